@@ -70,7 +70,19 @@ struct RequestTarget {
   std::string_view password;
 };
 
+/// The bridge interface version a bridge operation is sent with.
 enum class BridgeVersion { V3_2, V4_00 };
+
+/// Namespace texts of the server's interfaces. They are settings of the program: the server does not check
+/// them, but the answer reader must know the ones it recognises.
+constexpr std::string_view kSoapEnvelopeNamespace = "urn:schemas-xmlsoap-org:soap.v1";
+constexpr std::string_view kBridgeNamespaceV3 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3";
+constexpr std::string_view kBridgeNamespaceV3_2 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3.2";
+constexpr std::string_view kBridgeNamespaceV4 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v4";
+
+/// What on_overflow is given when a request no longer fits the request area.
+constexpr std::string_view kRequestOverflowMessage =
+    "\nError: SOAP buffer exceeded when building SOAP command";
 
 /// Ends the program after the request area overflowed; it prints the message it is given.
 using FatalExit = std::function<void(std::string_view message)>;
@@ -83,20 +95,28 @@ struct RequestArea {
   size_t content_length_slot = 0;
   std::optional<std::string> operation_name;
   PendingPropertyList pending_properties;
-  /// Called when an append would pass kCapacity; it must not return. Unset: the process exits with 1.
+  /// Called with kRequestOverflowMessage when an append would pass kCapacity; it must not return. Unset: the
+  /// message and "Press return to exit" go to standard output and the process exits with 1. Should a handler
+  /// return, the text stays as it was before the refused append.
   FatalExit on_overflow;
 
   size_t request_length() const { return text.size(); }
 };
 
+/// Appends the text whole, or nothing and on_overflow when it would pass kCapacity.
 void append_request_text(RequestArea& area, std::string_view text);
+/// Appends the text and a line feed, whole or not at all.
 void append_request_line(RequestArea& area, std::string_view text);
 
+/// Starts an object request and puts "Type", "UserName" and "UserPassword" at the front of the list.
 void begin_object_request(RequestArea& area, const RequestTarget& target, std::string_view operation,
                           std::string_view type);
+/// Closes the object request and fills in its length.
 void end_object_request(RequestArea& area);
+/// Starts a bridge operation; the credentials are written into its body directly.
 void begin_bridge_operation(RequestArea& area, const RequestTarget& target, std::string_view operation,
                             BridgeVersion version);
+/// Closes the bridge operation and fills in its length.
 void end_bridge_operation(RequestArea& area);
 /// Object requests: "<name xsd:type=\"string\">value</name>" per property; empties the list.
 void write_typed_properties(RequestArea& area);
