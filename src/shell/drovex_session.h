@@ -13,6 +13,7 @@
 
 struct SessionState;
 struct CommandContext;
+struct GrammarNode;
 
 /// An action or a grammar callback: 0 for success, 1 after it has printed its own message.
 using CommandOperation = int (*)(CommandContext&);
@@ -72,6 +73,8 @@ struct ProgramValues {
   int last_exchange_error = 0;
   /// Every blocking wait goes through here, so tests need not wait.
   std::function<void(uint32_t milliseconds)> sleep_milliseconds;
+  /// The root table the driver matches every line against; none means the command grammar.
+  const GrammarNode* grammar_root = nullptr;
 };
 
 /// The part of the session that is cleared before every command.
