@@ -1,0 +1,67 @@
+#pragma once
+// The program's own small XML reader for the answers of the version 4.00 bridge interface.
+
+#include <cstddef>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "xml/xnode.h"
+
+/// Reads one answer text into a tree of xnodes, leniently: elements, attributes in double quotes, text with
+/// the references "&amp;", "&lt;" and "&gt;", comments and a leading declaration. An element with child
+/// elements keeps no text. The last problem met is kept in `m_lastError`; nothing is printed except the
+/// assertion messages of the nodes (on the error stream given at construction).
+///
+/// Usage: XMLP parser; if (parser.parse(answer)) walk parser.m_root.
+class XMLP {
+ public:
+  explicit XMLP(std::ostream& errors = std::cerr);
+  XMLP(const XMLP&) = delete;
+  XMLP& operator=(const XMLP&) = delete;
+  virtual ~XMLP() = default;
+
+  /// Parses a NUL-terminated text; a null text fails with "No source".
+  bool parse(const char* text);
+  /// Parses the text up to its first NUL byte, if any, or its end.
+  bool parse(std::string_view text);
+  /// Writes "XMLP dump: ", a line feed and the root as XML text.
+  void dump(std::ostream& output) const;
+
+  /// Answers nest a handful of levels; a deeper document is refused before it can exhaust the stack of the
+  /// reader or of anyone who walks the tree.
+  static constexpr size_t kMaxNestingDepth = 1000;
+
+  /// The document's root element, or the nameless placeholder when none was read.
+  NodeHandle m_root;
+  /// "XMLP: " and the last problem's message; empty until one occurs, not cleared by a new parse.
+  std::string m_lastError;
+
+ private:
+  bool parse_document();
+  bool parse_element(xnode* parent);
+  bool parse_attributes(xnode& node);
+  bool parse_content(xnode& node);
+
+  bool at_end() const { return m_cur == m_end; }
+  /// The character at the position, or NUL at the end of the text.
+  char peek() const { return at_end() ? '\0' : *m_cur; }
+  bool looking_at(std::string_view marker) const;
+  bool looking_at_ignoring_case(std::string_view marker) const;
+  /// Moves past the next `marker`, or to the end of the text; true when any text follows it.
+  bool skip_past(std::string_view marker);
+  void skip_blanks();
+  bool read_name(std::string& name);
+  bool read_quoted_value(std::string& value);
+  bool read_text(std::string& text);
+  bool read_reference(std::string& text);
+  void fail(std::string_view message);
+
+  /// Scan position and end of the text being parsed; both null outside `parse`.
+  const char* m_cur = nullptr;
+  const char* m_end = nullptr;
+  std::ostream* m_errors;
+  /// Elements open around the position.
+  size_t m_depth = 0;
+  bool m_too_deep = false;
+};
