@@ -296,7 +296,10 @@ int LineWalk::run(const GrammarNode* root) {
     const GrammarNode* node = nullptr;
     if (const int status = match_keyword(table, token, ctx_, node); status != MATCH_OK) return status;
     if (is_password_slot(*node)) note_password(token.span_begin, token.span_end);
-    if (const int status = equals_step(*node); status != MATCH_OK) return status;
+    if (const int status = equals_step(*node); status != MATCH_OK) {
+      if (status == MATCH_SYNTAX_ERROR && node->children != nullptr) note_unscanned_rest(node->children);
+      return status;
+    }
     if (const int status = scan_value(*node, token); status != MATCH_OK) return status;
     if (live() && node->callback != nullptr) {
       if (const int result = node->callback(ctx_); result != 0) return result;
@@ -377,8 +380,8 @@ void LineWalk::note_unbound_token(const GrammarNode* table, const Token& token) 
   note_password(token.span_begin, token.span_end);
 }
 
-// Text that cannot be scanned where the password goes (an unclosed quote or parenthesis) is hidden to the end
-// of the line: the password is in it.
+// When the walk stops where the password goes (an unclosed quote or parenthesis, a missing '='), the rest of
+// the line is hidden: the password is in it.
 void LineWalk::note_unscanned_rest(const GrammarNode* table) {
   if (live() || !table_takes_password(table)) return;
   const char* begin = ctx_.cursor;

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixture_grammar.h"
+#include "language/drovex_matcher.h"
+
+namespace {
+
+/// Callbacks run by the grammar below; a dry walk must run none of them.
+int callback_calls = 0;
+
+int store_address(CommandContext& ctx) {
+  ++callback_calls;
+  if (ctx.value() == "bad") {
+    std::fputs("\nError: Bad address", ctx.out());
+    return 1;
+  }
+  ctx.area().object_name = std::string(ctx.value());
+  return 0;
+}
+
+int store_password(CommandContext& ctx) {
+  ++callback_calls;
+  ctx.state().password = std::string(ctx.value());
+  return 0;
+}
+
+int store_user_name(CommandContext& ctx) {
+  ++callback_calls;
+  ctx.state().user_name = std::string(ctx.value());
+  return 0;
+}
+
+extern const GrammarNode manager_options[];
+
+const GrammarNode password_slot[] = {
+    {NODE_VALUE | NODE_LAST, store_password, manager_options, "Password for SAN access"},
+};
+
+const GrammarNode user_name_slot[] = {
+    {NODE_VALUE | NODE_LAST, store_user_name, manager_options, "Username for SAN access"},
+};
+
+const GrammarNode manager_options[] = {
+    {NODE_EQUALS, nullptr, password_slot, "PASSWORD"},
+    {NODE_EQUALS | NODE_LAST, nullptr, user_name_slot, "USERNAME"},
+};
+
+const GrammarNode manager_slot[] = {
+    {NODE_VALUE | NODE_LAST, store_address, manager_options, "IP address of managing appliance"},
+};
+
+const GrammarNode system_slot[] = {
+    {NODE_VALUE | NODE_LAST, store_address, nullptr, "Name of storage system"},
+};
+
+const GrammarNode select_table[] = {
+    {0, nullptr, manager_slot, "MANAGER"},
+    {NODE_LAST, nullptr, system_slot, "SYSTEM"},
+};
+
+const GrammarNode echo_slot[] = {
+    {NODE_VALUE | NODE_LAST, nullptr, nullptr, "Text to echo"},
+};
+
+const GrammarNode mask_root[] = {
+    {0, nullptr, echo_slot, "ECHO"},
+    {NODE_LAST, nullptr, select_table, "SELECT"},
+};
+
+struct MaskCase {
+  std::string line;
+  std::string masked;
+};
+
+const std::vector<MaskCase> kMaskCases = {
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=secret USERNAME=admin",
+     "SELECT MANAGER 10.0.0.1 PASSWORD=******** USERNAME=admin"},
+    {"sel man 10.0.0.1 pass=secret", "sel man 10.0.0.1 pass=********"},
+    {"SELECT MANAGER 10.0.0.1 P = secret", "SELECT MANAGER 10.0.0.1 P = ********"},
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=\"my secret\"", "SELECT MANAGER 10.0.0.1 PASSWORD=********"},
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=( my (nested) secret ) USERNAME=u",
+     "SELECT MANAGER 10.0.0.1 PASSWORD=******** USERNAME=u"},
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=a USERNAME=u PASSWORD=b",
+     "SELECT MANAGER 10.0.0.1 PASSWORD=******** USERNAME=u PASSWORD=********"},
+    // A password that reads like a keyword is still the password.
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=USERNAME", "SELECT MANAGER 10.0.0.1 PASSWORD=********"},
+    // Other values stay as typed.
+    {"SELECT MANAGER 10.0.0.1 USERNAME=secret", "SELECT MANAGER 10.0.0.1 USERNAME=secret"},
+    {"SELECT SYSTEM secret", "SELECT SYSTEM secret"},
+    {"ECHO secret", "ECHO secret"},
+    {"", ""},
+    // Lines that fail still hide what was bound before the failure, callbacks that would refuse included.
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=secret BOGUS", "SELECT MANAGER 10.0.0.1 PASSWORD=******** BOGUS"},
+    {"SELECT MANAGER bad PASSWORD=secret", "SELECT MANAGER bad PASSWORD=********"},
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=secret\t", "SELECT MANAGER 10.0.0.1 PASSWORD=********"},
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=secret USERNAME=",
+     "SELECT MANAGER 10.0.0.1 PASSWORD=******** USERNAME="},
+    // Where the walk stops at the password, what was typed there is hidden to the end of the line.
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=\"my secret", "SELECT MANAGER 10.0.0.1 PASSWORD=********"},
+    {"SELECT MANAGER 10.0.0.1 PASSWORD= (my secret", "SELECT MANAGER 10.0.0.1 PASSWORD= ********"},
+    {"SELECT MANAGER 10.0.0.1 PASSWORD secret USERNAME=u", "SELECT MANAGER 10.0.0.1 PASSWORD ********"},
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=?secret", "SELECT MANAGER 10.0.0.1 PASSWORD=********"},
+    // A bare help request hides nothing.
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=?", "SELECT MANAGER 10.0.0.1 PASSWORD=?"},
+    {"SELECT MANAGER 10.0.0.1 PASSWORD ?", "SELECT MANAGER 10.0.0.1 PASSWORD ?"},
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=", "SELECT MANAGER 10.0.0.1 PASSWORD="},
+};
+
+TEST(MaskPasswords, HidesEveryTokenBoundToThePasswordSlot) {
+  callback_calls = 0;
+  for (const MaskCase& c : kMaskCases) {
+    SCOPED_TRACE("line: [" + c.line + "]");
+    EXPECT_EQ(c.masked, mask_passwords(mask_root, c.line));
+  }
+  EXPECT_EQ(0, callback_calls);
+}
+
+TEST(MaskPasswords, SpansCoverQuotesAndParentheses) {
+  const std::string line = "SELECT MANAGER m PASSWORD=\"a b\" USERNAME=u PASSWORD=(c)";
+  const std::vector<std::pair<size_t, size_t>> expected = {{26, 5}, {52, 3}};
+  EXPECT_EQ(expected, password_spans(mask_root, line));
+}
+
+// Whatever the live walk stores as the password never survives in the masked line.
+TEST(MaskPasswords, DryWalkHidesWhatTheLiveWalkStores) {
+  matcher_fixture::Harness harness;
+  int stored = 0;
+  for (const MaskCase& c : kMaskCases) {
+    SCOPED_TRACE("line: [" + c.line + "]");
+    harness.session.password.reset();
+    harness.match(c.line, mask_root);
+    if (!harness.session.password) continue;
+    ++stored;
+    EXPECT_EQ(std::string::npos, mask_passwords(mask_root, c.line).find(*harness.session.password));
+  }
+  EXPECT_GT(stored, 0);
+}
+
+}  // namespace
