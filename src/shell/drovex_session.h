@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "requests/drovex_answer.h"
 #include "requests/drovex_soap.h"
 
 struct SessionState;
@@ -88,6 +90,8 @@ struct CommandArea {
   uint32_t size_value = 0;
   bool staged_safe_delete = false;
   uint32_t staged_display_width = 0;
+  /// The token list of the last answer from the server.
+  std::unique_ptr<AnswerToken> answer_tokens;
   /// The request being built: its text and its pending properties.
   RequestArea request;
   Text list_label;
