@@ -1,0 +1,8 @@
+#pragma once
+// Base64 (standard alphabet, '=' fill), carried by the library for the Authorization header.
+
+#include <string>
+#include <string_view>
+
+/// The encoding of data on one unbroken line, as HTTP Basic authentication requires.
+std::string Base64Encode(std::string_view data);

@@ -1,0 +1,205 @@
+#include "client/debug_log.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+constexpr int32_t kDefaultSizeLimit = 5000000;
+constexpr int32_t kSmallestSizeLimit = 500;
+constexpr size_t kPerformanceEntryLimit = 2048;
+
+struct LogState {
+  int32_t trace_level = 0;
+  int32_t log_level = 0;
+  std::string file_name;
+  int32_t size_limit = 0;
+  int64_t last_tick = 0;
+  std::atomic<bool> writer_busy{false};
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+/// The value of an environment variable whose name matches without regard to case.
+std::optional<std::string> EnvironmentValue(const char* name) {
+  size_t name_length = std::char_traits<char>::length(name);
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (strncasecmp(*entry, name, name_length) == 0 && (*entry)[name_length] == '=') {
+      return std::string(*entry + name_length + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+void ReadEnvironment(LogState& state) {
+  if (auto name = EnvironmentValue("FILE_NAME")) state.file_name = *name;
+  if (auto size = EnvironmentValue("FILE_SIZE")) state.size_limit = std::atoi(size->c_str());
+  if (auto level = EnvironmentValue("LOG_LEVEL")) state.log_level = std::atoi(level->c_str());
+}
+
+/// Owns an open C stream.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string TimeText() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return {};
+  char text[64];
+  // The C library's fixed 24-character form, with its own line feed.
+  if (std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &local) == 0) return {};
+  return text;
+}
+
+int64_t TickMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+/// Keeps the writer flag set while one trace entry is written.
+class WriterTurn {
+ public:
+  WriterTurn() {
+    while (State().writer_busy.exchange(true))
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ~WriterTurn() { State().writer_busy = false; }
+  WriterTurn(const WriterTurn&) = delete;
+  WriterTurn& operator=(const WriterTurn&) = delete;
+};
+
+/// Replaces every text between start and the next of the end characters (or the end of the text) by the mask.
+void MaskUntilAny(std::string& text, std::string_view start, const char* end_characters) {
+  size_t from = 0;
+  while ((from = text.find(start, from)) != std::string::npos) {
+    size_t value = from + start.size();
+    size_t stop = text.find_first_of(end_characters, value);
+    if (stop == std::string::npos) stop = text.size();
+    if (stop > value) text.replace(value, stop - value, kSecretMask);
+    from = value;
+  }
+}
+
+/// Replaces every text between start and end (or to the end of the text) by the mask.
+void MaskBetween(std::string& text, std::string_view start, std::string_view end) {
+  size_t from = 0;
+  while ((from = text.find(start, from)) != std::string::npos) {
+    size_t value = from + start.size();
+    size_t stop = text.find(end, value);
+    if (stop == std::string::npos) stop = text.size();
+    if (stop > value) text.replace(value, stop - value, kSecretMask);
+    from = value;
+  }
+}
+
+}  // namespace
+
+void EMClientAPITNGSetDebug(int32_t level, const char* file_name) {
+  LogState& state = State();
+  state.trace_level = level;
+  state.log_level = level;
+  if (file_name != nullptr) state.file_name = file_name;
+}
+
+int32_t TraceLevel() {
+  return State().trace_level;
+}
+
+int32_t LogLevel() {
+  LogState& state = State();
+  if (auto level = EnvironmentValue("LOG_LEVEL")) state.log_level = std::atoi(level->c_str());
+  return state.log_level;
+}
+
+EMClientAPIError EMClientAPIDebugWrite(const char* message, int32_t force) {
+  LogState& state = State();
+  ReadEnvironment(state);
+  if (!force) {
+    if (state.log_level == 0) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+    if (state.log_level != 1 && state.log_level != 2)
+      return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+  }
+  if (message == nullptr) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+  if (state.file_name.empty()) state.file_name = kDefaultLogFileName;
+  if (state.size_limit == 0) state.size_limit = kDefaultSizeLimit;
+  if (state.size_limit < kSmallestSizeLimit) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+
+  File file(std::fopen(state.file_name.c_str(), "a+"));
+  if (!file) return EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR;
+  std::string rotated = state.file_name + ".old";
+  std::fseek(file.get(), 0, SEEK_END);
+  if (std::ftell(file.get()) > state.size_limit) {
+    // Only the previous generation is kept.
+    file.reset();
+    std::remove(rotated.c_str());
+    std::rename(state.file_name.c_str(), rotated.c_str());
+    file.reset(std::fopen(state.file_name.c_str(), "a"));
+    if (!file) return EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR;
+  }
+  std::string time_text = TimeText();
+  if (time_text.empty()) {
+    std::fprintf(file.get(), "Time Null\n%s\n", message);
+  } else {
+    std::fprintf(file.get(), "%s\n%s\n", time_text.c_str(), message);
+  }
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+void TraceLine(int32_t level, const char* message) {
+  if (State().trace_level < level) return;
+  WriterTurn turn;
+  EMClientAPIDebugWrite(message, 0);
+}
+
+void TraceDump(int32_t level, const char* intro, std::string_view text) {
+  if (State().trace_level < level) return;
+  TraceLine(level, intro);
+  TraceLine(level, MaskSecrets(text).c_str());
+}
+
+void PerformanceCheck(const char* label) {
+  LogState& state = State();
+  int64_t now = TickMilliseconds();
+  if (state.last_tick == 0) state.last_tick = now;
+  char entry[kPerformanceEntryLimit];
+  std::snprintf(entry, sizeof entry, "(%20s) -- Previous = %d, Current = %d, Difference = %d",
+                label ? label : "Performance check", static_cast<int>(state.last_tick), static_cast<int>(now),
+                static_cast<int>(now - state.last_tick));
+  state.last_tick = now;
+  WriterTurn turn;
+  EMClientAPIDebugWrite(entry, 0);
+}
+
+EMClientAPIError WriteAllocationLog(const char* message) {
+  if (message == nullptr) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+  File file(std::fopen(kDefaultLogFileName, "a"));
+  if (!file) return EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR;
+  std::fprintf(file.get(), "%s\n", message);
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+std::string MaskSecrets(std::string_view text) {
+  std::string masked(text);
+  MaskBetween(masked, "<userpassword>", "</userpassword>");
+  MaskBetween(masked, "<UserPassword xsd:type=\"string\">", "</UserPassword>");
+  MaskBetween(masked, "&lt;userpassword&gt;", "&lt;/userpassword&gt;");
+  MaskBetween(masked, "&lt;UserPassword xsd:type=\"string\"&gt;", "&lt;/UserPassword&gt;");
+  MaskUntilAny(masked, "Authorization: Basic ", "\r\n");
+  return masked;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The client library's debug log: trace and log levels, the log file with its size limit and ".old"
+// generation, the performance entries, the allocation log, and the masking of every secret.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "client/client_errors.h"
+
+/// Shown instead of the characters of a password or an Authorization value.
+inline constexpr char kSecretMask[] = "********";
+
+/// The log file used when no name was given.
+inline constexpr char kDefaultLogFileName[] = "EMClientAPIDebug.txt";
+
+/// Sets the trace level and the log level; a non-null file name becomes the log file's name.
+void EMClientAPITNGSetDebug(int32_t level, const char* file_name);
+
+/// Writes one entry (time line, empty line, message): 0, 300 when refused, 400 when the file cannot be
+/// opened. Reads "FILE_NAME", "FILE_SIZE" and "LOG_LEVEL" from the environment first.
+EMClientAPIError EMClientAPIDebugWrite(const char* message, int32_t force);
+
+/// The level that decides which trace lines the library produces.
+int32_t TraceLevel();
+/// The level that decides whether entries are written and error dumps made ("LOG_LEVEL" overrides it).
+int32_t LogLevel();
+
+/// Writes message when the trace level is at least level.
+void TraceLine(int32_t level, const char* message);
+/// Writes intro (which ends in "->") and then, as an entry of its own, text with its secrets masked.
+void TraceDump(int32_t level, const char* intro, std::string_view text);
+
+/// Writes "(label) -- Previous = p, Current = c, Difference = d" with the millisecond ticks.
+void PerformanceCheck(const char* label);
+
+/// Appends message and a line feed to "EMClientAPIDebug.txt" in the current directory, always.
+EMClientAPIError WriteAllocationLog(const char* message);
+
+/// The text with every password element, escaped or not, and every Authorization value masked.
+std::string MaskSecrets(std::string_view text);
