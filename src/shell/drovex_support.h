@@ -14,8 +14,9 @@ constexpr uint32_t kMaxOsUnitId = 32767;
 /// An adding operation of the pending property list (put_property or append_property).
 using PropertyAdder = void (*)(PendingPropertyList&, std::string_view name, std::string_view value);
 
-/// Ends the run after a fatal condition: prints `message`, "\n\nPress return to exit", reads one
-/// character from standard input and exits with 1.
+/// Ends the run after a fatal condition: prints `message` on the output stream, returns every tracked
+/// block, prints "\n\nPress return to exit", reads one character from the session's standard input and
+/// exits with 1.
 [[noreturn]] void fatal_exit(SessionState& session, std::string_view message);
 
 /// Replaces `field` with a copy of the last value token.
