@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "xml/xml_chars.h"
 
@@ -10,11 +11,11 @@ namespace {
 // A reference that has no ";" by this length is not one of ours and stays in the text as it stands.
 constexpr size_t kMaxReferenceLength = 6;
 
-void attach(const NodeHandle& node, xnode* parent, NodeHandle& root) {
+void attach(NodeHandle node, xnode* parent, NodeHandle& root) {
   if (parent != nullptr) {
-    parent->addChild(node);
+    parent->addChild(std::move(node));
   } else {
-    root = node;
+    root = std::move(node);
   }
 }
 
@@ -81,7 +82,7 @@ bool XMLP::parse_element(xnode* parent) {
     fail("Nesting too deep");
     return false;
   }
-  std::string name;
+  std::string_view name;
   if (!read_name(name)) return false;
   auto node = std::make_shared<xnode>(name, *m_errors);
   if (!parse_attributes(*node)) return false;
@@ -94,7 +95,7 @@ bool XMLP::parse_element(xnode* parent) {
       return false;
     }
     ++m_cur;
-    attach(node, parent, m_root);
+    attach(std::move(node), parent, m_root);
     return true;
   }
   if (at_end()) {
@@ -106,7 +107,7 @@ bool XMLP::parse_element(xnode* parent) {
   const bool complete = parse_content(*node);
   --m_depth;
   if (!complete) return false;
-  attach(node, parent, m_root);
+  attach(std::move(node), parent, m_root);
   return true;
 }
 
@@ -116,7 +117,7 @@ bool XMLP::parse_attributes(xnode& node) {
     // Blanks may stand before the ">" even when no attribute follows the name.
     skip_blanks();
     if (at_end() || peek() == '>' || peek() == '/') return true;
-    std::string name;
+    std::string_view name;
     if (!read_name(name)) return false;
     skip_blanks();
     if (peek() != '=') {
@@ -140,11 +141,17 @@ bool XMLP::parse_content(xnode& node) {
   std::string text;
   if (!read_text(text)) return false;
   for (;;) {
-    if (node.m_children.empty()) node.appendValue(text);
+    if (node.m_children.empty()) {
+      if (node.m_sValue.empty()) {
+        node.m_sValue.swap(text);  // a leaf's one text: taken over rather than copied
+      } else {
+        node.appendValue(text);
+      }
+    }
     ++m_cur;  // the "<" that ended the text
     if (peek() == '/') {
       ++m_cur;
-      std::string end_name;
+      std::string_view end_name;
       if (!read_name(end_name)) return false;
       if (end_name != node.m_sName) {
         fail("Closing tag doesn't match");
@@ -189,7 +196,7 @@ void XMLP::skip_blanks() {
     ++m_cur;
 }
 
-bool XMLP::read_name(std::string& name) {
+bool XMLP::read_name(std::string_view& name) {
   skip_blanks();
   const char* start = m_cur;
   while (!at_end() && xml_chars::is_name_char(*m_cur))
@@ -198,7 +205,7 @@ bool XMLP::read_name(std::string& name) {
     fail("End of source");
     return false;
   }
-  name.assign(start, m_cur);
+  name = std::string_view(start, static_cast<size_t>(m_cur - start));
   return true;
 }
 

@@ -51,7 +51,8 @@ class XMLP {
   /// Moves past the next `marker`, or to the end of the text; true when any text follows it.
   bool skip_past(std::string_view marker);
   void skip_blanks();
-  bool read_name(std::string& name);
+  /// The name is a view into the text being parsed.
+  bool read_name(std::string_view& name);
   bool read_quoted_value(std::string& value);
   bool read_text(std::string& text);
   bool read_reference(std::string& text);

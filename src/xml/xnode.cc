@@ -12,6 +12,10 @@ constexpr unsigned kCopySourceCheckLine = 69;
 constexpr unsigned kAttributeNameCheckLine = 112;
 constexpr unsigned kAttributeValueCheckLine = 113;
 
+// Room for this many children is made with the first one: an object element of an answer has about this
+// many properties, and leaves, most of a tree, need no room at all.
+constexpr size_t kReservedChildren = 20;
+
 void report_assertion(std::ostream& errors, unsigned line, std::string_view expression) {
   errors << "xnode(" << line << "): ASSERT failed: (" << expression << ")\n";
 }
@@ -40,10 +44,12 @@ void append_escaped(std::string& output, std::string_view text) {
 }
 
 NodeHandle deep_copy(const xnode& source) {
-  auto copy = std::make_shared<xnode>(source);
-  copy->m_children.clear();
+  auto copy = std::make_shared<xnode>();
+  copy->m_sName = source.m_sName;
+  copy->m_attributes = source.m_attributes;
+  copy->m_sValue = source.m_sValue;
   for (const NodeHandle& child : source.m_children)
-    copy->m_children.push_back(deep_copy(*child));
+    copy->addChild(deep_copy(*child));
   return copy;
 }
 
@@ -72,8 +78,19 @@ std::string xnode::getAttribute(std::string_view name) const {
   return found == m_attributes.end() ? std::string() : found->second;
 }
 
+// Out of line: inlined into callers, g++ 12 at -O3 warns falsely about overlapping copies in assign.
+void xnode::setValue(std::string_view text) {
+  m_sValue.assign(text);
+}
+
+void xnode::appendValue(std::string_view text) {
+  m_sValue.append(text);
+}
+
 NodeHandle xnode::addChild(NodeHandle node) {
-  if (node) m_children.push_back(node);
+  if (!node) return nullptr;
+  if (m_children.capacity() == 0) m_children.reserve(kReservedChildren);
+  m_children.push_back(node);
   return node;
 }
 
@@ -103,7 +120,7 @@ void xnode::appendCopyOf(const xnode* pSrcNode, std::ostream& errors) {
     report_assertion(errors, kCopySourceCheckLine, "pSrcNode != NULL");
     return;
   }
-  m_children.push_back(deep_copy(*pSrcNode));
+  addChild(deep_copy(*pSrcNode));
 }
 
 NodeHandle xnode::childAt(size_t index) const {

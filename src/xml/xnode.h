@@ -39,8 +39,8 @@ class xnode {
   std::string getAttribute(std::string_view name) const;
   void removeAllAttributes() { m_attributes.clear(); }
 
-  void setValue(std::string_view text) { m_sValue.assign(text); }
-  void appendValue(std::string_view text) { m_sValue.append(text); }
+  void setValue(std::string_view text);
+  void appendValue(std::string_view text);
 
   /// Appends the node as the last child and returns it; a null handle is not appended.
   NodeHandle addChild(NodeHandle node);
