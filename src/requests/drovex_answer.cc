@@ -7,6 +7,8 @@
 
 #include "requests/drovex_soap.h"
 #include "shell/drovex_session.h"
+#include "xml/xmlp.h"
+#include "xml/xnode.h"
 
 namespace {
 
@@ -339,6 +341,87 @@ class SoapReader {
   std::vector<Level> levels_;
 };
 
+/// Links a new token below `token`; should its `child` be taken, at the end of that chain, so nothing
+/// already read is dropped.
+AnswerToken* append_below(AnswerToken& token) {
+  AnswerToken* last = &token;
+  while (last->child)
+    last = last->child.get();
+  return link_child(*last);
+}
+
+/// Links a field after `position`, which then moves to it.
+void append_field(AnswerToken*& position, std::string name, std::string value) {
+  position = link_next(*position);
+  position->name = std::move(name);
+  position->value = std::move(value);
+}
+
+/// Systems not yet initialized all carry this name; their world wide name tells them apart.
+constexpr std::string_view kUninitializedSystemName = "Uninitialized Storage System";
+
+/// The field chain of one object element of a version 4.00 answer, after `position`.
+void convert_object(const xnode& object, AnswerToken*& position) {
+  for (const NodeHandle& field : object.m_children) {
+    if (field->m_sName == "objectname") {
+      std::string name = field->m_sValue;
+      if (name == kUninitializedSystemName) {
+        NodeHandle wwn = object.findChild("objectwwn");
+        name += " [" + (wwn ? wwn->m_sValue : std::string()) + "]";
+      }
+      append_field(position, "Name", std::move(name));
+      continue;
+    }
+    if (field->m_sName == "objectid") {
+      append_field(position, "ID", field->m_sValue);
+      continue;
+    }
+    // A structured property comes out as its elements in document order, each before its children.
+    std::vector<const xnode*> waiting{field.get()};
+    while (!waiting.empty()) {
+      const xnode* node = waiting.back();
+      waiting.pop_back();
+      append_field(position, node->m_sName, node->m_sValue);
+      for (auto nested = node->m_children.rbegin(); nested != node->m_children.rend(); ++nested) {
+        waiting.push_back(nested->get());
+      }
+    }
+  }
+}
+
+/// The text of the last child named exactly `name`, or an empty text.
+std::string last_child_text(const xnode& node, std::string_view name) {
+  std::string text;
+  for (const NodeHandle& child : node.m_children) {
+    if (child->m_sName == name) text = child->m_sValue;
+  }
+  return text;
+}
+
+/// A failing status element becomes a failure report below `position`, which then moves to its end.
+void convert_status(const xnode& status, AnswerToken*& position) {
+  std::string code = last_child_text(status, "statuscode");
+  if (code == "0") return;
+  std::string description = last_child_text(status, "statusdescription");
+  std::string trace;
+  for (const NodeHandle& part : status.m_children) {
+    if (part->m_sName != "nsatrace") continue;
+    for (const NodeHandle& entry : part->m_children) {
+      // An entry holds a code and a text; entries with code "0" stay out of the failure text.
+      if (entry->m_sName != "entry" || entry->childCount() < 2) continue;
+      if (entry->childAt(0)->m_sValue == "0") continue;
+      trace += "[" + entry->childAt(1)->m_sValue + "]";
+    }
+  }
+  if (!trace.empty()) description += " " + trace;
+  AnswerToken* report = append_below(*position);
+  AnswerToken* failure = report;
+  append_field(failure, "NotSuccessMsg", std::move(description));
+  position = link_child(*report);
+  AnswerToken* code_field = position;
+  append_field(code_field, "statuscode", std::move(code));
+}
+
 }  // namespace
 
 void release_tokens(std::unique_ptr<AnswerToken> token) {
@@ -363,6 +446,26 @@ AnswerToken::~AnswerToken() {
 
 int parse_soap_answer(CommandContext& ctx, std::string_view answer, AnswerToken& root) {
   return SoapReader(ctx, answer).read(root);
+}
+
+int convert_bridge_answer(CommandContext&, std::string_view answer, AnswerToken& root) {
+  XMLP parser;
+  if (!parser.parse(answer) || !parser.m_root || parser.m_root->m_sName.empty()) return 1;
+  NodeHandle body = parser.m_root->findChild("Body");
+  NodeHandle response = body ? body->findChild("NsaServerOperationResponse") : nullptr;
+  if (!response) return 1;
+  AnswerToken* position = &root;
+  AnswerToken* last_element = &root;
+  for (const NodeHandle& part : response->m_children) {
+    if (part->m_sName == "object") {
+      last_element = append_below(*last_element);
+      position = last_element;
+      convert_object(*part, position);
+    } else if (part->m_sName == "status") {
+      convert_status(*part, position);
+    }
+  }
+  return 0;
 }
 
 const AnswerToken* find_token(const AnswerToken* token, std::string_view name) {

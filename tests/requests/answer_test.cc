@@ -72,6 +72,10 @@ class AnswerTest : public ::testing::Test {
     session_.command_area.answer_tokens = std::make_unique<AnswerToken>();
     return parse_soap_answer(ctx_, answer, *session_.command_area.answer_tokens);
   }
+  int convert(const std::string& answer) {
+    session_.command_area.answer_tokens = std::make_unique<AnswerToken>();
+    return convert_bridge_answer(ctx_, answer, *session_.command_area.answer_tokens);
+  }
   const AnswerToken& tokens() const { return *session_.command_area.answer_tokens; }
 
   SessionState session_;
@@ -369,6 +373,197 @@ TEST_F(AnswerTest, DeeplyNestedAnswerIsReadWithoutExhaustingTheStack) {
   const AnswerToken* field = find_token(&tokens(), "A");
   ASSERT_NE(field, nullptr);
   EXPECT_EQ("1", field->value.value_or(""));
+  session_.command_area.answer_tokens.reset();
+}
+
+/// A version 4.00 bridge answer around the given response content.
+std::string bridge_answer(const std::string& response) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Envelope xmlns=\"" + std::string(kBridgeNamespaceV4) +
+         "\">\n<Header>\n<version>4.00</version>\n</Header>\n<Body>\n<NsaServerOperationResponse>\n" +
+         response + "</NsaServerOperationResponse>\n</Body>\n</Envelope>\n";
+}
+
+const std::string kStatusSuccess =
+    "<status>\n<statuscode>0</statuscode>\n<statusdescription>Success</statusdescription>\n</status>\n";
+
+struct BridgeCase {
+  const char* title;
+  std::string answer;
+  std::string expected_tokens;
+};
+void PrintTo(const BridgeCase& c, std::ostream* os) {
+  *os << c.title;
+}
+
+class BridgeAnswerShape : public AnswerTest, public ::testing::WithParamInterface<BridgeCase> {};
+
+TEST_P(BridgeAnswerShape, ConvertsIntoTheExpectedList) {
+  const BridgeCase& c = GetParam();
+  EXPECT_EQ(0, convert(c.answer));
+  EXPECT_EQ(c.expected_tokens, render(tokens()));
+  EXPECT_EQ("", output());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BridgeAnswerShape,
+    ::testing::Values(
+        BridgeCase{"ObjectListWithSuccessStatus",
+                   bridge_answer(kStatusSuccess +
+                                 "<object>\n<objectid>00800710B4080560D5A20100004000000000DC01</objectid>\n"
+                                 "<objectname>\\Virtual Disks\\vd1\\ACTIVE</objectname>\n"
+                                 "<objecttype>virtualdisk</objecttype>\n"
+                                 "<presentations>\n<presentation>\n<hostname>h1</hostname>\n"
+                                 "<lunnumber>1</lunnumber>\n</presentation>\n</presentations>\n"
+                                 "<comments></comments>\n</object>\n"
+                                 "<object>\n<objectid>00800710B4080560D5A20100004000000000DE01</objectid>\n"
+                                 "<objectname>\\Virtual Disks\\vd2\\ACTIVE</objectname>\n</object>\n"),
+                   "*\n"
+                   "  - *\n"
+                   "    ID=00800710B4080560D5A20100004000000000DC01\n"
+                   "    Name=\\Virtual Disks\\vd1\\ACTIVE\n"
+                   "    objecttype=virtualdisk\n"
+                   "    presentations=\n"
+                   "    presentation=\n"
+                   "    hostname=h1\n"
+                   "    lunnumber=1\n"
+                   "    comments=\n"
+                   "  - *\n"
+                   "    ID=00800710B4080560D5A20100004000000000DE01\n"
+                   "    Name=\\Virtual Disks\\vd2\\ACTIVE\n"},
+        BridgeCase{
+            "UninitializedSystemsGetTheirWorldWideName",
+            bridge_answer("<object>\n<objectname>Uninitialized Storage System</objectname>\n"
+                          "<OBJECTWWN>5000-1FE1-5000-A9F0</OBJECTWWN>\n</object>\n"
+                          "<object>\n<objectname>Uninitialized Storage System</objectname>\n</object>\n"
+                          "<object>\n<objectname>Uninitialized Storage System 2</objectname>\n"
+                          "<objectwwn>5000-1FE1-5000-A9F1</objectwwn>\n</object>\n"),
+            "*\n"
+            "  - *\n"
+            "    Name=Uninitialized Storage System [5000-1FE1-5000-A9F0]\n"
+            "    OBJECTWWN=5000-1FE1-5000-A9F0\n"
+            "  - *\n"
+            "    Name=Uninitialized Storage System []\n"
+            "  - *\n"
+            "    Name=Uninitialized Storage System 2\n"
+            "    objectwwn=5000-1FE1-5000-A9F1\n"},
+        BridgeCase{
+            "FailingStatusWithTrace",
+            bridge_answer("<status>\n<statuscode>600054</statuscode>\n"
+                          "<statusdescription>Object does not exist</statusdescription>\n"
+                          "<nsatrace>\n<entry><code>0</code><text>validated</text></entry>\n"
+                          "<entry><code>17</code><text>lookup failed</text></entry>\n"
+                          "<entry><code>3</code></entry>\n</nsatrace>\n"
+                          "<nsatrace>\n<entry><code>5</code><text>cell busy</text></entry>\n</nsatrace>\n"
+                          "</status>\n"),
+            "*\n"
+            "  - *\n"
+            "    NotSuccessMsg=Object does not exist [lookup failed][cell busy]\n"
+            "  - *\n"
+            "    statuscode=600054\n"},
+        BridgeCase{"TraceOfSuccessfulStepsAddsNothing",
+                   bridge_answer(
+                       "<status>\n<statuscode>12</statuscode>\n<statusdescription>Busy</statusdescription>\n"
+                       "<nsatrace>\n<entry><code>0</code><text>validated</text></entry>\n</nsatrace>\n"
+                       "</status>\n"),
+                   "*\n  - *\n    NotSuccessMsg=Busy\n  - *\n    statuscode=12\n"},
+        BridgeCase{"LastStatusCodeAndDescriptionCount",
+                   bridge_answer("<status>\n<statuscode>0</statuscode>\n<statuscode>7</statuscode>\n"
+                                 "<statusdescription>first</statusdescription>\n"
+                                 "<statusdescription>second</statusdescription>\n</status>\n"),
+                   "*\n  - *\n    NotSuccessMsg=second\n  - *\n    statuscode=7\n"},
+        BridgeCase{"StatusWithoutCodeIsAFailure",
+                   bridge_answer(
+                       "<status>\n<statusdescription>No answer from cell</statusdescription>\n</status>\n"),
+                   "*\n  - *\n    NotSuccessMsg=No answer from cell\n  - *\n    statuscode=\n"},
+        BridgeCase{
+            "FailureAfterObjectsHangsBelowTheLastField",
+            bridge_answer(
+                "<object>\n<objectname>h1</objectname>\n<objectid>1</objectid>\n</object>\n"
+                "<status>\n<statuscode>9</statuscode>\n<statusdescription>Partial</statusdescription>\n"
+                "</status>\n"),
+            "*\n"
+            "  - *\n"
+            "    Name=h1\n"
+            "    ID=1\n"
+            "      - *\n"
+            "        NotSuccessMsg=Partial\n"
+            "      - *\n"
+            "        statuscode=9\n"},
+        BridgeCase{
+            "ObjectsAfterAFailureKeepTheReport",
+            bridge_answer(
+                "<status>\n<statuscode>9</statuscode>\n<statusdescription>Partial</statusdescription>\n"
+                "</status>\n<object>\n<objectname>h1</objectname>\n</object>\n"),
+            "*\n"
+            "  - *\n"
+            "    NotSuccessMsg=Partial\n"
+            "  - *\n"
+            "    statuscode=9\n"
+            "  - *\n"
+            "    Name=h1\n"},
+        BridgeCase{"OtherResponseElementsAreIgnored",
+                   bridge_answer("<count>1</count>\n<Object>\n<objectname>x</objectname>\n</Object>\n"
+                                 "<object>\n<objectname>h1</objectname>\n</object>\n"),
+                   "*\n  - *\n    Name=h1\n"},
+        BridgeCase{"BodyAndResponseNamesIgnoreCase",
+                   "<Envelope><BODY><nsaserveroperationresponse><object><objectid>5</objectid></object>"
+                   "</nsaserveroperationresponse></BODY></Envelope>",
+                   "*\n  - *\n    ID=5\n"},
+        BridgeCase{"EmptyResponse", bridge_answer(kStatusSuccess), "*\n"}),
+    case_title<BridgeCase>);
+
+struct UnreadableCase {
+  const char* title;
+  std::string answer;
+};
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+  *os << c.title;
+}
+
+class BridgeAnswerUnreadable : public AnswerTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(BridgeAnswerUnreadable, FailsSilentlyAndAddsNothing) {
+  EXPECT_EQ(1, convert(GetParam().answer));
+  EXPECT_EQ("*\n", render(tokens()));
+  EXPECT_EQ("", output());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BridgeAnswerUnreadable,
+    ::testing::Values(UnreadableCase{"EmptyText", ""}, UnreadableCase{"NoElement", "Service unavailable"},
+                      UnreadableCase{"CutShort", "<Envelope><Body><NsaServerOperationResponse><status>"},
+                      UnreadableCase{"WebPage", "<!DOCTYPE html><html><body>Server restarting</body></html>"},
+                      UnreadableCase{"NoBody", "<Envelope><Header></Header></Envelope>"},
+                      UnreadableCase{"NoResponse", "<Envelope><Body><Other/></Body></Envelope>"}),
+    case_title<UnreadableCase>);
+
+TEST_F(AnswerTest, BridgeFailureReportIsEvaluated) {
+  ASSERT_EQ(0, convert(bridge_answer("<status>\n<statuscode>600054</statuscode>\n"
+                                     "<statusdescription>Invalid storage system id</statusdescription>\n"
+                                     "</status>\n")));
+  EXPECT_EQ(0, evaluate_status(ctx_, true));
+  EXPECT_EQ(1, evaluate_status(ctx_, false));
+  EXPECT_EQ("\nError: Invalid storage system id\nError: Invalid storage system id", output());
+}
+
+TEST_F(AnswerTest, BridgeObjectListPassesTheEvaluation) {
+  ASSERT_EQ(0, convert(bridge_answer(kStatusSuccess + "<object>\n<objectname>h1</objectname>\n</object>\n")));
+  EXPECT_EQ(0, evaluate_status(ctx_, false));
+  EXPECT_EQ("", output());
+}
+
+TEST_F(AnswerTest, HundredThousandBridgeObjectsAreConvertedAndReleased) {
+  constexpr size_t kObjects = 100000;
+  std::string response = kStatusSuccess;
+  for (size_t i = 0; i < kObjects; ++i) {
+    response += "<object><objectid>" + std::to_string(i) + "</objectid><objectname>d" + std::to_string(i) +
+                "</objectname></object>\n";
+  }
+  ASSERT_EQ(0, convert(bridge_answer(response)));
+  size_t elements = 0;
+  for (const AnswerToken* element = tokens().child.get(); element; element = element->child.get())
+    ++elements;
+  EXPECT_EQ(kObjects, elements);
   session_.command_area.answer_tokens.reset();
 }
 
