@@ -58,7 +58,8 @@ bool XMLP::parse_document() {
   }
   ++m_cur;
   if (peek() == '?') {
-    // The declaration says nothing we use; the root element is taken to start one character after it.
+    // The declaration says nothing we use; the first character after it and its blanks is taken to be the
+    // "<" of the root element.
     ++m_cur;
     if (!skip_past("?>")) return false;
     skip_blanks();

@@ -16,6 +16,7 @@
 /// Usage: XMLP parser; if (parser.parse(answer)) walk parser.m_root.
 class XMLP {
  public:
+  /// `errors` receives the nodes' assertion messages and must outlive the parser.
   explicit XMLP(std::ostream& errors = std::cerr);
   XMLP(const XMLP&) = delete;
   XMLP& operator=(const XMLP&) = delete;
