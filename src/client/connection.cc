@@ -1,0 +1,153 @@
+#include "client/connection.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr size_t kPieceSize = 5120;
+// Waiting polls in slices, so that a silent server is noticed and an arriving answer is read at once.
+constexpr std::chrono::milliseconds kPollSlice(250);
+
+struct AddressListFree {
+  void operator()(addrinfo* list) const { freeaddrinfo(list); }
+};
+
+EMClientAPIError SocketFailure(EMClientAPIError code) {
+  RecordSocketError(errno);
+  return ReportError(code);
+}
+
+bool ResolveHost(const char* host, in_addr& address) {
+  if (inet_pton(AF_INET, host, &address) == 1) return true;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
+  std::unique_ptr<addrinfo, AddressListFree> list(found);
+  address = reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr;
+  return true;
+}
+
+}  // namespace
+
+SocketHandle& SocketHandle::operator=(SocketHandle&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    descriptor_ = other.Release();
+  }
+  return *this;
+}
+
+int SocketHandle::Release() {
+  int descriptor = descriptor_;
+  descriptor_ = -1;
+  return descriptor;
+}
+
+bool SocketHandle::Reset() {
+  if (descriptor_ < 0) return true;
+  int result = ::close(descriptor_);
+  descriptor_ = -1;
+  return result == 0;
+}
+
+SConnection::SConnection(bool wait_forever, std::chrono::milliseconds timeout)
+    : m_bWaitForever(wait_forever), m_timeout(timeout) {}
+
+EMClientAPIError SConnection::Open(const SString& host, const SString& port) {
+  if (m_bOpen) Close();
+  m_bClosedByServer = false;
+  SocketHandle socket_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket_handle) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_CREATESOCKET_ERROR);
+
+  const char* port_text = port.Text() ? port.Text() : "";
+  bool service = std::strcmp(port_text, "wbem") == 0;
+  const servent* wbem = service ? getservbyname("wbem", nullptr) : nullptr;
+  if (service && wbem == nullptr) {
+    return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_FINDWBEMSERVICEPORT_ERROR);
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  if (!ResolveHost(host.Text() ? host.Text() : "", address.sin_addr)) {
+    return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_RESOLVESERVERNAME_ERROR);
+  }
+  address.sin_port =
+      service ? static_cast<in_port_t>(wbem->s_port) : htons(static_cast<uint16_t>(std::atoi(port_text)));
+
+  int result;
+  do {
+    result = ::connect(socket_handle.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR);
+  m_socket = std::move(socket_handle);
+  m_bOpen = true;
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+EMClientAPIError SConnection::Close() {
+  m_bOpen = false;
+  if (!m_socket) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  ::shutdown(m_socket.get(), SHUT_RDWR);
+  if (!m_socket.Reset()) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_CLOSE_ERROR);
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+EMClientAPIError SConnection::Send(const SString& text) {
+  if (!m_bOpen) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
+  size_t length = text.Text() ? std::strlen(text.Text()) : 0;
+  ssize_t sent;
+  do {
+    // A server that closed its end must fail the send, not end the process with SIGPIPE.
+    sent = ::send(m_socket.get(), text.Text(), length, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0 || static_cast<size_t>(sent) < length) {
+    return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR);
+  }
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+EMClientAPIError SConnection::ReceiveChunk(std::string& piece) {
+  piece.clear();
+  if (!m_bOpen) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + m_timeout;
+  char buffer[kPieceSize];
+  for (;;) {
+    std::chrono::milliseconds slice = kPollSlice;
+    if (!m_bWaitForever) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR);
+      slice = std::min(slice, left);
+    }
+    pollfd waiting{m_socket.get(), POLLIN, 0};
+    int ready = ::poll(&waiting, 1, static_cast<int>(slice.count()));
+    if (ready < 0 && errno != EINTR) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
+    if (ready <= 0) continue;
+    ssize_t received = ::recv(m_socket.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (received > 0) {
+      piece.assign(buffer, static_cast<size_t>(received));
+      return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+    }
+    if (received == 0) {
+      // The server has closed the connection: nothing more will come on it.
+      m_bClosedByServer = true;
+      errno = ECONNRESET;
+      return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
+    }
+  }
+}

@@ -1,0 +1,69 @@
+#pragma once
+// One TCP connection to the management server, with the receive that waits for data in short polls.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "client/client_errors.h"
+#include "client/sstring.h"
+
+/// Owns a socket descriptor.
+class SocketHandle {
+ public:
+  SocketHandle() = default;
+  explicit SocketHandle(int descriptor) : descriptor_(descriptor) {}
+  ~SocketHandle() { Reset(); }
+  SocketHandle(SocketHandle&& other) noexcept : descriptor_(other.Release()) {}
+  SocketHandle& operator=(SocketHandle&& other) noexcept;
+  SocketHandle(const SocketHandle&) = delete;
+  SocketHandle& operator=(const SocketHandle&) = delete;
+
+  int get() const { return descriptor_; }
+  explicit operator bool() const { return descriptor_ >= 0; }
+  int Release();
+  /// Closes the descriptor; false when the close failed (the descriptor is forgotten all the same).
+  bool Reset();
+
+ private:
+  int descriptor_ = -1;
+};
+
+/// One connection of the pool.
+class SConnection {
+ public:
+  /// wait_forever: receives never count their time-out down.
+  SConnection(bool wait_forever, std::chrono::milliseconds timeout);
+  ~SConnection() { Close(); }
+  SConnection(const SConnection&) = delete;
+  SConnection& operator=(const SConnection&) = delete;
+
+  /// Connects to host (dotted or a name) and port (decimal or "wbem"); closes an open socket first.
+  /// 102, 103, 104 or 105 on failure.
+  EMClientAPIError Open(const SString& host, const SString& port);
+  /// Shuts both directions down and closes; 106 when the close failed.
+  EMClientAPIError Close();
+  /// Sends the text in one call; 107 when not open, 108 when the send fails or is short.
+  EMClientAPIError Send(const SString& text);
+  /// Waits for the next piece of the answer (at most 5120 bytes) and puts its bytes into piece.
+  /// 107 when not open, 109 when the receive fails or the server has closed the connection, 111 when
+  /// nothing arrived within the time-out.
+  EMClientAPIError ReceiveChunk(std::string& piece);
+
+  bool IsOpen() const { return m_bOpen; }
+  /// True when the last receive found the connection closed by the server.
+  bool ClosedByServer() const { return m_bClosedByServer; }
+  void MarkInUse(bool in_use) { m_bInUse = in_use; }
+  bool InUse() const { return m_bInUse; }
+  void MarkBroken() { m_bBroken = true; }
+  bool Broken() const { return m_bBroken; }
+
+ private:
+  SocketHandle m_socket;
+  bool m_bOpen = false;
+  bool m_bWaitForever;
+  std::chrono::milliseconds m_timeout;
+  bool m_bInUse = false;
+  bool m_bBroken = false;
+  bool m_bClosedByServer = false;
+};

@@ -1,0 +1,279 @@
+#include "client/exchange.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/debug_log.h"
+#include "client/http_answer.h"
+#include "client/transport.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kPoolWait(1000);
+constexpr int32_t kDefaultRetries = 6;
+
+/// The library-wide connection pool; it follows one target (host and port) at a time.
+struct ConnectionPool {
+  std::vector<std::unique_ptr<SConnection>> connections;
+  bool busy = false;
+  bool ready = false;
+  SString host;
+  SString port;
+  std::chrono::milliseconds receive_timeout{60000};
+  bool wait_forever = false;
+  Sleeper sleeper;
+};
+
+ConnectionPool& Pool() {
+  static ConnectionPool pool;
+  return pool;
+}
+
+void Sleep(std::chrono::milliseconds duration) {
+  const Sleeper& sleeper = Pool().sleeper;
+  if (sleeper) {
+    sleeper(duration);
+  } else {
+    std::this_thread::sleep_for(duration);
+  }
+}
+
+/// Waits in pool-wait steps for the busy flag to come free; false when the budget ran out first.
+bool WaitForPool(int32_t steps, bool forever) {
+  ConnectionPool& pool = Pool();
+  while (pool.busy) {
+    if (!forever && steps-- <= 0) return false;
+    Sleep(kPoolWait);
+  }
+  return true;
+}
+
+int32_t PoolWaitSteps() {
+  return std::max<int32_t>(1, static_cast<int32_t>(2 * Pool().receive_timeout.count() / 1000));
+}
+
+void FlushPool() {
+  Pool().connections.clear();
+}
+
+std::unique_ptr<SConnection> MakeConnection() {
+  ConnectionPool& pool = Pool();
+  return std::unique_ptr<SConnection>(new (std::nothrow)
+                                          SConnection(pool.wait_forever, pool.receive_timeout));
+}
+
+/// Port of the request's "Host:" line; a missing one means the default port.
+SString TargetPort(SMessage& request) {
+  SString port = request.Port();
+  return port.Length() > 0 ? port : SString(kKeepAlivePort);
+}
+
+EMClientAPIError OpenPool(const SString& host, const SString& port) {
+  ConnectionPool& pool = Pool();
+  if (pool.ready && pool.host.Equals(host) && pool.port.Equals(port))
+    return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  FlushPool();
+  std::unique_ptr<SConnection> connection = MakeConnection();
+  if (!connection) return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+  EMClientAPIError result = connection->Open(host, port);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  pool.connections.push_back(std::move(connection));
+  pool.host = host;
+  pool.port = port;
+  pool.ready = true;
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+/// A free pooled connection marked in use, or a new one; discards one broken connection on the way.
+EMClientAPIError AcquireConnection(const SString& host, const SString& port, SConnection*& acquired) {
+  ConnectionPool& pool = Pool();
+  if (!WaitForPool(PoolWaitSteps(), pool.wait_forever)) {
+    return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
+  }
+  pool.busy = true;
+  auto broken =
+      std::find_if(pool.connections.begin(), pool.connections.end(),
+                   [](const std::unique_ptr<SConnection>& connection) { return connection->Broken(); });
+  if (broken != pool.connections.end()) pool.connections.erase(broken);
+  for (std::unique_ptr<SConnection>& connection : pool.connections) {
+    if (!connection->InUse()) {
+      connection->MarkInUse(true);
+      acquired = connection.get();
+      pool.busy = false;
+      return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+    }
+  }
+  std::unique_ptr<SConnection> connection = MakeConnection();
+  if (!connection) {
+    pool.busy = false;
+    return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+  }
+  EMClientAPIError result = connection->Open(host, port);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+    pool.busy = false;
+    return result;
+  }
+  connection->MarkInUse(true);
+  acquired = connection.get();
+  pool.connections.push_back(std::move(connection));
+  pool.busy = false;
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+bool IsTransportFailure(EMClientAPIError code) {
+  return code == EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR ||
+         code == EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR ||
+         code == EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR;
+}
+
+/// Reads pieces until the answer is complete; raw keeps the bytes, text the pieces up to any NUL byte.
+EMClientAPIError ReceiveAnswer(SConnection& connection, std::string& raw, std::string& text) {
+  std::string piece;
+  for (;;) {
+    EMClientAPIError result = connection.ReceiveChunk(piece);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+      // An answer without a length ends where the server closes the connection.
+      bool ended_by_close = connection.ClosedByServer() && !raw.empty() && !AnswerAnnouncesLength(raw);
+      return ended_by_close ? EMClientAPIError::EMCLIENTAPI_SUCCESS : result;
+    }
+    raw += piece;
+    text.append(piece.c_str());
+    if (AnswerComplete(raw)) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  }
+}
+
+}  // namespace
+
+EMClientAPIError ExchangeOnce(SConnection& connection, SMessage request, SMessage& answer) {
+  SMessage wrapped;
+  EMClientAPIError result = WrapTextTransport(request, wrapped);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  TraceLine(2, " ** Socket connection for sending request is open");
+  if (TraceLevel() >= 1) TraceDump(1, " ** Request sent to server ->", wrapped.Text());
+  result = connection.Send(wrapped);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  TraceLine(2, " ** Request sent to server");
+
+  std::string raw;
+  std::string text;
+  result = ReceiveAnswer(connection, raw, text);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  TraceLine(2, " ** Response from server received");
+  TraceDump(1, " ** Response from server ->", text);
+  result = JudgeAnswer(raw);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return ReportError(result);
+
+  result = UnwrapPayload(SString(text.c_str()), answer);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  if (TraceLevel() >= 1) TraceDump(1, " ** Client response ->", answer.Text());
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+EMClientAPIError SendWithRetry(SConnection& connection, const SMessage& request, SMessage& answer,
+                               int32_t retries, const Sleeper& sleeper) {
+  // The wrapping may change the request (administrator credentials): every attempt starts from this copy.
+  SMessage original(request);
+  if (TraceLevel() >= 1) TraceDump(1, " ** Original received request from application ->", original.Text());
+  EMClientAPIError result = ExchangeOnce(connection, original, answer);
+  if (IsTransportFailure(result)) {
+    // A kept-alive connection the server dropped between commands is repaired here, once.
+    result = connection.Open(original.Host(), TargetPort(original));
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+    result = ExchangeOnce(connection, original, answer);
+  }
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  TraceLine(2, " ** Request has been sent to server and response received");
+
+  int32_t most = retries > 0 ? retries : kDefaultRetries;
+  int32_t status = ClassifyRetryStatus(answer.Text(), retries);
+  for (int32_t made = 0; status != 0 && made < most;) {
+    TraceLine(2, " ** Retrying to send the command due to a server condition.");
+    ++made;
+    sleeper(RetryDelay(status));
+    result = ExchangeOnce(connection, original, answer);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+    status = ClassifyRetryStatus(answer.Text(), made);
+  }
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out) {
+  if (text.Text() == nullptr) {
+    TraceLine(1, "CopyBufferEx: No data to copy, response pointer null.");
+    return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+  }
+  int32_t length = text.Length();
+  if (length == 0) {
+    length_out = 0;
+    TraceLine(1, "CopyBufferEx: Data to copy is zero length.");
+    return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+  }
+  length_out = length;
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
+  if (!copy) return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+  std::memcpy(copy.get(), text.Text(), static_cast<size_t>(length) + 1);
+  answer_out = std::move(copy);
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<char[]>& answer_out,
+                                           int32_t& length_out, int32_t retries) {
+  answer_out.reset();
+  length_out = 0;
+  if (request == nullptr) return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+  SMessage message(request);
+  SMessage answer;
+  SString host = message.Host();
+  SString port = TargetPort(message);
+  // Only port 12301 keeps its connection: every other port gets a fresh one for each command.
+  if (!port.Equals(kKeepAlivePort)) FlushPool();
+
+  EMClientAPIError result = OpenPool(host, port);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  SConnection* connection = nullptr;
+  result = AcquireConnection(host, port, connection);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  if (TraceLevel() >= 2) PerformanceCheck("Start Command");
+
+  ConnectionPool& pool = Pool();
+  Sleeper sleeper = [](std::chrono::milliseconds duration) { Sleep(duration); };
+  result = SendWithRetry(*connection, message, answer, retries, pool.sleeper ? pool.sleeper : sleeper);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+    connection->MarkBroken();
+    connection->MarkInUse(false);
+    return result;
+  }
+  result = CopyBufferEx(answer_out, answer, length_out);
+  if (TraceLevel() >= 2) PerformanceCheck("End Command");
+  connection->MarkInUse(false);
+  return result;
+}
+
+void EMClientAPITNGSetWaitForever(int32_t flag) {
+  Pool().wait_forever = flag != 0;
+}
+
+void EMClientAPITNGCloseIdleConnections() {
+  ConnectionPool& pool = Pool();
+  if (!WaitForPool(PoolWaitSteps() - 1, false)) return;
+  pool.busy = true;
+  std::erase_if(pool.connections,
+                [](const std::unique_ptr<SConnection>& connection) { return !connection->InUse(); });
+  pool.busy = false;
+}
+
+void EMClientAPITNGSetReceiveTimeout(std::chrono::milliseconds timeout) {
+  Pool().receive_timeout = timeout;
+}
+
+void EMClientAPITNGSetSleeper(Sleeper sleeper) {
+  Pool().sleeper = std::move(sleeper);
+}
+
+size_t PooledConnectionCount() {
+  return Pool().connections.size();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The library's single entry point for requests: the connection pool (port 12301 keeps its connection
+// between commands), one exchange of a request and its answer, and the retries on passing conditions.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "client/client_errors.h"
+#include "client/connection.h"
+#include "client/sstring.h"
+
+/// The port whose connections stay open between commands.
+inline constexpr char kKeepAlivePort[] = "12301";
+
+/// Waits the given time; replaced by tests so that retry delays cost nothing.
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+/// Sends a complete request (its "Host:" line names host and port) and hands back a new copy of the
+/// answer's payload with its length. retries: most resends on a passing condition (0 or less: 6).
+EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<char[]>& answer_out,
+                                           int32_t& length_out, int32_t retries);
+
+/// flag 1: receives and pool waits never time out (the program sets this at start-up). Connections
+/// made afterwards copy it.
+void EMClientAPITNGSetWaitForever(int32_t flag);
+
+/// Closes and discards every pooled connection that is not in use; called before the program ends.
+void EMClientAPITNGCloseIdleConnections();
+
+/// The receive time-out of connections made afterwards (60 seconds at start).
+void EMClientAPITNGSetReceiveTimeout(std::chrono::milliseconds timeout);
+
+/// Installs the sleeper for retry delays and pool waits; an empty one restores real sleeping.
+void EMClientAPITNGSetSleeper(Sleeper sleeper);
+
+/// Copies text into a new caller-owned buffer: 0, or 300 when there is nothing to copy, 302 without memory.
+EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out);
+
+/// One exchange on an open connection: wrap, send, read the whole answer, take its payload out.
+EMClientAPIError ExchangeOnce(SConnection& connection, SMessage request, SMessage& answer);
+
+/// ExchangeOnce with one reconnect after a transport failure and the resends on passing conditions.
+EMClientAPIError SendWithRetry(SConnection& connection, const SMessage& request, SMessage& answer,
+                               int32_t retries, const Sleeper& sleeper);
+
+/// Number of connections in the pool.
+size_t PooledConnectionCount();

@@ -1,0 +1,54 @@
+#pragma once
+// The text transport: every request travels as one executeTextTransport call of the bridge, its
+// envelope escaped inside "xmlPayload" and its credentials moved into a hashed Basic authorization.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/client_errors.h"
+#include "client/sstring.h"
+
+/// Namespaces of the bridge interface versions 3 and 3.2 (the composer's envelopes use the same texts).
+inline constexpr char kBridgeNamespaceV3[] = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3";
+inline constexpr char kBridgeNamespaceV3_2[] = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3.2";
+
+/// The local access file when "TOLVIX_ACCESS_FILE" names none.
+inline constexpr char kDefaultAccessFile[] = "/etc/tolvix/TLXKOVD.ACL";
+/// The local access file: the value of "TOLVIX_ACCESS_FILE", else kDefaultAccessFile.
+std::string AccessFilePath();
+
+/// The user name of the first credential element (object form looked for first).
+SString RequestUserName(const SString& request);
+/// The password of the first credential element; empty when absent.
+SString RequestPassword(const SString& request);
+bool HasPassword(const SString& request);
+
+/// user ":" and the 32 upper-case hexadecimal digits of MD5(user ":" password).
+SString BuildBasicCredential(const SString& user, const SString& password);
+
+/// The local machine's name, if it has one.
+std::optional<std::string> LocalHostName();
+/// The dotted form of the local machine's first address, if its name resolves.
+std::optional<std::string> LocalHostAddress();
+/// True for "localhost", the local machine's name and its first dotted address (exact match).
+bool IsLocalHost(const SString& host);
+
+/// The administrator's password field from the access file, read again when the file has changed.
+SString LoadAdministratorPassword();
+/// Puts an administrator credential block in front of the request's own credential elements.
+void InsertAdministratorCredentials(SMessage& request);
+
+/// The envelope without its credential elements and without the HTTP lines before it; 200 when the
+/// elements stand in an impossible order or there is no envelope.
+EMClientAPIError StripCredentials(const SString& request, SString& payload);
+/// Fills "<hostip>" with the local address; 113 when the local name does not resolve.
+EMClientAPIError SetLocalHostIp(SString& payload);
+/// Every "<" as "&lt;" and every ">" as "&gt;"; nothing else changes.
+std::string EscapePayload(std::string_view payload);
+
+/// The complete HTTP request that is sent for request: 0, 113 or 200.
+EMClientAPIError WrapTextTransport(SMessage& request, SMessage& wrapped);
+
+/// The inner answer between "<xmlPayload>" and "</xmlPayload>", unescaped; 203 when there is none.
+EMClientAPIError UnwrapPayload(const SString& answer, SMessage& payload);
