@@ -31,6 +31,7 @@ int stage_no_safe_delete(CommandContext& ctx);
 enum class ErrorPolicy { CONTINUE, HALT_ON_ERROR, EXIT_ON_ERROR };
 /// ON_ERROR=<policy>: the two halting bits of the staged flags.
 int stage_error_policy(CommandContext& ctx, ErrorPolicy policy);
+/// ON_ERROR=CONTINUE, HALT_ON_ERROR or EXIT_ON_ERROR in the grammar tables.
 template <ErrorPolicy Policy>
 int stage_on_error(CommandContext& ctx) {
   return stage_error_policy(ctx, Policy);
