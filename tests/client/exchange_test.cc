@@ -1,0 +1,380 @@
+#include "client/exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/debug_log.h"
+#include "client_test_support.h"
+#include "loopback_server.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr char kInnerAnswer[] =
+    "<Envelope><Header><version>3.2</version></Header><Body><statuscode>0</statuscode></Body></Envelope>";
+
+std::string BridgeRequest(const std::string& address, const std::string& port = "12301") {
+  return "POST /ResEltTlxEmber/XMLIntr HTTP/1.1\nHost:" + address + ":" + port +
+         "\nContent-Type: text/SOAP\nContent-Length: 0321\n"
+         "SOAPAction:'urn:Morvane-Vantrel:BridgeXMLInterface.v3'\n\n"
+         "<Envelope xmlns='urn:bridge'>\n<Header>\n<version>3.2</version>\n</Header>\n<Body>\n"
+         "<username>admin</username>\n<userpassword>s3cret</userpassword>\n"
+         "<NsaServerOperation>\n<getobjectlist>\n<objecttype>disk</objecttype>\n</getobjectlist>\n"
+         "</NsaServerOperation>\n</Body>\n</Envelope>\n";
+}
+
+std::string StatusAnswer(int status) {
+  return "<Envelope><Header><version>3.2</version></Header><Body><statuscode>" + std::to_string(status) +
+         "</statuscode></Body></Envelope>";
+}
+
+ScriptedReply Reply(std::vector<std::string> pieces) {
+  ScriptedReply reply;
+  reply.pieces = std::move(pieces);
+  return reply;
+}
+
+/// Fresh pool, no waiting forever, a short receive time-out and a sleeper that only records.
+class ExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EMClientAPITNGCloseIdleConnections();
+    EMClientAPITNGSetWaitForever(0);
+    EMClientAPITNGSetReceiveTimeout(milliseconds(5000));
+    EMClientAPITNGSetSleeper([this](milliseconds duration) { delays_.push_back(duration.count()); });
+  }
+  void TearDown() override {
+    EMClientAPITNGCloseIdleConnections();
+    EMClientAPITNGSetSleeper({});
+    EMClientAPITNGSetReceiveTimeout(milliseconds(60000));
+    EMClientAPITNGSetWaitForever(0);
+  }
+
+  /// Sends the request; the payload text, or "" when the command failed.
+  std::string Send(const std::string& request,
+                   EMClientAPIError expected = EMClientAPIError::EMCLIENTAPI_SUCCESS, int32_t retries = 0) {
+    std::unique_ptr<char[]> answer;
+    int32_t length = -1;
+    EXPECT_EQ(expected, EMClientAPITNGSendCommand(request.c_str(), answer, length, retries));
+    if (!answer) {
+      EXPECT_EQ(0, length);
+      return "";
+    }
+    EXPECT_EQ(static_cast<int32_t>(std::strlen(answer.get())), length);
+    return answer.get();
+  }
+
+  std::vector<int64_t> delays_;
+};
+
+TEST_F(ExchangeTest, KeepAlivePortUsesOneSocketForTwoCommands) {
+  LoopbackServer server(test_address::kKeepAlive, kTestPort,
+                        {Reply({ServerAnswer(kInnerAnswer)}), Reply({ServerAnswer("<second/>")})});
+  ASSERT_TRUE(server.listening());
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kKeepAlive)));
+  EXPECT_EQ("<second/>", Send(BridgeRequest(test_address::kKeepAlive)));
+  EXPECT_EQ(1, server.connections());
+  EXPECT_EQ(2u, server.requests().size());
+  EXPECT_EQ(1u, PooledConnectionCount());
+}
+
+TEST_F(ExchangeTest, OtherPortGetsAFreshConnectionForEveryCommand) {
+  LoopbackServer server(test_address::kOtherPort, 2301,
+                        {Reply({ServerAnswer("<first/>")}), Reply({ServerAnswer("<second/>")})});
+  ASSERT_TRUE(server.listening());
+  EXPECT_EQ("<first/>", Send(BridgeRequest(test_address::kOtherPort, "2301")));
+  EXPECT_EQ("<second/>", Send(BridgeRequest(test_address::kOtherPort, "2301")));
+  EXPECT_EQ(2, server.connections());
+  EXPECT_TRUE(server.WaitForClientCloses(1));  // the first was discarded before the second command
+  EXPECT_EQ(1u, PooledConnectionCount());
+}
+
+TEST_F(ExchangeTest, NewTargetClosesThePooledConnections) {
+  LoopbackServer first(test_address::kFirstTarget, kTestPort, {Reply({ServerAnswer("<a/>")})});
+  LoopbackServer second(test_address::kSecondTarget, kTestPort, {Reply({ServerAnswer("<b/>")})});
+  ASSERT_TRUE(first.listening() && second.listening());
+  EXPECT_EQ("<a/>", Send(BridgeRequest(test_address::kFirstTarget)));
+  EXPECT_EQ("<b/>", Send(BridgeRequest(test_address::kSecondTarget)));
+  EXPECT_TRUE(first.WaitForClientCloses(1));
+  EXPECT_EQ(1u, PooledConnectionCount());
+}
+
+TEST_F(ExchangeTest, AnswerSplitAnywhereIsReadWhole) {
+  std::string answer = ServerAnswer(kInnerAnswer);
+  size_t body = answer.find("<?xml");
+  ScriptedReply header_then_body = Reply({answer.substr(0, body), answer.substr(body)});
+  ScriptedReply inside_declaration = Reply({answer.substr(0, body + 3), answer.substr(body + 3)});
+  ScriptedReply inside_header = Reply({answer.substr(0, 10), answer.substr(10, 30), answer.substr(40)});
+  LoopbackServer server(test_address::kSplitHeader, kTestPort,
+                        {header_then_body, inside_declaration, inside_header});
+  ASSERT_TRUE(server.listening());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kSplitHeader))) << i;
+  EXPECT_EQ(1, server.connections());
+}
+
+TEST_F(ExchangeTest, ContentLengthCountsTheBodyFromTheDeclarationOn) {
+  std::string body = ServerAnswerBody(kInnerAnswer);
+  std::string header = "HTTP/1.1 200 OK\nContent-length: " + std::to_string(body.size()) + "\n\n";
+  // The body in three pieces: the answer is complete only with the last one.
+  ScriptedReply pieces = Reply({header + body.substr(0, 40), body.substr(40, 40), body.substr(80)});
+  // Bytes after the announced length in the same piece stay in the answer.
+  ScriptedReply extra = Reply({header + body + "<!-- trailing -->"});
+  LoopbackServer server(test_address::kContentLength, kTestPort,
+                        {pieces, extra, Reply({ServerAnswer("<next/>")})});
+  ASSERT_TRUE(server.listening());
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kContentLength)));
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kContentLength)));
+  EXPECT_EQ("<next/>", Send(BridgeRequest(test_address::kContentLength)));
+  EXPECT_EQ(1, server.connections());
+}
+
+TEST_F(ExchangeTest, WithoutContentLengthTheFirstPieceOfBodyCompletesTheAnswer) {
+  std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n";
+  ScriptedReply together = Reply({header + ServerAnswerBody(kInnerAnswer)});
+  ScriptedReply header_first = Reply({header, ServerAnswerBody("<later/>")});
+  LoopbackServer server(test_address::kNoContentLength, kTestPort, {together, header_first});
+  ASSERT_TRUE(server.listening());
+  // The server keeps the connection open: the answer must not wait for its end.
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kNoContentLength)));
+  EXPECT_EQ("<later/>", Send(BridgeRequest(test_address::kNoContentLength)));
+}
+
+TEST_F(ExchangeTest, AnswersWithoutXmlAreRefusals) {
+  std::vector<ScriptedReply> replies = {
+      Reply({"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n"}),
+      Reply({"HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n"}),
+      Reply({"HTTP/1.1 500 Error\r\nContent-Length: 5\r\n\r\n", "oops!"}),
+      Reply({"HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n<html>down</html>"}),
+      Reply({"HTTP/1.1 401 Unauthorized\r\nContent-Length: 20\r\n\r\n<?xml version='1.0'?>"}),
+  };
+  LoopbackServer server(test_address::kRefusals, kTestPort, replies);
+  ASSERT_TRUE(server.listening());
+  std::string request = BridgeRequest(test_address::kRefusals);
+  Send(request, EMClientAPIError::EMCLIENTAPI_PERMISSIONDENIED_ERROR);
+  Send(request, EMClientAPIError::EMCLIENTAPI_PERMISSIONDENIED_ERROR);
+  Send(request, EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(request, EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(request, EMClientAPIError::EMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR);
+  // No refusal is sent again; each failed command leaves its connection to be discarded.
+  EXPECT_EQ(5u, server.requests().size());
+  EXPECT_TRUE(delays_.empty());
+}
+
+TEST_F(ExchangeTest, KeepAliveConnectionClosedByTheServerIsRepairedWithinTheCommand) {
+  ScriptedReply first = Reply({ServerAnswer("<first/>")});
+  first.close_after = true;
+  LoopbackServer server(test_address::kClosedKeepAlive, kTestPort,
+                        {first, Reply({ServerAnswer("<second/>")})});
+  ASSERT_TRUE(server.listening());
+  EXPECT_EQ("<first/>", Send(BridgeRequest(test_address::kClosedKeepAlive)));
+  std::this_thread::sleep_for(milliseconds(50));  // let the close arrive before the next command
+  EXPECT_EQ("<second/>", Send(BridgeRequest(test_address::kClosedKeepAlive)));
+  EXPECT_EQ(2, server.connections());
+  EXPECT_EQ(2u, server.requests().size());
+}
+
+TEST_F(ExchangeTest, AnswerCutShortByTheServerIsSentAgainOnANewConnection) {
+  std::string answer = ServerAnswer(kInnerAnswer);
+  ScriptedReply cut = Reply({answer.substr(0, answer.size() - 10)});
+  cut.close_after = true;
+  LoopbackServer server(test_address::kTruncated, kTestPort, {cut, Reply({answer})});
+  ASSERT_TRUE(server.listening());
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kTruncated)));
+  EXPECT_EQ(2, server.connections());
+}
+
+TEST_F(ExchangeTest, AnswerWithoutLengthEndsWhereTheServerCloses) {
+  ScriptedReply header_only = Reply({"HTTP/1.1 503 Service Unavailable\r\n\r\n"});
+  header_only.close_after = true;
+  ScriptedReply page = Reply({"<html>restarting"});
+  page.close_after = true;
+  LoopbackServer server(test_address::kClosedAnswer, kTestPort, {header_only, page});
+  ASSERT_TRUE(server.listening());
+  Send(BridgeRequest(test_address::kClosedAnswer),
+       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(BridgeRequest(test_address::kClosedAnswer),
+       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  EXPECT_EQ(2u, server.requests().size());
+}
+
+TEST_F(ExchangeTest, SilentServerTimesOutWhenNotWaitingForever) {
+  EMClientAPITNGSetReceiveTimeout(milliseconds(300));
+  ScriptedReply silent;
+  silent.silent = true;
+  LoopbackServer server(test_address::kSilent, kTestPort, {silent, Reply({ServerAnswer("<after/>")})});
+  ASSERT_TRUE(server.listening());
+  Send(BridgeRequest(test_address::kSilent), EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR);
+  EXPECT_EQ(1u, server.requests().size());  // a time-out is not repaired by a reconnect
+  // The broken connection is discarded: the next command connects anew.
+  EXPECT_EQ("<after/>", Send(BridgeRequest(test_address::kSilent)));
+  EXPECT_EQ(2, server.connections());
+}
+
+TEST_F(ExchangeTest, WaitingForeverOutlastsTheTimeOut) {
+  EMClientAPITNGSetReceiveTimeout(milliseconds(250));
+  EMClientAPITNGSetWaitForever(1);
+  ScriptedReply late = Reply({ServerAnswer("<late/>")});
+  late.delay = milliseconds(1200);
+  LoopbackServer server(test_address::kWaitForever, kTestPort, {late});
+  ASSERT_TRUE(server.listening());
+  EXPECT_EQ("<late/>", Send(BridgeRequest(test_address::kWaitForever)));
+}
+
+TEST_F(ExchangeTest, RefusedConnection) {
+  Send(BridgeRequest(test_address::kRefused), EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR);
+  char text[2048];
+  EMClientAPITNGGetErrorText(EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR, text, sizeof text);
+  EXPECT_STREQ(
+      "EMClientAPITNG error ->\nEMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection with "
+      "the "
+      "server.\n",
+      text);
+}
+
+struct RetryCase {
+  const char* label;
+  std::vector<int> statuses;  // of the answers in order
+  int32_t retries;
+  size_t requests;
+  std::vector<int64_t> delays;
+  int last_status;  // of the answer handed back
+};
+
+TEST_F(ExchangeTest, PassingConditionsAreSentAgainAfterTheirDelay) {
+  const RetryCase table[] = {
+      {"access first, then every passing status",
+       {18034, 38, 18018, 12003, 0},
+       0,
+       5,
+       {1000, 10000, 5000, 30000},
+       0},
+      {"another status first is not retried", {38, 0}, 0, 1, {}, 38},
+      {"at most six retries",
+       {18034, 18034, 18034, 18034, 18034, 18034, 18034, 0},
+       0,
+       7,
+       {1000, 1000, 1000, 1000, 1000, 1000},
+       18034},
+      {"the caller's retry count, full mode at once", {38, 38, 38, 0}, 2, 3, {10000, 10000}, 38},
+      {"9042 is left to the caller", {18034, 9042, 0}, 0, 2, {1000}, 9042},
+  };
+  char address[] = "127.0.1.40";
+  for (const RetryCase& c : table) {
+    SCOPED_TRACE(c.label);
+    std::vector<ScriptedReply> replies;
+    for (int status : c.statuses)
+      replies.push_back(Reply({ServerAnswer(StatusAnswer(status))}));
+    // One address per case, each a separate server.
+    LoopbackServer server(address, kTestPort, replies);
+    ASSERT_TRUE(server.listening());
+    delays_.clear();
+    EXPECT_EQ(StatusAnswer(c.last_status),
+              Send(BridgeRequest(address), EMClientAPIError::EMCLIENTAPI_SUCCESS, c.retries));
+    EXPECT_EQ(c.requests, server.requests().size());
+    EXPECT_EQ(c.delays, delays_);
+    EXPECT_EQ(1, server.connections());
+    address[sizeof address - 2] += 1;
+  }
+}
+
+TEST_F(ExchangeTest, WrappedRequestOnTheWire) {
+  LoopbackServer server(test_address::kWireFormat, kTestPort, {Reply({ServerAnswer("<ok/>")})});
+  ASSERT_TRUE(server.listening());
+  Send(BridgeRequest(test_address::kWireFormat));
+  ASSERT_EQ(1u, server.requests().size());
+  const std::string request = server.requests()[0];
+  std::string expected_start = std::string("POST /qnbridge HTTP/1.1\nHost:") + test_address::kWireFormat +
+                               ":12301\nUser-Agent: SoapClient 1.0\nAuthorization: Basic ";
+  EXPECT_EQ(expected_start, request.substr(0, expected_start.size()));
+  EXPECT_EQ(std::string::npos, request.find("s3cret"));
+  EXPECT_EQ(std::string::npos, request.find("ResEltTlxEmber"));
+  EXPECT_NE(std::string::npos, request.find("<xmlPayload>&lt;Envelope xmlns='urn:bridge'&gt;\n"));
+}
+
+TEST_F(ExchangeTest, TraceNeverShowsThePassword) {
+  ScopedWorkingDirectory directory;
+  ScopedEnvironment level("LOG_LEVEL", std::nullopt);
+  ScopedEnvironment size("FILE_SIZE", "0");
+  ScopedEnvironment name("FILE_NAME", std::nullopt);
+  std::string log = directory.path() + "/trace.txt";
+  EMClientAPITNGSetDebug(2, log.c_str());
+  LoopbackServer server(test_address::kTrace, kTestPort, {Reply({ServerAnswer("<ok/>")})});
+  ASSERT_TRUE(server.listening());
+  Send(BridgeRequest(test_address::kTrace));
+  EMClientAPITNGSetDebug(0, nullptr);
+  std::string trace = ReadFile(log);
+  for (const char* line : {" ** Original received request from application ->",
+                           " ** Username password pair build for MD5 hashing ->", "admin:********",
+                           " ** Request sent to server ->", "Authorization: Basic ********\n",
+                           "<userpassword>********</userpassword>", " ** Response from server ->",
+                           " ** Client response ->\n", "<ok/>", "Start Command", "End Command"}) {
+    EXPECT_NE(std::string::npos, trace.find(line)) << line;
+  }
+  EXPECT_EQ(std::string::npos, trace.find("s3cret"));
+  std::string authorization = server.requests()[0];
+  size_t value = authorization.find("Basic ") + 6;
+  authorization = authorization.substr(value, authorization.find('\n', value) - value);
+  ASSERT_FALSE(authorization.empty());
+  EXPECT_EQ(std::string::npos, trace.find(authorization));
+}
+
+TEST_F(ExchangeTest, CloseIdleConnectionsClosesTheKeptAliveSocket) {
+  LoopbackServer server(test_address::kCloseIdle, kTestPort, {Reply({ServerAnswer("<ok/>")})});
+  ASSERT_TRUE(server.listening());
+  Send(BridgeRequest(test_address::kCloseIdle));
+  EXPECT_EQ(1u, PooledConnectionCount());
+  EMClientAPITNGCloseIdleConnections();
+  EXPECT_EQ(0u, PooledConnectionCount());
+  EXPECT_TRUE(server.WaitForClientCloses(1));
+}
+
+TEST(ConnectionTest, SendingToASocketTheServerClosedFailsWithoutEndingTheProcess) {
+  ScriptedReply closing = Reply({ServerAnswer("<ok/>")});
+  closing.close_after = true;
+  LoopbackServer server(test_address::kBrokenPipe, kTestPort, {closing});
+  ASSERT_TRUE(server.listening());
+  SConnection connection(false, milliseconds(2000));
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
+            connection.Open(SString(test_address::kBrokenPipe), SString("12301")));
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, connection.Send(SString("POST / HTTP/1.1\n\n")));
+  std::string piece;
+  while (connection.ReceiveChunk(piece) == EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+  }
+  EXPECT_TRUE(connection.ClosedByServer());
+  EMClientAPIError result = EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  for (int i = 0; i < 100 && result == EMClientAPIError::EMCLIENTAPI_SUCCESS; ++i) {
+    result = connection.Send(SString("more"));
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR, result);
+}
+
+TEST(ConnectionTest, OperationsOnAClosedConnection) {
+  SConnection connection(false, milliseconds(100));
+  std::string piece;
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR, connection.Send(SString("x")));
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR, connection.ReceiveChunk(piece));
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, connection.Close());
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_RESOLVESERVERNAME_ERROR,
+            connection.Open(SString("no-such-host.invalid"), SString("12301")));
+}
+
+TEST(CopyBufferExTest, CopiesOrRefuses) {
+  std::unique_ptr<char[]> copy;
+  int32_t length = -1;
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, CopyBufferEx(copy, SString("abc"), length));
+  EXPECT_STREQ("abc", copy.get());
+  EXPECT_EQ(3, length);
+  std::unique_ptr<char[]> empty;
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR, CopyBufferEx(empty, SString(""), length));
+  EXPECT_EQ(0, length);
+  EXPECT_EQ(nullptr, empty.get());
+}
+
+}  // namespace
