@@ -1,7 +1,9 @@
 #include "commands/drovex_debug.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "client/api_operations.h"
 #include "client/debug_log.h"
 #include "shell/drovex_support.h"
 #include "shell/drovex_unavailable.h"
@@ -27,9 +29,14 @@ void set_client_trace_level(int level) {
   EMClientAPITNGSetDebug(level, nullptr);
 }
 
-// Seam to the client library's EMClientAPITNGGetVersion; without a library there is no version to tell.
 std::optional<ClientLibraryVersion> client_library_version() {
-  return std::nullopt;
+  char buffer[kVersionBufferSize] = {};
+  if (EMClientAPITNGGetVersion(buffer) != EMClientAPIError::EMCLIENTAPI_SUCCESS) return std::nullopt;
+  // The version text stands at the start of the buffer, the build date at its own offset.
+  const char* build_date = buffer + kVersionBuildDateOffset;
+  return ClientLibraryVersion{
+      std::string(buffer, strnlen(buffer, kVersionBuildDateOffset)),
+      std::string(build_date, strnlen(build_date, kVersionBufferSize - kVersionBuildDateOffset))};
 }
 
 int test_confirmation(CommandContext& ctx) {

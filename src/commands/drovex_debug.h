@@ -19,7 +19,7 @@ struct ClientLibraryVersion {
   std::string version;
   std::string build_date;
 };
-/// The client library's version (EMClientAPITNGGetVersion); none when it cannot tell.
+/// The client library's version and build date (EMClientAPITNGGetVersion); none when it cannot tell.
 std::optional<ClientLibraryVersion> client_library_version();
 
 /// DEBUG ARE_YOU_SURE: asks the confirmation question at once and reports the answer; never fails.

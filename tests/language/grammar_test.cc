@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture/drovex_configuration.h"
+#include "client/api_operations.h"
 #include "client/debug_log.h"
 #include "commands/drovex_cell.h"
 #include "commands/drovex_debug.h"
@@ -745,6 +746,15 @@ struct DebugCase {
   std::string output = "";
 };
 
+/// The library's own version line as DEBUG INFORMATION must print it.
+std::string library_version_line() {
+  char buffer[kVersionBufferSize] = {};
+  if (EMClientAPITNGGetVersion(buffer) != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+    return "EMClientAPI version unknown\n";
+  }
+  return std::string(buffer) + ", Build date: " + std::string(buffer + kVersionBuildDateOffset) + "\n";
+}
+
 TEST(Debug, KeywordsActAtOnceAndRepeat) {
   const int trace_before = TraceLevel();
   const std::vector<DebugCase> cases = {
@@ -758,7 +768,8 @@ TEST(Debug, KeywordsActAtOnceAndRepeat) {
       {"DEBUG VEXA_FLAGS=1 DUMP", debug_command, DUMP_TRAFFIC, "1"},
       {"DEBUG INFORMATION", debug_command, 0, "",
        "\n\nTolvix for Morvane Vantrel Helmgate Quenda 4.1 on Aug  9 2005 at 11:31:16 [v4.1.12]\n"
-       "DR support enabled\nEMClientAPI version unknown\n"},
+       "DR support enabled\n" +
+           library_version_line()},
   };
   GrammarHarness harness;
   for (const DebugCase& c : cases) {
