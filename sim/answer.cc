@@ -1,0 +1,194 @@
+#include "answer.h"
+
+#include "text.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::string_view kEnvelopeOpen = "<SOAP:Envelope>\n<SOAP:Body>\n";
+constexpr std::string_view kEnvelopeClose = "</SOAP:Body>\n</SOAP:Envelope>\n";
+constexpr std::string_view kResponseOpen = "<m:getResponse xmlns:m=\"VEXA-URI\">\n";
+constexpr std::string_view kResponseClose = "</m:getResponse>\n";
+
+// The table-driven reader only knows these structure names; anything else must be a plain leaf.
+bool is_known_group(std::string_view name) {
+  return name == "object" || name == "membervirtualdisks" || name == "member" || name == "linkscells" ||
+         name == "link" || name == "remotevdisk" || name == "remotevdiskmembers";
+}
+
+void add_leaf(std::string& out, std::string_view name, std::string_view value) {
+  if (value.empty()) {
+    out += '<';
+    out += name;
+    out += "/>\n";
+    return;
+  }
+  out += '<';
+  out += name;
+  out += '>';
+  out += value;
+  out += "</";
+  out += name;
+  out += ">\n";
+}
+
+// Nested fields flattened into leaves, keeping the groups the reader knows.
+void add_flat(std::string& out, const Field& field, bool keep_groups) {
+  if (field.children.empty()) {
+    add_leaf(out, field.name, field.value);
+    return;
+  }
+  bool group = keep_groups && is_known_group(field.name);
+  if (group) out += "<" + field.name + ">\n";
+  for (const Field& child : field.children)
+    add_flat(out, child, keep_groups);
+  if (group) out += "</" + field.name + ">\n";
+}
+
+// Version 4.00 answers go through a real XML parser, which decodes "&amp;".
+std::string xml_text(std::string_view value) {
+  return replace_all(value, "&", "&amp;");
+}
+
+void add_nested(std::string& out, const Field& field) {
+  out += '<';
+  out += field.name;
+  out += '>';
+  if (field.children.empty()) {
+    out += xml_text(field.value);
+  } else {
+    for (const Field& child : field.children)
+      add_nested(out, child);
+  }
+  out += "</";
+  out += field.name;
+  out += ">";
+}
+
+std::size_t leaf_count(const Field& field) {
+  if (field.children.empty()) return 1;
+  std::size_t count = 0;
+  for (const Field& child : field.children)
+    count += leaf_count(child);
+  return count;
+}
+
+}  // namespace
+
+std::string object_list_answer(const std::vector<Fields>& objects) {
+  std::size_t per_object = 0;
+  for (const Field& field : objects.empty() ? Fields{} : objects.front())
+    per_object += leaf_count(field);
+  std::string out(kEnvelopeOpen);
+  out += kResponseOpen;
+  out += "<ArrayOfString xsd:type=\"u:string[" + std::to_string(per_object) + "," +
+         std::to_string(objects.size()) + "]\">\n";
+  for (const Fields& object : objects) {
+    for (const Field& field : object)
+      add_flat(out, field, false);
+  }
+  out += "</ArrayOfString>\n";
+  out += kResponseClose;
+  out += kEnvelopeClose;
+  return out;
+}
+
+std::string object_properties_answer(const std::vector<Fields>& objects) {
+  std::string out(kEnvelopeOpen);
+  out += kResponseOpen;
+  for (const Fields& object : objects) {
+    out += "<object>\n";
+    for (const Field& field : object)
+      add_flat(out, field, false);
+    out += "</object>\n";
+  }
+  out += kResponseClose;
+  out += kEnvelopeClose;
+  return out;
+}
+
+std::string object_success_answer(std::string_view text) {
+  std::string out(kEnvelopeOpen);
+  add_leaf(out, "SuccessMsg", text.empty() ? "Operation completed successfully" : text);
+  out += kEnvelopeClose;
+  return out;
+}
+
+std::string object_failure_answer(const Status& status) {
+  std::string out(kEnvelopeOpen);
+  add_leaf(out, "NotSuccessMsg", status.description);
+  add_leaf(out, "MessageNum", std::to_string(status.code));
+  out += kEnvelopeClose;
+  return out;
+}
+
+std::string bridge32_answer(const Status& status, const Fields& fields, bool change) {
+  std::string code = std::to_string(status.code);
+  std::string out(kEnvelopeOpen);
+  add_leaf(out, "version", "3.2");
+  add_leaf(out, "statuscode", code);
+  add_leaf(out, "statusdescription", status.ok() ? "Success" : status.description);
+  add_leaf(out, "statuscode", code);
+  if (!status.ok()) {
+    add_leaf(out, "NotSuccessMsg", status.description);
+  } else {
+    for (const Field& field : fields)
+      add_flat(out, field, true);
+    if (change) add_leaf(out, "SuccessMsg", "Operation completed successfully");
+  }
+  out += kEnvelopeClose;
+  return out;
+}
+
+std::string bridge40_answer(const Status& status, const std::vector<Fields>& objects) {
+  std::string code = std::to_string(status.code);
+  std::string description = status.ok() ? "Success" : xml_text(status.description);
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Envelope>\n<Header><version>4.00</version>";
+  out += "<statuscode>" + code + "</statuscode><statusdescription>" + description +
+         "</statusdescription></Header>\n<Body>\n<NsaServerOperationResponse>\n";
+  out += "<status><statuscode>" + code + "</statuscode><statusdescription>" + description +
+         "</statusdescription></status>\n";
+  if (status.ok()) {
+    for (const Fields& object : objects) {
+      out += "<object>";
+      for (const Field& field : object)
+        add_nested(out, field);
+      out += "</object>\n";
+    }
+  }
+  out += "</NsaServerOperationResponse>\n</Body>\n</Envelope>\n";
+  return out;
+}
+
+std::string library_answer(std::string_view version, const Status& status, std::string_view inner) {
+  // A refusal must not hold "<statuscode>0" anywhere: the library reads that prefix as success.
+  std::string code = std::to_string(status.code);
+  std::string description = status.ok() ? "Success" : status.description;
+  std::string out = "<Envelope><Header><version>";
+  out += version;
+  out += "</version><statuscode>" + code + "</statuscode><statusdescription>" + description +
+         "</statusdescription></Header><Body><NsaServerOperationResponse><status><statuscode>" + code +
+         "</statuscode><statusdescription>" + description + "</statusdescription></status>";
+  if (status.ok()) out += inner;
+  out += "</NsaServerOperationResponse></Body></Envelope>\n";
+  return out;
+}
+
+std::string restarting_page() {
+  return "<!DOCTYPE html>\n<html><head><title>Helmgate</title></head><body>The element manager is "
+         "restarting. "
+         "Please try again later.</body></html>\n";
+}
+
+std::string transport_answer(std::string_view inner) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+      "<executeTextTransportResponse xmlns=\"urn:Morvane-Vantrel:BridgeXMLInterface.v3\"><xmlPayload>";
+  out += escape_angles(inner);
+  out += "</xmlPayload></executeTextTransportResponse></soap:Body></soap:Envelope>";
+  return out;
+}
+
+}  // namespace sim

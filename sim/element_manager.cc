@@ -1,0 +1,916 @@
+#include "element_manager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "text.h"
+
+namespace sim {
+
+namespace {
+
+constexpr const char* kAllSystems = "0000000000000000000000000000000000000000";
+constexpr const char* kUngroupedDisks = "\\Disk Groups\\Ungrouped Disks";
+
+Reply failure(int code, std::string text, Reply::Shape shape = Reply::Shape::kChange) {
+  Reply r;
+  r.shape = shape;
+  r.status = {code, std::move(text)};
+  return r;
+}
+
+void add(Fields& f, std::string name, std::string value) {
+  f.push_back({std::move(name), std::move(value), {}});
+}
+
+Fields named(const std::string& name, const std::string& id) {
+  Fields f;
+  add(f, "Name", name);
+  add(f, "ID", id);
+  return f;
+}
+
+Fields bridge_named(const std::string& name, const std::string& id) {
+  Fields f;
+  add(f, "objectid", id);
+  add(f, "objectname", name);
+  return f;
+}
+
+std::string display_name(const System& s) {
+  return s.initialized ? s.name : std::string(kUninitializedName) + " [" + s.wwn + "]";
+}
+
+std::string os_unit_text(const std::optional<int>& id) {
+  return id ? std::to_string(*id) : std::string();
+}
+
+// Redundancy costs raw space in quarters of a gigabyte: mirroring doubles it, parity adds a fifth disk's
+// worth.
+std::uint64_t redundancy_quarters(const std::string& redundancy) {
+  if (redundancy == "vraid0") return 4;
+  if (redundancy == "vraid1") return 8;
+  return 5;
+}
+
+bool is_vdisk_type(const std::string& type) {
+  return type == "virtualdisk" || type == "container" || type == "snapshot" || type == "snapclone";
+}
+
+bool vdisk_in_kind(const Vdisk& v, const std::string& type) {
+  if (type == "container") return v.kind == VdiskKind::kContainer;
+  if (type == "snapshot") return v.kind == VdiskKind::kSnapshot;
+  if (type == "snapclone") return v.kind == VdiskKind::kActive && !v.copy_of.empty();
+  return true;
+}
+
+struct Entry {
+  std::string name;
+  std::string id;
+};
+
+void sort_by_name(std::vector<Entry>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+}
+
+template <typename Map>
+void collect(const Map& items, std::vector<Entry>& out) {
+  for (const auto& [id, item] : items)
+    out.push_back({item.name, id});
+}
+
+void collect_records(const std::vector<Record>& records, std::vector<Entry>& out) {
+  for (const Record& r : records)
+    out.push_back({r.name, r.id});
+}
+
+const std::vector<Record>* records_of(const System& s, const std::string& type) {
+  if (type == "Monitor") return &s.monitors;
+  if (type == "DiskEvents") return &s.disk_events;
+  if (type == "ManagementEvents") return &s.management_events;
+  if (type == "SystemEvents") return &s.system_events;
+  if (type == "TerminationEvents") return &s.termination_events;
+  return nullptr;
+}
+
+// A world wide name's id: its digits padded to the length of every other id.
+std::string wwn_id(const std::string& wwn) {
+  std::string digits = hex_digits(wwn).value_or("0");
+  std::string id = "57" + digits;
+  id.resize(40, '0');
+  return id;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- dispatch
+
+Answer ElementManager::answer(const Request& request) {
+  Reply reply;
+  bool library = request.dialect == Dialect::kBridge &&
+                 (request.version == "3.00" || request.operation == "startdiskexercise" ||
+                  request.operation == "stopdiskexercise" || request.operation == "diskexercisesummary" ||
+                  request.operation == "getsysteminfo");
+  if (library) {
+    reply = library_request(request);
+  } else if (request.dialect == Dialect::kObject) {
+    reply = object_request(request);
+  } else {
+    reply = bridge_request(request);
+  }
+  Answer out;
+  out.status = reply.status.code;
+  out.changed = reply.changed && reply.status.ok();
+  if (library) {
+    out.inner = library_answer(request.version, reply.status, reply.library_inner);
+  } else if (request.dialect == Dialect::kObject) {
+    if (!reply.status.ok()) {
+      out.inner = object_failure_answer(reply.status);
+    } else if (reply.shape == Reply::Shape::kList) {
+      out.inner = object_list_answer(reply.objects);
+    } else if (reply.shape == Reply::Shape::kProperties) {
+      out.inner = object_properties_answer(reply.objects);
+    } else {
+      out.inner = object_success_answer("");
+    }
+  } else if (request.version == "3.2") {
+    out.inner = bridge32_answer(reply.status, reply.objects.empty() ? Fields{} : reply.objects.front(),
+                                reply.shape == Reply::Shape::kChange);
+  } else {
+    out.inner = bridge40_answer(reply.status, reply.objects);
+  }
+  return out;
+}
+
+std::string ElementManager::failure_answer(const Request& request, const Status& failure) {
+  if (request.dialect == Dialect::kObject) return object_failure_answer(failure);
+  if (request.version == "3.00" || request.operation == "startdiskexercise" ||
+      request.operation == "stopdiskexercise" || request.operation == "diskexercisesummary" ||
+      request.operation == "getsysteminfo")
+    return library_answer(request.version, failure, "");
+  if (request.version == "3.2") {
+    bool change = request.operation != "getproperties" && request.operation != "getobjectlist";
+    return bridge32_answer(failure, {}, change);
+  }
+  return bridge40_answer(failure, {});
+}
+
+Reply ElementManager::object_request(const Request& r) {
+  if (r.operation == "Get") return object_get(r);
+  if (r.type == "Element") {
+    if (r.operation == "Create") return initialize_system(r);
+    if (r.operation == "Set") return set_system(r);
+    if (r.operation == "Delete") return delete_system(r);
+    return failure(status::kUnsupported, r.operation + " is not supported for storage systems");
+  }
+  System* s = m_.system(r.value("ElementID"));
+  if (!s) return failure(status::kNotFound, "Storage system " + r.value("ElementID") + " not found");
+  if (!s->initialized) return failure(status::kNotInitialized, "The storage system is not initialized");
+  if (r.operation == "Create") return create(r, *s);
+  if (r.operation == "Copy") return copy(r, *s);
+  if (r.operation == "Set") return set(r, *s);
+  if (r.operation == "Delete") return remove(r, *s);
+  return failure(status::kUnsupported, "Unknown operation " + r.operation);
+}
+
+Reply ElementManager::bridge_request(const Request& r) {
+  const std::string& op = r.operation;
+  if (op == "getobjectlist") return bridge_list(r);
+  if (op == "getproperties") return bridge_properties(r);
+  if (op == "findobject") return bridge_find(r);
+  if (op == "discoverstoragecell") return discover(r);
+  if (op == "createobject") {
+    if (r.type == "drmgroup") return create_drgroup(r);
+    if (r.type == "container") return create_container(r);
+  } else if (op == "setproperties") {
+    if (r.type == "drmgroup") return set_drgroup(r);
+    if (r.type == "disk") return set_locate(r);
+  } else if (op == "deleteobject") {
+    if (r.type == "drmgroup") return delete_drgroup(r);
+  } else {
+    return failure(status::kUnsupported, "Unknown operation " + op);
+  }
+  return failure(status::kUnsupported, op + " is not supported for object type " + r.type);
+}
+
+// ---------------------------------------------------------------- reads
+
+Reply ElementManager::object_get(const Request& r) {
+  const std::string id = r.value("ID");
+  Reply reply;
+  reply.shape = id.empty() ? Reply::Shape::kList : Reply::Shape::kProperties;
+  const System* s = nullptr;
+  if (r.type != "Element") {
+    s = m_.system(r.value("ElementID"));
+    if (!s)
+      return failure(status::kNotFound, "Storage system " + r.value("ElementID") + " not found", reply.shape);
+  }
+  if (id.empty()) {
+    reply.objects = object_list(s, r.type, reply.status);
+  } else if (!object_view(s, r.type, id, reply.objects)) {
+    reply.status = {status::kNotFound, "Object " + id + " not found"};
+  }
+  return reply;
+}
+
+std::vector<Fields> ElementManager::object_list(const System* s, const std::string& type, Status& st) {
+  std::vector<Entry> entries;
+  if (type == "Element") {
+    for (const auto& [id, system] : m_.systems)
+      entries.push_back({display_name(system), id});
+  } else if (type == "Disk") {
+    for (const auto& [id, d] : s->disks)
+      entries.push_back({disk_name(*s, d), id});
+  } else if (type == "Folder") {
+    collect(s->folders, entries);
+  } else if (type == "StorageClient") {
+    collect(s->hosts, entries);
+  } else if (type == "Storage" || type == "container" || type == "snapshot" || type == "snapclone") {
+    for (const auto& [id, v] : s->vdisks) {
+      if (type == "Storage" || vdisk_in_kind(v, type)) entries.push_back({v.name, id});
+    }
+  } else if (type == "PresentedUnit") {
+    for (const auto& [id, l] : s->luns)
+      entries.push_back({lun_name(*s, l), id});
+  } else if (type == "DiskGroup") {
+    collect(s->groups, entries);
+  } else if (const std::vector<Record>* records = records_of(*s, type)) {
+    collect_records(*records, entries);
+  } else if (type == "WorldWideNames") {
+    for (const auto& [id, h] : s->hosts) {
+      for (const std::string& port : h.ports)
+        entries.push_back({port, wwn_id(port)});
+    }
+  } else if (type == "Power") {
+    // Controllers keep their A/B order, which the capture relies on.
+    std::vector<Fields> out;
+    for (const auto& [id, c] : s->controllers)
+      out.push_back(named(c.name, id));
+    return out;
+  } else if (type == "monitor") {
+    collect(s->controllers, entries);
+    collect(s->shelves, entries);
+    collect(s->cabinets, entries);
+  } else if (type == "drmgroup") {
+    for (const DrGroup* g : drgroups_of(*s))
+      entries.push_back({g->name, g->id});
+  } else if (type == "All") {
+    for (const char* kind : {"Disk", "Folder", "StorageClient", "Storage", "PresentedUnit", "DiskGroup",
+                             "monitor", "drmgroup"}) {
+      for (Fields& f : object_list(s, kind, st))
+        entries.push_back({f[0].value, f[1].value});
+    }
+  } else {
+    st = {status::kUnsupported, "Unknown object type " + type};
+    return {};
+  }
+  sort_by_name(entries);
+  std::vector<Fields> out;
+  out.reserve(entries.size());
+  for (const Entry& e : entries)
+    out.push_back(named(e.name, e.id));
+  return out;
+}
+
+// The object interface reports the same properties as the bridge, under the names its own displays use.
+bool ElementManager::object_view(const System* s, const std::string& type, const std::string& id,
+                                 std::vector<Fields>& out) {
+  if (type == "Element") {
+    auto found = m_.systems.find(id);
+    if (found == m_.systems.end()) return false;
+    const System& sys = found->second;
+    Fields f = named(display_name(sys), sys.id);
+    add(f, "Node_world_wide_name", sys.wwn);
+    add(f, "Operational_state", sys.initialized ? "good" : "uninitialized");
+    add(f, "Firmware_version", sys.firmware);
+    add(f, "Console_LUN_ID", os_unit_text(sys.console_lun_id));
+    add(f, "Comments", sys.comments);
+    if (sys.initialized) {
+      std::uint64_t total = 0;
+      std::uint64_t free = 0;
+      for (const auto& [gid, g] : sys.groups) {
+        total += group_capacity_quarters(sys, gid) / 4;
+        free += group_free_gb(sys, gid);
+      }
+      add(f, "Total_disks", std::to_string(sys.disks.size()));
+      add(f, "Total_disk_groups", std::to_string(sys.groups.size()));
+      add(f, "Total_storage_space", std::to_string(total) + " GB");
+      add(f, "Available_storage_space", std::to_string(free) + " GB");
+    }
+    out.push_back(std::move(f));
+    return true;
+  }
+  if (type == "Folder") {
+    auto found = s->folders.find(id);
+    if (found == s->folders.end()) return false;
+    Fields f = named(found->second.name, id);
+    add(f, "Comments", found->second.comments);
+    out.push_back(std::move(f));
+    return true;
+  }
+  if (type == "StorageClient") {
+    auto found = s->hosts.find(id);
+    if (found == s->hosts.end()) return false;
+    const Host& h = found->second;
+    Fields f = named(h.name, id);
+    add(f, "IPAddress", h.ip.empty() ? "Dynamic IP Assignment" : h.ip);
+    add(f, "Operating_system", h.os);
+    for (const std::string& port : h.ports)
+      add(f, "Port", port);
+    add(f, "Comments", h.comments);
+    int presented = 0;
+    for (const auto& [lid, l] : s->luns)
+      presented += l.host_id == id ? 1 : 0;
+    add(f, "Presented_LUNs", std::to_string(presented));
+    out.push_back(std::move(f));
+    return true;
+  }
+  if (type == "Power") {
+    // One controller's answer carries both, A then B: the capture takes the n-th name for the n-th
+    // controller.
+    if (!s->controllers.count(id)) return false;
+    for (const auto& [cid, c] : s->controllers) {
+      Fields f = named(c.name, cid);
+      add(f, "Operational_state", c.state);
+      add(f, "Restarts", std::to_string(c.restarts));
+      add(f, "Comments", c.comments);
+      out.push_back(std::move(f));
+    }
+    return true;
+  }
+  if (const std::vector<Record>* records = records_of(*s, type)) {
+    for (const Record& rec : *records) {
+      if (rec.id != id) continue;
+      Fields f = named(rec.name, rec.id);
+      for (const auto& [name, value] : rec.properties)
+        add(f, name, value);
+      out.push_back(std::move(f));
+      return true;
+    }
+    return false;
+  }
+  if (type == "WorldWideNames") {
+    for (const auto& [hid, h] : s->hosts) {
+      for (const std::string& port : h.ports) {
+        if (wwn_id(port) != id) continue;
+        Fields f = named(port, id);
+        add(f, "Host", h.name);
+        out.push_back(std::move(f));
+        return true;
+      }
+    }
+    return false;
+  }
+  // Every other kind: the bridge's properties, with the object interface's name and id.
+  static const std::map<std::string, std::string, std::less<>> kBridgeType = {
+      {"Disk", "disk"},           {"Storage", "virtualdisk"}, {"PresentedUnit", "presentedunit"},
+      {"DiskGroup", "diskgroup"}, {"drmgroup", "drmgroup"},   {"container", "container"},
+      {"snapshot", "snapshot"},   {"snapclone", "snapclone"}, {"monitor", "monitor"}};
+  auto bridge_type = kBridgeType.find(type);
+  if (bridge_type == kBridgeType.end()) return false;
+  Fields bridge;
+  if (!bridge_view(s, bridge_type->second, id, bridge)) return false;
+  Fields f = named(bridge[1].value, bridge[0].value);
+  f.insert(f.end(), bridge.begin() + 2, bridge.end());
+  out.push_back(std::move(f));
+  return true;
+}
+
+Reply ElementManager::bridge_list(const Request& r) {
+  Reply reply;
+  reply.shape = Reply::Shape::kList;
+  const std::string scell = r.value("scellid");
+  const System* s = nullptr;
+  if (r.type != "storagecell") {
+    s = m_.system(scell);
+    if (!s) return failure(status::kNotFound, "Storage system " + scell + " not found", reply.shape);
+  }
+  reply.objects = bridge_objects(s, r.type, reply.status);
+  return reply;
+}
+
+std::vector<Fields> ElementManager::bridge_objects(const System* s, const std::string& type, Status& st) {
+  std::vector<Entry> entries;
+  if (type == "storagecell") {
+    std::vector<const System*> systems;
+    for (const auto& [id, sys] : m_.systems)
+      systems.push_back(&sys);
+    std::sort(systems.begin(), systems.end(),
+              [](const System* a, const System* b) { return display_name(*a) < display_name(*b); });
+    std::vector<Fields> out;
+    for (const System* sys : systems) {
+      Fields f = bridge_named(sys->initialized ? sys->name : kUninitializedName, sys->id);
+      add(f, "objectwwn", sys->wwn);
+      out.push_back(std::move(f));
+    }
+    return out;
+  }
+  if (type == "disk") {
+    for (const auto& [id, d] : s->disks)
+      entries.push_back({disk_name(*s, d), id});
+  } else if (type == "diskgroup") {
+    collect(s->groups, entries);
+  } else if (type == "folder") {
+    collect(s->folders, entries);
+  } else if (type == "host") {
+    collect(s->hosts, entries);
+  } else if (type == "presentedunit") {
+    for (const auto& [id, l] : s->luns)
+      entries.push_back({lun_name(*s, l), id});
+  } else if (is_vdisk_type(type)) {
+    for (const auto& [id, v] : s->vdisks) {
+      if (vdisk_in_kind(v, type)) entries.push_back({v.name, id});
+    }
+  } else if (type == "controller") {
+    // Controllers keep their A/B order.
+    std::vector<Fields> out;
+    for (const auto& [id, c] : s->controllers)
+      out.push_back(bridge_named(c.name, id));
+    return out;
+  } else if (type == "diskshelf") {
+    collect(s->shelves, entries);
+  } else if (type == "cabinet") {
+    collect(s->cabinets, entries);
+  } else if (type == "drmgroup") {
+    for (const DrGroup* g : drgroups_of(*s))
+      entries.push_back({g->name, g->id});
+  } else {
+    st = {status::kUnsupported, "Unknown object type " + type};
+    return {};
+  }
+  sort_by_name(entries);
+  std::vector<Fields> out;
+  out.reserve(entries.size());
+  for (const Entry& e : entries)
+    out.push_back(bridge_named(e.name, e.id));
+  return out;
+}
+
+Reply ElementManager::bridge_properties(const Request& r) {
+  Reply reply;
+  reply.shape = Reply::Shape::kProperties;
+  const std::string scell = r.value("scellid");
+  const std::string id = r.value("objectid");
+  const System* s = m_.system(r.type == "storagecell" ? id : scell);
+  if (!s) return failure(status::kNotFound, "Storage system " + scell + " not found", reply.shape);
+  if (r.type == "storagecell" && !s->initialized)
+    return failure(status::kPropertiesUnavailable, "The storage system is not initialized", reply.shape);
+  Fields fields;
+  if (!bridge_view(s, r.type, id, fields)) {
+    return failure(status::kNotFound, "Object " + id + " of type " + r.type + " not found", reply.shape);
+  }
+  reply.objects.push_back(std::move(fields));
+  return reply;
+}
+
+bool ElementManager::bridge_view(const System* s, const std::string& type, const std::string& id,
+                                 Fields& out) {
+  if (type == "storagecell") {
+    out = system_fields(*s);
+    return true;
+  }
+  if (type == "disk") {
+    auto found = s->disks.find(id);
+    if (found == s->disks.end()) return false;
+    out = disk_fields(*s, found->second);
+    return true;
+  }
+  if (type == "diskgroup") {
+    auto found = s->groups.find(id);
+    if (found == s->groups.end()) return false;
+    out = group_fields(*s, found->second);
+    return true;
+  }
+  if (type == "folder") {
+    auto found = s->folders.find(id);
+    if (found == s->folders.end()) return false;
+    out = folder_fields(*s, found->second);
+    return true;
+  }
+  if (type == "host") {
+    auto found = s->hosts.find(id);
+    if (found == s->hosts.end()) return false;
+    out = host_fields(*s, found->second);
+    return true;
+  }
+  if (type == "presentedunit") {
+    auto found = s->luns.find(id);
+    if (found == s->luns.end()) return false;
+    out = lun_fields(*s, found->second);
+    return true;
+  }
+  if (is_vdisk_type(type)) {
+    auto found = s->vdisks.find(id);
+    if (found == s->vdisks.end() || !vdisk_in_kind(found->second, type)) return false;
+    out = vdisk_fields(*s, found->second);
+    return true;
+  }
+  for (const auto* items : {&s->controllers, &s->shelves, &s->cabinets}) {
+    bool wanted = type == "monitor" || (type == "controller" && items == &s->controllers) ||
+                  (type == "diskshelf" && items == &s->shelves) ||
+                  (type == "cabinet" && items == &s->cabinets);
+    auto found = items->find(id);
+    if (wanted && found != items->end()) {
+      out = hardware_fields(found->second);
+      return true;
+    }
+  }
+  if (type == "drmgroup") {
+    for (const DrGroup* g : drgroups_of(*s)) {
+      if (g->id != id) continue;
+      out = drgroup_fields(*s, *g);
+      return true;
+    }
+  }
+  return false;
+}
+
+Reply ElementManager::bridge_find(const Request& r) {
+  Reply reply;
+  reply.shape = Reply::Shape::kList;
+  // FIND needs no selected system: every system is searched.
+  auto same_wwn = [](const std::string& a, const std::string& b) {
+    auto x = hex_digits(a);
+    auto y = hex_digits(b);
+    return x && y && *x == *y;
+  };
+  for (auto& [sid, s] : m_.systems) {
+    if (r.type == "storagecell" && r.has("findnodewwname")) {
+      if (same_wwn(s.wwn, r.value("findnodewwname"))) {
+        Fields f = s.initialized ? system_fields(s) : bridge_named(kUninitializedName, s.id);
+        if (!s.initialized) add(f, "objectwwn", s.wwn);
+        reply.objects.push_back(std::move(f));
+      }
+    } else if (r.type == "virtualdisk" && r.has("findlunwwid")) {
+      for (const auto& [id, v] : s.vdisks) {
+        if (same_wwn(v.wwlunid, r.value("findlunwwid"))) {
+          Fields f = vdisk_fields(s, v);
+          add(f, "scellname", s.name);
+          reply.objects.push_back(std::move(f));
+        }
+      }
+    } else if (r.type == "host" && r.has("findfcadapterportwwn")) {
+      for (const auto& [id, h] : s.hosts) {
+        for (const std::string& port : h.ports) {
+          if (!same_wwn(port, r.value("findfcadapterportwwn"))) continue;
+          Fields f = host_fields(s, h);
+          add(f, "scellname", s.name);
+          reply.objects.push_back(std::move(f));
+          break;
+        }
+      }
+    } else {
+      return failure(status::kInvalid, "Nothing to search for", reply.shape);
+    }
+  }
+  return reply;
+}
+
+// ---------------------------------------------------------------- views
+
+Fields ElementManager::system_fields(const System& s) {
+  Fields f = bridge_named(s.initialized ? s.name : kUninitializedName, s.id);
+  add(f, "objectwwn", s.wwn);
+  add(f, "operationalstate", s.initialized ? "good" : "uninitialized");
+  add(f, "firmwareversion", s.firmware);
+  add(f, "consolelunid", os_unit_text(s.console_lun_id));
+  add(f, "comments", s.comments);
+  add(f, "managed", s.managed ? "true" : "false");
+  std::uint64_t total = 0;
+  std::uint64_t free = 0;
+  for (const auto& [gid, g] : s.groups) {
+    total += group_capacity_quarters(s, gid) / 4;
+    free += group_free_gb(s, gid);
+  }
+  add(f, "totaldisks", std::to_string(s.disks.size()));
+  add(f, "totaldiskgroups", std::to_string(s.groups.size()));
+  add(f, "totalstoragespace", std::to_string(total));
+  add(f, "availablestoragespace", std::to_string(free));
+  add(f, "rediscoveries", std::to_string(s.rediscoveries));
+  return f;
+}
+
+Fields ElementManager::group_fields(const System& s, const DiskGroup& g) {
+  Fields f = bridge_named(g.name, g.id);
+  int disks = 0;
+  for (const auto& [id, d] : s.disks)
+    disks += d.group_id == g.id ? 1 : 0;
+  add(f, "totaldisks", std::to_string(disks));
+  add(f, "requestedsparepolicy", g.spare_policy);
+  add(f, "diskdrivetype", g.disk_type);
+  add(f, "occupancyalarmlevel", std::to_string(g.occupancy_alarm));
+  add(f, "totalstoragespace", std::to_string(group_capacity_quarters(s, g.id) / 4));
+  add(f, "usedstoragespace", std::to_string((group_used_quarters(s, g.id) + 3) / 4));
+  add(f, "availablestoragespace", std::to_string(group_free_gb(s, g.id)));
+  add(f, "comments", g.comments);
+  return f;
+}
+
+Fields ElementManager::disk_fields(const System& s, const Disk& d) {
+  Fields f = bridge_named(disk_name(s, d), d.id);
+  add(f, "objecthexuid", d.hexuid);
+  auto group = s.groups.find(d.group_id);
+  add(f, "diskgroupname", group == s.groups.end() ? kUngroupedDisks : group->second.name);
+  add(f, "formattedcapacity", std::to_string(d.capacity_gb));
+  add(f, "diskdrivetype", d.type);
+  add(f, "locate", d.locate ? "on" : "off");
+  bool exercising = s.exercise.running && std::find(s.exercise.disk_ids.begin(), s.exercise.disk_ids.end(),
+                                                    d.id) != s.exercise.disk_ids.end();
+  add(f, "diskexercise", exercising ? "running" : "idle");
+  auto shelf = s.shelves.find(d.shelf_id);
+  add(f, "shelfname", shelf == s.shelves.end() ? "" : shelf->second.name);
+  add(f, "operationalstate", "good");
+  add(f, "comments", d.comments);
+  return f;
+}
+
+Fields ElementManager::folder_fields(const System&, const Folder& folder) {
+  Fields f = bridge_named(folder.name, folder.id);
+  add(f, "comments", folder.comments);
+  return f;
+}
+
+Fields ElementManager::host_fields(const System& s, const Host& h) {
+  Fields f = bridge_named(h.name, h.id);
+  add(f, "ipaddress", h.ip.empty() ? "Dynamic IP Assignment" : h.ip);
+  add(f, "operatingsystem", h.os);
+  Field ports{"fcadapterports", "", {}};
+  for (const std::string& port : h.ports)
+    ports.children.push_back({"fcadapterportwwn", port, {}});
+  if (!ports.children.empty()) f.push_back(std::move(ports));
+  int presented = 0;
+  for (const auto& [lid, l] : s.luns)
+    presented += l.host_id == h.id ? 1 : 0;
+  add(f, "presentedluns", std::to_string(presented));
+  add(f, "comments", h.comments);
+  return f;
+}
+
+Fields ElementManager::vdisk_fields(const System& s, const Vdisk& v) {
+  Fields f = bridge_named(v.name, v.id);
+  add(f, "objecthexuid", v.hexuid);
+  const char* kind = v.kind == VdiskKind::kSnapshot    ? "snapshot"
+                     : v.kind == VdiskKind::kContainer ? "container"
+                                                       : "vdisk";
+  add(f, "virtualdisktype", kind);
+  auto group = s.groups.find(v.group_id);
+  add(f, "diskgroupname", group == s.groups.end() ? "unknown" : group->second.name);
+  add(f, "requestedcapacity", std::to_string(v.size_gb));
+  add(f, "allocatedcapacity", std::to_string(v.size_gb));
+  add(f, "redundancy", v.redundancy);
+  if (v.kind != VdiskKind::kContainer) {
+    add(f, "writecache", v.write_cache);
+    add(f, "mirrorcache", v.mirror_cache);
+    add(f, "readcache", v.read_cache);
+    add(f, "writeprotect", v.write_protect);
+    add(f, "osunitid", os_unit_text(v.os_unit_id));
+    add(f, "preferredpath", v.preferred_path);
+    add(f, "wwlunid", v.wwlunid);
+  }
+  add(f, "comments", v.comments);
+  if (v.kind == VdiskKind::kSnapshot) {
+    auto source = s.vdisks.find(v.source_id);
+    add(f, "sharingsourcename", source == s.vdisks.end() ? "" : source->second.name);
+    add(f, "allocationpolicy", v.allocation);
+  }
+  if (!v.copy_of.empty()) add(f, "copysourcevirtualdiskid", v.copy_of);
+  add(f, "drmmode", v.drm_mode);
+  if (!v.drm_group_id.empty()) {
+    auto group_entry = m_.drgroups.find(v.drm_group_id);
+    add(f, "drmgroupname", group_entry == m_.drgroups.end() ? "" : group_entry->second.name);
+    add(f, "remotevirtualdiskid", v.remote_vdisk_id);
+    add(f, "remotescellid", v.remote_system_id);
+  }
+  // Presentations in LUN order; "Lun" names the first, so the program knows the disk is presented.
+  std::vector<const Lun*> luns;
+  for (const auto& [id, l] : s.luns) {
+    if (l.vdisk_id == v.id) luns.push_back(&l);
+  }
+  std::sort(luns.begin(), luns.end(),
+            [&](const Lun* a, const Lun* b) { return lun_name(s, *a) < lun_name(s, *b); });
+  add(f, "Lun", luns.empty() ? "" : std::to_string(luns.front()->number));
+  Field presentations{"presentations", "", {}};
+  for (const Lun* l : luns) {
+    auto host = s.hosts.find(l->host_id);
+    presentations.children.push_back({"presentation",
+                                      "",
+                                      {{"lunnumber", std::to_string(l->number), {}},
+                                       {"hostname", host == s.hosts.end() ? "" : host->second.name, {}}}});
+  }
+  if (!presentations.children.empty()) f.push_back(std::move(presentations));
+  return f;
+}
+
+Fields ElementManager::lun_fields(const System& s, const Lun& l) {
+  Fields f = bridge_named(lun_name(s, l), l.id);
+  add(f, "lunnumber", std::to_string(l.number));
+  auto host = s.hosts.find(l.host_id);
+  add(f, "hostname", host == s.hosts.end() ? "" : host->second.name);
+  auto vdisk = s.vdisks.find(l.vdisk_id);
+  add(f, "virtualdiskname", vdisk == s.vdisks.end() ? "" : vdisk->second.name);
+  return f;
+}
+
+Fields ElementManager::hardware_fields(const Hardware& h) {
+  Fields f = bridge_named(h.name, h.id);
+  add(f, "operationalstate", h.state);
+  add(f, "comments", h.comments);
+  return f;
+}
+
+Fields ElementManager::drgroup_fields(const System& s, const DrGroup& g) {
+  bool source = g.source_system_id == s.id;
+  const System* remote = m_.system(source ? g.destination_system_id : g.source_system_id);
+  Fields f = bridge_named(g.name, g.id);
+  // The first "scellid" and "scellname" name the other system of the pair.
+  add(f, "scellid", remote ? remote->id : "");
+  add(f, "scellname", remote ? remote->name : "");
+  add(f, "drmmode", source ? "source" : "destination");
+  Field members{"membervirtualdisks", "", {}};
+  for (const DrMember& member : g.members) {
+    const std::string& own = source ? member.source_vdisk_id : member.destination_vdisk_id;
+    auto v = s.vdisks.find(own);
+    if (v == s.vdisks.end()) continue;
+    members.children.push_back({"member", "", {{"objectname", v->second.name, {}}, {"objectid", own, {}}}});
+  }
+  f.push_back(std::move(members));
+  add(f, "linkversion", std::to_string(g.link_version));
+  const System* src = m_.system(g.source_system_id);
+  const System* dst = m_.system(g.destination_system_id);
+  auto group_name = [](const System* sys, const std::string& id) {
+    if (!sys) return std::string("unknown");
+    auto found = sys->groups.find(id);
+    return found == sys->groups.end() ? std::string("unknown") : found->second.name;
+  };
+  std::string own_log =
+      source ? group_name(src, g.log_group_source_id) : group_name(dst, g.log_group_destination_id);
+  std::string remote_log =
+      source ? group_name(dst, g.log_group_destination_id) : group_name(src, g.log_group_source_id);
+  add(f, "logdiskdiskgroupname", own_log);
+  add(f, "remotelogdiskdiskgroupname", remote_log);
+  add(f, "accessmode", g.access_mode);
+  add(f, "drcomments", g.comments);
+  add(f, "writemode", g.write_mode);
+  add(f, "suspendstate", g.suspend_state);
+  add(f, "failsafe", g.failsafe);
+  add(f, "drmlogsize", std::to_string(g.log_size));
+  add(f, "linkdownautosuspend", g.link_down_autosuspend);
+  add(f, "fullcopies", std::to_string(g.full_copies));
+  return f;
+}
+
+// ---------------------------------------------------------------- shared rules
+
+std::string ElementManager::disk_name(const System& s, const Disk& d) const {
+  auto group = s.groups.find(d.group_id);
+  return (group == s.groups.end() ? std::string(kUngroupedDisks) : group->second.name) + "\\" + d.label;
+}
+
+std::string ElementManager::lun_name(const System& s, const Lun& l) const {
+  auto host = s.hosts.find(l.host_id);
+  return (host == s.hosts.end() ? std::string("\\Hosts\\unknown") : host->second.name) + "\\" +
+         std::to_string(l.number);
+}
+
+std::uint64_t ElementManager::group_capacity_quarters(const System& s, const std::string& group_id) const {
+  std::uint64_t raw = 0;
+  std::uint64_t largest = 0;
+  for (const auto& [id, d] : s.disks) {
+    if (d.group_id != group_id) continue;
+    raw += d.capacity_gb;
+    largest = std::max(largest, d.capacity_gb);
+  }
+  auto group = s.groups.find(group_id);
+  std::uint64_t spare = 0;
+  if (group != s.groups.end()) {
+    // Sparing keeps the space of two disks per protection level.
+    if (group->second.spare_policy == "single") spare = 2 * largest;
+    if (group->second.spare_policy == "double") spare = 4 * largest;
+  }
+  return raw > spare ? (raw - spare) * 4 : 0;
+}
+
+std::uint64_t ElementManager::group_used_quarters(const System& s, const std::string& group_id) const {
+  std::uint64_t used = 0;
+  for (const auto& [id, v] : s.vdisks) {
+    if (v.group_id != group_id) continue;
+    if (v.kind == VdiskKind::kSnapshot && v.allocation == "demand") continue;
+    used += v.size_gb * redundancy_quarters(v.redundancy);
+  }
+  return used;
+}
+
+std::uint64_t ElementManager::group_free_gb(const System& s, const std::string& group_id) const {
+  std::uint64_t capacity = group_capacity_quarters(s, group_id);
+  std::uint64_t used = group_used_quarters(s, group_id);
+  return capacity > used ? (capacity - used) / 4 : 0;
+}
+
+const DiskGroup* ElementManager::choose_group(const System& s) const {
+  const DiskGroup* best = nullptr;
+  for (const auto& [id, g] : s.groups) {
+    if (g.name == kDefaultGroupName) return &g;
+    if (!best || group_free_gb(s, id) > group_free_gb(s, best->id)) best = &g;
+  }
+  return best;
+}
+
+bool ElementManager::name_taken(const System& s, const std::string& name) const {
+  for (const auto& [id, v] : s.vdisks) {
+    if (v.name == name) return true;
+  }
+  for (const auto& [id, h] : s.hosts) {
+    if (h.name == name) return true;
+  }
+  for (const auto& [id, f] : s.folders) {
+    if (f.name == name || f.name == name + "\\") return true;
+  }
+  for (const auto& [id, g] : s.groups) {
+    if (g.name == name) return true;
+  }
+  for (const auto& [id, g] : m_.drgroups) {
+    if ((g.source_system_id == s.id || g.destination_system_id == s.id) && g.name == name) return true;
+  }
+  return false;
+}
+
+bool ElementManager::wwlun_taken(const std::string& wwlun, const std::string& except_id) const {
+  for (const auto& [sid, s] : m_.systems) {
+    for (const auto& [id, v] : s.vdisks) {
+      if (id != except_id && v.wwlunid == wwlun) return true;
+    }
+  }
+  return false;
+}
+
+bool ElementManager::port_taken(const std::string& port, std::string& holder) const {
+  for (const auto& [sid, s] : m_.systems) {
+    for (const auto& [id, h] : s.hosts) {
+      if (std::find(h.ports.begin(), h.ports.end(), port) != h.ports.end()) {
+        holder = h.name;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string ElementManager::new_hexuid() {
+  // World wide LUN names of this manager: NAA 6 with the manager's company id.
+  char digits[40];
+  std::snprintf(digits, sizeof digits, "600508B4%024llX",
+                static_cast<unsigned long long>(m_.next_sequence++));
+  return group_by_four(digits);
+}
+
+void ElementManager::rename_prefix(System& s, const std::string& from, const std::string& to) {
+  auto move = [&](std::string& name) {
+    if (name.compare(0, from.size(), from) == 0) name = to + name.substr(from.size());
+  };
+  for (auto& [id, v] : s.vdisks)
+    move(v.name);
+  for (auto& [id, h] : s.hosts)
+    move(h.name);
+  for (auto& [id, f] : s.folders)
+    move(f.name);
+  for (auto& [id, g] : m_.drgroups) {
+    if (g.source_system_id == s.id || g.destination_system_id == s.id) move(g.name);
+  }
+}
+
+bool ElementManager::folder_has_objects(const System& s, const Folder& folder) const {
+  auto inside = [&](const std::string& name) {
+    return name.size() > folder.name.size() && name.compare(0, folder.name.size(), folder.name) == 0;
+  };
+  for (const auto& [id, v] : s.vdisks) {
+    if (inside(v.name)) return true;
+  }
+  for (const auto& [id, h] : s.hosts) {
+    if (inside(h.name)) return true;
+  }
+  for (const auto& [id, f] : s.folders) {
+    if (inside(f.name)) return true;
+  }
+  for (const auto& [id, g] : s.groups) {
+    if (inside(g.name)) return true;
+  }
+  for (const DrGroup* g : drgroups_of(s)) {
+    if (inside(g->name)) return true;
+  }
+  return false;
+}
+
+Vdisk* ElementManager::find_vdisk(System& s, const std::string& id) {
+  auto found = s.vdisks.find(id);
+  return found == s.vdisks.end() ? nullptr : &found->second;
+}
+
+std::vector<const DrGroup*> ElementManager::drgroups_of(const System& s) const {
+  std::vector<const DrGroup*> out;
+  for (const auto& [id, g] : m_.drgroups) {
+    if (g.source_system_id == s.id || g.destination_system_id == s.id) out.push_back(&g);
+  }
+  return out;
+}
+
+}  // namespace sim

@@ -1,0 +1,261 @@
+#include "server.h"
+
+#include <arpa/inet.h>
+#include <event2/buffer.h>
+#include <event2/keyvalq_struct.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+constexpr int kSplitPauseMs = 50;
+// The program keeps its connection for the whole run and never expects the server to drop it; a
+// connection silent for a day has been abandoned.
+constexpr int kAbandonedAfterSeconds = 24 * 3600;
+
+timeval milliseconds(int ms) {
+  timeval tv{};
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  return tv;
+}
+
+std::string request_body(evhttp_request* request) {
+  evbuffer* input = evhttp_request_get_input_buffer(request);
+  std::size_t length = evbuffer_get_length(input);
+  std::string body(length, '\0');
+  if (length > 0) evbuffer_copyout(input, body.data(), length);
+  return body;
+}
+
+}  // namespace
+
+Server::Server(ServerSettings settings, Manager& manager, UserTable users, FaultRules faults, RequestLog& log)
+    : settings_(std::move(settings)),
+      manager_(manager),
+      element_manager_(manager),
+      users_(std::move(users)),
+      faults_(std::move(faults)),
+      log_(log) {}
+
+Server::~Server() {
+  flush_pending();
+  // The HTTP server goes before the event base it runs on.
+  http_.reset();
+  interrupt_.reset();
+  terminate_.reset();
+  base_.reset();
+}
+
+bool Server::listen(std::string& error) {
+  base_.reset(event_base_new());
+  if (!base_) {
+    error = "cannot create the event loop";
+    return false;
+  }
+  http_.reset(evhttp_new(base_.get()));
+  if (!http_) {
+    error = "cannot create the HTTP server";
+    return false;
+  }
+  evhttp_set_allowed_methods(http_.get(), EVHTTP_REQ_POST | EVHTTP_REQ_GET);
+  timeval idle{kAbandonedAfterSeconds, 0};
+  evhttp_set_timeout_tv(http_.get(), &idle);
+  evhttp_set_gencb(http_.get(), &Server::on_request, this);
+  evhttp_bound_socket* socket = evhttp_bind_socket_with_handle(http_.get(), settings_.address.c_str(),
+                                                               static_cast<ev_uint16_t>(settings_.port));
+  if (!socket) {
+    error = "cannot listen on " + settings_.address + ":" + std::to_string(settings_.port) + ": " +
+            std::strerror(errno);
+    return false;
+  }
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  evutil_socket_t fd = evhttp_bound_socket_get_fd(socket);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+    error = std::string("cannot read the bound port: ") + std::strerror(errno);
+    return false;
+  }
+  bound_port_ = ntohs(bound.sin_port);
+  interrupt_.reset(evsignal_new(base_.get(), SIGINT, &Server::on_signal, this));
+  terminate_.reset(evsignal_new(base_.get(), SIGTERM, &Server::on_signal, this));
+  if (!interrupt_ || !terminate_ || evsignal_add(interrupt_.get(), nullptr) != 0 ||
+      evsignal_add(terminate_.get(), nullptr) != 0) {
+    error = "cannot catch SIGINT and SIGTERM";
+    return false;
+  }
+  return true;
+}
+
+void Server::run() {
+  event_base_dispatch(base_.get());
+  flush_pending();
+}
+
+void Server::on_signal(evutil_socket_t, short, void* self) {
+  event_base_loopbreak(static_cast<Server*>(self)->base_.get());
+}
+
+void Server::on_request(evhttp_request* request, void* self) {
+  static_cast<Server*>(self)->handle(request);
+}
+
+void Server::reply(evhttp_request* request, int code, const char* reason, const std::string& body,
+                   const char* type) {
+  evkeyvalq* headers = evhttp_request_get_output_headers(request);
+  evhttp_add_header(headers, "Content-Type", type);
+  evbuffer* buffer = evbuffer_new();
+  evbuffer_add(buffer, body.data(), body.size());
+  // evhttp puts the status line, the headers and the body into one output buffer, written at once.
+  evhttp_send_reply(request, code, reason, buffer);
+  evbuffer_free(buffer);
+}
+
+void Server::reply_unauthorized(evhttp_request* request) {
+  // No XML declaration anywhere: the program then reads "Unauthorized" as a refused credential.
+  evhttp_add_header(evhttp_request_get_output_headers(request), "WWW-Authenticate",
+                    "Basic realm=\"Helmgate\"");
+  reply(request, 401, "Unauthorized", "Unauthorized\n", "text/plain");
+}
+
+void Server::handle(evhttp_request* request) {
+  const char* uri = evhttp_request_get_uri(request);
+  std::string path = uri ? uri : "";
+  path = path.substr(0, path.find('?'));
+  if (evhttp_request_get_command(request) != EVHTTP_REQ_POST || path != "/qnbridge") {
+    reply(request, 404, "Not Found", "Not Found\n", "text/plain");
+    return;
+  }
+  std::string payload;
+  if (!unwrap_transport(request_body(request), payload)) {
+    log_.write(nullptr, "no payload", 0);
+    reply(request, 400, "Bad Request", "The request holds no xmlPayload\n", "text/plain");
+    return;
+  }
+  Request inner;
+  std::string error;
+  bool readable = read_request(payload, inner, error);
+  const char* authorization = evhttp_find_header(evhttp_request_get_input_headers(request), "Authorization");
+  if (!authorization || !users_.accepts(authorization)) {
+    log_.write(readable ? &inner : nullptr, "unauthorized", 401);
+    reply_unauthorized(request);
+    return;
+  }
+  if (!readable) {
+    log_.write(nullptr, "unreadable", status::kInvalid);
+    Status failure{status::kInvalid, error};
+    std::string answer = payload.rfind("<SOAP:Envelope", 0) == 0 ? object_failure_answer(failure)
+                                                                 : bridge40_answer(failure, {});
+    reply(request, 200, "OK", transport_answer(answer), "text/xml; charset=utf-8");
+    return;
+  }
+
+  FaultPlan plan = faults_.plan(inner.operation);
+  if (plan.drop_idle_ms > 0) {
+    timeval idle = milliseconds(plan.drop_idle_ms);
+    evhttp_connection_set_timeout_tv(evhttp_request_get_connection(request), &idle);
+  }
+  std::string body;
+  if (plan.answer) {
+    // An injected fault answers in place of the element manager: the model stays as it was.
+    switch (*plan.answer) {
+      case FaultKind::kUnauthorized:
+        log_.write(&inner, "fault unauthorized", 401);
+        reply_unauthorized(request);
+        return;
+      case FaultKind::kClose:
+        log_.write(&inner, "fault close", 0);
+        evhttp_connection_free(evhttp_request_get_connection(request));
+        return;
+      case FaultKind::kDoctype:
+        log_.write(&inner, "fault doctype", 666666);
+        body = transport_answer(restarting_page());
+        break;
+      case FaultKind::kEmpty:
+        log_.write(&inner, "fault empty", 666667);
+        body = transport_answer("");
+        break;
+      default:
+        log_.write(&inner, "fault status", plan.status);
+        body = transport_answer(ElementManager::failure_answer(
+            inner, {plan.status, "Injected fault: status " + std::to_string(plan.status)}));
+        break;
+    }
+  } else {
+    Answer answer = element_manager_.answer(inner);
+    log_.write(&inner, answer.status == 0 ? "ok" : "failure", answer.status);
+    if (answer.changed) save();
+    body = transport_answer(answer.inner);
+  }
+  if (plan.delay_ms > 0 || plan.split) {
+    send_later(request, std::move(body), plan.delay_ms, plan.split);
+    return;
+  }
+  reply(request, 200, "OK", body, "text/xml; charset=utf-8");
+}
+
+void Server::send_later(evhttp_request* request, std::string body, int delay_ms, bool split) {
+  Pending& pending = pending_.emplace_back();
+  pending.server = this;
+  pending.request = request;
+  pending.body = std::move(body);
+  pending.split = split;
+  pending.timer.reset(evtimer_new(base_.get(), &Server::on_pending, &pending));
+  timeval wait = milliseconds(delay_ms);
+  evtimer_add(pending.timer.get(), &wait);
+}
+
+void Server::on_pending(evutil_socket_t, short, void* pending) {
+  Pending* p = static_cast<Pending*>(pending);
+  p->server->advance(p);
+}
+
+// A delayed answer goes out whole; a split one sends its header, and the body 50 ms later. A request whose
+// client has gone is released by evhttp when it is answered.
+void Server::advance(Pending* pending) {
+  evhttp_request* request = pending->request;
+  if (pending->split && !pending->header_sent) {
+    evkeyvalq* headers = evhttp_request_get_output_headers(request);
+    evhttp_add_header(headers, "Content-Type", "text/xml; charset=utf-8");
+    evhttp_add_header(headers, "Content-Length", std::to_string(pending->body.size()).c_str());
+    evhttp_send_reply_start(request, 200, "OK");
+    pending->header_sent = true;
+    timeval wait = milliseconds(kSplitPauseMs);
+    evtimer_add(pending->timer.get(), &wait);
+    return;
+  }
+  if (pending->split) {
+    evbuffer* buffer = evbuffer_new();
+    evbuffer_add(buffer, pending->body.data(), pending->body.size());
+    evhttp_send_reply_chunk(request, buffer);
+    evbuffer_free(buffer);
+    evhttp_send_reply_end(request);
+  } else {
+    reply(request, 200, "OK", pending->body, "text/xml; charset=utf-8");
+  }
+  pending_.remove_if([pending](const Pending& p) { return &p == pending; });
+}
+
+void Server::flush_pending() {
+  while (!pending_.empty()) {
+    Pending& p = pending_.front();
+    p.timer.reset();
+    if (p.split && !p.header_sent) p.split = false;
+    advance(&p);
+  }
+}
+
+void Server::save() {
+  if (!settings_.save_path) return;
+  std::string error;
+  if (!write_state_file(manager_, *settings_.save_path, error))
+    std::fprintf(stderr, "helmgate-sim: %s\n", error.c_str());
+}
+
+}  // namespace sim

@@ -1,0 +1,88 @@
+#pragma once
+// The HTTP side of the element manager: POST /qnbridge with the text transport, on libevent's evhttp.
+#include <event2/event.h>
+#include <event2/http.h>
+
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "credentials.h"
+#include "element_manager.h"
+#include "faults.h"
+#include "request_log.h"
+
+namespace sim {
+
+/// What the server needs besides the model.
+struct ServerSettings {
+  std::string address = "127.0.0.1";
+  int port = 12301;
+  std::optional<std::string> save_path;  ///< every change is written here when set
+};
+
+/// Serves one element manager on one address until SIGINT or SIGTERM.
+class Server {
+ public:
+  Server(ServerSettings settings, Manager& manager, UserTable users, FaultRules faults, RequestLog& log);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  /// Binds the address; false with a message when it cannot.
+  bool listen(std::string& error);
+  /// The port actually bound (the chosen one for port 0).
+  int port() const { return bound_port_; }
+  /// Serves until a signal arrives.
+  void run();
+
+ private:
+  struct EventBaseDeleter {
+    void operator()(event_base* base) const { event_base_free(base); }
+  };
+  struct HttpDeleter {
+    void operator()(evhttp* http) const { evhttp_free(http); }
+  };
+  struct EventDeleter {
+    void operator()(event* e) const { event_free(e); }
+  };
+  using EventPointer = std::unique_ptr<event, EventDeleter>;
+
+  /// An answer held back by a delay or split fault.
+  struct Pending {
+    Server* server = nullptr;
+    evhttp_request* request = nullptr;
+    std::string body;
+    bool split = false;
+    bool header_sent = false;
+    EventPointer timer;
+  };
+
+  static void on_request(evhttp_request* request, void* self);
+  static void on_signal(evutil_socket_t, short, void* self);
+  static void on_pending(evutil_socket_t, short, void* pending);
+  void handle(evhttp_request* request);
+  void reply(evhttp_request* request, int code, const char* reason, const std::string& body,
+             const char* type);
+  void reply_unauthorized(evhttp_request* request);
+  void send_later(evhttp_request* request, std::string body, int delay_ms, bool split);
+  void advance(Pending* pending);
+  void flush_pending();
+  void save();
+
+  ServerSettings settings_;
+  Manager& manager_;
+  ElementManager element_manager_;
+  UserTable users_;
+  FaultRules faults_;
+  RequestLog& log_;
+  std::unique_ptr<event_base, EventBaseDeleter> base_;
+  std::unique_ptr<evhttp, HttpDeleter> http_;
+  EventPointer interrupt_;
+  EventPointer terminate_;
+  std::list<Pending> pending_;
+  int bound_port_ = 0;
+};
+
+}  // namespace sim
