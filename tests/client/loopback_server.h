@@ -34,7 +34,6 @@ inline constexpr char kWireFormat[] = "127.0.1.19";
 inline constexpr char kBrokenDiscarded[] = "127.0.1.20";
 inline constexpr char kEmVersion[] = "127.0.1.30";
 inline constexpr char kObjectList[] = "127.0.1.31";
-inline constexpr char kStartAll[] = "127.0.1.32";
 inline constexpr char kStartNamed[] = "127.0.1.33";
 inline constexpr char kStartUnknownDisk[] = "127.0.1.34";
 inline constexpr char kStop[] = "127.0.1.35";
