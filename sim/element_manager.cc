@@ -681,7 +681,8 @@ Fields ElementManager::vdisk_fields(const System& s, const Vdisk& v) {
     add(f, "remotevirtualdiskid", v.remote_vdisk_id);
     add(f, "remotescellid", v.remote_system_id);
   }
-  // Presentations in LUN order; "Lun" names the first, so the program knows the disk is presented.
+  // Presentations in the order of the LUN list; "Lun" names the first, so the program knows the disk is
+  // presented.
   std::vector<const Lun*> luns;
   for (const auto& [id, l] : s.luns) {
     if (l.vdisk_id == v.id) luns.push_back(&l);
