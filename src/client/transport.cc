@@ -86,10 +86,17 @@ size_t FindEndOfEither(std::string_view text, std::string_view bridge_tag, std::
   return found != std::string_view::npos ? found + object_tag.size() : std::string_view::npos;
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string replaced;
+  replaced.reserve(text.size());
+  size_t done = 0;
+  for (size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, done)) {
+    replaced.append(text.substr(done, at - done));
+    replaced.append(to);
+    done = at + from.size();
   }
+  replaced.append(text.substr(done));
+  return replaced;
 }
 
 struct AddressListFree {
@@ -343,8 +350,7 @@ EMClientAPIError UnwrapPayload(const SString& answer, SMessage& payload) {
   std::string inner(text.substr(value, close - value));
   // An inner answer sent unescaped stays as it is.
   if (inner.find("&lt;") != std::string::npos) {
-    ReplaceAll(inner, "&lt;", "<");
-    ReplaceAll(inner, "&gt;", ">");
+    inner = ReplaceAll(ReplaceAll(inner, "&lt;", "<"), "&gt;", ">");
   }
   payload = inner.c_str();
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
