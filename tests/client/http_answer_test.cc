@@ -26,6 +26,8 @@ TEST(AnswerFramingTest, CompleteByTheOrdinaryHttpRules) {
       {"length zero", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true},
       {"refusal without a body", "HTTP/1.1 401 Unauthorized\r\n\r\n", true},
       {"declaration before any empty line", "HTTP/1.1 200 OK\nContent-Length: 25\n" + body, true},
+      // A length counted from the declaration on, with a stray line before it, is reached all the same.
+      {"stray line before the declaration", "HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n\r\n" + body, true},
       {"mixed line ends", "HTTP/1.1 200 OK\nContent-Length: 25\n\r\n" + body, true},
       {"huge length waits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n" + body,
        false},
