@@ -344,8 +344,12 @@ TEST(ConnectionTest, SendingToASocketTheServerClosedFailsWithoutEndingTheProcess
             connection.Open(SString(test_address::kBrokenPipe), SString("12301")));
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, connection.Send(SString("POST / HTTP/1.1\n\n")));
   std::string piece;
-  while (connection.ReceiveChunk(piece) == EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+  EMClientAPIError received = EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  for (int i = 0; i < 100 && received == EMClientAPIError::EMCLIENTAPI_SUCCESS; ++i) {
+    received = connection.ReceiveChunk(piece);
   }
+  // The close is a receive failure at once, not a wait for the time-out.
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR, received);
   EXPECT_TRUE(connection.ClosedByServer());
   EMClientAPIError result = EMClientAPIError::EMCLIENTAPI_SUCCESS;
   for (int i = 0; i < 100 && result == EMClientAPIError::EMCLIENTAPI_SUCCESS; ++i) {
