@@ -46,6 +46,15 @@ void add_flat(std::string& out, const Field& field, bool keep_groups) {
   if (group) out += "</" + field.name + ">\n";
 }
 
+// A failure text may echo what the client sent; markup characters in it would break the answer's framing.
+std::string plain_text(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '<' || c == '>' || c == '&') c = '?';
+  }
+  return out;
+}
+
 // Version 4.00 answers go through a real XML parser, which decodes "&amp;".
 std::string xml_text(std::string_view value) {
   return replace_all(value, "&", "&amp;");
@@ -117,7 +126,7 @@ std::string object_success_answer(std::string_view text) {
 
 std::string object_failure_answer(const Status& status) {
   std::string out(kEnvelopeOpen);
-  add_leaf(out, "NotSuccessMsg", status.description);
+  add_leaf(out, "NotSuccessMsg", plain_text(status.description));
   add_leaf(out, "MessageNum", std::to_string(status.code));
   out += kEnvelopeClose;
   return out;
@@ -128,10 +137,10 @@ std::string bridge32_answer(const Status& status, const Fields& fields, bool cha
   std::string out(kEnvelopeOpen);
   add_leaf(out, "version", "3.2");
   add_leaf(out, "statuscode", code);
-  add_leaf(out, "statusdescription", status.ok() ? "Success" : status.description);
+  add_leaf(out, "statusdescription", status.ok() ? "Success" : plain_text(status.description));
   add_leaf(out, "statuscode", code);
   if (!status.ok()) {
-    add_leaf(out, "NotSuccessMsg", status.description);
+    add_leaf(out, "NotSuccessMsg", plain_text(status.description));
   } else {
     for (const Field& field : fields)
       add_flat(out, field, true);
@@ -143,7 +152,7 @@ std::string bridge32_answer(const Status& status, const Fields& fields, bool cha
 
 std::string bridge40_answer(const Status& status, const std::vector<Fields>& objects) {
   std::string code = std::to_string(status.code);
-  std::string description = status.ok() ? "Success" : xml_text(status.description);
+  std::string description = status.ok() ? "Success" : plain_text(status.description);
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Envelope>\n<Header><version>4.00</version>";
   out += "<statuscode>" + code + "</statuscode><statusdescription>" + description +
          "</statusdescription></Header>\n<Body>\n<NsaServerOperationResponse>\n";
@@ -164,7 +173,7 @@ std::string bridge40_answer(const Status& status, const std::vector<Fields>& obj
 std::string library_answer(std::string_view version, const Status& status, std::string_view inner) {
   // A refusal must not hold "<statuscode>0" anywhere: the library reads that prefix as success.
   std::string code = std::to_string(status.code);
-  std::string description = status.ok() ? "Success" : status.description;
+  std::string description = status.ok() ? "Success" : plain_text(status.description);
   std::string out = "<Envelope><Header><version>";
   out += version;
   out += "</version><statuscode>" + code + "</statuscode><statusdescription>" + description +

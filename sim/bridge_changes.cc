@@ -45,7 +45,7 @@ bool one_of(const std::string& value, std::initializer_list<const char*> allowed
 std::optional<Reply> markup_in(const Request& r) {
   for (const Property& p : r.properties) {
     if (holds_markup(p.value))
-      return failure(status::kInvalid, "The value of " + p.name + " holds '<', '>' or '&'");
+      return failure(status::kInvalid, "The value of " + p.name + " holds a character that is not allowed");
   }
   return std::nullopt;
 }

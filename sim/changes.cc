@@ -41,7 +41,7 @@ std::optional<Reply> unknown_property(const Request& r, std::initializer_list<co
     bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return p.name == a; });
     if (!known) return failure(status::kInvalid, "Property " + p.name + " is not valid for this object");
     if (holds_markup(p.value))
-      return failure(status::kInvalid, "The value of " + p.name + " holds '<', '>' or '&'");
+      return failure(status::kInvalid, "The value of " + p.name + " holds a character that is not allowed");
   }
   return std::nullopt;
 }

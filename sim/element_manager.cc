@@ -106,6 +106,8 @@ std::string wwn_id(const std::string& wwn) {
 // ---------------------------------------------------------------- dispatch
 
 Answer ElementManager::answer(const Request& request) {
+  // A refused request leaves the model as it was, the next id included.
+  const std::uint64_t sequence = m_.next_sequence;
   Reply reply;
   bool library = request.dialect == Dialect::kBridge &&
                  (request.version == "3.00" || request.operation == "startdiskexercise" ||
@@ -118,6 +120,7 @@ Answer ElementManager::answer(const Request& request) {
   } else {
     reply = bridge_request(request);
   }
+  if (!reply.status.ok()) m_.next_sequence = sequence;
   Answer out;
   out.status = reply.status.code;
   out.changed = reply.changed && reply.status.ok();
