@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "client/emclientapi.h"
 #include "language/drovex_grammar.h"
 #include "language/drovex_matcher.h"
 #include "shell/drovex_memory.h"
@@ -51,10 +52,10 @@ constexpr char kHiddenPicture[] =
 
 // The client library's part of start-up: answers from the management server may take as long as
 // the server needs, so the library must wait for them without a time-out.
-void tell_client_to_wait_forever() {}
+void tell_client_to_wait_forever() { EMClientAPITNGSetWaitForever(1); }
 
 // The client library's part of the end of the run: pooled connections to the manager are closed.
-void close_client_connections() {}
+void close_client_connections() { EMClientAPITNGCloseIdleConnections(); }
 
 const GrammarNode* active_grammar(const SessionState& session) {
   return session.program.grammar_root ? session.program.grammar_root : command_grammar_root();

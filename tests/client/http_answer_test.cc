@@ -19,7 +19,7 @@ TEST(AnswerFramingTest, CompleteByTheOrdinaryHttpRules) {
       {"one byte short", "HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n" + body.substr(0, 24), false},
       {"extra bytes after the length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n" + body, true},
       {"line feeds only, lower-case name", "HTTP/1.1 200 OK\ncontent-length:25\n\n" + body, true},
-      {"spec spelling", "HTTP/1.1 200 OK\nContent-length: 25\n\n" + body, true},
+      {"lower-case length header", "HTTP/1.1 200 OK\nContent-length: 25\n\n" + body, true},
       {"header not ended", "HTTP/1.1 200 OK\r\nContent-Length: 25\r\n", false},
       {"header only, no length", "HTTP/1.1 200 OK\r\n\r\n", false},
       {"first body byte, no length", "HTTP/1.1 200 OK\r\n\r\n<", true},
