@@ -1,0 +1,192 @@
+// Every fault rule, as the program meets it on the wire; a faulted request changes nothing.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "lab.h"
+
+namespace simtest {
+namespace {
+
+// Addresses 127.0.2.21 to 127.0.2.50 belong to this file.
+
+using Milliseconds = std::chrono::milliseconds;
+
+std::string storagecell_list() {
+  return bridge_request("4.00", "getobjectlist", {{"scellid", kAllSystems}, {"objecttype", "storagecell"}});
+}
+
+std::string element_list() {
+  return object_request("Get", "Element", {{"ID", ""}});
+}
+
+std::string payload(const HttpAnswer& answer) {
+  return payload_of(answer.body).value_or("<no payload>");
+}
+
+TEST(Faults, StatusComesInTheFormOfEachDialect) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(21), "--fault", "Get@1:status=18018", "--fault",
+                            "getobjectlist@1:status=600002", "--fault", "getproperties@1:status=14002",
+                            "--fault", "getsysteminfo@1:status=18034"}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(21)));
+  TableAnswer object;
+  ASSERT_TRUE(read_table_answer(payload(c.exchange(element_list())), object)) << object.error;
+  EXPECT_TRUE(object.field("NotSuccessMsg"));
+  EXPECT_EQ("18018", object.field("MessageNum"));
+  EXPECT_FALSE(object.field("version"));
+  TableAnswer again;
+  ASSERT_TRUE(read_table_answer(payload(c.exchange(element_list())), again));
+  EXPECT_EQ(3u, again.objects.size()) << "only the first Get is faulted";
+
+  BridgeAnswer bridge;
+  ASSERT_TRUE(read_bridge_answer(payload(c.exchange(storagecell_list())), bridge)) << bridge.error;
+  EXPECT_EQ("600002", bridge.header_status);
+  EXPECT_EQ("600002", bridge.status);
+  EXPECT_TRUE(bridge.objects.empty());
+
+  TableAnswer flat;
+  std::string getproperties =
+      bridge_request("3.2", "getproperties",
+                     {{"scellid", kAllSystems}, {"objectid", kAllSystems}, {"objecttype", "drmgroup"}});
+  ASSERT_TRUE(read_table_answer(payload(c.exchange(getproperties)), flat)) << flat.error;
+  EXPECT_EQ("3.2", flat.field("version"));
+  EXPECT_EQ((std::vector<std::string>{"14002", "14002"}), flat.all("statuscode"));
+  EXPECT_TRUE(flat.field("NotSuccessMsg"));
+
+  std::string library = payload(c.exchange(library_request("3.00", "<getsysteminfo/>")));
+  EXPECT_NE(std::string::npos, library.find("<statuscode>18034</statuscode>"));
+  EXPECT_EQ(std::string::npos, library.find("<statuscode>0"));
+  EXPECT_EQ(std::string::npos, library.find("<emversion>"));
+}
+
+TEST(Faults, DoctypeAndEmptyPayloads) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start(
+      {"--address", test_address(22), "--fault", "getobjectlist@1:doctype", "--fault", "Get@1:empty"}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(22)));
+  HttpAnswer doctype = c.exchange(storagecell_list());
+  EXPECT_EQ(200, doctype.code);
+  EXPECT_NE(std::string::npos, doctype.first_piece.find("<?xml version"));
+  EXPECT_NE(std::string::npos, payload(doctype).find("<!DOCTYPE"));
+  HttpAnswer empty = c.exchange(element_list());
+  EXPECT_NE(std::string::npos, empty.body.find("<xmlPayload></xmlPayload>"));
+}
+
+TEST(Faults, UnauthorizedAnswerForAGoodCredential) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(23), "--fault", "2:unauthorized"}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(23)));
+  EXPECT_EQ(200, c.exchange(storagecell_list()).code);
+  HttpAnswer refused = c.exchange(storagecell_list());
+  EXPECT_EQ(401, refused.code);
+  EXPECT_NE(std::string::npos, refused.body.find("Unauthorized"));
+  EXPECT_EQ(std::string::npos, refused.body.find("<?xml"));
+  EXPECT_EQ(200, c.exchange(storagecell_list()).code);
+}
+
+TEST(Faults, DelayHoldsTheAnswerBack) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(24), "--fault", "1:delay=300"}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(24)));
+  auto start = std::chrono::steady_clock::now();
+  HttpAnswer answer = c.exchange(storagecell_list());
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(answer.complete);
+  EXPECT_GE(waited, Milliseconds(300));
+  EXPECT_TRUE(c.exchange(storagecell_list()).complete);
+}
+
+TEST(Faults, SplitSendsTheHeaderWithoutTheDeclarationFirst) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(25), "--fault", "1:split"}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(25)));
+  HttpAnswer answer = c.exchange(storagecell_list());
+  ASSERT_TRUE(answer.complete);
+  EXPECT_EQ(std::string::npos, answer.first_piece.find("<?xml version"));
+  EXPECT_NE(std::string::npos,
+            answer.first_piece.find("Content-Length: " + std::to_string(answer.body.size())));
+  EXPECT_EQ(0u, answer.body.find("<?xml version"));
+  // The connection stays usable.
+  HttpAnswer next = c.exchange(storagecell_list());
+  EXPECT_NE(std::string::npos, next.first_piece.find("<?xml version"));
+}
+
+TEST(Faults, CloseDropsTheConnectionWithoutAnswerAndChangesNothing) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(26), "--fault", "Create@1:close"}));
+  Lab lab;
+  std::string lisbon = lab.system_id("Lisbon");
+  std::string create =
+      object_request("Create", "Storage", {{"Name", "closed"}, {"Size", "1"}, {"ElementID", lisbon}});
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(26)));
+  HttpAnswer answer = c.exchange(create);
+  EXPECT_FALSE(answer.complete);
+  EXPECT_TRUE(answer.first_piece.empty());
+  Connection again;
+  ASSERT_TRUE(again.open(test_address(26)));
+  std::string list =
+      bridge_request("4.00", "getobjectlist", {{"scellid", lisbon}, {"objecttype", "virtualdisk"}});
+  BridgeAnswer disks;
+  ASSERT_TRUE(read_bridge_answer(payload(again.exchange(list)), disks));
+  EXPECT_EQ("", disks.id_of("\\Virtual Disks\\closed\\ACTIVE"));
+  // The program resends once after a failed exchange: the second Create goes through.
+  TableAnswer created;
+  ASSERT_TRUE(read_table_answer(payload(again.exchange(create)), created));
+  EXPECT_TRUE(created.field("SuccessMsg"));
+}
+
+TEST(Faults, DropIdleClosesAKeptConnection) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(27), "--fault", "1:drop-idle=200"}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(27)));
+  EXPECT_TRUE(c.exchange(storagecell_list()).complete);
+  EXPECT_TRUE(c.closed_by_peer(Milliseconds(3000)));
+}
+
+TEST(Faults, RulesCountTheirOwnOperationAndFaultedChangesChangeNothing) {
+  TempDir dir;
+  ServerProcess server;
+  ASSERT_TRUE(server.start(
+      {"--address", test_address(28), "--log", dir.file("log"), "--fault", "Create@2-3:status=18070"}));
+  Lab lab;
+  std::string lisbon = lab.system_id("Lisbon");
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(28)));
+  std::vector<bool> succeeded;
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(200, c.exchange(element_list()).code);
+    std::string create = object_request(
+        "Create", "Storage", {{"Name", "d" + std::to_string(i)}, {"Size", "1"}, {"ElementID", lisbon}});
+    TableAnswer answer;
+    ASSERT_TRUE(read_table_answer(payload(c.exchange(create)), answer));
+    succeeded.push_back(answer.field("SuccessMsg").has_value());
+  }
+  EXPECT_EQ((std::vector<bool>{true, false, false, true}), succeeded);
+  std::string list =
+      bridge_request("4.00", "getobjectlist", {{"scellid", lisbon}, {"objecttype", "virtualdisk"}});
+  BridgeAnswer disks;
+  ASSERT_TRUE(read_bridge_answer(payload(c.exchange(list)), disks));
+  EXPECT_FALSE(disks.id_of("\\Virtual Disks\\d1\\ACTIVE").empty());
+  EXPECT_EQ("", disks.id_of("\\Virtual Disks\\d2\\ACTIVE"));
+  EXPECT_EQ("", disks.id_of("\\Virtual Disks\\d3\\ACTIVE"));
+  EXPECT_FALSE(disks.id_of("\\Virtual Disks\\d4\\ACTIVE").empty());
+  server.stop();
+  std::istringstream log(read_file(dir.file("log")));
+  std::vector<std::string> answers;
+  for (std::string line; std::getline(log, line);) {
+    auto entry = nlohmann::json::parse(line);
+    if (entry["operation"] == "Create") answers.push_back(entry["answer"]);
+  }
+  EXPECT_EQ((std::vector<std::string>{"ok", "fault status", "fault status", "ok"}), answers);
+}
+
+}  // namespace
+}  // namespace simtest

@@ -1,0 +1,151 @@
+// The state file: --save writes every change atomically, and a restart finds the sandbox as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "credentials.h"
+#include "generate.h"
+#include "lab.h"
+
+namespace simtest {
+namespace {
+
+// Addresses 127.0.2.51 to 127.0.2.60 belong to this file.
+
+std::string payload(const HttpAnswer& answer) {
+  return payload_of(answer.body).value_or("");
+}
+
+std::string vdisk_list(const std::string& system_id) {
+  return bridge_request("4.00", "getobjectlist", {{"scellid", system_id}, {"objecttype", "virtualdisk"}});
+}
+
+TEST(State, SavedChangesSurviveARestartWithTheSameIds) {
+  TempDir dir;
+  std::string state = dir.file("state.json");
+  write_file(state, read_file(demo_state_path()));
+  Lab lab;
+  std::string lisbon = lab.system_id("Lisbon");
+  std::string created_id;
+  {
+    ServerProcess server;
+    ASSERT_TRUE(server.start({"--address", test_address(51), "--state", state, "--save"}));
+    Connection c;
+    ASSERT_TRUE(c.open(test_address(51)));
+    TableAnswer created;
+    ASSERT_TRUE(read_table_answer(
+        payload(c.exchange(
+            object_request("Create", "Storage", {{"Name", "kept"}, {"Size", "2"}, {"ElementID", lisbon}}))),
+        created));
+    ASSERT_TRUE(created.field("SuccessMsg"));
+    BridgeAnswer disks;
+    ASSERT_TRUE(read_bridge_answer(payload(c.exchange(vdisk_list(lisbon))), disks));
+    created_id = disks.id_of("\\Virtual Disks\\kept\\ACTIVE");
+    ASSERT_FALSE(created_id.empty());
+    EXPECT_EQ(0, server.stop());
+  }
+  // Only the state file is left: the temporary file was renamed over it.
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files.push_back(entry.path().filename());
+  EXPECT_EQ((std::vector<std::string>{"state.json"}), files);
+  ServerProcess again;
+  ASSERT_TRUE(again.start({"--address", test_address(51), "--state", state}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(51)));
+  BridgeAnswer disks;
+  ASSERT_TRUE(read_bridge_answer(payload(c.exchange(vdisk_list(lisbon))), disks));
+  EXPECT_EQ(created_id, disks.id_of("\\Virtual Disks\\kept\\ACTIVE"));
+  EXPECT_EQ(lab.id_of("Lisbon", "virtualdisk", "\\Virtual Disks\\db01\\ACTIVE"),
+            disks.id_of("\\Virtual Disks\\db01\\ACTIVE"));
+}
+
+TEST(State, WithoutSaveTheFileIsNeverWritten) {
+  TempDir dir;
+  std::string state = dir.file("state.json");
+  write_file(state, read_file(demo_state_path()));
+  Lab lab;
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(52), "--state", state}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(52)));
+  c.exchange(object_request("Create", "Storage",
+                            {{"Name", "gone"}, {"Size", "1"}, {"ElementID", lab.system_id("Lisbon")}}));
+  server.stop();
+  EXPECT_EQ(read_file(demo_state_path()), read_file(state));
+}
+
+TEST(State, UsersMayBeKeptAsCredentialHashes) {
+  TempDir dir;
+  std::string state = read_file(demo_state_path());
+  std::string users =
+      "\"users\": [\n  {\n   \"name\": \"demo\",\n   \"password\": \"helmgate-demo\"\n  }\n ]";
+  std::size_t at = state.find(users);
+  ASSERT_NE(std::string::npos, at);
+  state.replace(
+      at, users.size(),
+      "\"users\": [{\"name\": \"ops\", \"hash\": \"" + sim::credential_hash("ops", "hashed-secret") + "\"}]");
+  write_file(dir.file("state.json"), state);
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(53), "--state", dir.file("state.json")}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(53)));
+  std::string list =
+      bridge_request("4.00", "getobjectlist", {{"scellid", kAllSystems}, {"objecttype", "storagecell"}});
+  EXPECT_EQ(200, c.exchange(list, "ops", "hashed-secret").code);
+  EXPECT_EQ(401, c.exchange(list).code);
+}
+
+TEST(State, RoundTripKeepsEveryObject) {
+  Lab lab;
+  std::string saved = sim::save_state(lab.manager());
+  sim::Manager reloaded;
+  std::string error;
+  ASSERT_TRUE(sim::load_state(saved, reloaded, error)) << error;
+  EXPECT_EQ(saved, sim::save_state(reloaded));
+}
+
+TEST(State, InconsistentStatesAreRefused) {
+  const std::string demo = read_file(demo_state_path());
+  struct Case {
+    const char* what;
+    std::string from;
+    std::string to;
+  };
+  const Case cases[] = {
+      {"duplicate id", "\"id\": \"4508100000000000000000000000000000000027\"",
+       "\"id\": \"4508100000000000000000000000000000000001\""},
+      {"empty name", "\"name\": \"Porto\"", "\"name\": \"\""},
+      {"folder without backslash", "\"name\": \"\\\\Hosts\\\\Web\\\\\"", "\"name\": \"\\\\Hosts\\\\Web\""},
+      {"wrong type", "\"size_gb\": 20", "\"size_gb\": \"twenty\""},
+  };
+  for (const Case& c : cases) {
+    std::string text = demo;
+    std::size_t at = text.find(c.from);
+    ASSERT_NE(std::string::npos, at) << c.what;
+    text.replace(at, c.from.size(), c.to);
+    sim::Manager m;
+    std::string error;
+    EXPECT_FALSE(sim::load_state(text, m, error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+TEST(Generate, ScaleSystemHoldsTheRequestedObjects) {
+  Lab lab;
+  std::string error;
+  ASSERT_TRUE(sim::generate_system("vdisks=300,hosts=20,luns=500,folders=3", lab.manager(), error)) << error;
+  std::string scale = lab.system_id("Scale");
+  ASSERT_FALSE(scale.empty());
+  EXPECT_EQ(300u, lab.list("Scale", "virtualdisk").objects.size());
+  EXPECT_EQ(20u, lab.list("Scale", "host").objects.size());
+  EXPECT_EQ(500u, lab.list("Scale", "presentedunit").objects.size());
+  EXPECT_EQ(7u, lab.list("Scale", "folder").objects.size());
+  EXPECT_FALSE(sim::generate_system("vdisks=1", lab.manager(), error)) << "a second Scale";
+  sim::Manager other;
+  EXPECT_FALSE(sim::generate_system("luns=5", other, error));
+  EXPECT_FALSE(sim::generate_system("widgets=5", other, error));
+}
+
+}  // namespace
+}  // namespace simtest
