@@ -12,6 +12,7 @@
 
 #include "requests/drovex_answer.h"
 #include "requests/drovex_soap.h"
+#include "shell/drovex_cache.h"
 
 struct SessionState;
 struct CommandContext;
@@ -75,6 +76,9 @@ struct ProgramValues {
   int last_exchange_error = 0;
   /// Every blocking wait goes through here, so tests need not wait.
   std::function<void(uint32_t milliseconds)> sleep_milliseconds;
+  /// Hands one request text to the management server and fills in the answer payload; returns the client
+  /// library's code, 0 for success. Unset: the client library's EMClientAPITNGSendCommand (retries 0).
+  std::function<int(const char* request, std::string& answer)> send_command;
   /// The root table the driver matches every line against; none means the command grammar.
   const GrammarNode* grammar_root = nullptr;
 };
@@ -120,6 +124,8 @@ struct CommandArea {
 /// The one session record of the run.
 struct SessionState {
   uint32_t flags = 0;
+  /// Objects read from the server's lists; kept from command to command.
+  ObjectCache object_cache;
   Text manager_address;
   Text system_name;
   Text system_id;
