@@ -1,0 +1,353 @@
+#include "requests/drovex_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "client/emclientapi.h"
+#include "requests/drovex_soap.h"
+#include "shell/drovex_session.h"
+
+namespace {
+
+/// A C stream whose text the test reads back.
+class CapturedStream {
+ public:
+  CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
+  ~CapturedStream() {
+    std::fclose(stream_);
+    std::free(buffer_);
+  }
+  CapturedStream(const CapturedStream&) = delete;
+  CapturedStream& operator=(const CapturedStream&) = delete;
+
+  std::FILE* get() const { return stream_; }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(buffer_, size_);
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+/// What the scripted server answers to one request.
+struct Reply {
+  int code;
+  std::string answer;
+};
+
+const Reply kDone{0, "<SOAP:Envelope><SOAP:Body><SuccessMsg>Done</SuccessMsg></SOAP:Body></SOAP:Envelope>"};
+/// An object answer whose failure number is a passing condition.
+const Reply kAccessBusy{0,
+                        "<SOAP:Envelope><SOAP:Body><NotSuccessMsg>Access locked</NotSuccessMsg>"
+                        "<MessageNum xsd:type=\"string\">18034</MessageNum></SOAP:Body></SOAP:Envelope>"};
+/// An object answer whose failure is final.
+const Reply kRefused{0,
+                     "<SOAP:Envelope><SOAP:Body><NotSuccessMsg>No such disk group</NotSuccessMsg>"
+                     "<MessageNum xsd:type=\"string\">5</MessageNum></SOAP:Body></SOAP:Envelope>"};
+Reply bridge_status(int status) {
+  return {0,
+          "<?xml version=\"1.0\"?><Envelope><Header><version>4.00</version></Header><Body>"
+          "<NsaServerOperationResponse><status><statuscode>" +
+              std::to_string(status) +
+              "</statuscode><statusdescription>Busy</statusdescription></status>"
+              "</NsaServerOperationResponse></Body></Envelope>"};
+}
+const Reply kServerPage{0, "<!DOCTYPE html><html><body>Helmgate is starting</body></html>"};
+const Reply kConnectFailed{105, ""};
+
+const std::string kConnectErrorText =
+    "\nError: EMClientAPITNG error ->\n"
+    "EMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection with the server.\n";
+const std::string kServerDown = "\nError: Server currently down, stopped or restarting";
+
+/// A session whose sender answers from a script (the last reply repeats), whose waits are counted and
+/// whose two streams are captured apart.
+class ExchangeTest : public ::testing::Test {
+ protected:
+  ExchangeTest() {
+    session_.program.output_stream = out_.get();
+    session_.program.standard_output = standard_output_.get();
+    session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { waits_.push_back(milliseconds); };
+    session_.program.send_command = [this](const char* request, std::string& answer) {
+      sent_.emplace_back(request);
+      const Reply& reply = replies_[std::min(sent_.size(), replies_.size()) - 1];
+      answer = reply.answer;
+      return reply.code;
+    };
+    session_.command_area.request.text =
+        "POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:mgr.lab:12301\n\n<m:Get/>\n";
+    ctx_.session = &session_;
+  }
+  // The trace level belongs to the whole library; no other test may find it raised.
+  ~ExchangeTest() override { EMClientAPITNGSetDebug(0, nullptr); }
+
+  const std::string& answer_text() const { return *session_.command_area.answer_text; }
+
+  SessionState session_;
+  CommandContext ctx_;
+  CapturedStream out_;
+  CapturedStream standard_output_;
+  std::vector<Reply> replies_{kDone};
+  std::vector<std::string> sent_;
+  std::vector<uint32_t> waits_;
+};
+
+TEST_F(ExchangeTest, OneAnsweredRequestLeavesItsAnswer) {
+  EXPECT_EQ(0, send_request(ctx_));
+  EXPECT_EQ(std::vector<std::string>{session_.command_area.request.text}, sent_);
+  EXPECT_EQ(kDone.answer, answer_text());
+  EXPECT_EQ("", out_.text());
+  EXPECT_EQ("", standard_output_.text());
+  EXPECT_TRUE(waits_.empty());
+}
+
+TEST_F(ExchangeTest, EachExchangeReplacesTheAnswerOfTheLast) {
+  replies_ = {kDone, {0, ""}};
+  ASSERT_EQ(0, send_request(ctx_));
+  EXPECT_EQ(0, send_request(ctx_));
+  ASSERT_TRUE(session_.command_area.answer_text.has_value());
+  EXPECT_EQ("", answer_text());
+}
+
+struct RetryCase {
+  const char* title;
+  uint32_t retries_minutes;
+  bool retry_info;
+  std::vector<Reply> replies;
+  size_t attempts;
+  int result;
+  std::string standard_output;
+  std::string output;
+};
+void PrintTo(const RetryCase& c, std::ostream* os) {
+  *os << c.title;
+}
+
+class ExchangeRetry : public ExchangeTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(ExchangeRetry, TriesAsOftenAsTheMinutesAllowAndAnnouncesEachRetry) {
+  const RetryCase& c = GetParam();
+  session_.program.retries_minutes = c.retries_minutes;
+  if (c.retry_info) session_.flags |= RETRY_INFO;
+  replies_ = c.replies;
+
+  EXPECT_EQ(c.result, send_request(ctx_));
+  EXPECT_EQ(c.attempts, sent_.size());
+  EXPECT_EQ(std::vector<uint32_t>(c.attempts - 1, 10000), waits_);
+  EXPECT_EQ(c.standard_output, standard_output_.text());
+  EXPECT_EQ(c.output, out_.text());
+  const Reply& last = c.replies[std::min(c.attempts, c.replies.size()) - 1];
+  EXPECT_EQ(last.answer, answer_text());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchange, ExchangeRetry,
+    ::testing::Values(
+        RetryCase{"PassingConditionClearsOnTheThirdTry",
+                  4,
+                  false,
+                  {kAccessBusy, kAccessBusy, kDone},
+                  3,
+                  0,
+                  "\nRetrying command.",
+                  ""},
+        RetryCase{"OneMinuteIsSixRetries", 1, false, {kAccessBusy}, 7, 0, "\nRetrying command.....", ""},
+        RetryCase{"FourMinutesAreTwentyFourRetries",
+                  4,
+                  false,
+                  {kAccessBusy},
+                  25,
+                  0,
+                  "\nRetrying command" + std::string(23, '.'),
+                  ""},
+        RetryCase{"NoRetriesIsOneAttempt", 0, false, {kAccessBusy}, 1, 0, "", ""},
+        RetryCase{"FinalFailureIsNotRetried", 4, false, {kRefused}, 1, 0, "", ""},
+        RetryCase{"RetryInfoNamesEachStatus",
+                  4,
+                  true,
+                  {bridge_status(18070), bridge_status(38), bridge_status(51), kDone},
+                  4,
+                  0,
+                  "\n\tRetry on [18070] (ERROR_CODE_APIBUSY)"
+                  "\n\tRetry on [38] (ERROR_CODE_SCMILOCK)"
+                  "\n\tRetry on [51] (no description available)",
+                  ""},
+        RetryCase{"ServerPageIsRetriedThenReportedDown",
+                  1,
+                  true,
+                  {kServerPage},
+                  7,
+                  1,
+                  "\n\tRetry on [666666] (no description available)"
+                  "\n\tRetry on [666666] (no description available)"
+                  "\n\tRetry on [666666] (no description available)"
+                  "\n\tRetry on [666666] (no description available)"
+                  "\n\tRetry on [666666] (no description available)"
+                  "\n\tRetry on [666666] (no description available)",
+                  kServerDown},
+        RetryCase{"ServerPageWithoutRetriesIsDownAtOnce", 0, false, {kServerPage}, 1, 1, "", kServerDown},
+        RetryCase{"ServerBackUpAfterItsPage", 4, false, {kServerPage, kDone}, 2, 0, "\nRetrying command", ""},
+        RetryCase{"LibraryErrorDuringTheRetriesEndsThem",
+                  4,
+                  false,
+                  {kAccessBusy, kAccessBusy, kConnectFailed, kDone},
+                  3,
+                  1,
+                  "\nRetrying command.",
+                  kConnectErrorText}),
+    [](const ::testing::TestParamInfo<RetryCase>& param_info) {
+      return std::string(param_info.param.title);
+    });
+
+TEST_F(ExchangeTest, RetriesAreAnnouncedOnStandardOutputWhileMessagesGoToTheCaptureFile) {
+  CapturedStream capture_file;
+  session_.program.output_stream = capture_file.get();
+  replies_ = {kAccessBusy, kServerPage};
+  session_.program.retries_minutes = 1;
+
+  EXPECT_EQ(1, send_request(ctx_));
+  EXPECT_EQ("\nRetrying command.....", standard_output_.text());
+  EXPECT_EQ(kServerDown, capture_file.text());
+  EXPECT_EQ("", out_.text());
+}
+
+struct LibraryErrorCase {
+  const char* title;
+  int code;
+  std::string message;
+};
+
+TEST_F(ExchangeTest, LibraryErrorIsPrintedAndKept) {
+  const std::vector<LibraryErrorCase> cases = {
+      {"ConnectRefused", 105, kConnectErrorText},
+      {"CredentialsRefused", 202,
+       "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_PERMISSIONDENIED_ERROR : Invalid username or "
+       "password.\n"},
+      {"CodeOutsideTheTable", 7, "\nError: EMClientAPITNG error ->\nUnknown EMCLIENTAPITNGError(7)\n"},
+  };
+  session_.flags |= DUMP_TRAFFIC;
+  for (const LibraryErrorCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    CapturedStream out;
+    session_.program.output_stream = out.get();
+    replies_ = {{c.code, ""}};
+    sent_.clear();
+
+    EXPECT_EQ(1, send_request(ctx_));
+    EXPECT_EQ(1u, sent_.size());
+    EXPECT_EQ(c.code, session_.program.last_exchange_error);
+    // No answer dump follows the request dump of a failed exchange.
+    const std::string request_dump = "\nSend SOAP command:++++++++++++++++++++\n\n*****" +
+                                     session_.command_area.request.text + "*****\n\n";
+    EXPECT_EQ(request_dump + c.message, out.text());
+    EXPECT_EQ("", answer_text());
+  }
+  EXPECT_TRUE(waits_.empty());
+  EXPECT_EQ("", standard_output_.text());
+}
+
+TEST_F(ExchangeTest, SuccessLeavesTheLastLibraryErrorAlone) {
+  session_.program.last_exchange_error = 105;
+  EXPECT_EQ(0, send_request(ctx_));
+  EXPECT_EQ(105, session_.program.last_exchange_error);
+}
+
+TEST_F(ExchangeTest, TrafficDumpShowsRequestAndAnswerWithPasswordsMasked) {
+  const RequestTarget target{"mgr.lab:12301", "admin", "s3cret"};
+  struct Composed {
+    const char* title;
+    RequestArea request;
+  };
+  std::vector<Composed> requests(2);
+  requests[0].title = "ObjectRequest";
+  begin_object_request(requests[0].request, target, "Get", "DiskGroup");
+  write_typed_properties(requests[0].request);
+  end_object_request(requests[0].request);
+  requests[1].title = "BridgeOperation";
+  begin_bridge_operation(requests[1].request, target, "getobjectlist", BridgeVersion::V4_00);
+  put_property(requests[1].request.pending_properties, "objecttype", "disk");
+  write_plain_properties(requests[1].request);
+  end_bridge_operation(requests[1].request);
+  session_.flags |= DUMP_TRAFFIC;
+  replies_ = {{0, "<SOAP:Envelope><Name>g1</Name></SOAP:Envelope>"}};
+
+  for (Composed& composed : requests) {
+    SCOPED_TRACE(composed.title);
+    CapturedStream out;
+    session_.program.output_stream = out.get();
+    sent_.clear();
+    const std::string text = composed.request.text;
+    session_.command_area.request.text = text;
+    std::string masked = text;
+    const size_t secret = masked.find("s3cret");
+    ASSERT_NE(std::string::npos, secret);
+    masked.replace(secret, 6, kSecretMask);
+
+    EXPECT_EQ(0, send_request(ctx_));
+    EXPECT_EQ("\nSend SOAP command:++++++++++++++++++++\n\n*****" + masked +
+                  "*****\n\n"
+                  "\nSOAP response:--------------------\nLength of buffer = 46\n\n"
+                  "*****<SOAP:Envelope><Name>g1</Name></SOAP:Envelope>*****\n\n",
+              out.text());
+    // The mask is for the eyes only: the server gets the password.
+    EXPECT_EQ(std::vector<std::string>{text}, sent_);
+  }
+}
+
+TEST(MaskRequestPasswords, MasksEveryPasswordElementAndNothingElse) {
+  EXPECT_EQ(
+      "<username>admin</username>\n<userpassword>********</userpassword>\n"
+      "<UserPassword xsd:type=\"string\">********</UserPassword>\n"
+      "<userpassword></userpassword>\n<password>plain</password>",
+      mask_request_passwords("<username>admin</username>\n<userpassword>a&b c</userpassword>\n"
+                             "<UserPassword xsd:type=\"string\">s3cret</UserPassword>\n"
+                             "<userpassword></userpassword>\n<password>plain</password>"));
+}
+
+TEST_F(ExchangeTest, TrafficStaysQuietWithoutTheDumpFlag) {
+  session_.command_area.request.text = "<userpassword>s3cret</userpassword>";
+  EXPECT_EQ(0, send_request(ctx_));
+  EXPECT_EQ("", out_.text());
+}
+
+TEST_F(ExchangeTest, VexaFlagsSwitchTheClientTrace) {
+  struct TraceCase {
+    const char* vexa_flags;
+    int32_t level_before;
+    int32_t level_after;
+  };
+  const std::vector<TraceCase> cases = {
+      {"111", 0, 2}, {"1", 0, 1}, {"1111", 0, 1}, {"0", 2, 1}, {"", 0, 0}, {"", 2, 2},
+  };
+  for (const TraceCase& c : cases) {
+    SCOPED_TRACE(std::string("vexa_flags \"") + c.vexa_flags + "\" from level " +
+                 std::to_string(c.level_before));
+    EMClientAPITNGSetDebug(c.level_before, nullptr);
+    session_.vexa_flags = c.vexa_flags;
+    EXPECT_EQ(0, send_request(ctx_));
+    EXPECT_EQ(c.level_after, TraceLevel());
+  }
+}
+
+TEST_F(ExchangeTest, WithoutASenderTheClientLibrarySends) {
+  // Nothing listens on port 1 of this loopback address: the library's connect fails at once.
+  session_.program.send_command = nullptr;
+  session_.command_area.request.text =
+      "POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:127.0.4.1:1\nContent-Type: text/SOAP\n\n<SOAP:Envelope/>\n";
+  session_.program.retries_minutes = 1;
+
+  EXPECT_EQ(1, send_request(ctx_));
+  EXPECT_EQ(kConnectErrorText, out_.text());
+  EXPECT_EQ(105, session_.program.last_exchange_error);
+  EXPECT_TRUE(waits_.empty());
+}
+
+}  // namespace
