@@ -188,12 +188,27 @@ Reply ElementManager::bridge_request(const Request& r) {
   } else if (op == "setproperties") {
     if (r.type == "drmgroup") return set_drgroup(r);
     if (r.type == "disk") return set_locate(r);
+    if (is_vdisk_type(r.type)) return as_object_request(r, "Set");
   } else if (op == "deleteobject") {
     if (r.type == "drmgroup") return delete_drgroup(r);
+    if (is_vdisk_type(r.type)) return as_object_request(r, "Delete");
   } else {
     return failure(status::kUnsupported, "Unknown operation " + op);
   }
   return failure(status::kUnsupported, op + " is not supported for object type " + r.type);
+}
+
+// A bridge change of a virtual disk follows the same rules as the object interface's.
+Reply ElementManager::as_object_request(const Request& r, const std::string& operation) {
+  Request object;
+  object.dialect = Dialect::kObject;
+  object.operation = operation;
+  object.type = "Storage";
+  object.properties = {{"ID", r.value("objectid")}, {"ElementID", r.value("scellid")}, {"Type", "Storage"}};
+  for (const Property& p : r.properties) {
+    if (p.name != "objectid" && p.name != "scellid" && p.name != "objecttype") object.properties.push_back(p);
+  }
+  return object_request(object);
 }
 
 // ---------------------------------------------------------------- reads

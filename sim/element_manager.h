@@ -57,6 +57,7 @@ class ElementManager {
   Reply object_request(const Request& r);
   Reply bridge_request(const Request& r);
   Reply library_request(const Request& r);
+  Reply as_object_request(const Request& r, const std::string& operation);
 
   // Reads.
   Reply object_get(const Request& r);

@@ -179,6 +179,26 @@ TEST(DrGroups, MembersAreAddedAndRemovedThroughTheirVirtualDisk) {
       << "the last member cannot be removed";
 }
 
+TEST(DrGroups, MemberChangesThroughTheBridgeFollowTheSameRules) {
+  Lab lab;
+  std::string lisbon = lab.system_id("Lisbon");
+  std::string group = lab.id_of("Lisbon", "drmgroup", "\\Data Replication\\drg_db01");
+  std::string web = lab.id_of("Lisbon", "virtualdisk", kWeb01);
+  ASSERT_TRUE(succeeded(
+      lab, "setproperties",
+      {{"scellid", lisbon}, {"objectid", web}, {"objecttype", "virtualdisk"}, {"addtogroupid", group}}));
+  EXPECT_EQ("source", lab.properties("Lisbon", "virtualdisk", web).value(0, "drmmode"));
+  EXPECT_FALSE(
+      succeeded(lab, "deleteobject", {{"scellid", lisbon}, {"objectid", web}, {"objecttype", "virtualdisk"}}))
+      << "a DR member cannot be deleted";
+  ASSERT_TRUE(succeeded(lab, "setproperties",
+                        {{"scellid", lisbon},
+                         {"objectid", web},
+                         {"objecttype", "virtualdisk"},
+                         {"removefromdrgroup", "delete"}}));
+  EXPECT_EQ("", lab.id_of("Porto", "virtualdisk", kWeb01));
+}
+
 TEST(DrGroups, FailoverSwapsTheRoles) {
   Lab lab;
   std::string group = lab.id_of("Porto", "drmgroup", "\\Data Replication\\drg_db01");
