@@ -1,0 +1,238 @@
+// The request layer's exchange and ready-made reads against a running helmgate-sim: the real client
+// library, the real transport and the server's own answers.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "requests/drovex_answer.h"
+#include "requests/drovex_exchange.h"
+#include "requests/drovex_fetch.h"
+#include "shell/drovex_session.h"
+
+namespace {
+
+constexpr char kLisbonId[] = "4508100000000000000000000000000000000001";
+
+/// helmgate-sim on port 12301 of a loopback address of the test's own, with the bundled demo state;
+/// stopped when the object goes.
+class SimServer {
+ public:
+  SimServer(const std::string& address, const std::vector<std::string>& options) {
+    std::vector<std::string> words = {HELMGATE_SIM_BINARY, "--address", address, "--port", "12301"};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(output[1], STDOUT_FILENO);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(output[1]);
+    output_fd_ = output[0];
+    read_ready_line();
+  }
+  ~SimServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    if (output_fd_ >= 0) close(output_fd_);
+  }
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  /// True once the server said it is listening.
+  bool ready() const { return ready_line_.rfind("listening on ", 0) == 0; }
+  const std::string& ready_line() const { return ready_line_; }
+
+ private:
+  void read_ready_line() {
+    // A server that cannot start ends, and its output with it; this only guards against one that hangs.
+    constexpr int kStartLimitMilliseconds = 20000;
+    std::string text;
+    while (text.find('\n') == std::string::npos) {
+      pollfd wait_for_output{output_fd_, POLLIN, 0};
+      if (poll(&wait_for_output, 1, kStartLimitMilliseconds) <= 0) break;
+      char buffer[256];
+      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      text.append(buffer, static_cast<size_t>(count));
+    }
+    ready_line_ = text.substr(0, text.find('\n'));
+  }
+
+  pid_t pid_ = -1;
+  int output_fd_ = -1;
+  std::string ready_line_;
+};
+
+/// A session logged in to the manager at `address` as the demo user, its output captured and its waits
+/// counted.
+class ExchangeAgainstSim : public ::testing::Test {
+ protected:
+  ExchangeAgainstSim() {
+    stream_ = open_memstream(&buffer_, &buffer_size_);
+    session_.program.output_stream = stream_;
+    session_.program.standard_output = stream_;
+    session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { waits_.push_back(milliseconds); };
+    session_.user_name = "demo";
+    session_.password = "helmgate-demo";
+    session_.command_area.list_label = "";
+    ctx_.session = &session_;
+  }
+  ~ExchangeAgainstSim() override {
+    std::fclose(stream_);
+    std::free(buffer_);
+  }
+
+  void select_manager(const std::string& address) { session_.manager_address = address + ":12301"; }
+  void select_lisbon() {
+    session_.system_name = "Lisbon";
+    session_.system_id = kLisbonId;
+  }
+  std::string output() {
+    std::fflush(stream_);
+    return std::string(buffer_, buffer_size_);
+  }
+  /// The value of the field `name` of every element of the answer's list, in list order.
+  std::vector<std::string> element_fields(const std::string& name) const {
+    std::vector<std::string> values;
+    const AnswerToken* root = session_.command_area.answer_tokens.get();
+    for (const AnswerToken* element = root ? root->child.get() : nullptr; element;
+         element = element->child.get()) {
+      for (const AnswerToken* field = element->next.get(); field; field = field->next.get()) {
+        if (field->name == name) {
+          values.push_back(field->value.value_or(""));
+          break;
+        }
+      }
+    }
+    return values;
+  }
+
+  SessionState session_;
+  CommandContext ctx_;
+  std::vector<uint32_t> waits_;
+  std::FILE* stream_ = nullptr;
+  char* buffer_ = nullptr;
+  size_t buffer_size_ = 0;
+};
+
+const std::vector<std::string> kDemoSystems = {"Lisbon", "Porto",
+                                               "Uninitialized Storage System [5000-1FE1-5000-C300]"};
+
+TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheBridgeBeforeOneIsSelected) {
+  SimServer server("127.0.4.10", {});
+  ASSERT_TRUE(server.ready()) << server.ready_line();
+  select_manager("127.0.4.10");
+
+  EXPECT_EQ(0, fetch_properties(ctx_, ObjectKind::Systems, ""));
+  EXPECT_EQ("", output());
+  EXPECT_EQ(kDemoSystems, element_fields("Name"));
+  EXPECT_EQ(kLisbonId, element_fields("ID").front());
+}
+
+TEST_F(ExchangeAgainstSim, SystemIsReadByItsOwnId) {
+  SimServer server("127.0.4.11", {});
+  ASSERT_TRUE(server.ready()) << server.ready_line();
+  select_manager("127.0.4.11");
+
+  EXPECT_EQ(0, fetch_properties(ctx_, ObjectKind::Systems, kLisbonId));
+  EXPECT_EQ("", output());
+  EXPECT_EQ(std::vector<std::string>{"Lisbon"}, element_fields("Name"));
+}
+
+TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheObjectInterface) {
+  SimServer server("127.0.4.12", {});
+  ASSERT_TRUE(server.ready()) << server.ready_line();
+  select_manager("127.0.4.12");
+
+  EXPECT_EQ(0, fetch_objects(ctx_, ObjectKind::Systems, ""));
+  EXPECT_EQ("", output());
+  EXPECT_EQ(kDemoSystems, element_fields("Name"));
+}
+
+TEST_F(ExchangeAgainstSim, LocateLightIsSwitchedOnAndReadBack) {
+  SimServer server("127.0.4.13", {});
+  ASSERT_TRUE(server.ready()) << server.ready_line();
+  select_manager("127.0.4.13");
+  select_lisbon();
+  ASSERT_EQ(0, fetch_properties(ctx_, ObjectKind::Disks, ""));
+  const std::vector<std::string> disks = element_fields("ID");
+  ASSERT_FALSE(disks.empty());
+
+  session_.command_area.command_flags |= CMD_ON;
+  EXPECT_EQ(0, set_locate(ctx_, ObjectKind::Disks, disks.front()));
+  ASSERT_EQ(0, fetch_properties(ctx_, ObjectKind::Disks, disks.front()));
+  EXPECT_EQ(std::vector<std::string>{"on"}, element_fields("locate"));
+  EXPECT_EQ("", output());
+}
+
+TEST_F(ExchangeAgainstSim, PassingConditionIsRetriedUntilItClears) {
+  SimServer server("127.0.4.14", {"--fault", "getobjectlist@1-2:status=18070"});
+  ASSERT_TRUE(server.ready()) << server.ready_line();
+  select_manager("127.0.4.14");
+
+  EXPECT_EQ(0, fetch_properties(ctx_, ObjectKind::Systems, ""));
+  EXPECT_EQ("\nRetrying command.", output());
+  EXPECT_EQ((std::vector<uint32_t>{10000, 10000}), waits_);
+  EXPECT_EQ(kDemoSystems, element_fields("Name"));
+}
+
+TEST_F(ExchangeAgainstSim, RetriesRunOutOnAPassingCondition) {
+  SimServer server("127.0.4.15", {"--fault", "all:status=18070"});
+  ASSERT_TRUE(server.ready()) << server.ready_line();
+  select_manager("127.0.4.15");
+  session_.program.retries_minutes = 1;
+  session_.flags |= RETRY_INFO;
+
+  EXPECT_EQ(1, fetch_properties(ctx_, ObjectKind::Systems, ""));
+  std::string announcements;
+  for (int retry = 0; retry < 6; ++retry)
+    announcements += "\n\tRetry on [18070] (ERROR_CODE_APIBUSY)";
+  EXPECT_EQ(announcements + "\nError: Injected fault: status 18070", output());
+  EXPECT_EQ(6u, waits_.size());
+}
+
+TEST_F(ExchangeAgainstSim, ServerPageWithoutRetriesIsReportedDown) {
+  SimServer server("127.0.4.16", {"--fault", "all:doctype"});
+  ASSERT_TRUE(server.ready()) << server.ready_line();
+  select_manager("127.0.4.16");
+  session_.program.retries_minutes = 0;
+
+  EXPECT_EQ(1, fetch_properties(ctx_, ObjectKind::Systems, ""));
+  EXPECT_EQ("\nError: Server currently down, stopped or restarting", output());
+  EXPECT_TRUE(waits_.empty());
+}
+
+TEST_F(ExchangeAgainstSim, RefusedCredentialsAreTheLibraryError) {
+  SimServer server("127.0.4.17", {});
+  ASSERT_TRUE(server.ready()) << server.ready_line();
+  select_manager("127.0.4.17");
+  session_.password = "not-the-password";
+
+  EXPECT_EQ(1, fetch_properties(ctx_, ObjectKind::Systems, ""));
+  EXPECT_EQ(
+      "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_PERMISSIONDENIED_ERROR : Invalid username or "
+      "password.\n",
+      output());
+  EXPECT_EQ(202, session_.program.last_exchange_error);
+}
+
+}  // namespace
