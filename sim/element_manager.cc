@@ -137,8 +137,15 @@ Answer ElementManager::answer(const Request& request) {
       out.inner = object_success_answer("");
     }
   } else if (request.version == "3.2") {
-    out.inner = bridge32_answer(reply.status, reply.objects.empty() ? Fields{} : reply.objects.front(),
-                                reply.shape == Reply::Shape::kChange);
+    Fields fields;
+    if (reply.shape == Reply::Shape::kList) {
+      // A flat answer keeps each object of a list in an <object> group of its own.
+      for (Fields& object : reply.objects)
+        fields.push_back({"object", "", std::move(object)});
+    } else if (!reply.objects.empty()) {
+      fields = std::move(reply.objects.front());
+    }
+    out.inner = bridge32_answer(reply.status, fields, reply.shape == Reply::Shape::kChange);
   } else {
     out.inner = bridge40_answer(reply.status, reply.objects);
   }

@@ -224,21 +224,32 @@ class StateReader {
     return false;
   }
 
-  // Every object needs an id and a name; ids are unique across the whole state.
+  // Every object needs an id and a name; ids are unique across the whole state. Neither may hold
+  // characters that would break the answers' framing.
   bool identify(const Json& j, std::string& id, std::string& name, const char* what) {
     id = j.at("id").get<std::string>();
     name = j.at("name").get<std::string>();
     if (id.empty() || name.empty()) return fail(std::string("a ") + what + " without id or name");
+    if (markup(id) || markup(name))
+      return fail(std::string("a ") + what + " whose id or name holds '<', '>' or '&'");
     if (!ids_.insert(id).second) return fail("id " + id + " appears twice");
     return true;
   }
+
+  static bool markup(const std::string& text) { return text.find_first_of("<>&") != std::string::npos; }
 
   bool read_records(const Json& j, std::vector<Record>& out) {
     for (const Json& r : j) {
       Record record;
       if (!identify(r, record.id, record.name, "record")) return false;
       for (const Json& p : r.value("properties", Json::array())) {
-        record.properties.emplace_back(p.at(0).get<std::string>(), p.at(1).get<std::string>());
+        std::string name = p.at(0).get<std::string>();
+        std::string value = p.at(1).get<std::string>();
+        // The program takes these names for an object's own name and id.
+        if (name == "Name" || name == "ID" || name == "ElementName" || name == "ElementID" || name.empty())
+          return fail("record " + record.name + " has a property named '" + name + "'");
+        if (markup(name) || markup(value)) return fail("record " + record.name + " holds '<', '>' or '&'");
+        record.properties.emplace_back(name, value);
       }
       out.push_back(std::move(record));
     }
@@ -364,6 +375,9 @@ class StateReader {
         return fail("LUN " + lun.id + " names an unknown host or virtual disk");
       s.luns.emplace(lun.id, lun);
     }
+    // The program handles at most two controllers, A and B.
+    if (j.value("controllers", Json::array()).size() > 2)
+      return fail("system " + s.name + " has more than two controllers");
     return read_hardware(j.value("controllers", Json::array()), s.controllers) &&
            read_hardware(j.value("shelves", Json::array()), s.shelves) &&
            read_hardware(j.value("cabinets", Json::array()), s.cabinets) &&

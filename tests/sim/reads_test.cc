@@ -224,6 +224,15 @@ TEST(Objects, UnknownIdsAndTypesAreRefusedInTheRequestsDialect) {
   EXPECT_FALSE(flat.field("SuccessMsg"));
 }
 
+TEST(Lists, FlatListKeepsEachObjectInItsOwnGroup) {
+  Lab lab;
+  TableAnswer flat = lab.table(
+      bridge_request("3.2", "getobjectlist", {{"scellid", lab.system_id("Lisbon")}, {"objecttype", "host"}}));
+  EXPECT_EQ(
+      (std::vector<std::string>{"\\Hosts\\Web\\web01", "\\Hosts\\aix01", "\\Hosts\\db01", "\\Hosts\\esx01"}),
+      flat.all("objectname"));
+}
+
 TEST(Objects, EventMonitorAndWorldWideNameLists) {
   Lab lab;
   std::string lisbon = lab.system_id("Lisbon");

@@ -118,6 +118,8 @@ TEST(State, InconsistentStatesAreRefused) {
       {"empty name", "\"name\": \"Porto\"", "\"name\": \"\""},
       {"folder without backslash", "\"name\": \"\\\\Hosts\\\\Web\\\\\"", "\"name\": \"\\\\Hosts\\\\Web\""},
       {"wrong type", "\"size_gb\": 20", "\"size_gb\": \"twenty\""},
+      {"markup in a name", "\"name\": \"\\\\Hosts\\\\esx01\"", "\"name\": \"\\\\Hosts\\\\esx&01\""},
+      {"record property named ID", "\"Sensor_count\"", "\"ID\""},
   };
   for (const Case& c : cases) {
     std::string text = demo;
