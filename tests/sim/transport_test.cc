@@ -162,6 +162,40 @@ TEST(Transport, LogRecordsEveryRequestInOrderWithoutCredentials) {
   EXPECT_EQ(std::string::npos, read_file(dir.file("log.jsonl")).find("pw"));
 }
 
+TEST(Transport, ConnectionsAreServedSideBySide) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(8)}));
+  Connection first;
+  Connection second;
+  ASSERT_TRUE(first.open(test_address(8)));
+  ASSERT_TRUE(second.open(test_address(8)));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(200, first.exchange(storagecell_list()).code);
+    EXPECT_EQ(200, second.exchange(storagecell_list()).code);
+  }
+}
+
+TEST(Transport, LargeAnswerIsFramedAsOne) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(9), "--generate", "vdisks=3000"}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(9)));
+  BridgeAnswer systems;
+  ASSERT_TRUE(read_bridge_answer(payload_of(c.exchange(storagecell_list()).body).value_or(""), systems));
+  std::string scale = systems.id_of("Scale");
+  HttpAnswer answer = c.exchange(
+      bridge_request("4.00", "getobjectlist", {{"scellid", scale}, {"objecttype", "virtualdisk"}}));
+  ASSERT_TRUE(answer.complete);
+  EXPECT_GT(answer.body.size(), 200000u);
+  EXPECT_NE(std::string::npos, answer.first_piece.find("<?xml version"));
+  EXPECT_NE(std::string::npos, answer.head.find("Content-Length: " + std::to_string(answer.body.size())));
+  BridgeAnswer disks;
+  ASSERT_TRUE(read_bridge_answer(payload_of(answer.body).value_or(""), disks)) << disks.error;
+  EXPECT_EQ(3000u, disks.objects.size());
+  // Nothing follows the announced end: the next answer starts clean.
+  EXPECT_EQ(200, c.exchange(storagecell_list()).code);
+}
+
 TEST(Options, RefusedOptionsAndStatesExitWithTwo) {
   TempDir dir;
   write_file(dir.file("broken.json"), "{ \"systems\": [ {\"id\": \"\" } ] }");
