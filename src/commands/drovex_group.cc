@@ -1,10 +1,17 @@
 #include "commands/drovex_group.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "requests/drovex_answer.h"
+#include "requests/drovex_exchange.h"
 #include "requests/drovex_soap.h"
-#include "shell/drovex_unavailable.h"
+#include "shell/drovex_cache.h"
+#include "shell/drovex_display.h"
+#include "shell/drovex_objects.h"
+#include "shell/drovex_support.h"
 
 int record_occupancy_alarm(CommandContext& ctx) {
   if (ctx.number < kMinOccupancyAlarm || ctx.number > kMaxOccupancyAlarm) {
@@ -15,18 +22,54 @@ int record_occupancy_alarm(CommandContext& ctx) {
   return 0;
 }
 
+int put_folder_id(CommandContext& ctx, std::string_view property) {
+  const Text& path = ctx.area().folder_path;
+  if (!path) return 0;
+  const CacheEntry* folder = lookup_object(ctx, ObjectKind::Folders, *path);
+  if (folder == nullptr) return 1;
+  put_property(ctx.pending(), property, folder->id);
+  return 0;
+}
+
+int send_change(CommandContext& ctx) {
+  if (send_request(ctx) != 0) return 1;
+  CommandArea& area = ctx.area();
+  release_tokens(std::move(area.answer_tokens));
+  area.answer_tokens = std::make_unique<AnswerToken>();
+  if (parse_soap_answer(ctx, area.answer_text.value_or(std::string()), *area.answer_tokens) != 0) return 1;
+  return evaluate_success(ctx);
+}
+
 int add_disk_group(CommandContext& ctx) {
-  return not_yet_available(ctx, "ADD DISK_GROUP");
+  if (require_system(ctx) != 0) return 1;
+  if (put_folder_id(ctx, "FolderID") != 0) return 1;
+  RequestArea& request = ctx.area().request;
+  begin_object_request(request, ctx.state().request_target(), "Create",
+                       kind_object_type(ObjectKind::Disk_Groups));
+  put_property(request.pending_properties, "ElementID", *ctx.state().system_id);
+  write_typed_properties(request);
+  end_object_request(request);
+  return send_change(ctx);
 }
+
 int set_disk_group(CommandContext& ctx) {
-  return not_yet_available(ctx, "SET DISK_GROUP");
+  // A disk leaves its group by the group's Set, which names the disk by its id.
+  if (const Text& disk = ctx.area().disk_name) {
+    const CacheEntry* entry = lookup_object(ctx, ObjectKind::Disks, *disk);
+    if (entry == nullptr) return 1;
+    put_property(ctx.pending(), "DeleteDiskID", entry->id);
+  }
+  return set_object(ctx, ObjectKind::Disk_Groups);
 }
+
 int delete_disk_group(CommandContext& ctx) {
-  return not_yet_available(ctx, "DELETE DISK_GROUP");
+  return delete_object(ctx, ObjectKind::Disk_Groups);
 }
+
 int list_disk_groups(CommandContext& ctx) {
-  return not_yet_available(ctx, "LS DISK_GROUP");
+  return list_objects_display(ctx, ObjectKind::Disk_Groups);
 }
+
 int show_disk_groups(CommandContext& ctx) {
-  return not_yet_available(ctx, "SHOW DISK_GROUP");
+  return show_objects(ctx, ObjectKind::Disk_Groups);
 }
