@@ -150,14 +150,21 @@ std::string bridge32_answer(const Status& status, const Fields& fields, bool cha
   return out;
 }
 
-std::string bridge40_answer(const Status& status, const std::vector<Fields>& objects) {
+std::string bridge40_answer(const Status& status, const std::vector<Fields>& objects,
+                            std::string_view trace) {
   std::string code = std::to_string(status.code);
   std::string description = status.ok() ? "Success" : plain_text(status.description);
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Envelope>\n<Header><version>4.00</version>";
   out += "<statuscode>" + code + "</statuscode><statusdescription>" + description +
          "</statusdescription></Header>\n<Body>\n<NsaServerOperationResponse>\n";
   out += "<status><statuscode>" + code + "</statuscode><statusdescription>" + description +
-         "</statusdescription></status>\n";
+         "</statusdescription>";
+  if (status.ok() || trace.empty()) {
+    out += "<nsatrace/>";
+  } else {
+    out += "<nsatrace><entry><level>1</level><text>" + plain_text(trace) + "</text></entry></nsatrace>";
+  }
+  out += "</status>\n";
   if (status.ok()) {
     for (const Fields& object : objects) {
       out += "<object>";

@@ -33,8 +33,10 @@ std::string object_failure_answer(const Status& status);
 /// SuccessMsg or NotSuccessMsg; a read carries NotSuccessMsg only on failure.
 std::string bridge32_answer(const Status& status, const Fields& fields, bool change);
 
-/// Version 4.00 bridge answer: the header, then objects or a failing status.
-std::string bridge40_answer(const Status& status, const std::vector<Fields>& objects);
+/// Version 4.00 bridge answer: the header, then objects or a failing status. A failure's "nsatrace" holds
+/// `trace` (where it arose), which the program prints in brackets after the description.
+std::string bridge40_answer(const Status& status, const std::vector<Fields>& objects,
+                            std::string_view trace = "");
 
 /// The library's fixed requests (versions 3.00 and 3.2), read by text search.
 std::string library_answer(std::string_view version, const Status& status, std::string_view inner);

@@ -105,6 +105,13 @@ std::string wwn_id(const std::string& wwn) {
 
 // ---------------------------------------------------------------- dispatch
 
+// Where a bridge refusal arose, for the answer's "nsatrace".
+std::string ElementManager::trace_of(const Request& request) {
+  std::string trace = "in " + request.operation;
+  if (!request.type.empty()) trace += " of " + request.type;
+  return trace;
+}
+
 Answer ElementManager::answer(const Request& request) {
   // A refused request leaves the model as it was, the next id included.
   const std::uint64_t sequence = m_.next_sequence;
@@ -147,7 +154,7 @@ Answer ElementManager::answer(const Request& request) {
     }
     out.inner = bridge32_answer(reply.status, fields, reply.shape == Reply::Shape::kChange);
   } else {
-    out.inner = bridge40_answer(reply.status, reply.objects);
+    out.inner = bridge40_answer(reply.status, reply.objects, trace_of(request));
   }
   return out;
 }
@@ -162,7 +169,7 @@ std::string ElementManager::failure_answer(const Request& request, const Status&
     bool change = request.operation != "getproperties" && request.operation != "getobjectlist";
     return bridge32_answer(failure, {}, change);
   }
-  return bridge40_answer(failure, {});
+  return bridge40_answer(failure, {}, trace_of(request));
 }
 
 Reply ElementManager::object_request(const Request& r) {

@@ -50,6 +50,7 @@ class ElementManager {
   Answer answer(const Request& request);
   /// The answer of a request refused with `failure` (nothing is changed).
   static std::string failure_answer(const Request& request, const Status& failure);
+  static std::string trace_of(const Request& request);
 
   Manager& manager() { return m_; }
 

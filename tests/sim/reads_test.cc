@@ -214,6 +214,10 @@ TEST(Objects, UnknownIdsAndTypesAreRefusedInTheRequestsDialect) {
   EXPECT_TRUE(object.field("MessageNum"));
   TableAnswer unknown_type = lab.table(object_request("Get", "Gizmo", {{"ID", ""}, {"ElementID", lisbon}}));
   EXPECT_TRUE(unknown_type.field("NotSuccessMsg"));
+  std::string text = lab.ask(bridge_request(
+      "4.00", "getproperties", {{"scellid", lisbon}, {"objectid", "1234"}, {"objecttype", "virtualdisk"}}));
+  EXPECT_NE(std::string::npos, text.find("<nsatrace><entry><level>1</level><text>in getproperties of "
+                                         "virtualdisk</text></entry></nsatrace>"));
   BridgeAnswer bridge = lab.properties("Lisbon", "virtualdisk", "1234");
   EXPECT_NE("0", bridge.status);
   EXPECT_EQ(bridge.status, bridge.header_status);
