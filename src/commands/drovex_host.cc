@@ -2,11 +2,18 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "requests/drovex_answer.h"
+#include "requests/drovex_exchange.h"
 #include "requests/drovex_soap.h"
+#include "shell/drovex_cache.h"
+#include "shell/drovex_display.h"
+#include "shell/drovex_objects.h"
 #include "shell/drovex_support.h"
-#include "shell/drovex_unavailable.h"
 
 namespace {
 
@@ -32,6 +39,23 @@ const char* host_mode_text(HostMode mode) {
       return "WINDOWS";
   }
   return "UNKNOWN";
+}
+
+constexpr const char* kIncompleteCommand = "\nError: Incomplete command";
+
+/// Sends the object request "Create" of the type with the pending properties into the selected system
+/// and judges the answer.
+int create_in_system(CommandContext& ctx, std::string_view type) {
+  CommandArea& area = ctx.area();
+  begin_object_request(area.request, ctx.state().request_target(), "Create", type);
+  put_property(ctx.pending(), "ElementID", *ctx.state().system_id);
+  write_typed_properties(area.request);
+  end_object_request(area.request);
+  if (send_request(ctx) != 0) return 1;
+  release_tokens(std::move(area.answer_tokens));
+  area.answer_tokens = std::make_unique<AnswerToken>();
+  if (parse_soap_answer(ctx, *area.answer_text, *area.answer_tokens) != 0) return 1;
+  return evaluate_success(ctx);
 }
 
 }  // namespace
@@ -63,35 +87,64 @@ int record_lun_number(CommandContext& ctx) {
 }
 
 int add_host(CommandContext& ctx) {
-  return not_yet_available(ctx, "ADD HOST");
+  if (require_system(ctx) != 0) return 1;
+  const CommandArea& area = ctx.area();
+  if (!area.object_name) {
+    std::fprintf(ctx.out(), "%s", kIncompleteCommand);
+    return 1;
+  }
+  if (area.folder_path) {
+    const CacheEntry* folder = lookup_object(ctx, ObjectKind::Folders, *area.folder_path);
+    if (folder == nullptr) return 1;
+    put_property(ctx.pending(), "FolderID", folder->id);
+  }
+  return create_in_system(ctx, kind_object_type(ObjectKind::Hosts));
 }
+
 int set_host(CommandContext& ctx) {
-  return not_yet_available(ctx, "SET HOST");
+  return set_object(ctx, ObjectKind::Hosts);
 }
 int delete_host(CommandContext& ctx) {
-  return not_yet_available(ctx, "DELETE HOST");
+  return delete_object(ctx, ObjectKind::Hosts);
 }
 int list_hosts(CommandContext& ctx) {
-  return not_yet_available(ctx, "LS HOST");
+  return list_objects_display(ctx, ObjectKind::Hosts);
 }
 int show_hosts(CommandContext& ctx) {
-  return not_yet_available(ctx, "SHOW HOST");
+  return show_objects(ctx, ObjectKind::Hosts);
 }
 int find_host(CommandContext& ctx) {
-  return not_yet_available(ctx, "FIND HOST");
+  return find_objects_display(ctx, ObjectKind::Hosts);
 }
 int show_world_wide_names(CommandContext& ctx) {
-  return not_yet_available(ctx, "LS WORLD_WIDE_NAME");
+  return show_objects(ctx, ObjectKind::World_Wide_Names);
 }
+
 int add_lun(CommandContext& ctx) {
-  return not_yet_available(ctx, "ADD LUN");
+  const CommandArea& area = ctx.area();
+  if (!area.host_name) {
+    std::fprintf(ctx.out(), "\nError: Host must be specified");
+    return 1;
+  }
+  if (!area.vdisk_name) {
+    std::fprintf(ctx.out(), "\nError: Vdisk must be specified");
+    return 1;
+  }
+  const CacheEntry* host = lookup_object(ctx, ObjectKind::Hosts, *area.host_name);
+  if (host == nullptr) return 1;
+  put_property(ctx.pending(), "StorageClientID", host->id);
+  const CacheEntry* vdisk = lookup_object_bridge(ctx, ObjectKind::Vdisks, *area.vdisk_name, false);
+  if (vdisk == nullptr) return 1;
+  put_property(ctx.pending(), "StorageID", vdisk->id);
+  return create_in_system(ctx, kind_object_type(ObjectKind::LUNs));
 }
+
 int delete_lun(CommandContext& ctx) {
-  return not_yet_available(ctx, "DELETE LUN");
+  return delete_object(ctx, ObjectKind::LUNs);
 }
 int list_luns(CommandContext& ctx) {
-  return not_yet_available(ctx, "LS LUN");
+  return list_objects_display(ctx, ObjectKind::LUNs);
 }
 int show_luns(CommandContext& ctx) {
-  return not_yet_available(ctx, "SHOW LUN");
+  return show_objects(ctx, ObjectKind::LUNs);
 }
