@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "text.h"
 
@@ -105,6 +106,30 @@ std::string wwn_id(const std::string& wwn) {
 
 // ---------------------------------------------------------------- dispatch
 
+// Every change leaves a management event in the system it changed, the oldest going first past a limit.
+void ElementManager::record_event(const Request& request) {
+  constexpr std::size_t kMaxEvents = 500;
+  std::string system_id = request.value(request.dialect == Dialect::kObject ? "ElementID" : "scellid");
+  if (request.type == "Element") system_id = request.value("ID");
+  System* s = m_.system(system_id);
+  if (!s) return;
+  std::string what = request.operation + " " + request.type;
+  for (const char* name : {"Name", "objectname"}) {
+    if (request.has(name) && !request.value(name).empty()) what += " " + request.value(name);
+  }
+  std::time_t now = std::time(nullptr);
+  char stamp[32] = "";
+  std::tm local{};
+  if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y", &local);
+  // Numbered by the manager's sequence: unique, and in order of the changes.
+  char name[48];
+  std::snprintf(name, sizeof name, "\\Events\\Management\\%06llu",
+                static_cast<unsigned long long>(m_.next_sequence));
+  Record event{m_.new_id('R'), name, {{"Event_time", stamp}, {"Description", what + " completed"}}};
+  s->management_events.push_back(std::move(event));
+  if (s->management_events.size() > kMaxEvents) s->management_events.erase(s->management_events.begin());
+}
+
 // Where a bridge refusal arose, for the answer's "nsatrace".
 std::string ElementManager::trace_of(const Request& request) {
   std::string trace = "in " + request.operation;
@@ -128,6 +153,7 @@ Answer ElementManager::answer(const Request& request) {
     reply = bridge_request(request);
   }
   if (!reply.status.ok()) m_.next_sequence = sequence;
+  if (reply.changed && reply.status.ok()) record_event(request);
   Answer out;
   out.status = reply.status.code;
   out.changed = reply.changed && reply.status.ok();

@@ -59,6 +59,7 @@ class ElementManager {
   Reply bridge_request(const Request& r);
   Reply library_request(const Request& r);
   Reply as_object_request(const Request& r, const std::string& operation);
+  void record_event(const Request& r);
 
   // Reads.
   Reply object_get(const Request& r);

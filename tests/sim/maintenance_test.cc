@@ -132,6 +132,24 @@ TEST(Maintenance, FindSearchesEverySystem) {
   EXPECT_EQ("Porto", host.value(0, "scellname"));
 }
 
+TEST(Maintenance, ChangesLeaveManagementEvents) {
+  Lab lab;
+  std::string lisbon = lab.system_id("Lisbon");
+  auto events = [&] {
+    return lab.table(object_request("Get", "ManagementEvents", {{"ID", ""}, {"ElementID", lisbon}}));
+  };
+  std::size_t before = events().objects.size();
+  ASSERT_EQ("", lab.change("Create", "Storage", {{"Name", "logged"}, {"Size", "1"}}));
+  EXPECT_NE("", lab.change("Create", "Storage", {{"Name", "logged"}, {"Size", "1"}}))
+      << "a refusal leaves no event";
+  TableAnswer after = events();
+  ASSERT_EQ(before + 1, after.objects.size());
+  TableAnswer event = lab.table(object_request(
+      "Get", "ManagementEvents", {{"ID", after.objects.back()[1].value}, {"ElementID", lisbon}}));
+  EXPECT_EQ("Create Storage logged completed", event.field("Description"));
+  EXPECT_EQ(24u, event.field("Event_time").value_or("").size());
+}
+
 TEST(Maintenance, RestartShutdownAndHardwareNames) {
   Lab lab;
   BridgeAnswer controllers = lab.list("Lisbon", "controller");
