@@ -1,0 +1,220 @@
+#pragma once
+// What the disk group and virtual disk command tests share: the whole request texts the commands must
+// send, the answers a scripted server gives, and the driver with the command grammar in front of it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/drovex_main.h"
+#include "shell/drovex_session.h"
+
+namespace storage_test {
+
+/// A C stream whose text the test reads back (or, given text, one the program reads from).
+class CapturedStream {
+ public:
+  CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
+  explicit CapturedStream(const std::string& input)
+      : input_(input), stream_(fmemopen(input_.data(), input_.size(), "r")) {}
+  ~CapturedStream() {
+    std::fclose(stream_);
+    std::free(buffer_);
+  }
+  CapturedStream(const CapturedStream&) = delete;
+  CapturedStream& operator=(const CapturedStream&) = delete;
+
+  std::FILE* get() const { return stream_; }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(buffer_, size_);
+  }
+
+ private:
+  std::string input_;
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+inline constexpr const char* kManager = "mgr.lab:12301";
+inline constexpr const char* kSystemId = "5000A1B2C3D4E5F600000000000000000000000A";
+
+using Property = std::pair<std::string, std::string>;
+using Properties = std::vector<Property>;
+
+/// Fills in the length field the way the composer does.
+inline std::string with_length(std::string head, const std::string& body) {
+  char length[8];
+  std::snprintf(length, sizeof length, "%4d", static_cast<int>(head.size() + body.size()));
+  head.replace(head.find("0000"), 4, length);
+  return head + body;
+}
+
+/// An object request exactly as the composer writes it; `properties` are every typed element in wire
+/// order, credentials and "Type" included.
+inline std::string object_request(const std::string& operation, const Properties& properties) {
+  std::string body =
+      "<SOAP:Envelope xmlns:SOAP=\"urn:schemas-xmlsoap-org:soap.v1\">\n"
+      "<SOAP:Body=brisvane-kelpmoor:qnapi.v1>\n<m:" +
+      operation + " xmlns:m=\"VEXA-URI\">\n";
+  for (const auto& [name, value] : properties)
+    body += "<" + name + " xsd:type=\"string\">" + value + "</" + name + ">\n";
+  body += "</m:" + operation + ">\n</SOAP:Body>\n</SOAP:Envelope>\n";
+  return with_length(std::string("POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:") + kManager +
+                         "\nContent-Type: text/SOAP\nContent-Length: 0000\nSOAP Action:\"" + operation +
+                         "\"\n\n",
+                     body);
+}
+
+/// The credentials and type an object request carries in front of its other properties.
+inline Properties credentials_and_type(const std::string& type) {
+  return {{"UserPassword", "s3cret"}, {"UserName", "admin"}, {"Type", type}};
+}
+
+/// An object request whose own properties `before` stand ahead of the credentials and type, and `after`
+/// behind them.
+inline std::string object_request(const std::string& operation, const std::string& type,
+                                  const Properties& before, const Properties& after = {}) {
+  Properties all = before;
+  for (const Property& property : credentials_and_type(type))
+    all.push_back(property);
+  all.insert(all.end(), after.begin(), after.end());
+  return object_request(operation, all);
+}
+
+/// The list of every object of the type: object request "Get" with an empty "ID".
+inline std::string list_request(const std::string& type) {
+  return object_request("Get", type, {{"ID", ""}, {"ElementID", kSystemId}});
+}
+
+/// A bridge operation exactly as the composer writes it, with these plain properties in wire order.
+inline std::string bridge_request(const std::string& operation, bool version_4,
+                                  const Properties& properties) {
+  std::string body =
+      std::string("\n<Envelope xmlns='urn:Morvane-Vantrel:Helmgate:BridgeInterface:") +
+      (version_4 ? "v4" : "v3.2") + "'>\n<Header>\n<version>" + (version_4 ? "4.00" : "3.2") +
+      "</version>\n<application>\n<hostip>111.111.111.111</hostip>\n"
+      "<hostname>notspecified</hostname>\n<applicationname>Tolvix</applicationname>\n"
+      "<applicationtype>0a</applicationtype>\n</application>\n<tracerequest>always</tracerequest>\n"
+      "<disablevalidation/>\n</Header>\n<Body>\n<username>admin</username>\n"
+      "<userpassword>s3cret</userpassword>\n<NsaServerOperation>\n<" +
+      operation + ">\n";
+  for (const auto& [name, value] : properties)
+    body += "<" + name + ">" + value + "</" + name + ">\n";
+  body += "</" + operation + ">\n</NsaServerOperation>\n</Body>\n</Envelope>\n";
+  return with_length(std::string("POST /ResEltTlxEmber/XMLIntr HTTP/1.1\nHost:") + kManager +
+                         "\nContent-Type: text/SOAP\nSOAPAction:'urn:Morvane-Vantrel:BridgeXMLInterface.v3'\n"
+                         "Content-Length: 0000\n\n",
+                     body);
+}
+
+/// The bridge list of every object of the bridge type.
+inline std::string bridge_list_request(const std::string& bridge_type) {
+  return bridge_request("getobjectlist", true, {{"scellid", kSystemId}, {"objecttype", bridge_type}});
+}
+
+using NamedObject = std::pair<std::string, std::string>;
+
+/// An object-interface list answer with these names and ids.
+inline std::string object_list(const std::vector<NamedObject>& objects) {
+  std::string answer = "<SOAP:Envelope><SOAP:Body><m:getResponse xmlns:m=\"VEXA-URI\">";
+  answer += "<ArrayOfString xsd:type=\"u:string[2," + std::to_string(objects.size()) + "]\">";
+  for (const auto& [name, id] : objects)
+    answer += "<Name>" + name + "</Name><ID>" + id + "</ID>";
+  return answer + "</ArrayOfString></m:getResponse></SOAP:Body></SOAP:Envelope>";
+}
+
+/// A version 4.00 list answer with these names and ids.
+inline std::string bridge_list(const std::vector<NamedObject>& objects) {
+  std::string answer = "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse>";
+  for (const auto& [name, id] : objects)
+    answer += "<object><objectid>" + id + "</objectid><objectname>" + name + "</objectname></object>";
+  return answer + "</NsaServerOperationResponse></Body></Envelope>";
+}
+
+inline std::string soap_fields(const std::string& fields) {
+  return "<SOAP:Envelope><SOAP:Body>" + fields + "</SOAP:Body></SOAP:Envelope>";
+}
+
+inline const std::string kSuccess = soap_fields("<SuccessMsg>done</SuccessMsg>");
+inline std::string failure(const std::string& text) {
+  return soap_fields("<NotSuccessMsg>" + text + "</NotSuccessMsg><MessageNum>600005</MessageNum>");
+}
+
+inline const std::string kNoManager =
+    "\nError: Command not valid until a manager is selected (SELECT MANAGER)";
+inline const std::string kNoSystem = "\nError: Command not valid until a system is selected (SELECT SYSTEM)";
+inline const std::string kIncomplete = "\nError: Incomplete command";
+/// What the client library says when nothing answers.
+inline const std::string kConnectError =
+    "\nError: EMClientAPITNG error ->\n"
+    "EMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection with the server.\n";
+
+/// The driver with the command grammar, a selected manager, and a server that answers from a script
+/// (with nothing scripted, the server cannot be reached).
+class ArrayCommandTest : public ::testing::Test {
+ protected:
+  ArrayCommandTest() {
+    session_.program.output_stream = out_.get();
+    session_.program.standard_output = out_.get();
+    session_.program.retries_minutes = 0;
+    session_.program.input_mode = INPUT_SCRIPT;
+    session_.program.sleep_milliseconds = [](uint32_t) {};
+    session_.program.send_command = [this](const char* request, std::string& answer) {
+      sent_.emplace_back(request);
+      if (replies_.empty()) return 105;
+      answer = replies_.front();
+      replies_.pop_front();
+      return 0;
+    };
+    // A failed command stops the run, so the test can tell failure from success.
+    session_.flags = HALT_ON_ERROR;
+    session_.manager_address = kManager;
+    session_.user_name = "admin";
+    session_.password = "s3cret";
+    select_system();
+    ctx_.session = &session_;
+  }
+
+  /// Runs one line; true when the command failed.
+  bool run(const std::string& line) {
+    session_.flags &= ~static_cast<uint32_t>(STOPPED_BY_ERROR);
+    run_command(ctx_, line.c_str(), nullptr);
+    return (session_.flags & STOPPED_BY_ERROR) != 0;
+  }
+  /// What the commands printed since the last call.
+  std::string fresh_output() {
+    const std::string all = out_.text();
+    const std::string fresh = all.substr(seen_);
+    seen_ = all.size();
+    return fresh;
+  }
+  void select_system() {
+    session_.manager_address = kManager;
+    session_.system_name = "Lisbon";
+    session_.system_id = kSystemId;
+  }
+  void deselect_system() {
+    session_.system_name.reset();
+    session_.system_id.reset();
+  }
+  void deselect_manager() {
+    deselect_system();
+    session_.manager_address.reset();
+  }
+
+  SessionState session_;
+  CommandContext ctx_;
+  CapturedStream out_;
+  std::deque<std::string> replies_;
+  std::vector<std::string> sent_;
+  size_t seen_ = 0;
+};
+
+}  // namespace storage_test
