@@ -83,11 +83,21 @@ bool Server::listen(std::string& error) {
     return false;
   }
   bound_port_ = ntohs(bound.sin_port);
-  interrupt_.reset(evsignal_new(base_.get(), SIGINT, &Server::on_signal, this));
+  // A server started in the background of a script has SIGINT ignored, so that an interrupt typed at the
+  // prompt beside it does not stop it; that choice is kept.
+  struct sigaction interrupt_action {};
+  bool interrupt_ignored =
+      sigaction(SIGINT, nullptr, &interrupt_action) == 0 && interrupt_action.sa_handler == SIG_IGN;
+  if (!interrupt_ignored) {
+    interrupt_.reset(evsignal_new(base_.get(), SIGINT, &Server::on_signal, this));
+    if (!interrupt_ || evsignal_add(interrupt_.get(), nullptr) != 0) {
+      error = "cannot catch SIGINT";
+      return false;
+    }
+  }
   terminate_.reset(evsignal_new(base_.get(), SIGTERM, &Server::on_signal, this));
-  if (!interrupt_ || !terminate_ || evsignal_add(interrupt_.get(), nullptr) != 0 ||
-      evsignal_add(terminate_.get(), nullptr) != 0) {
-    error = "cannot catch SIGINT and SIGTERM";
+  if (!terminate_ || evsignal_add(terminate_.get(), nullptr) != 0) {
+    error = "cannot catch SIGTERM";
     return false;
   }
   return true;

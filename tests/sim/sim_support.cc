@@ -122,8 +122,16 @@ bool ServerProcess::start(const std::vector<std::string>& args) {
 }
 
 int ServerProcess::stop() {
+  return end_with(SIGTERM);
+}
+
+int ServerProcess::interrupt() {
+  return end_with(SIGINT);
+}
+
+int ServerProcess::end_with(int signal_number) {
   if (pid_ < 0) return -1;
-  kill(pid_, SIGTERM);
+  kill(pid_, signal_number);
   int status = wait_for(pid_, std::chrono::seconds(10));
   errors_ += drain(err_fd_);
   ::close(out_fd_);

@@ -33,12 +33,16 @@ class ServerProcess {
   bool start(const std::vector<std::string>& args);
   /// Sends SIGTERM and waits; returns the exit status (or -1).
   int stop();
+  /// Sends SIGINT and waits; returns the exit status (or -1).
+  int interrupt();
   /// The line the server printed when it was ready.
   const std::string& ready_line() const { return ready_line_; }
   /// Everything the server wrote to standard error so far (after stop()).
   const std::string& errors() const { return errors_; }
 
  private:
+  int end_with(int signal_number);
+
   pid_t pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;

@@ -22,6 +22,12 @@ TEST(Transport, ReadyLineAndCleanExitOnSignal) {
   EXPECT_EQ(0, server.stop());
 }
 
+TEST(Transport, InterruptStopsTheServerToo) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(10)}));
+  EXPECT_EQ(0, server.interrupt());
+}
+
 TEST(Transport, AnswerToTheProgramsExactRequestIsFramedAsItExpects) {
   ServerProcess server;
   ASSERT_TRUE(server.start({"--address", test_address(2)}));
