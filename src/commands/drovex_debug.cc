@@ -10,8 +10,8 @@
 #include "requests/drovex_answer.h"
 #include "requests/drovex_exchange.h"
 #include "requests/drovex_soap.h"
+#include "shell/drovex_objects.h"
 #include "shell/drovex_support.h"
-#include "shell/drovex_unavailable.h"
 
 namespace {
 
@@ -159,10 +159,11 @@ int debug_check(CommandContext& ctx) {
 }
 
 int restart_controller(CommandContext& ctx) {
-  return not_yet_available(ctx, "RESTART");
+  return set_object(ctx, ObjectKind::Power);
 }
+
 int shutdown_controller(CommandContext& ctx) {
-  return not_yet_available(ctx, "SHUTDOWN");
+  return set_object(ctx, ObjectKind::Power);
 }
 
 int show_em_version(CommandContext& ctx) {
