@@ -1,46 +1,51 @@
 #include "commands/drovex_unit.h"
 
-#include "shell/drovex_unavailable.h"
+#include "requests/drovex_soap.h"
+#include "shell/drovex_display.h"
+#include "shell/drovex_objects.h"
+
+// The server reads the hardware itself; the program lists it, names and comments it, and switches the
+// disks' locate lights. Controllers, disk shelves and cabinets are all changed as the type "monitor".
 
 int list_disks(CommandContext& ctx) {
-  return not_yet_available(ctx, "LS DISK");
+  return list_objects_display(ctx, ObjectKind::Disks);
 }
 int show_disks(CommandContext& ctx) {
-  return not_yet_available(ctx, "SHOW DISK");
+  return show_objects(ctx, ObjectKind::Disks);
 }
 int set_disk(CommandContext& ctx) {
-  return not_yet_available(ctx, "SET DISK");
+  return set_object(ctx, ObjectKind::Disks);
 }
 int locate_disk(CommandContext& ctx) {
-  return not_yet_available(ctx, "LOCATE DISK");
+  return locate_by_name(ctx, ObjectKind::Disks);
 }
 int list_controllers(CommandContext& ctx) {
-  return not_yet_available(ctx, "LS CONTROLLER");
+  return list_objects_display(ctx, ObjectKind::controller);
 }
 int set_controller(CommandContext& ctx) {
-  return not_yet_available(ctx, "SET CONTROLLER");
+  return set_object(ctx, ObjectKind::controller);
 }
 int list_disk_shelves(CommandContext& ctx) {
-  return not_yet_available(ctx, "LS DISKSHELF");
+  return list_objects_display(ctx, ObjectKind::diskshelf);
 }
 int set_disk_shelf(CommandContext& ctx) {
-  return not_yet_available(ctx, "SET DISKSHELF");
+  return set_object(ctx, ObjectKind::diskshelf);
 }
 int list_cabinets(CommandContext& ctx) {
-  return not_yet_available(ctx, "LS CABINET");
+  return list_objects_display(ctx, ObjectKind::cabinet);
 }
 int set_cabinet(CommandContext& ctx) {
-  return not_yet_available(ctx, "SET CABINET");
+  return set_object(ctx, ObjectKind::cabinet);
 }
 int show_monitors(CommandContext& ctx) {
-  return not_yet_available(ctx, "SHOW MONITOR");
+  return show_objects(ctx, ObjectKind::Monitors);
 }
 int show_power(CommandContext& ctx) {
-  return not_yet_available(ctx, "SHOW POWER");
+  return show_objects(ctx, ObjectKind::Power);
 }
 int show_disk_events(CommandContext& ctx) {
-  return not_yet_available(ctx, "SHOW DISK_EVENT");
+  return show_objects(ctx, ObjectKind::Disk_Events);
 }
 int show_management_events(CommandContext& ctx) {
-  return not_yet_available(ctx, "SHOW MANAGEMENT_EVENT");
+  return show_objects(ctx, ObjectKind::Management_Events);
 }
