@@ -27,9 +27,9 @@ std::string hex_grouped(std::uint64_t prefix, std::uint64_t n, int digits) {
 
 }  // namespace
 
-bool generate_system(const std::string& spec, Manager& m, std::string& error) {
+bool generate_system(const std::string& counts, Manager& m, std::string& error) {
   std::uint64_t vdisks = 0, hosts = 0, luns = 0, folders = 0, disks = 0;
-  std::stringstream items(spec);
+  std::stringstream items(counts);
   std::string item;
   while (std::getline(items, item, ',')) {
     std::size_t equals = item.find('=');

@@ -6,7 +6,7 @@
 
 namespace sim {
 
-/// Adds the system described by SPEC ("vdisks=2000,hosts=500,luns=4000"). False with a message on a bad SPEC.
-bool generate_system(const std::string& spec, Manager& manager, std::string& error);
+/// Adds the system with these counts ("vdisks=2000,hosts=500,luns=4000"). False with a message on bad counts.
+bool generate_system(const std::string& counts, Manager& manager, std::string& error);
 
 }  // namespace sim

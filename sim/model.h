@@ -179,6 +179,7 @@ struct Manager {
   std::map<std::string, DrGroup> drgroups;
   std::uint64_t next_sequence = 1;
 
+  /// The system with this id, or nullptr.
   System* system(const std::string& id);
   /// A new id: 40 hex digits, unique within this manager and stable in its saved state.
   std::string new_id(char kind);
