@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
