@@ -55,6 +55,17 @@ std::string plain_text(std::string_view text) {
   return out;
 }
 
+// The conditions the program waits out and sends again (busy, locked, in progress, not yet ready).
+bool is_passing(int code) {
+  static constexpr int kPassing[] = {38,    51,    97,    4058,   6018,   9009,   9042,  12003,
+                                     14002, 14007, 14008, 18018,  18034,  18060,  18065, 18070,
+                                     18071, 19003, 24004, 600002, 600013, 600014, 600068};
+  for (int passing : kPassing) {
+    if (code == passing) return true;
+  }
+  return false;
+}
+
 // Version 4.00 answers go through a real XML parser, which decodes "&amp;".
 std::string xml_text(std::string_view value) {
   return replace_all(value, "&", "&amp;");
@@ -162,7 +173,11 @@ std::string bridge40_answer(const Status& status, const std::vector<Fields>& obj
   if (status.ok() || trace.empty()) {
     out += "<nsatrace/>";
   } else {
-    out += "<nsatrace><entry><level>1</level><text>" + plain_text(trace) + "</text></entry></nsatrace>";
+    // A passing condition is transient: its trace is informational (level 0), which the program does not
+    // print.
+    std::string level = is_passing(status.code) ? "0" : "1";
+    out += "<nsatrace><entry><level>" + level + "</level><text>" + plain_text(trace) +
+           "</text></entry></nsatrace>";
   }
   out += "</status>\n";
   if (status.ok()) {

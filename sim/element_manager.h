@@ -48,7 +48,7 @@ class ElementManager {
 
   /// Answers one request.
   Answer answer(const Request& request);
-  /// The answer of a request refused with `failure` (nothing is changed).
+  /// The answer of a request refused with an injected `failure` (nothing is changed).
   static std::string failure_answer(const Request& request, const Status& failure);
   static std::string trace_of(const Request& request);
 

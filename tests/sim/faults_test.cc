@@ -41,9 +41,13 @@ TEST(Faults, StatusComesInTheFormOfEachDialect) {
   EXPECT_EQ(3u, again.objects.size()) << "only the first Get is faulted";
 
   BridgeAnswer bridge;
-  ASSERT_TRUE(read_bridge_answer(payload(c.exchange(storagecell_list())), bridge)) << bridge.error;
+  std::string payload_text = payload(c.exchange(storagecell_list()));
+  ASSERT_TRUE(read_bridge_answer(payload_text, bridge)) << bridge.error;
   EXPECT_EQ("600002", bridge.header_status);
   EXPECT_EQ("600002", bridge.status);
+  EXPECT_EQ("Injected fault: status 600002", bridge.description);
+  EXPECT_NE(std::string::npos, payload_text.find("<nsatrace><entry><level>0</level>"))
+      << "a passing condition's trace is only informational";
   EXPECT_TRUE(bridge.objects.empty());
 
   TableAnswer flat;
