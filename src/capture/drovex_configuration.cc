@@ -1,5 +1,6 @@
 #include "capture/drovex_configuration.h"
 
+#include "capture/drovex_checksum.h"
 #include "shell/drovex_support.h"
 #include "shell/drovex_unavailable.h"
 
@@ -12,5 +13,6 @@ int capture_configuration(CommandContext& ctx) {
   return not_yet_available(ctx, "CAPTURE CONFIGURATION");
 }
 int validate_capture(CommandContext& ctx) {
-  return not_yet_available(ctx, "CAPTURE VALIDATE");
+  // Validation reads the file only: it needs no manager and changes nothing.
+  return validate_capture_script(ctx.area().capture_file_name.value_or(std::string()), ctx.out());
 }
