@@ -31,6 +31,8 @@ struct Token {
   uint32_t length = 0;
   const char* span_begin = nullptr;
   const char* span_end = nullptr;
+  /// Set when no token was found because the line ended inside its quotes or parentheses.
+  bool unclosed = false;
 
   bool asks_help() const { return text[0] == kHelpRequest; }
   std::string_view view() const { return {text, length}; }
@@ -88,6 +90,7 @@ bool all_printable(const CommandContext& ctx) {
 /// or parenthesised token is empty or not closed before the end of the line.
 int scan_token(CommandContext& ctx, Token& token) {
   const char* const start = ctx.cursor;
+  token.unclosed = false;
   skip_blanks(ctx);
   if (ctx.remaining == 0) {
     move_to(ctx, start);
@@ -118,13 +121,17 @@ int scan_token(CommandContext& ctx, Token& token) {
       ++depth;
     }
     if (depth > 0) continue;
-    if (p == inside) break;
+    if (p == inside) {
+      move_to(ctx, start);
+      return MATCH_NO_TOKEN;
+    }
     token.text = inside;
     token.length = static_cast<uint32_t>(p - inside);
     token.span_end = p + 1;
     move_to(ctx, p + 1);
     return MATCH_OK;
   }
+  token.unclosed = true;
   move_to(ctx, start);
   return MATCH_NO_TOKEN;
 }
@@ -252,17 +259,24 @@ int parse_list(const Token& value, uint32_t base, CommandContext& ctx) {
 }
 
 /// One walk of a line through the grammar. A live walk runs the callbacks and answers '?' on the session's
-/// output; a dry walk does neither and only notes where the line holds a password, so that the very same
-/// matching decides what the session stores and what an echo of the line must hide.
+/// output; a dry walk does neither and only notes where the line holds a password, or where a partial line
+/// stops, so that the very same matching decides what the session stores, what an echo of the line must
+/// hide and what completion offers.
 class LineWalk {
  public:
-  /// A live walk when `passwords` is none.
-  LineWalk(CommandContext& ctx, std::vector<Span>* passwords) : ctx_(ctx), passwords_(passwords) {}
+  /// A live walk when `passwords` and `partial` are none.
+  LineWalk(CommandContext& ctx, std::vector<Span>* passwords, PartialLine* partial = nullptr)
+      : ctx_(ctx), passwords_(passwords), partial_(partial) {}
 
   int run(const GrammarNode* root);
 
  private:
-  bool live() const { return passwords_ == nullptr; }
+  using Expects = PartialLine::Expects;
+
+  bool live() const { return passwords_ == nullptr && partial_ == nullptr; }
+  /// The password walk reads on past a stray character: such a line is refused, but it is echoed all the
+  /// same.
+  bool checks_characters() const { return passwords_ == nullptr; }
 
   int equals_step(const GrammarNode& node);
   int scan_value(const GrammarNode& node, const Token& matched);
@@ -273,25 +287,39 @@ class LineWalk {
   void note_unbound_token(const GrammarNode* table, const Token& token);
   void note_unscanned_rest(const GrammarNode* table);
 
+  bool stops_at(const Token& token) const;
+  void stop_at(Expects expects, const GrammarNode* table, const GrammarNode* node, const char* word);
+  void stop_after_failed_scan(Expects expects, const GrammarNode* table, const GrammarNode* node,
+                              const Token& token);
+
   CommandContext& ctx_;
   std::vector<Span>* passwords_;
+  PartialLine* partial_;
 };
 
 int LineWalk::run(const GrammarNode* root) {
   ctx_.line_start = ctx_.cursor;
-  if (ctx_.remaining == 0) return MATCH_SYNTAX_ERROR;
-  // The dry walk reads on past a stray character: such a line is refused, but it is echoed all the same.
-  if (live() && !all_printable(ctx_)) return MATCH_SYNTAX_ERROR;
+  if (ctx_.remaining == 0) {
+    // An empty line is refused, but it is where completion offers the commands.
+    stop_at(Expects::kNode, root, nullptr, ctx_.cursor);
+    return MATCH_SYNTAX_ERROR;
+  }
+  if (checks_characters() && !all_printable(ctx_)) return MATCH_SYNTAX_ERROR;
   const GrammarNode* table = root;
   Token token;
   if (scan_token(ctx_, token) != MATCH_OK) {
     note_unscanned_rest(table);
+    stop_after_failed_scan(Expects::kNode, table, nullptr, token);
     return MATCH_INCOMPLETE;
   }
   for (;;) {
     if (token.asks_help()) {
       note_unbound_token(table, token);
       return live() ? print_option_list(table, ctx_) : MATCH_HELP_SHOWN;
+    }
+    if (stops_at(token)) {
+      stop_at(Expects::kNode, table, nullptr, token.span_begin);
+      return MATCH_INCOMPLETE;
     }
     const GrammarNode* node = nullptr;
     if (const int status = match_keyword(table, token, ctx_, node); status != MATCH_OK) return status;
@@ -309,6 +337,7 @@ int LineWalk::run(const GrammarNode* root) {
     if (scan_token(ctx_, token) != MATCH_OK) {
       // Every command may end after any matched node; whether that is enough is for its action to say.
       note_unscanned_rest(table);
+      stop_after_failed_scan(Expects::kNode, table, nullptr, token);
       return MATCH_OK;
     }
   }
@@ -321,7 +350,10 @@ int LineWalk::run(const GrammarNode* root) {
 int LineWalk::equals_step(const GrammarNode& node) {
   skip_blanks(ctx_);
   if (!has(node, NODE_EQUALS)) return MATCH_OK;
-  if (ctx_.remaining == 0) return MATCH_INCOMPLETE;
+  if (ctx_.remaining == 0) {
+    stop_at(Expects::kEquals, nullptr, &node, ctx_.cursor);
+    return MATCH_INCOMPLETE;
+  }
   if (*ctx_.cursor == kEquals) {
     advance(ctx_, 1);
     return MATCH_OK;
@@ -349,8 +381,11 @@ int LineWalk::scan_quoted(const GrammarNode& node) {
       move_to(ctx_, close + 1);
       return MATCH_OK;
     }
+    if (close == line_end(ctx_)) stop_at(Expects::kValue, nullptr, &node, ctx_.cursor);
   } else if (ctx_.remaining > 0 && *ctx_.cursor == kHelpRequest) {
     return live() ? print_value_help(node, ctx_) : MATCH_HELP_SHOWN;
+  } else if (ctx_.remaining == 0) {
+    stop_at(Expects::kValue, nullptr, &node, ctx_.cursor);
   }
   move_to(ctx_, start);
   return MATCH_SYNTAX_ERROR;
@@ -358,8 +393,16 @@ int LineWalk::scan_quoted(const GrammarNode& node) {
 
 int LineWalk::scan_number(const GrammarNode& node, const Token& matched, uint32_t base) {
   Token value = matched;
-  if (!has(node, NODE_VALUE) && scan_token(ctx_, value) != MATCH_OK) return MATCH_INCOMPLETE;
+  if (!has(node, NODE_VALUE) && scan_token(ctx_, value) != MATCH_OK) {
+    stop_after_failed_scan(Expects::kValue, nullptr, &node, value);
+    return MATCH_INCOMPLETE;
+  }
   if (value.asks_help()) return live() ? print_value_help(node, ctx_) : MATCH_HELP_SHOWN;
+  // The value of a value slot is the token that matched it, where a partial walk has already stopped.
+  if (stops_at(value)) {
+    stop_at(Expects::kValue, nullptr, &node, value.span_begin);
+    return MATCH_INCOMPLETE;
+  }
   if (has(node, NODE_LIST)) return parse_list(value, base, ctx_);
   if (!parse_number(value.view(), base, ctx_.number)) {
     move_to(ctx_, value.text);
@@ -369,26 +412,55 @@ int LineWalk::scan_number(const GrammarNode& node, const Token& matched, uint32_
 }
 
 void LineWalk::note_password(const char* begin, const char* end) {
-  if (live()) return;
+  if (passwords_ == nullptr) return;
   passwords_->emplace_back(static_cast<size_t>(begin - ctx_.line_start), static_cast<size_t>(end - begin));
 }
 
 // A token typed where the password goes but not taken as one (it asks for help) is hidden all the same,
 // unless it is the bare '?'; it is most likely the password.
 void LineWalk::note_unbound_token(const GrammarNode* table, const Token& token) {
-  if (live() || token.length == 1 || !table_takes_password(table)) return;
+  if (passwords_ == nullptr || token.length == 1 || !table_takes_password(table)) return;
   note_password(token.span_begin, token.span_end);
 }
 
 // When the walk stops where the password goes (an unclosed quote or parenthesis, a missing '='), the rest of
 // the line is hidden: the password is in it.
 void LineWalk::note_unscanned_rest(const GrammarNode* table) {
-  if (live() || !table_takes_password(table)) return;
+  if (passwords_ == nullptr || !table_takes_password(table)) return;
   const char* begin = ctx_.cursor;
   const char* const end = line_end(ctx_);
   while (begin < end && *begin == kBlank)
     ++begin;
   if (begin < end) note_password(begin, end);
+}
+
+// A partial walk stops at a plain token that runs to the end of the line: the word is still being typed. A
+// quoted or parenthesised token is finished by its closer.
+bool LineWalk::stops_at(const Token& token) const {
+  return partial_ != nullptr && token.span_begin == token.text && token.span_end == line_end(ctx_);
+}
+
+void LineWalk::stop_at(Expects expects, const GrammarNode* table, const GrammarNode* node, const char* word) {
+  if (partial_ == nullptr) return;
+  partial_->expects = expects;
+  partial_->table = table;
+  partial_->node = node;
+  partial_->word_start = static_cast<size_t>(word - ctx_.line_start);
+}
+
+// No token: the line ends in blanks, where a new word begins, or inside an opened quote or parenthesis,
+// which is the word. An empty pair of quotes or parentheses is no word at all.
+void LineWalk::stop_after_failed_scan(Expects expects, const GrammarNode* table, const GrammarNode* node,
+                                      const Token& token) {
+  if (partial_ == nullptr) return;
+  if (token.unclosed) {
+    stop_at(expects, table, node, token.span_begin);
+    return;
+  }
+  const char* rest = ctx_.cursor;
+  while (rest < line_end(ctx_) && *rest == kBlank)
+    ++rest;
+  if (rest == line_end(ctx_)) stop_at(expects, table, node, rest);
 }
 
 }  // namespace
@@ -404,6 +476,15 @@ std::vector<std::pair<size_t, size_t>> password_spans(const GrammarNode* root, s
   dry.remaining = static_cast<uint32_t>(std::min<size_t>(line.size(), std::numeric_limits<uint32_t>::max()));
   LineWalk(dry, &spans).run(root);
   return spans;
+}
+
+PartialLine walk_partial_line(const GrammarNode* root, std::string_view line) {
+  PartialLine partial;
+  CommandContext dry;
+  dry.cursor = line.data();
+  dry.remaining = static_cast<uint32_t>(std::min<size_t>(line.size(), std::numeric_limits<uint32_t>::max()));
+  LineWalk(dry, nullptr, &partial).run(root);
+  return partial;
 }
 
 std::string mask_passwords(const GrammarNode* root, std::string_view line) {
