@@ -1,0 +1,318 @@
+// The disk, controller, disk shelf, cabinet, monitor, power and event commands as an administrator meets
+// them: the real program against helmgate-sim with the demo state (system Lisbon: 28 disks, controllers A
+// and B, two disk shelves in one cabinet, three monitors, event lists), compared by the whole output.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/tolvix_process.h"
+
+namespace {
+
+const std::string kBannerText(kBanner);
+const std::string kLisbonId = "4508100000000000000000000000000000000001";
+
+/// helmgate-sim with the bundled demo state on port 12301 of its own loopback address; stopped when the
+/// object goes. Changes live in the server's memory only.
+class SimServer {
+ public:
+  SimServer(const std::string& address, const std::vector<std::string>& options) {
+    std::vector<std::string> words = {HELMGATE_SIM_BINARY, "--address", address, "--port", "12301"};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(output[1], STDOUT_FILENO);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(output[1]);
+    output_fd_ = output[0];
+    read_ready_line();
+  }
+  ~SimServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    if (output_fd_ >= 0) close(output_fd_);
+  }
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  bool ready() const { return ready_line_.rfind("listening on ", 0) == 0; }
+
+ private:
+  void read_ready_line() {
+    // A server that cannot start ends, and its output with it; the limit only guards against one that hangs.
+    constexpr int kStartLimitMilliseconds = 20000;
+    std::string text;
+    while (text.find('\n') == std::string::npos) {
+      pollfd wait_for_output{output_fd_, POLLIN, 0};
+      if (poll(&wait_for_output, 1, kStartLimitMilliseconds) <= 0) break;
+      char buffer[256];
+      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      text.append(buffer, static_cast<size_t>(count));
+    }
+    ready_line_ = text.substr(0, text.find('\n'));
+  }
+
+  pid_t pid_ = -1;
+  int output_fd_ = -1;
+  std::string ready_line_;
+};
+
+/// The echo of one argument command behind the prompt.
+std::string echo(const std::string& prompt, const std::string& line) {
+  return "\n" + prompt + "> " + line + "\n";
+}
+
+/// One line of the property display at width 80: the name right-aligned in 26 columns.
+std::string shown(const std::string& name, const std::string& value) {
+  return "\n" + std::string(26 - name.size(), ' ') + name + " : " + value;
+}
+
+/// One line of the aligned bridge display at width 80, `indent` blanks in: the colon in column 41.
+std::string aligned(const std::string& name, const std::string& value, size_t indent = 2) {
+  return std::string(indent, ' ') + name + " " + std::string(40 - indent - name.size() - 1, '.') + ": " +
+         value + "\n";
+}
+
+/// One command of a run and everything it prints.
+struct Step {
+  std::string command;
+  std::string output;
+};
+
+/// Runs tolvix against its own server: no script delay and no retries, the demo user, the system Lisbon.
+class LisbonSession : public ::testing::Test {
+ protected:
+  /// Starts the server on 127.0.7.`host`, the test's own address, with the request log in a file of its own.
+  void start_server(int host) {
+    address_ = "127.0.7." + std::to_string(host);
+    log_path_ = ::testing::TempDir() + "tolvix_e2e_127_0_7_" + std::to_string(host) + ".log";
+    std::remove(log_path_.c_str());
+    server_ = std::make_unique<SimServer>(address_, std::vector<std::string>{"--log", log_path_});
+    ASSERT_TRUE(server_->ready());
+  }
+  void TearDown() override {
+    server_.reset();
+    if (!log_path_.empty()) std::remove(log_path_.c_str());
+  }
+
+  /// The commands that select the manager, and the system unless `select_system` is false.
+  std::vector<std::string> preamble(bool select_system) const {
+    std::vector<std::string> commands = {
+        "SET OPTIONS NOCOMMAND_DELAY NORETRIES",
+        "SELECT MANAGER " + address_ + " USERNAME=demo PASSWORD=helmgate-demo"};
+    if (select_system) commands.push_back("SELECT SYSTEM Lisbon");
+    return commands;
+  }
+  std::string preamble_echo(bool select_system) const {
+    std::string text =
+        echo("NoSystemSelected", "SET OPTIONS NOCOMMAND_DELAY NORETRIES") +
+        echo("NoSystemSelected", "SELECT MANAGER " + address_ + " USERNAME=demo PASSWORD=********");
+    if (select_system) text += echo("NoSystemSelected", "SELECT SYSTEM Lisbon");
+    return text;
+  }
+
+  /// Runs the steps as program arguments after the preamble and compares the whole output and the exit code.
+  void expect_steps(const std::vector<Step>& steps, int exit_code = 0, bool select_system = true) {
+    std::vector<std::string> arguments = preamble(select_system);
+    std::string expected = kBannerText + preamble_echo(select_system);
+    const std::string prompt = select_system ? "Lisbon" : "NoSystemSelected";
+    for (const Step& step : steps) {
+      arguments.push_back(step.command);
+      expected += echo(prompt, step.command) + step.output;
+    }
+    const TolvixRun run = run_tolvix(arguments);
+    EXPECT_EQ(expected, run.output);
+    EXPECT_EQ(exit_code, run.exit_code);
+  }
+
+  /// Operation and type (or bridge object type) of every request the server received, in order.
+  std::vector<std::string> logged_requests() const {
+    std::ifstream log(log_path_);
+    std::vector<std::string> requests;
+    std::string line;
+    while (std::getline(log, line))
+      requests.push_back(json_text(line, "operation") + " " + json_text(line, "type"));
+    return requests;
+  }
+
+  std::string address_;
+
+ private:
+  static std::string json_text(const std::string& line, const std::string& key) {
+    const std::string opening = "\"" + key + "\":\"";
+    const size_t start = line.find(opening);
+    if (start == std::string::npos) return "";
+    const size_t from = start + opening.size();
+    return line.substr(from, line.find('"', from) - from);
+  }
+
+  std::string log_path_;
+  std::unique_ptr<SimServer> server_;
+};
+
+const std::string kDisk025Id = "4B0810000000000000000000000000000000001D";
+const std::string kNoSystem = "\nError: Command not valid until a system is selected (SELECT SYSTEM)";
+
+/// The names of the demo system's disks: 17 to 24 in "Archive", 1 to 16 in the default group, 25 to 28
+/// ungrouped.
+std::string disk_list() {
+  std::string text = "\nDisks available on this Cell:";
+  auto add = [&text](const std::string& group, int first, int last) {
+    for (int disk = first; disk <= last; ++disk) {
+      char name[16];
+      std::snprintf(name, sizeof name, "Disk %03d", disk);
+      text += "\n  \\Disk Groups\\" + group + "\\" + name;
+    }
+  };
+  add("Archive", 17, 24);
+  add("Default Disk Group", 1, 16);
+  add("Ungrouped Disks", 25, 28);
+  return text;
+}
+
+/// SHOW DISK of disk 025 under its name, with its locate light and comment.
+std::string disk025_shown(const std::string& name, const std::string& locate, const std::string& comments) {
+  const std::string path = "\\Disk Groups\\Ungrouped Disks\\" + name;
+  return "\n" + path + " information:" + shown("Name", path) + shown("ID", kDisk025Id) +
+         shown("objecthexuid", "2000-1FE1-5000-F119") +
+         shown("diskgroupname", "\\Disk Groups\\Ungrouped Disks") + shown("formattedcapacity", "146") +
+         shown("diskdrivetype", "online") + shown("locate", locate) + shown("diskexercise", "idle") +
+         shown("shelfname", "\\Hardware\\Rack 1\\Disk Enclosure 1") + shown("operationalstate", "good") +
+         shown("comments", comments);
+}
+
+/// A controller, disk shelf or cabinet as LS prints it.
+std::string hardware_listed(const std::string& id, const std::string& name, const std::string& comments) {
+  return "\n" + name + " information:\nobject\n" + aligned("objectid", id) + aligned("objectname", name) +
+         aligned("operationalstate", "good") + aligned("comments", comments);
+}
+
+class UnitCommands : public LisbonSession {};
+
+TEST_F(UnitCommands, DisksListedShownLocatedAndChanged) {
+  start_server(20);
+  expect_steps({
+      {"LS DISK", disk_list()},
+      {"LS DISK \"Disk 025\"",
+       "\n\\Disk Groups\\Ungrouped Disks\\Disk 025 information:\nobject\n" + aligned("objectid", kDisk025Id) +
+           aligned("objectname", "\\Disk Groups\\Ungrouped Disks\\Disk 025") +
+           aligned("objecthexuid", "2000-1FE1-5000-F119") +
+           aligned("diskgroupname", "\\Disk Groups\\Ungrouped Disks") + aligned("formattedcapacity", "146") +
+           aligned("diskdrivetype", "online") + aligned("locate", "off") + aligned("diskexercise", "idle") +
+           aligned("shelfname", "\\Hardware\\Rack 1\\Disk Enclosure 1") +
+           aligned("operationalstate", "good") + aligned("comments", "")},
+      {"LOCATE DISK \"Disk 025\" ON", ""},
+      {"SHOW DISK \"Disk 025\"", disk025_shown("Disk 025", "on", "")},
+      // Without ON the light goes off.
+      {"LOCATE DISK \"Ungrouped Disks\\Disk 025\"", ""},
+      {"SHOW DISK \"Disk 025\"", disk025_shown("Disk 025", "off", "")},
+      {"LOCATE DISK \"Disk 099\" ON", "\nError: Disk 099 not found"},
+      {"SET DISK \"Disk 025\" COMMENT=\"Spare\"", ""},
+      {"SET DISK \"Disk 025\" NAME=Disk125", ""},
+      {"SHOW DISK Disk125", disk025_shown("Disk125", "off", "Spare")},
+  });
+}
+
+TEST_F(UnitCommands, ControllersShelvesAndCabinetsListedAndChanged) {
+  start_server(21);
+  const std::string controller_a = "\\Hardware\\Controller Enclosure\\Controller A";
+  const std::string controller_b = "\\Hardware\\Controller Enclosure\\Controller B";
+  const std::string shelf_2 = "\\Hardware\\Rack 1\\Disk Enclosure 2";
+  const std::string set_shelf_name = "SET DISKSHELF \"Disk Enclosure 2\" NAME=Bottom";
+  expect_steps({
+      {"LS CONTROLLER", "\ncontroller available on this Cell:\n  " + controller_a + "\n  " + controller_b},
+      {"SET CONTROLLER \"Controller B\" COMMENT=\"Right\"", ""},
+      {"LS CONTROLLER \"Controller B\" XML",
+       "\n" + controller_b +
+           " information:\n<object>\n  <objectid>4308100000000000000000000000000000000022</objectid>\n"
+           "  <objectname>" +
+           controller_b +
+           "</objectname>\n  <operationalstate>good</operationalstate>\n"
+           "  <comments>Right</comments>\n</object>\n"},
+      {"SET CONTROLLER \"Controller B\" NAME=CtlB", ""},
+      {"LS CONTROLLER", "\ncontroller available on this Cell:\n  " + controller_a +
+                            "\n  \\Hardware\\Controller Enclosure\\CtlB"},
+      {"LS DISKSHELF",
+       "\ndiskshelf available on this Cell:\n  \\Hardware\\Rack 1\\Disk Enclosure 1\n  " + shelf_2},
+      {"SET DISKSHELF \"Disk Enclosure 2\" COMMENT=\"Bottom\"", ""},
+      {"LS DISKSHELF \"Disk Enclosure 2\"",
+       hardware_listed("5908100000000000000000000000000000000004", shelf_2, "Bottom")},
+      {set_shelf_name,
+       std::string(6 + set_shelf_name.find("NAME") + 2, ' ') + "^\nError: Syntax error at or near here"},
+      {"LS CABINET", "\ncabinet available on this Cell:\n  \\Hardware\\Rack 1"},
+      {"SET CABINET \"Rack 1\" NAME=Rack9", ""},
+      {"LS CABINET FULL",
+       "\ncabinet available on this Cell:" +
+           hardware_listed("4208100000000000000000000000000000000002", "\\Hardware\\Rack9", "")},
+  });
+}
+
+TEST_F(UnitCommands, MonitorsEventsAndPowerShownThroughTheObjectInterface) {
+  start_server(22);
+  const std::string monitors =
+      "\nMonitors available on this Cell:\n  \\Monitors\\Fans\n  \\Monitors\\Power Supplies\n  "
+      "\\Monitors\\Temperature";
+  const std::string disk_events =
+      "\nDisk_Events available on this Cell:\n  \\Events\\Disk\\0001\n  \\Events\\Disk\\0002";
+  expect_steps({
+      {"LS MONITOR", monitors},
+      {"SHOW MONITOR Temperature",
+       "\n\\Monitors\\Temperature information:" + shown("Name", "\\Monitors\\Temperature") +
+           shown("ID", "5208100000000000000000000000000000000061") + shown("Sensor_count", "8") +
+           shown("State", "normal") + shown("Highest_reading", "34 C")},
+      {"LS DISK_EVENT", disk_events},
+      {"SHOW DISK_EVENT", disk_events},
+      // Runs of blanks in a value print as one.
+      {"SHOW DISK_EVENT 0001", "\n\\Events\\Disk\\0001 information:" + shown("Name", "\\Events\\Disk\\0001") +
+                                   shown("ID", "5208100000000000000000000000000000000064") +
+                                   shown("Event_time", "Tue Aug 9 10:02:11 2005") +
+                                   shown("Event_code", "0x0d33") +
+                                   shown("Description", "Disk drive inserted") + shown("Disk", "Disk 001")},
+      {"LS MANAGEMENT_EVENT",
+       "\nManagement_Events available on this Cell:\n  \\Events\\Management\\0001\n  "
+       "\\Events\\Management\\0002"},
+      {"SHOW POWER",
+       "\nPower available on this Cell:\n  \\Hardware\\Controller Enclosure\\Controller A\n"
+       "  \\Hardware\\Controller Enclosure\\Controller B"},
+  });
+}
+
+TEST_F(UnitCommands, HardwareCommandsNeedASystem) {
+  start_server(23);
+  expect_steps(
+      {
+          {"LS DISK", kNoSystem},
+          {"SHOW DISK", kNoSystem},
+          {"LOCATE DISK \"Disk 025\" ON", kNoSystem},
+          {"SET CABINET \"Rack 1\" COMMENT=\"x\"", kNoSystem},
+          {"LS CONTROLLER", kNoSystem},
+          {"SHOW MONITOR", kNoSystem},
+      },
+      0, false);
+  EXPECT_TRUE(logged_requests().empty());
+}
+
+}  // namespace
