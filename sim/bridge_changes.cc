@@ -2,10 +2,15 @@
 // library's fixed requests (version, disk exercise).
 #include <algorithm>
 
+#include "change_rules.h"
 #include "element_manager.h"
 #include "text.h"
 
 namespace sim {
+
+using change_rules::failure;
+using change_rules::raw_quarters;
+using change_rules::success;
 
 namespace {
 
@@ -15,18 +20,6 @@ constexpr const char* kNothingChosen = "0000000000000000000000000000000000000000
 constexpr std::uint64_t kMinLogSize = 278528;
 constexpr std::uint64_t kMaxLogSize = 4294967296;
 constexpr std::size_t kMaxCommentLength = 128;
-
-Reply failure(int code, std::string text) {
-  Reply r;
-  r.status = {code, std::move(text)};
-  return r;
-}
-
-Reply success() {
-  Reply r;
-  r.changed = true;
-  return r;
-}
 
 bool valid_name(const std::string& name) {
   if (name.empty() || name.size() > 32) return false;
@@ -48,12 +41,6 @@ std::optional<Reply> markup_in(const Request& r) {
       return failure(status::kInvalid, "The value of " + p.name + " holds a character that is not allowed");
   }
   return std::nullopt;
-}
-
-std::uint64_t raw_quarters(std::uint64_t size_gb, const std::string& redundancy) {
-  if (redundancy == "vraid0") return size_gb * 4;
-  if (redundancy == "vraid1") return size_gb * 8;
-  return size_gb * 5;
 }
 
 bool ends_with(const std::string& text, std::string_view suffix) {
