@@ -1,33 +1,25 @@
 #include "commands/drovex_folder.h"
 
 #include <cstdio>
-#include <memory>
 #include <string_view>
-#include <utility>
 
-#include "requests/drovex_answer.h"
-#include "requests/drovex_exchange.h"
+#include "commands/drovex_group.h"
 #include "requests/drovex_soap.h"
-#include "shell/drovex_cache.h"
 #include "shell/drovex_display.h"
 #include "shell/drovex_objects.h"
 #include "shell/drovex_support.h"
 
 namespace {
 
-/// Sends the object request "Create" of the type with the pending properties into the selected system
-/// and judges the answer.
+/// Composes the object request "Create" of the type into the selected system with the pending properties,
+/// sends it and judges the answer.
 int create_in_system(CommandContext& ctx, std::string_view type) {
-  CommandArea& area = ctx.area();
-  begin_object_request(area.request, ctx.state().request_target(), "Create", type);
-  put_property(ctx.pending(), "ElementID", *ctx.state().system_id);
-  write_typed_properties(area.request);
-  end_object_request(area.request);
-  if (send_request(ctx) != 0) return 1;
-  release_tokens(std::move(area.answer_tokens));
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  if (parse_soap_answer(ctx, *area.answer_text, *area.answer_tokens) != 0) return 1;
-  return evaluate_success(ctx);
+  RequestArea& request = ctx.area().request;
+  begin_object_request(request, ctx.state().request_target(), "Create", type);
+  put_property(request.pending_properties, "ElementID", *ctx.state().system_id);
+  write_typed_properties(request);
+  end_object_request(request);
+  return send_change(ctx);
 }
 
 }  // namespace
@@ -44,9 +36,8 @@ int add_folder(CommandContext& ctx) {
     return 1;
   }
   if (require_system(ctx) != 0) return 1;
-  const CacheEntry* parent = lookup_object(ctx, ObjectKind::Folders, *area.folder_path);
-  if (parent == nullptr) return 1;
-  put_property(ctx.pending(), "ID", parent->id);
+  // The request names the parent folder by its id.
+  if (put_folder_id(ctx, "ID") != 0) return 1;
   return create_in_system(ctx, kind_object_type(ObjectKind::Folders));
 }
 

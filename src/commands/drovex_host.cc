@@ -2,13 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "requests/drovex_answer.h"
-#include "requests/drovex_exchange.h"
+#include "commands/drovex_group.h"
 #include "requests/drovex_soap.h"
 #include "shell/drovex_cache.h"
 #include "shell/drovex_display.h"
@@ -43,19 +40,15 @@ const char* host_mode_text(HostMode mode) {
 
 constexpr const char* kIncompleteCommand = "\nError: Incomplete command";
 
-/// Sends the object request "Create" of the type with the pending properties into the selected system
-/// and judges the answer.
+/// Composes the object request "Create" of the type into the selected system with the pending properties,
+/// sends it and judges the answer.
 int create_in_system(CommandContext& ctx, std::string_view type) {
-  CommandArea& area = ctx.area();
-  begin_object_request(area.request, ctx.state().request_target(), "Create", type);
-  put_property(ctx.pending(), "ElementID", *ctx.state().system_id);
-  write_typed_properties(area.request);
-  end_object_request(area.request);
-  if (send_request(ctx) != 0) return 1;
-  release_tokens(std::move(area.answer_tokens));
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  if (parse_soap_answer(ctx, *area.answer_text, *area.answer_tokens) != 0) return 1;
-  return evaluate_success(ctx);
+  RequestArea& request = ctx.area().request;
+  begin_object_request(request, ctx.state().request_target(), "Create", type);
+  put_property(request.pending_properties, "ElementID", *ctx.state().system_id);
+  write_typed_properties(request);
+  end_object_request(request);
+  return send_change(ctx);
 }
 
 }  // namespace
@@ -93,11 +86,7 @@ int add_host(CommandContext& ctx) {
     std::fprintf(ctx.out(), "%s", kIncompleteCommand);
     return 1;
   }
-  if (area.folder_path) {
-    const CacheEntry* folder = lookup_object(ctx, ObjectKind::Folders, *area.folder_path);
-    if (folder == nullptr) return 1;
-    put_property(ctx.pending(), "FolderID", folder->id);
-  }
+  if (put_folder_id(ctx, "FolderID") != 0) return 1;
   return create_in_system(ctx, kind_object_type(ObjectKind::Hosts));
 }
 
