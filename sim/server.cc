@@ -143,18 +143,20 @@ void Server::handle(evhttp_request* request) {
     return;
   }
   std::string payload;
-  if (!unwrap_transport(request_body(request), payload)) {
-    log_.write(nullptr, "no payload", 0);
-    reply(request, 400, "Bad Request", "The request holds no xmlPayload\n", "text/plain");
-    return;
-  }
+  bool wrapped = unwrap_transport(request_body(request), payload);
   Request inner;
   std::string error;
-  bool readable = read_request(payload, inner, error);
+  bool readable = wrapped && read_request(payload, inner, error);
+  // Only the credential is checked before anything else is answered.
   const char* authorization = evhttp_find_header(evhttp_request_get_input_headers(request), "Authorization");
   if (!authorization || !users_.accepts(authorization)) {
     log_.write(readable ? &inner : nullptr, "unauthorized", 401);
     reply_unauthorized(request);
+    return;
+  }
+  if (!wrapped) {
+    log_.write(nullptr, "no payload", 0);
+    reply(request, 400, "Bad Request", "The request holds no xmlPayload\n", "text/plain");
     return;
   }
   if (!readable) {

@@ -126,6 +126,20 @@ TEST(Transport, CurlSmokeTest) {
   EXPECT_NE(std::string::npos, bad_body.find("Unauthorized"));
 }
 
+TEST(Transport, BodiesWithoutAPayloadAreRefusedAfterTheCredential) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(11)}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(11)));
+  std::string body = "<soap:Envelope><soap:Body>nothing</soap:Body></soap:Envelope>";
+  ASSERT_TRUE(c.send_raw(http_request(body, basic_credential(kDemoUser, "wrong"), "mgr:12301")));
+  EXPECT_EQ(401, c.read_answer().code);
+  ASSERT_TRUE(c.send_raw(http_request(body, basic_credential(kDemoUser, kDemoPassword), "mgr:12301")));
+  HttpAnswer refused = c.read_answer();
+  EXPECT_EQ(400, refused.code);
+  EXPECT_EQ(std::string::npos, refused.body.find("<?xml"));
+}
+
 TEST(Transport, PortZeroPicksAFreePort) {
   ServerProcess server;
   ASSERT_TRUE(server.start({"--address", test_address(6), "--port", "0"}));
