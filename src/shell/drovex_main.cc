@@ -10,6 +10,7 @@
 #include "client/emclientapi.h"
 #include "language/drovex_grammar.h"
 #include "language/drovex_matcher.h"
+#include "shell/drovex_line_editor.h"
 #include "shell/drovex_memory.h"
 #include "shell/drovex_support.h"
 
@@ -291,13 +292,11 @@ void run_script_loop(CommandContext& ctx, std::FILE* script) {
 void run_interactive_loop(CommandContext& ctx) {
   SessionState& session = ctx.state();
   ProgramValues& program = session.program;
+  const std::unique_ptr<LineReader> reader = make_line_reader(program, active_grammar(session));
   while (!loop_must_end(session)) {
     maybe_show_hidden_picture(session);
-    std::fprintf(program.standard_output, "\n%s%c ", prompt_name(session).c_str(), '>');
-    std::fflush(program.standard_output);
     char line[kMaxLineLength + 1] = {};
-    errno = 0;
-    if (std::fgets(line, sizeof line, program.standard_input) == nullptr) {
+    if (!reader->read_line(prompt_name(session), line, sizeof line)) {
       print_input_stream_error(program.output_stream, errno);
       break;
     }
