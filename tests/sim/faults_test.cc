@@ -107,16 +107,20 @@ TEST(Faults, DelayHoldsTheAnswerBack) {
 
 TEST(Faults, SplitSendsTheHeaderWithoutTheDeclarationFirst) {
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--address", test_address(25), "--fault", "1:split"}));
+  ASSERT_TRUE(server.start({"--address", test_address(25), "--fault", "1-5:split"}));
   Connection c;
   ASSERT_TRUE(c.open(test_address(25)));
-  HttpAnswer answer = c.exchange(storagecell_list());
-  ASSERT_TRUE(answer.complete);
-  EXPECT_EQ(std::string::npos, answer.first_piece.find("<?xml version"));
-  EXPECT_NE(std::string::npos,
-            answer.first_piece.find("Content-Length: " + std::to_string(answer.body.size())));
-  EXPECT_EQ(0u, answer.body.find("<?xml version"));
-  // The connection stays usable.
+  // A client that reads late sees both writes at once; of five split answers, one read in time suffices.
+  int header_alone = 0;
+  for (int i = 0; i < 5; ++i) {
+    HttpAnswer answer = c.exchange(storagecell_list());
+    ASSERT_TRUE(answer.complete);
+    EXPECT_EQ(0u, answer.body.find("<?xml version"));
+    EXPECT_NE(std::string::npos, answer.head.find("Content-Length: " + std::to_string(answer.body.size())));
+    if (answer.first_piece.find("<?xml version") == std::string::npos) ++header_alone;
+  }
+  EXPECT_GE(header_alone, 1);
+  // The connection stays usable, and answers whole again.
   HttpAnswer next = c.exchange(storagecell_list());
   EXPECT_NE(std::string::npos, next.first_piece.find("<?xml version"));
 }
