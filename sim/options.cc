@@ -8,7 +8,7 @@ namespace sim {
 
 const char* usage() {
   return "usage: helmgate-sim [--address ADDR] [--port N] [--state FILE] [--save] [--user NAME:PASSWORD]... "
-         "[--fault RULE]... [--log FILE] [--generate SPEC]";
+         "[--fault RULE]... [--log FILE] [--generate COUNTS]";
 }
 
 bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error) {
