@@ -2,6 +2,9 @@
 // CAPTURE CONFIGURATION and CAPTURE VALIDATE: the capture options and the two capture actions.
 
 #include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
 
 #include "shell/drovex_session.h"
 
@@ -13,6 +16,7 @@ enum CaptureStep : uint32_t {
   STEP_2 = 3,
   STEP_3 = 4,
 };
+constexpr uint32_t kCaptureStepCount = 5;
 
 /// Which world wide LUN names the captured commands keep.
 enum CaptureWwnMode : uint32_t {
@@ -38,7 +42,17 @@ int record_capture_wwn_mode(CommandContext& ctx) {
   return 0;
 }
 
+/// "Step1A" ... "Step3".
+std::string_view capture_step_name(uint32_t step);
+/// The step file of `file_name`: the name split at its first "." into stem and extension, joined by "_"
+/// and the step name: config.txt gives config_Step1A.txt.
+std::string step_file_name(std::string_view file_name, uint32_t step);
+/// The capture date: the local time as in "Mon Dec 21 10:40:18 2026".
+std::string capture_date_text(std::time_t when);
+
 /// CAPTURE CONFIGURATION [file ...]: writes the selected system's configuration as step scripts.
 int capture_configuration(CommandContext& ctx);
+/// CAPTURE CONFIGURATION with the capture date given, so that the headers can be compared whole.
+int capture_configuration_dated(CommandContext& ctx, std::string_view capture_date);
 /// CAPTURE VALIDATE file: checks a step script against its checksum.
 int validate_capture(CommandContext& ctx);
