@@ -103,6 +103,9 @@ class EditingLineReader : public LineReader {
     std::fputc(kLineEnd, out_);
     std::fflush(out_);
     prompt_ = prompt_name + "> ";
+    // The terminal is set for editing before the prompt shows, so that keys typed at the prompt are never
+    // echoed twice.
+    el_set(editor_.get(), EL_PREP_TERM, 1);
     errno = 0;
     int count = 0;
     const char* text = el_gets(editor_.get(), &count);

@@ -1,0 +1,421 @@
+// The prompt as an administrator meets it at a terminal: the real program on a pseudo-terminal, keys typed
+// one after another, and the screen they leave compared line by line.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr unsigned short kColumns = 200;
+constexpr unsigned short kRows = 50;
+/// Only guards against a program that hangs; every wait ends as soon as the screen shows what it waits for.
+constexpr int kOutputLimitMilliseconds = 20000;
+constexpr char kUp[] = "\x1b[A";
+constexpr char kDown[] = "\x1b[B";
+constexpr char kKillLine[] = "\x15";
+constexpr char kEndOfInput[] = "\x04";
+const std::string kPrompt = "NoSystemSelected> ";
+constexpr char kHistoryHeader[] = "_HiStOrY_V2_\n";
+
+/// helmgate-sim on port 12301 of the test's own loopback address, with one user; stopped when it goes.
+class SimServer {
+ public:
+  SimServer(const std::string& address, const std::string& user) {
+    std::vector<std::string> words = {
+        HELMGATE_SIM_BINARY, "--address", address, "--port", "12301", "--user", user};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(output[1], STDOUT_FILENO);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(output[1]);
+    output_fd_ = output[0];
+    std::string text;
+    while (text.find('\n') == std::string::npos) {
+      pollfd wait_for_output{output_fd_, POLLIN, 0};
+      if (poll(&wait_for_output, 1, kOutputLimitMilliseconds) <= 0) break;
+      char buffer[256];
+      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      text.append(buffer, static_cast<size_t>(count));
+    }
+    ready_ = text.rfind("listening on ", 0) == 0;
+  }
+  ~SimServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    if (output_fd_ >= 0) close(output_fd_);
+  }
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  bool ready() const { return ready_; }
+
+ private:
+  pid_t pid_ = -1;
+  int output_fd_ = -1;
+  bool ready_ = false;
+};
+
+/// Just enough of a terminal to follow the editing prompt: printable characters, carriage return, line feed,
+/// backspace, automatic wrap at the last column, and the cursor moves and erasures of the escape sequences.
+class Screen {
+ public:
+  void feed(std::string_view bytes) {
+    for (const char c : bytes)
+      feed(c);
+  }
+  const std::vector<std::string>& rows() const { return rows_; }
+  const std::string& cursor_row() const { return rows_[row_]; }
+  size_t cursor_row_index() const { return row_; }
+
+ private:
+  void feed(char c) {
+    if (!escape_.empty()) {
+      escape_ += c;
+      const bool final_byte = escape_.size() > 2 && c >= '@' && c <= '~';
+      if (escape_.size() == 2 && c != '[') {
+        escape_.clear();
+      } else if (final_byte) {
+        apply_escape();
+        escape_.clear();
+      }
+      return;
+    }
+    switch (c) {
+      case '\x1b':
+        escape_ = c;
+        return;
+      case '\r':
+        column_ = 0;
+        return;
+      case '\n':
+        next_row();
+        return;
+      case '\b':
+        if (column_ > 0) --column_;
+        return;
+      default:
+        break;
+    }
+    if (static_cast<unsigned char>(c) < ' ') return;
+    if (column_ == kColumns) {
+      next_row();
+      column_ = 0;
+    }
+    std::string& row = rows_[row_];
+    if (row.size() <= column_) row.resize(column_ + 1, ' ');
+    row[column_++] = c;
+  }
+
+  void next_row() {
+    if (++row_ == rows_.size()) rows_.emplace_back();
+  }
+
+  void apply_escape() {
+    const char command = escape_.back();
+    const std::string parameters = escape_.substr(2, escape_.size() - 3);
+    const size_t count = parameters.empty() ? 1 : std::stoul(parameters);
+    switch (command) {
+      case 'A':
+        row_ -= std::min(count, row_);
+        break;
+      case 'B':
+        for (size_t i = 0; i < count; ++i)
+          next_row();
+        break;
+      case 'C':
+        column_ = std::min<size_t>(column_ + count, kColumns - 1);
+        break;
+      case 'D':
+        column_ -= std::min(count, column_);
+        break;
+      case 'K':
+        if (rows_[row_].size() > column_) rows_[row_].resize(column_);
+        break;
+      case 'J':
+        if (rows_[row_].size() > column_) rows_[row_].resize(column_);
+        rows_.resize(row_ + 1);
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::vector<std::string> rows_{1};
+  size_t row_ = 0;
+  size_t column_ = 0;
+  std::string escape_;
+};
+
+/// tolvix at a pseudo-terminal of its own, with HOME and TERM set for it.
+class TerminalRun {
+ public:
+  explicit TerminalRun(const std::string& home) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view variable(*entry);
+      if (!variable.starts_with("HOME=") && !variable.starts_with("TERM="))
+        environment.emplace_back(variable);
+    }
+    environment.push_back("HOME=" + home);
+    environment.push_back("TERM=vt100");
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+      envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = TOLVIX_BINARY;
+    char* argv[] = {program.data(), nullptr};
+    winsize size{kRows, kColumns, 0, 0};
+    pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    if (terminal_ >= 0) close(terminal_);
+  }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  void type(std::string_view keys) {
+    while (!keys.empty()) {
+      const ssize_t written = write(terminal_, keys.data(), keys.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;
+      keys.remove_prefix(static_cast<size_t>(written));
+    }
+  }
+
+  /// Reads the program's output until the row under the cursor is `row`, or the output ends.
+  bool wait_for_cursor_row(const std::string& row) {
+    return read_until([&] { return screen_.cursor_row() == row; });
+  }
+  /// The same, with the cursor on a row below `above`.
+  bool wait_for_cursor_row_below(size_t above, const std::string& row) {
+    return read_until([&] { return screen_.cursor_row_index() > above && screen_.cursor_row() == row; });
+  }
+  /// Types the line and its return, and reads until the next prompt stands on a row below.
+  bool enter(std::string_view line) {
+    const size_t row = screen_.cursor_row_index();
+    type(line);
+    type("\r");
+    return wait_for_cursor_row_below(row, kPrompt);
+  }
+  /// Reads on until the program ends; its exit code.
+  int wait_for_exit() {
+    read_until([] { return false; });
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  const Screen& screen() const { return screen_; }
+  /// The whole screen, for the message of a failed wait.
+  std::string shown() const {
+    std::string text;
+    for (const std::string& row : screen_.rows())
+      text += "[" + row + "]\n";
+    return text;
+  }
+  /// The rows from `first` to the cursor's row.
+  std::vector<std::string> rows_from(size_t first) const {
+    const auto& rows = screen_.rows();
+    const size_t last = std::min(rows.size(), screen_.cursor_row_index() + 1);
+    return first < last ? std::vector<std::string>(rows.begin() + static_cast<long>(first),
+                                                   rows.begin() + static_cast<long>(last))
+                        : std::vector<std::string>();
+  }
+
+ private:
+  bool read_until(const std::function<bool()>& done) {
+    char buffer[4096];
+    while (terminal_ >= 0 && !done()) {
+      pollfd wait_for_output{terminal_, POLLIN, 0};
+      if (poll(&wait_for_output, 1, kOutputLimitMilliseconds) <= 0) return false;
+      const ssize_t count = read(terminal_, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      // The terminal reports an error once the program has ended and closed its side.
+      if (count <= 0) return done();
+      screen_.feed({buffer, static_cast<size_t>(count)});
+    }
+    return done();
+  }
+
+  pid_t pid_ = -1;
+  int terminal_ = -1;
+  bool ended_ = false;
+  Screen screen_;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class PromptAtTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tolvix-prompt-XXXXXX";
+    home_ = mkdtemp(pattern);
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  std::string history_file() const { return home_ + "/.tolvix_history"; }
+  unsigned history_mode() const {
+    struct stat status {};
+    if (stat(history_file().c_str(), &status) != 0) return 0;
+    return status.st_mode & 07777;
+  }
+
+  std::string home_;
+};
+
+TEST_F(PromptAtTerminal, CompletesRecallsMasksAndKeepsTheHistory) {
+  SimServer server("127.0.10.1", "admin:helm-secret");
+  ASSERT_TRUE(server.ready());
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+
+  run.type("SET OPT\t");
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt + "SET OPTIONS ")) << run.shown();
+  run.type("NOR\t");
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt + "SET OPTIONS NORETRIES ")) << run.shown();
+  run.type("noc\t");
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt + "SET OPTIONS NORETRIES NOCOMMAND_DELAY ")) << run.shown();
+  EXPECT_TRUE(run.enter("")) << run.shown();
+
+  // Several candidates are listed under the line, which is shown again as it was.
+  const size_t line_row = run.screen().cursor_row_index();
+  run.type("LS D\t");
+  ASSERT_TRUE(run.wait_for_cursor_row_below(line_row, kPrompt + "LS D")) << run.shown();
+  const size_t list_row = run.screen().cursor_row_index() - 1;
+  EXPECT_EQ((std::vector<std::string>{"DISK        DISK_GROUP  DISKSHELF   DR_GROUP", kPrompt + "LS D"}),
+            run.rows_from(list_row));
+  run.type(kKillLine);
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+
+  EXPECT_TRUE(run.enter("SELECT MANAGER 127.0.10.1 USERNAME=admin PASSWORD=helm-secret")) << run.shown();
+  // The recalled line shows the mask, and running it keeps the password given before.
+  run.type(kUp);
+  EXPECT_TRUE(
+      run.wait_for_cursor_row(kPrompt + "SELECT MANAGER 127.0.10.1 USERNAME=admin PASSWORD=********"));
+  EXPECT_TRUE(run.enter("")) << run.shown();
+  const size_t systems_row = run.screen().cursor_row_index();
+  ASSERT_TRUE(run.enter("LS SYSTEM")) << run.shown();
+  EXPECT_EQ(
+      (std::vector<std::string>{kPrompt + "LS SYSTEM", "", "Systems available on this Manager:", "  Lisbon",
+                                "  Porto", "  Uninitialized Storage System [5000-1FE1-5000-C300]", kPrompt}),
+      run.rows_from(systems_row));
+
+  // The confirmation question reads the plain terminal line.
+  const size_t question_row = run.screen().cursor_row_index();
+  run.type("DEBUG ARE_YOU_SURE\r");
+  ASSERT_TRUE(run.wait_for_cursor_row("If so, type \"Yes\" (Note: case sensitive) ")) << run.shown();
+  ASSERT_TRUE(run.enter("Yes")) << run.shown();
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          kPrompt + "DEBUG ARE_YOU_SURE", "", "This is a test of the \"Are you sure\" capability of Tolvix",
+          "", "Are you sure you wish to execute this command?",
+          "If so, type \"Yes\" (Note: case sensitive) Yes", "", "A SUCCESS was returned", kPrompt}),
+      run.rows_from(question_row));
+
+  run.type("EXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+
+  EXPECT_EQ(0600u, history_mode());
+  // libedit's history format writes a blank as \040.
+  EXPECT_EQ(std::string(kHistoryHeader) +
+                "SET\\040OPTIONS\\040NORETRIES\\040NOCOMMAND_DELAY\n"
+                "SELECT\\040MANAGER\\040127.0.10.1\\040USERNAME=admin\\040PASSWORD=********\n"
+                "LS\\040SYSTEM\n"
+                "DEBUG\\040ARE_YOU_SURE\n"
+                "EXIT\n",
+            read_file(history_file()));
+}
+
+TEST_F(PromptAtTerminal, HistoryOfAnEarlierRunIsRecalledAndAddedTo) {
+  std::ofstream(history_file()) << kHistoryHeader << "HELP\nLS\\040OPTIONS\n";
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  run.type(kUp);
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt + "LS OPTIONS")) << run.shown();
+  run.type(kUp);
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt + "HELP")) << run.shown();
+  run.type(kDown);
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt + "LS OPTIONS")) << run.shown();
+  run.type(kKillLine);
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  const size_t options_row = run.screen().cursor_row_index();
+  ASSERT_TRUE(run.enter("ls opt   ")) << run.shown();
+  EXPECT_EQ(
+      (std::vector<std::string>{kPrompt + "ls opt   ", "", "Options:", "    COMMAND_DELAY = 10 (seconds)",
+                                "    DISPLAY_WIDTH = 80", "    ON_ERROR = CONTINUE",
+                                "    RETRIES = 4 (minutes)", "    SAFE_DELETE", kPrompt}),
+      run.rows_from(options_row));
+  // The end of input at the prompt (libedit shows the ^D) ends the run as it does on plain input.
+  const size_t end_row = run.screen().cursor_row_index();
+  run.type(kEndOfInput);
+  EXPECT_EQ(0, run.wait_for_exit());
+  EXPECT_EQ((std::vector<std::string>{kPrompt + "^D", "Error: Input stream error:", "       Success"}),
+            run.rows_from(end_row));
+
+  EXPECT_EQ(std::string(kHistoryHeader) + "HELP\nLS\\040OPTIONS\nls\\040opt\n", read_file(history_file()));
+  EXPECT_EQ(0600u, history_mode());
+}
+
+TEST_F(PromptAtTerminal, LineOfTheLimitIsRefusedAndItsRestReadAsTheNextLine) {
+  const std::string kept = "!" + std::string(2046, 'A');
+  const std::string too_long = "!" + std::string(2047, 'B');
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  ASSERT_TRUE(run.enter(kept)) << run.shown();
+  // The characters beyond the limit make the next line: here the EXIT that ends the run.
+  ASSERT_TRUE(run.enter(too_long + "EXIT")) << run.shown();
+  const size_t error_row = run.screen().cursor_row_index() - 2;
+  EXPECT_EQ((std::vector<std::string>{"", "Error: Input line too long, limit 2048 characters", kPrompt}),
+            run.rows_from(error_row));
+  EXPECT_EQ(0, run.wait_for_exit());
+  // A line that is not run is not kept.
+  EXPECT_EQ(std::string(kHistoryHeader) + kept + "\n", read_file(history_file()));
+}
+
+}  // namespace
