@@ -1,0 +1,507 @@
+// Faults of the management server and of the network as the program meets them: helmgate-sim injects
+// busy statuses, the restarting web page, refused credentials, closed, dropped, split and slow answers, and
+// the real program runs against it. Every case compares the whole output and checks in the server's
+// request log that a change was carried out exactly once, or not at all.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/exchange.h"
+#include "e2e/tolvix_process.h"
+#include "shell/drovex_main.h"
+#include "shell/drovex_session.h"
+
+namespace {
+
+const std::string kBannerText(kBanner);
+const std::string kNoWaits = "SET OPTIONS NOCOMMAND_DELAY NORETRIES";
+const std::string kAddFolder = "ADD FOLDER \"\\Virtual Disks\\faults\"";
+const std::string kFolders =
+    "\nFolders available on this Cell:\n  \\Data Replication\\\n  \\Disk Groups\\\n  \\Hosts\\\n  "
+    "\\Hosts\\Web\\\n  \\Virtual Disks\\\n  \\Virtual Disks\\Lab\\";
+const std::string kFoldersWithNew = kFolders + "\n  \\Virtual Disks\\faults\\";
+/// What the program sends for ADD FOLDER \Virtual Disks\faults on Lisbon, as the request log writes it.
+const std::string kFolderCreate =
+    "\"operation\":\"Create\",\"type\":\"Folder\",\"properties\":[[\"ElementID\","
+    "\"4508100000000000000000000000000000000001\"],[\"Type\",\"Folder\"],[\"ID\","
+    "\"4608100000000000000000000000000000000023\"],[\"Name\",\"faults\"]]";
+
+const std::string kPermissionDenied =
+    "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_PERMISSIONDENIED_ERROR : Invalid username or password.\n";
+const std::string kConnectRefused =
+    "\nError: EMClientAPITNG error ->\nEMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection "
+    "with the server.\n";
+const std::string kReceiveFailed =
+    "\nError: EMClientAPITNG error ->\nEMCLIENTAPISOCKET_RECEIVE_ERROR : Network receive failed.\n";
+const std::string kInvalidResponse =
+    "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR : The response sent by the "
+    "server is invalid.\n";
+const std::string kServerDown = "\nError: Server currently down, stopped or restarting";
+
+/// A scratch folder for the request log and the client's debug log; removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/tolvix-faults-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path_ = made ? made : "";
+  }
+  ~ScratchFolder() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+/// helmgate-sim with the bundled demo state (never written) on port 12301 of the test's own loopback
+/// address, with the given fault rules and a request log; stopped when the object goes.
+class FaultySim {
+ public:
+  FaultySim(const std::string& address, const std::vector<std::string>& faults)
+      : address_(address), log_(scratch_.path() + "/requests.log") {
+    std::vector<std::string> words = {
+        HELMGATE_SIM_BINARY, "--address", address, "--port", "12301", "--log", log_};
+    for (const std::string& fault : faults) {
+      words.push_back("--fault");
+      words.push_back(fault);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(output[1], STDOUT_FILENO);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(output[1]);
+    output_fd_ = output[0];
+    read_ready_line();
+  }
+  ~FaultySim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    if (output_fd_ >= 0) close(output_fd_);
+  }
+  FaultySim(const FaultySim&) = delete;
+  FaultySim& operator=(const FaultySim&) = delete;
+
+  bool ready() const { return ready_line_ == "listening on " + address_ + ":12301"; }
+  const std::string& ready_line() const { return ready_line_; }
+  const std::string& address() const { return address_; }
+  /// A folder of the test's own, for the program's working directory.
+  const std::string& scratch() const { return scratch_.path(); }
+
+  /// Every request the server received so far, one logged line each.
+  std::vector<std::string> requests() const {
+    std::vector<std::string> lines;
+    std::ifstream log(log_);
+    for (std::string line; std::getline(log, line);)
+      lines.push_back(line);
+    return lines;
+  }
+  /// What the program sent and how the server answered, per request: the logged operation, type and
+  /// properties, then the verdict ("ok", "fault close", ...), without the sequence numbers.
+  std::vector<std::string> exchanges() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : requests()) {
+      const size_t from = line.find("\"operation\"");
+      const size_t to = line.find(",\"status\"");
+      const size_t verdict = line.find("\"answer\":\"");
+      if (from == std::string::npos || to == std::string::npos || verdict == std::string::npos) {
+        lines.push_back(line);
+        continue;
+      }
+      const size_t verdict_from = verdict + std::string("\"answer\":\"").size();
+      lines.push_back(line.substr(from, to - from) + " -> " +
+                      line.substr(verdict_from, line.find('"', verdict_from) - verdict_from));
+    }
+    return lines;
+  }
+
+ private:
+  void read_ready_line() {
+    // A server that cannot start ends, and its output with it; this only guards against one that hangs.
+    constexpr int kStartLimitMilliseconds = 20000;
+    std::string text;
+    while (text.find('\n') == std::string::npos) {
+      pollfd wait_for_output{output_fd_, POLLIN, 0};
+      if (poll(&wait_for_output, 1, kStartLimitMilliseconds) <= 0) break;
+      char buffer[256];
+      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      text.append(buffer, static_cast<size_t>(count));
+    }
+    ready_line_ = text.substr(0, text.find('\n'));
+  }
+
+  ScratchFolder scratch_;
+  std::string address_;
+  std::string log_;
+  pid_t pid_ = -1;
+  int output_fd_ = -1;
+  std::string ready_line_;
+};
+
+/// The echo of one command behind the prompt.
+std::string echo(const std::string& prompt, const std::string& line) {
+  return "\n" + prompt + "> " + line + "\n";
+}
+
+std::string select_manager(const std::string& address, const std::string& password = "helmgate-demo") {
+  return "SELECT MANAGER " + address + " USERNAME=demo PASSWORD=" + password;
+}
+std::string select_manager_echo(const std::string& address) {
+  return echo("NoSystemSelected", "SELECT MANAGER " + address + " USERNAME=demo PASSWORD=********");
+}
+
+/// One command of a run on Lisbon and everything it prints.
+struct Step {
+  std::string command;
+  std::string output;
+};
+
+/// The arguments that select Lisbon without script pauses or request-layer retries, then the steps.
+std::vector<std::string> lisbon_arguments(const std::string& address, const std::vector<Step>& steps) {
+  std::vector<std::string> arguments = {kNoWaits, select_manager(address), "SELECT SYSTEM Lisbon"};
+  for (const Step& step : steps)
+    arguments.push_back(step.command);
+  return arguments;
+}
+
+/// The whole output of a run made by lisbon_arguments, banner included.
+std::string lisbon_output(const std::string& address, const std::vector<Step>& steps) {
+  std::string text = kBannerText + echo("NoSystemSelected", kNoWaits) + select_manager_echo(address) +
+                     echo("NoSystemSelected", "SELECT SYSTEM Lisbon");
+  for (const Step& step : steps)
+    text += echo("Lisbon", step.command) + step.output;
+  return text;
+}
+
+/// The logged exchanges of selecting Lisbon and of looking up the parent folder for ADD FOLDER.
+const std::vector<std::string> kSelectAndLookUp = {
+    "\"operation\":\"getobjectlist\",\"type\":\"storagecell\",\"properties\":[[\"scellid\","
+    "\"0000000000000000000000000000000000000000\"],[\"objecttype\",\"storagecell\"]] -> ok",
+    "\"operation\":\"Get\",\"type\":\"Folder\",\"properties\":[[\"ID\",\"\"],[\"ElementID\","
+    "\"4508100000000000000000000000000000000001\"],[\"Type\",\"Folder\"]] -> ok",
+};
+const std::string kFolderListRequest =
+    "\"operation\":\"getobjectlist\",\"type\":\"folder\",\"properties\":[[\"scellid\","
+    "\"4508100000000000000000000000000000000001\"],[\"objecttype\",\"folder\"]] -> ok";
+
+/// The exchanges of a run that selects Lisbon, adds the folder with the given verdicts of its Create
+/// requests, then lists the folders.
+std::vector<std::string> folder_exchanges(const std::vector<std::string>& create_verdicts) {
+  std::vector<std::string> lines = kSelectAndLookUp;
+  for (const std::string& verdict : create_verdicts)
+    lines.push_back(kFolderCreate + " -> " + verdict);
+  lines.push_back(kFolderListRequest);
+  return lines;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Faults the program overcomes within the command: the folder is made exactly once.
+
+struct OvercomeCase {
+  const char* name;
+  const char* address;
+  std::vector<std::string> faults;
+  std::vector<std::string> create_verdicts;
+};
+
+/// Names the case in test listings.
+void PrintTo(const OvercomeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FaultOvercome : public ::testing::TestWithParam<OvercomeCase> {};
+
+TEST_P(FaultOvercome, FolderIsMadeExactlyOnce) {
+  const OvercomeCase& c = GetParam();
+  FaultySim sim(c.address, c.faults);
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  const std::vector<Step> steps = {{kAddFolder, ""}, {"LS FOLDER", kFoldersWithNew}};
+
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim.address(), steps));
+
+  EXPECT_EQ(lisbon_output(sim.address(), steps), run.output);
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(folder_exchanges(c.create_verdicts), sim.exchanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerFaults, FaultOvercome,
+    ::testing::Values(
+        // The library resends on these statuses by itself, after its fixed one second each: the only real
+        // waits of this case (the program has no hook to shorten them from outside).
+        OvercomeCase{"BusyStatusesResentByTheLibrary",
+                     "127.0.12.1",
+                     {"Create@1:status=18034", "Create@2:status=24004"},
+                     {"fault status", "fault status", "ok"}},
+        // A connection closed without an answer gets one reconnect and one resend.
+        OvercomeCase{
+            "ConnectionClosedWithoutAnswer", "127.0.12.2", {"Create@1:close"}, {"fault close", "ok"}},
+        // The HTTP header arrives 50 ms before the body.
+        OvercomeCase{"HeaderAndBodyInTwoWrites", "127.0.12.3", {"Create@1:split"}, {"ok"}},
+        // A slow answer is waited for over several receive polls; the wait is the server's, 1.2 seconds.
+        OvercomeCase{"SlowAnswer", "127.0.12.4", {"Create@1:delay=1200"}, {"ok"}}),
+    [](const ::testing::TestParamInfo<OvercomeCase>& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------
+// Faults that end the command: the exact message, and the folder is not made.
+
+struct FailureCase {
+  const char* name;
+  const char* address;
+  std::vector<std::string> faults;
+  std::string message;
+  std::vector<std::string> create_verdicts;
+};
+
+/// Names the case in test listings.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FaultEndsTheCommand : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FaultEndsTheCommand, FolderIsNotMade) {
+  const FailureCase& c = GetParam();
+  FaultySim sim(c.address, c.faults);
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  const std::vector<Step> steps = {{kAddFolder, c.message}, {"LS FOLDER", kFolders}};
+
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim.address(), steps));
+
+  EXPECT_EQ(lisbon_output(sim.address(), steps), run.output);
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(folder_exchanges(c.create_verdicts), sim.exchanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerFaults, FaultEndsTheCommand,
+    ::testing::Values(
+        // NORETRIES: the web page of a restarting server is judged at once, without the 10-second waits.
+        FailureCase{
+            "RestartingServerPage", "127.0.12.11", {"Create@1:doctype"}, kServerDown, {"fault doctype"}},
+        FailureCase{"CredentialRefused",
+                    "127.0.12.12",
+                    {"Create@1:unauthorized"},
+                    kPermissionDenied,
+                    {"fault unauthorized"}},
+        FailureCase{"EmptyPayload", "127.0.12.13", {"Create@1:empty"}, kInvalidResponse, {"fault empty"}},
+        // The one reconnect is spent; the second closed connection ends the command.
+        FailureCase{"ConnectionClosedTwice",
+                    "127.0.12.14",
+                    {"Create@1-2:close"},
+                    kReceiveFailed,
+                    {"fault close", "fault close"}}),
+    [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------
+
+TEST(ServerFaults, WrongPasswordGivesThePermissionTextAndNoSystem) {
+  FaultySim sim("127.0.12.20", {});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+
+  const TolvixRun run =
+      run_tolvix({kNoWaits, select_manager(sim.address(), "wrong"), "SELECT SYSTEM Lisbon", "LS VDISK"});
+
+  EXPECT_EQ(kBannerText + echo("NoSystemSelected", kNoWaits) + select_manager_echo(sim.address()) +
+                echo("NoSystemSelected", "SELECT SYSTEM Lisbon") + kPermissionDenied +
+                echo("NoSystemSelected", "LS VDISK") +
+                "\nError: Command not valid until a system is selected (SELECT SYSTEM)",
+            run.output);
+  EXPECT_EQ(
+      std::vector<std::string>{"\"operation\":\"getobjectlist\",\"type\":\"storagecell\",\"properties\":"
+                               "[[\"scellid\",\"0000000000000000000000000000000000000000\"],"
+                               "[\"objecttype\",\"storagecell\"]] -> unauthorized"},
+      sim.exchanges());
+}
+
+/// Number of times the client's debug log in `folder` records a request handed to the socket.
+size_t requests_sent(const std::string& folder) {
+  std::ifstream log(folder + "/EMClientAPIDebug.txt");
+  std::stringstream text;
+  text << log.rdbuf();
+  const std::string all = text.str();
+  const std::string entry = " ** Request sent to server ->";
+  size_t count = 0;
+  for (size_t at = all.find(entry); at != std::string::npos; at = all.find(entry, at + entry.size()))
+    ++count;
+  return count;
+}
+
+TEST(ServerFaults, KeptAliveConnectionDroppedBetweenCommandsIsRepairedWithinTheCommand) {
+  // The server closes the connection of the first request once it has been idle 200 ms.
+  FaultySim sim("127.0.12.21", {"1:drop-idle=200"});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  // PAUSE 1 keeps the program idle for one real second, past the server's limit; the client trace (level 1)
+  // records every request put on a socket, so the attempt on the dropped connection shows.
+  const std::vector<Step> steps = {
+      {"DEBUG VEXA_FLAGS=1", ""}, {"PAUSE 1", ""}, {kAddFolder, ""}, {"LS FOLDER", kFoldersWithNew}};
+
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim.address(), steps), {}, sim.scratch());
+
+  EXPECT_EQ(lisbon_output(sim.address(), steps), run.output);
+  EXPECT_EQ(folder_exchanges({"ok"}), sim.exchanges());
+  // Three requests reached the server after the trace began; the first went out twice, once on the dropped
+  // connection and once on the new one.
+  EXPECT_EQ(4u, requests_sent(sim.scratch()));
+}
+
+TEST(ServerFaults, RefusedConnectionGivesTheConnectTextUntilTheServerIsUp) {
+  const std::string address = "127.0.12.22";
+  TolvixProcess program({}, {});
+  program.write_input(kNoWaits + "\n" + select_manager(address) + "\nSELECT SYSTEM Lisbon\n");
+  // Nothing listens on the address yet: the connect is refused.
+  const std::string refused = kBannerText + "\nNoSystemSelected> \nNoSystemSelected> \nNoSystemSelected> " +
+                              kConnectRefused + "\nNoSystemSelected> ";
+  EXPECT_EQ(refused, program.read_until(refused));
+
+  FaultySim sim(address, {});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  program.write_input("SELECT SYSTEM Lisbon\nEXIT\n");
+  const TolvixRun run = program.finish();
+
+  EXPECT_EQ(refused + "\nLisbon> ", run.output);
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(std::vector<std::string>{kSelectAndLookUp.front()}, sim.exchanges());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The request layer's own retries wait 10 seconds each. They run here in the program's own code against the
+// real server, with every wait going through the session's and the library's sleepers, which record them.
+
+class RequestLayerRetry : public ::testing::Test {
+ protected:
+  RequestLayerRetry() {
+    stream_ = open_memstream(&buffer_, &buffer_size_);
+    session_.program.output_stream = stream_;
+    session_.program.standard_output = stream_;
+    session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { waits_.push_back(milliseconds); };
+    ctx_.session = &session_;
+    EMClientAPITNGSetWaitForever(1);
+    EMClientAPITNGSetSleeper([this](std::chrono::milliseconds duration) {
+      library_waits_.push_back(static_cast<uint32_t>(duration.count()));
+    });
+  }
+  ~RequestLayerRetry() override {
+    EMClientAPITNGCloseIdleConnections();
+    EMClientAPITNGSetSleeper({});
+    std::fclose(stream_);
+    std::free(buffer_);
+  }
+
+  /// Runs the commands as the program runs its arguments and returns everything printed.
+  std::string run(const std::vector<std::string>& commands) {
+    run_argument_loop(ctx_, commands);
+    std::fflush(stream_);
+    return std::string(buffer_, buffer_size_);
+  }
+
+  SessionState session_;
+  CommandContext ctx_;
+  std::vector<uint32_t> waits_;
+  std::vector<uint32_t> library_waits_;
+  std::FILE* stream_ = nullptr;
+  char* buffer_ = nullptr;
+  size_t buffer_size_ = 0;
+};
+
+const std::string kOneMinute = "SET OPTIONS NOCOMMAND_DELAY RETRIES=1";
+
+/// The echoes of selecting Lisbon on `address` with one minute of retries.
+std::string retry_preamble_echo(const std::string& address) {
+  return echo("NoSystemSelected", kOneMinute) + select_manager_echo(address) +
+         echo("NoSystemSelected", "SELECT SYSTEM Lisbon");
+}
+
+TEST_F(RequestLayerRetry, BusyStatusIsWaitedOutAndTheChangeMadeOnce) {
+  FaultySim sim("127.0.12.30", {"Create@1:status=18070"});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+
+  const std::string output =
+      run({kOneMinute, select_manager(sim.address()), "SELECT SYSTEM Lisbon", kAddFolder, "LS FOLDER"});
+
+  EXPECT_EQ(retry_preamble_echo(sim.address()) + echo("Lisbon", kAddFolder) + "\nRetrying command" +
+                echo("Lisbon", "LS FOLDER") + kFoldersWithNew,
+            output);
+  EXPECT_EQ(std::vector<uint32_t>{10000}, waits_);
+  EXPECT_EQ(std::vector<uint32_t>{}, library_waits_);
+  EXPECT_EQ(folder_exchanges({"fault status", "ok"}), sim.exchanges());
+}
+
+TEST_F(RequestLayerRetry, RetryReportNamesTheStatus) {
+  FaultySim sim("127.0.12.31", {"Create@1-2:status=18070"});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+
+  const std::string output = run({kOneMinute, "DEBUG RETRYINFO", select_manager(sim.address()),
+                                  "SELECT SYSTEM Lisbon", kAddFolder, "LS FOLDER"});
+
+  EXPECT_EQ(echo("NoSystemSelected", kOneMinute) + echo("NoSystemSelected", "DEBUG RETRYINFO") +
+                select_manager_echo(sim.address()) + echo("NoSystemSelected", "SELECT SYSTEM Lisbon") +
+                echo("Lisbon", kAddFolder) + "\n\tRetry on [18070] (ERROR_CODE_APIBUSY)" +
+                "\n\tRetry on [18070] (ERROR_CODE_APIBUSY)" + echo("Lisbon", "LS FOLDER") + kFoldersWithNew,
+            output);
+  EXPECT_EQ((std::vector<uint32_t>{10000, 10000}), waits_);
+  EXPECT_EQ(folder_exchanges({"fault status", "fault status", "ok"}), sim.exchanges());
+}
+
+TEST_F(RequestLayerRetry, BusyStatusThatOutlastsTheRetriesIsReportedAndNothingChanges) {
+  FaultySim sim("127.0.12.32", {"Create@all:status=18070"});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+
+  const std::string output =
+      run({kOneMinute, select_manager(sim.address()), "SELECT SYSTEM Lisbon", kAddFolder, "LS FOLDER"});
+
+  // One minute is six retries ten seconds apart; the last refusal is then the command's verdict.
+  EXPECT_EQ(retry_preamble_echo(sim.address()) + echo("Lisbon", kAddFolder) + "\nRetrying command....." +
+                "\nError: Injected fault: status 18070" + echo("Lisbon", "LS FOLDER") + kFolders,
+            output);
+  EXPECT_EQ(std::vector<uint32_t>(6, 10000), waits_);
+  EXPECT_EQ(folder_exchanges(std::vector<std::string>(7, "fault status")), sim.exchanges());
+}
+
+TEST_F(RequestLayerRetry, RestartingServerIsReportedDownAfterTheRetries) {
+  FaultySim sim("127.0.12.33", {"Create@all:doctype"});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+
+  const std::string output =
+      run({kOneMinute, select_manager(sim.address()), "SELECT SYSTEM Lisbon", kAddFolder, "LS FOLDER"});
+
+  EXPECT_EQ(retry_preamble_echo(sim.address()) + echo("Lisbon", kAddFolder) + "\nRetrying command....." +
+                kServerDown + echo("Lisbon", "LS FOLDER") + kFolders,
+            output);
+  EXPECT_EQ(std::vector<uint32_t>(6, 10000), waits_);
+  EXPECT_EQ(folder_exchanges(std::vector<std::string>(7, "fault doctype")), sim.exchanges());
+}
+
+}  // namespace
