@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -394,6 +395,96 @@ TEST(ServerFaults, RefusedConnectionGivesTheConnectTextUntilTheServerIsUp) {
   EXPECT_EQ(refused + "\nLisbon> ", run.output);
   EXPECT_EQ(0, run.exit_code);
   EXPECT_EQ(std::vector<std::string>{kSelectAndLookUp.front()}, sim.exchanges());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Faults during CAPTURE CONFIGURATION: a failed step leaves no file of its own, the files of the steps
+// before it stay whole, and a fault the client overcomes changes nothing in the files.
+
+const std::string kCapture = "CAPTURE CONFIGURATION lisbon.txt";
+const std::string kCaptureStart =
+    "\n    CAPTURE CONFIGURATION may take awhile.  Do not modify configuration\n    until command is "
+    "complete.\n\n";
+
+/// The step files in `folder`, by name.
+std::vector<std::string> step_files(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("lisbon_", 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// The command lines of a step file: everything after the header and before the checksum trailer, which
+/// alone hold the capture date and the manager's address.
+std::string step_body(const std::string& path) {
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);)
+    lines.push_back(line);
+  constexpr size_t kHeaderLines = 10;
+  constexpr size_t kTrailerLines = 2;
+  std::string body;
+  for (size_t index = kHeaderLines; index + kTrailerLines < lines.size(); ++index)
+    body += lines[index] + "\n";
+  return body;
+}
+
+TEST(CaptureFaults, FailedFirstStepLeavesNoFile) {
+  // The fourth property read is the second virtual disk of Step1A.
+  FaultySim sim("127.0.12.40", {"getproperties@4:doctype"});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  const std::vector<Step> steps = {{kCapture, kCaptureStart +
+                                                  "\nGenerating file lisbon_Step1A.txt\n..........." +
+                                                  kServerDown + "\n    CAPTURE CONFIGURATION Step1A failed"}};
+
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim.address(), steps), {}, sim.scratch());
+
+  EXPECT_EQ(lisbon_output(sim.address(), steps), run.output);
+  EXPECT_EQ(std::vector<std::string>{}, step_files(sim.scratch()));
+}
+
+TEST(CaptureFaults, FailedLaterStepKeepsTheEarlierFilesWhole) {
+  // The tenth property read is the second virtual disk of Step1B.
+  FaultySim sim("127.0.12.41", {"getproperties@10:unauthorized"});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  const std::vector<Step> steps = {
+      {kCapture, kCaptureStart + "\nGenerating file lisbon_Step1A.txt\n................." +
+                     "\n    CAPTURE CONFIGURATION Step1A complete and successful" +
+                     "\nGenerating file lisbon_Step1B.txt\n.." + kPermissionDenied +
+                     "\n    CAPTURE CONFIGURATION Step1B failed"},
+      {"CAPTURE VALIDATE lisbon_Step1A.txt", "\nUnmodified CAPTURE script between checksum start and end"}};
+
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim.address(), steps), {}, sim.scratch());
+
+  EXPECT_EQ(lisbon_output(sim.address(), steps), run.output);
+  EXPECT_EQ(std::vector<std::string>{"lisbon_Step1A.txt"}, step_files(sim.scratch()));
+}
+
+TEST(CaptureFaults, OvercomeFaultsLeaveTheFilesAsWithoutThem) {
+  FaultySim clean("127.0.12.42", {});
+  FaultySim faulty("127.0.12.43", {"getproperties@3:close", "getproperties@10:split", "Get@4:delay=300"});
+  ASSERT_TRUE(clean.ready()) << clean.ready_line();
+  ASSERT_TRUE(faulty.ready()) << faulty.ready_line();
+  const std::vector<Step> steps = {{kCapture, ""}};
+
+  const TolvixRun expected = run_tolvix(lisbon_arguments(clean.address(), steps), {}, clean.scratch());
+  const TolvixRun run = run_tolvix(lisbon_arguments(faulty.address(), steps), {}, faulty.scratch());
+
+  std::string expected_output = expected.output;
+  expected_output.replace(expected_output.find(clean.address()), clean.address().size(), faulty.address());
+  EXPECT_EQ(expected_output, run.output);
+  const std::vector<std::string> files = step_files(clean.scratch());
+  ASSERT_EQ(files, step_files(faulty.scratch()));
+  EXPECT_EQ(4u, files.size());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(step_body(clean.scratch() + "/" + file), step_body(faulty.scratch() + "/" + file));
+  }
+  // One more request than the clean run: the read whose connection closed went out twice.
+  EXPECT_EQ(clean.requests().size() + 1, faulty.requests().size());
 }
 
 // ---------------------------------------------------------------------------------------------------------
