@@ -1,0 +1,28 @@
+// The command driver over arbitrary lines: each input is a run of the argument loop on a fresh session
+// with the real grammar, a manager and a system selected and a fake management server. After every line
+// the session must be as the driver promises (see FuzzSession), and no line may end the program.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/fuzz_support.h"
+
+namespace {
+
+/// Enough lines for a selection, a few commands and a script, without making one input slow.
+constexpr size_t kMostLines = 16;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  fuzz::ScratchDirectory scratch;
+  fuzz::FuzzSession session;
+  for (const std::string& line : fuzz::split_lines(bytes, kMostLines)) {
+    session.run(fuzz::confined(line));
+    if (session.loop_ended()) break;
+  }
+  return 0;
+}
