@@ -1,0 +1,786 @@
+// The object emitters over token lists read from small server answers: the lines each writes, the
+// translation tables, required and optional properties, the default-group candidate, and the DR group
+// with the reads of its members and their remote disks.
+
+#include "capture/drovex_emitters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture_test_support.h"
+#include "requests/drovex_answer.h"
+#include "shell/drovex_session.h"
+
+namespace {
+
+using capture_test::bridge_answer;
+using capture_test::bridge_object;
+using capture_test::CapturedStream;
+using capture_test::Fields;
+using capture_test::presentations;
+using capture_test::soap_answer;
+using capture_test::vdisk_properties_request;
+
+const std::string kSystemId = "sys-lisbon";
+const std::string kDefaultGroup = "\\Disk Groups\\Default Disk Group";
+
+/// A session with manager, credentials and system Lisbon selected; emitters write to `lines_`, messages
+/// go to `messages_`, and the server answers from `replies_`.
+class EmitterTest : public ::testing::Test {
+ protected:
+  EmitterTest() {
+    session_.program.output_stream = messages_.get();
+    session_.program.standard_output = messages_.get();
+    session_.program.retries_minutes = 0;
+    session_.program.sleep_milliseconds = [](uint32_t) {};
+    session_.program.send_command = [this](const char* request, std::string& answer) {
+      sent_.emplace_back(request);
+      if (replies_.empty()) return 105;
+      answer = replies_.front();
+      replies_.pop_front();
+      return 0;
+    };
+    session_.manager_address = capture_test::kManager;
+    session_.user_name = "admin";
+    session_.password = "s3cret";
+    session_.system_name = "Lisbon";
+    session_.system_id = kSystemId;
+    ctx_.session = &session_;
+  }
+
+  /// The tokens of a version 4.00 answer with one object of these fields.
+  const AnswerToken& bridge(const Fields& fields) {
+    roots_.push_back(std::make_unique<AnswerToken>());
+    EXPECT_EQ(0, convert_bridge_answer(ctx_, bridge_answer({bridge_object(fields)}), *roots_.back()));
+    return *roots_.back();
+  }
+  /// The tokens of an object-interface answer with these objects.
+  const AnswerToken& soap(const std::vector<Fields>& objects) {
+    roots_.push_back(std::make_unique<AnswerToken>());
+    EXPECT_EQ(0, parse_soap_answer(ctx_, soap_answer(objects), *roots_.back()));
+    return *roots_.back();
+  }
+
+  SessionState session_;
+  CommandContext ctx_;
+  CapturedStream lines_;
+  CapturedStream messages_;
+  CaptureLineWriter writer_{lines_.get(), messages_.get()};
+  EmitterState state_{writer_};
+  std::vector<std::unique_ptr<AnswerToken>> roots_;
+  std::deque<std::string> replies_;
+  std::vector<std::string> sent_;
+};
+
+// ---- token lookup and translation ---------------------------------------------------------------------
+
+TEST(FindTokenNth, DocumentOrderIsTheNextChainBeforeTheChildIgnoringCase) {
+  // root -> a(1) -> b ; root.child = element -> A(2) ; a.child = nested -> a(3)
+  AnswerToken root;
+  root.next = std::make_unique<AnswerToken>();
+  AnswerToken& first = *root.next;
+  first.name = "a";
+  first.value = "1";
+  first.next = std::make_unique<AnswerToken>();
+  first.next->name = "b";
+  first.next->value = "x";
+  first.child = std::make_unique<AnswerToken>();
+  first.child->next = std::make_unique<AnswerToken>();
+  first.child->next->name = "A";
+  first.child->next->value = "3";
+  root.child = std::make_unique<AnswerToken>();
+  root.child->next = std::make_unique<AnswerToken>();
+  root.child->next->name = "A";
+  root.child->next->value = "2";
+
+  ASSERT_NE(nullptr, find_token_nth(&root, "a", 1));
+  EXPECT_EQ("1", *find_token_nth(&root, "a", 1));
+  EXPECT_EQ("3", *find_token_nth(&root, "a", 2));
+  EXPECT_EQ("2", *find_token_nth(&root, "A", 3));
+  EXPECT_EQ(nullptr, find_token_nth(&root, "a", 4));
+  EXPECT_EQ(nullptr, find_token_nth(&root, "c", 1));
+  EXPECT_EQ(nullptr, find_token_nth(nullptr, "a", 1));
+}
+
+TEST_F(EmitterTest, RequiredTokenMissingOrEmptyFailsWithItsMessage) {
+  const AnswerToken& object = bridge({{"objectname", "x"}, {"comments", ""}});
+
+  EXPECT_EQ(nullptr, required_token(ctx_, object, "totaldisks"));
+  EXPECT_EQ(nullptr, required_token(ctx_, object, "comments"));
+  EXPECT_EQ(nullptr, optional_token(object, "comments"));
+  ASSERT_NE(nullptr, required_token(ctx_, object, "name"));
+  EXPECT_EQ(
+      "\nError: Required token \"totaldisks\" not found\nError: Required token \"comments\" zero-length "
+      "string",
+      messages_.text());
+}
+
+TEST_F(EmitterTest, TranslationTablesMapWholeValuesInAnyLetterCase) {
+  struct Case {
+    TranslationTable table;
+    std::string value;
+    std::string keyword;
+  };
+  const Case cases[] = {
+      {kWriteCacheTable, "writeback", "WRITEBACK"},
+      {kWriteCacheTable, "WriteBack", "WRITEBACK"},
+      {kWriteCacheTable, "writethrough", "WRITETHROUGH"},
+      {kMirrorCacheTable, "mirrored", "MIRRORED"},
+      {kMirrorCacheTable, "notmirrored", "NOTMIRRORED"},
+      {kReadCacheTable, "enable", "READ_CACHE"},
+      {kReadCacheTable, "disable", "NOREAD_CACHE"},
+      {kReadCacheTable, "unknown", "READ_CACHE"},
+      {kWriteProtectTable, "disable", "NOWRITE_PROTECT"},
+      {kWriteProtectTable, "enable", "WRITE_PROTECT"},
+      {kWriteProtectTable, "unknown", "NOWRITE_PROTECT"},
+      {kPreferredPathTable, "a_failover", "PATH_A_FAILOVER"},
+      {kPreferredPathTable, "a_failover_failback", "PATH_A_BOTH"},
+      {kPreferredPathTable, "b_failover", "PATH_B_FAILOVER"},
+      {kPreferredPathTable, "B_Failover_Failback", "PATH_B_BOTH"},
+      {kAccessModeTable, "none", "DISABLE"},
+      {kAccessModeTable, "readonly", "READONLY"},
+      {kAccessModeTable, "presentonly", "PRESENTONLY"},
+      {kAccessModeTable, "disable", "DISABLE"},
+      {kAccessModeTable, "n/a", "DISABLE"},
+      {kAccessModeTable, "unknown", "DISABLE"},
+      {kSuspendStateTable, "suspend", "SUSPEND"},
+      {kSuspendStateTable, "resume", "NOSUSPEND"},
+      {kSuspendStateTable, "n/a", "NOSUSPEND"},
+      {kSuspendStateTable, "unknown", "NOSUSPEND"},
+      {kFailsafeTable, "enable", "FAILSAFE"},
+      {kFailsafeTable, "disable", "NOFAILSAFE"},
+      {kFailsafeTable, "unknown", "NOFAILSAFE"},
+      {kLinkDownAutosuspendTable, "enable", "ENABLE"},
+      {kLinkDownAutosuspendTable, "disable", "DISABLE"},
+      {kLinkDownAutosuspendTable, "unknown", "DISABLE"},
+  };
+  for (const Case& c : cases) {
+    const std::string_view* keyword = translate(ctx_, c.table, c.value);
+    ASSERT_NE(nullptr, keyword) << c.value;
+    EXPECT_EQ(c.keyword, *keyword) << c.value;
+  }
+  EXPECT_EQ("", messages_.text());
+}
+
+TEST_F(EmitterTest, UntranslatableValueListsTheServerValuesOfTheTable) {
+  EXPECT_EQ(nullptr, translate(ctx_, kReadCacheTable, "enabled"));
+  EXPECT_EQ(nullptr, translate(ctx_, kWriteCacheTable, "write"));
+
+  EXPECT_EQ(
+      "\nError: Cannot translate token \"enabled\".  Choices are the following:\nenable\ndisable\nunknown"
+      "\nError: Cannot translate token \"write\".  Choices are the following:\nwriteback\nwritethrough",
+      messages_.text());
+}
+
+// ---- disk groups, the system and the default group -----------------------------------------------------
+
+Fields disk_group(const std::string& name, const std::string& disks, const std::string& spare,
+                  const std::string& type, const std::string& occupancy, const std::string& comment = "") {
+  Fields fields = {{"objectid", "dg-" + disks},
+                   {"objectname", name},
+                   {"totaldisks", disks},
+                   {"requestedsparepolicy", spare}};
+  if (!type.empty()) fields.push_back({"diskdrivetype", type});
+  fields.push_back({"occupancyalarmlevel", occupancy});
+  fields.push_back({"comments", comment});
+  return fields;
+}
+
+Fields lisbon(const std::string& console_lun_id = "", const std::string& comments = "") {
+  return {{"Name", "Lisbon"},
+          {"ID", kSystemId},
+          {"Console_LUN_ID", console_lun_id},
+          {"Comments", comments},
+          {"Total_disks", "40"}};
+}
+
+TEST_F(EmitterTest, DefaultGroupIsTheCandidateEvenWhenALargerGroupComesFirst) {
+  ASSERT_EQ(0, emit_disk_group(ctx_, state_,
+                               bridge(disk_group("\\Disk Groups\\Fast", "16", "double", "online", "90 %",
+                                                 "Fast disks: 15k"))));
+  ASSERT_EQ(0,
+            emit_disk_group(ctx_, state_, bridge(disk_group(kDefaultGroup, "8", "single", "online", "95"))));
+  ASSERT_EQ(0, emit_system(ctx_, state_, soap({lisbon("5", "lab array, rack 4")})));
+  ASSERT_EQ(0, emit_default_group_lines(ctx_, state_));
+
+  EXPECT_EQ(
+      "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=8 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE CONSOLE_LUN_ID=5 "
+      "COMMENT=\"lab array rack 4\"\n"
+      "SELECT SYSTEM \"Lisbon\"\n"
+      "ADD DISK_GROUP \"\\Disk Groups\\Fast\" DEVICE_COUNT=16 SPARE_POLICY=DOUBLE DISKGROUP_DISKTYPE=ONLINE "
+      "OCCUPANCY_ALARM=90 COMMENT=\"Fast disks 15k\"\n"
+      "SET DISK_GROUP \"\\Disk Groups\\Default Disk Group\" OCCUPANCY_ALARM=95\n",
+      lines_.text());
+  EXPECT_TRUE(state_.written);
+  EXPECT_TRUE(state_.remembered_groups.empty());
+  EXPECT_EQ("", messages_.text());
+}
+
+TEST_F(EmitterTest, RenamedDefaultGroupIsTheLargestGroupAndGetsItsNameBack) {
+  ASSERT_EQ(0, emit_disk_group(ctx_, state_,
+                               bridge(disk_group("\\Disk Groups\\Bulk", "12", "none", "nearonline", "80"))));
+  ASSERT_EQ(
+      0, emit_disk_group(ctx_, state_,
+                         bridge(disk_group("\\Disk Groups\\Main", "20", "single", "", "95", "Main pool"))));
+  // As large as the candidate: the first of equal groups stays.
+  ASSERT_EQ(0, emit_disk_group(ctx_, state_,
+                               bridge(disk_group("\\Disk Groups\\Solid", "20", "double", "ssd", "70"))));
+  ASSERT_EQ(0, emit_system(ctx_, state_, soap({lisbon()})));
+  ASSERT_EQ(0, emit_default_group_lines(ctx_, state_));
+
+  EXPECT_EQ(
+      "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=20 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE\n"
+      "SELECT SYSTEM \"Lisbon\"\n"
+      "ADD DISK_GROUP \"\\Disk Groups\\Solid\" DEVICE_COUNT=20 SPARE_POLICY=DOUBLE OCCUPANCY_ALARM=70\n"
+      "ADD DISK_GROUP \"\\Disk Groups\\Bulk\" DEVICE_COUNT=12 SPARE_POLICY=NONE "
+      "DISKGROUP_DISKTYPE=NEARONLINE "
+      "OCCUPANCY_ALARM=80\n"
+      "SET DISK_GROUP \"\\Disk Groups\\Default Disk Group\" NAME=\"Main\"\n"
+      "SET DISK_GROUP \"\\Disk Groups\\Main\" OCCUPANCY_ALARM=95\n"
+      "SET DISK_GROUP \"\\Disk Groups\\Main\" COMMENT=\"Main pool\"\n",
+      lines_.text());
+}
+
+TEST_F(EmitterTest, NearonlineCandidateCarriesItsDiskTypeIntoAddSystem) {
+  ASSERT_EQ(
+      0, emit_disk_group(ctx_, state_,
+                         bridge(disk_group("\\Disk Groups\\Archive", "24", "double", "nearonline", "85"))));
+  ASSERT_EQ(0, emit_system(ctx_, state_, soap({lisbon()})));
+
+  EXPECT_EQ(
+      "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=24 SPARE_POLICY=DOUBLE DISKGROUP_DISKTYPE=NEARONLINE\n"
+      "SELECT SYSTEM \"Lisbon\"\n",
+      lines_.text());
+}
+
+TEST_F(EmitterTest, SystemWithoutDiskGroupsLeavesTheInitialGroupToTheServer) {
+  ASSERT_EQ(0, emit_system(ctx_, state_, soap({lisbon("", "?")})));
+  ASSERT_EQ(0, emit_default_group_lines(ctx_, state_));
+
+  EXPECT_EQ("ADD SYSTEM \"Lisbon\"\nSELECT SYSTEM \"Lisbon\"\n", lines_.text());
+  EXPECT_EQ("Lisbon", state_.current_object_name);
+}
+
+TEST_F(EmitterTest, DiskCountWithoutDigitsFailsTheGroup) {
+  EXPECT_EQ(
+      1, emit_disk_group(ctx_, state_, bridge(disk_group("\\Disk Groups\\Odd", "many", "none", "", "90"))));
+
+  EXPECT_EQ("\nError: Cannot convert many to a number", messages_.text());
+}
+
+TEST_F(EmitterTest, DiskGroupWithoutSparePolicyFails) {
+  Fields fields = disk_group("\\Disk Groups\\Odd", "8", "", "", "90");
+
+  EXPECT_EQ(1, emit_disk_group(ctx_, state_, bridge(fields)));
+  EXPECT_EQ("\nError: Required token \"requestedsparepolicy\" zero-length string", messages_.text());
+  EXPECT_TRUE(state_.remembered_groups.empty());
+}
+
+// ---- folders and hosts ---------------------------------------------------------------------------------
+
+TEST_F(EmitterTest, FoldersBelowTheVirtualDiskAndHostRootsOnly) {
+  struct Case {
+    std::string name;
+    std::string comment;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"\\Virtual Disks\\Lab\\", "", "ADD FOLDER \"\\Virtual Disks\\Lab\"\n"},
+      {"\\Virtual Disks\\Lab\\Deep\\", "Deep: nested",
+       "ADD FOLDER \"\\Virtual Disks\\Lab\\Deep\" COMMENT=\"Deep nested\"\n"},
+      {"\\Hosts\\Web\\", "?|%,", "ADD FOLDER \"\\Hosts\\Web\"\n"},
+      {"\\Virtual Disks\\", "root", ""},
+      {"\\Disk Groups\\Spare\\", "", ""},
+      {"\\Data Replication\\Site B\\", "", ""},
+  };
+  for (const Case& c : cases) {
+    CapturedStream lines;
+    CaptureLineWriter writer(lines.get(), messages_.get());
+    EmitterState state(writer);
+    ASSERT_EQ(0, emit_folder(ctx_, state, soap({{{"Name", c.name}, {"ID", "f1"}, {"Comments", c.comment}}})));
+    EXPECT_EQ(c.line, lines.text()) << c.name;
+    EXPECT_EQ(!c.line.empty(), state.written) << c.name;
+  }
+}
+
+TEST_F(EmitterTest, HostWithThreePortsAddsTheFirstAndSetsTheOthers) {
+  ASSERT_EQ(0, emit_host(ctx_, state_,
+                         soap({{{"Name", "\\Hosts\\Web\\web01"},
+                                {"ID", "h1"},
+                                {"IPAddress", "10.0.0.21"},
+                                {"Operating_system", "custom=00000000-0000000f"},
+                                {"Port", "5000-1fe1-0015-0b10"},
+                                {"Port", "5000-1FE1-0015-0B11"},
+                                {"Port", "5000-1FE1-0015-0B12"},
+                                {"Comments", "Web tier"},
+                                {"Presented_LUNs", "2"}}})));
+
+  EXPECT_EQ(
+      "ADD HOST \"\\Hosts\\Web\\web01\" IP=10.0.0.21 OPERATING_SYSTEM=CUSTOM=00000000-0000000F "
+      "WORLD_WIDE_NAME=5000-1FE1-0015-0B10 COMMENT=\"Web tier\"\n"
+      "SET HOST \"\\Hosts\\Web\\web01\" ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0B11\n"
+      "SET HOST \"\\Hosts\\Web\\web01\" ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0B12\n",
+      lines_.text());
+}
+
+TEST_F(EmitterTest, HostWithDynamicAddressAndNoAdapter) {
+  ASSERT_EQ(0, emit_host(ctx_, state_,
+                         soap({{{"Name", "\\Hosts\\esx01"},
+                                {"ID", "h2"},
+                                {"IPAddress", "DYNAMIC IP assignment"},
+                                {"Operating_system", "VMWARE"},
+                                {"Comments", ""}}})));
+
+  EXPECT_EQ("ADD HOST \"\\Hosts\\esx01\" OPERATING_SYSTEM=VMWARE\n", lines_.text());
+}
+
+TEST_F(EmitterTest, HostWithoutOperatingSystemFails) {
+  EXPECT_EQ(1, emit_host(ctx_, state_, soap({{{"Name", "\\Hosts\\x"}, {"ID", "h3"}}})));
+
+  EXPECT_EQ("\nError: Required token \"Operating_system\" not found", messages_.text());
+  EXPECT_EQ("", lines_.text());
+}
+
+// ---- virtual disks, LUNs and containers ----------------------------------------------------------------
+
+Fields vdisk(const std::string& name) {
+  return {{"objectid", "v1"},
+          {"objectname", name},
+          {"objecthexuid", "6005-08B4-0001-4D8A-0000-5000-1234-0001"},
+          {"virtualdisktype", "vdisk"},
+          {"diskgroupname", "\\Disk Groups\\Default Disk Group"},
+          {"requestedcapacity", "20"},
+          {"redundancy", "vraid5"},
+          {"writecache", "writeback"},
+          {"mirrorcache", "mirrored"},
+          {"readcache", "enable"},
+          {"writeprotect", "disable"},
+          {"osunitid", "11"},
+          {"preferredpath", "a_failover_failback"},
+          {"wwlunid", "6005-08B4-0001-4D8A-0000-5000-1234-0001"},
+          {"comments", "Database volume"},
+          {"drmmode", ""},
+          {"", presentations({{"1", "\\Hosts\\db01"}, {"7", "\\Hosts\\Web\\web01"}})}};
+}
+
+Fields with(Fields fields, const std::string& name, const std::string& value) {
+  for (auto& field : fields) {
+    if (field.first == name) field.second = value;
+  }
+  return fields;
+}
+
+TEST_F(EmitterTest, VirtualDiskLineWithEverySetting) {
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db01\\ACTIVE"))));
+
+  EXPECT_EQ(
+      "ADD VDISK \"\\Virtual Disks\\db01\" DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=20 "
+      "REDUNDANCY=VRAID5 WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED READ_CACHE NOWRITE_PROTECT OS_UNIT_ID=11 "
+      "PREFERRED_PATH=PATH_A_BOTH WAIT_FOR_COMPLETION COMMENT=\"Database volume\"\n",
+      lines_.text());
+  EXPECT_EQ("\\Virtual Disks\\db01\\ACTIVE", state_.current_object_name);
+  EXPECT_TRUE(state_.written);
+}
+
+TEST_F(EmitterTest, VirtualDiskOtherSettings) {
+  Fields fields = vdisk("\\Virtual Disks\\Lab\\t1\\ACTIVE");
+  fields = with(fields, "writecache", "WriteThrough");
+  fields = with(fields, "mirrorcache", "notmirrored");
+  fields = with(fields, "readcache", "disable");
+  fields = with(fields, "writeprotect", "enable");
+  fields = with(fields, "osunitid", "");
+  fields = with(fields, "preferredpath", "Unknown");
+  fields = with(fields, "comments", "%%%");
+  fields = with(fields, "redundancy", "vraid0");
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(fields)));
+
+  EXPECT_EQ(
+      "ADD VDISK \"\\Virtual Disks\\Lab\\t1\" DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=20 "
+      "REDUNDANCY=VRAID0 WRITECACHE=WRITETHROUGH MIRRORCACHE=NOTMIRRORED NOREAD_CACHE WRITE_PROTECT "
+      "NOPREFERRED_PATH WAIT_FOR_COMPLETION\n",
+      lines_.text());
+}
+
+TEST_F(EmitterTest, SnapshotsAndOtherFamilyMembersWriteNothing) {
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db01\\snap1"))));
+  ASSERT_EQ(0, emit_luns(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db01\\snap1")),
+                         LunNameSource::CurrentObject));
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db01\\active"))));
+
+  EXPECT_EQ("", lines_.text());
+  EXPECT_FALSE(state_.written);
+}
+
+TEST_F(EmitterTest, UnexpectedWriteCacheStopsWithTheChoices) {
+  EXPECT_EQ(
+      1, emit_vdisk(ctx_, state_, bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "writecache", "off"))));
+
+  EXPECT_EQ("\nError: Cannot translate token \"off\".  Choices are the following:\nwriteback\nwritethrough",
+            messages_.text());
+  EXPECT_EQ("", lines_.text());
+}
+
+TEST_F(EmitterTest, WorldWideLunNameByMode) {
+  struct Case {
+    uint32_t mode;
+    std::string wwlunid;
+    bool set_line;
+  };
+  const std::string own = "6005-08B4-0001-4D8A-0000-5000-1234-0001";
+  const std::string chosen = "6005-08B4-0001-4D8A-0000-5000-9999-0042";
+  const Case cases[] = {
+      {0, chosen, false}, {1, own, false}, {1, chosen, true}, {2, own, true}, {2, "", false},
+  };
+  for (const Case& c : cases) {
+    CapturedStream lines;
+    CaptureLineWriter writer(lines.get(), messages_.get());
+    EmitterState state(writer, c.mode);
+    ASSERT_EQ(0, emit_vdisk(ctx_, state,
+                            bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "wwlunid", c.wwlunid))));
+    const std::string text = lines.text();
+    const std::string set_line =
+        "SET VDISK \"\\Virtual Disks\\db01\" WORLD_WIDE_LUN_NAME=" + c.wwlunid + "\n";
+    EXPECT_EQ(c.set_line,
+              text.size() > set_line.size() && text.substr(text.size() - set_line.size()) == set_line)
+        << "mode " << c.mode << " " << c.wwlunid;
+    EXPECT_EQ(c.set_line ? 2 : 1, std::count(text.begin(), text.end(), '\n')) << "mode " << c.mode;
+  }
+}
+
+TEST_F(EmitterTest, LunsOfTheDiskJustWrittenAndOfADiskByItsOwnName) {
+  const AnswerToken& disk = bridge(vdisk("\\Virtual Disks\\db01\\ACTIVE"));
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, disk));
+  ASSERT_EQ(0, emit_luns(ctx_, state_, disk, LunNameSource::CurrentObject));
+  state_.current_object_name = "something else";
+  ASSERT_EQ(0,
+            emit_luns(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db02\\ACTIVE")), LunNameSource::OwnName));
+
+  const std::string text = lines_.text();
+  EXPECT_EQ(
+      "ADD LUN 1 VDISK=\"\\Virtual Disks\\db01\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n"
+      "ADD LUN 7 VDISK=\"\\Virtual Disks\\db01\\ACTIVE\" HOST=\"\\Hosts\\Web\\web01\"\n"
+      "ADD LUN 1 VDISK=\"\\Virtual Disks\\db02\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n"
+      "ADD LUN 7 VDISK=\"\\Virtual Disks\\db02\\ACTIVE\" HOST=\"\\Hosts\\Web\\web01\"\n",
+      text.substr(text.find("ADD LUN")));
+}
+
+TEST_F(EmitterTest, LunWithoutItsHostFails) {
+  Fields fields = with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "",
+                       "<presentations><presentation><lunnumber>4"
+                       "</lunnumber></presentation></presentations>");
+
+  EXPECT_EQ(1, emit_luns(ctx_, state_, bridge(fields), LunNameSource::OwnName));
+  EXPECT_EQ("\nError: Required token \"hostname\" not found", messages_.text());
+}
+
+TEST_F(EmitterTest, ContainerWithItsCapacityNumberAndComment) {
+  ASSERT_EQ(0, emit_container(ctx_, state_,
+                              bridge({{"objectid", "c1"},
+                                      {"objectname", "\\Virtual Disks\\spare01"},
+                                      {"diskgroupname", "\\Disk Groups\\Fast"},
+                                      {"allocatedcapacity", "10 GB"},
+                                      {"redundancy", "vraid1"},
+                                      {"comments", "For copies, later"}})));
+
+  EXPECT_EQ(
+      "ADD CONTAINER \"\\Virtual Disks\\spare01\" DISK_GROUP=\"\\Disk Groups\\Fast\" SIZE=10 "
+      "REDUNDANCY=VRAID1\n"
+      "SET VDISK \"\\Virtual Disks\\spare01\" COMMENT=\"For copies later\"\n",
+      lines_.text());
+}
+
+// ---- controllers ---------------------------------------------------------------------------------------
+
+TEST_F(EmitterTest, ControllersWithTheirOwnNamesWriteNothing) {
+  const std::vector<Fields> both = {
+      {{"Name", "\\Hardware\\Controller Enclosure\\Controller A"}, {"ID", "c-a"}},
+      {{"Name", "\\Hardware\\Controller Enclosure\\Controller B"}, {"ID", "c-b"}}};
+  ASSERT_EQ(0, emit_controller(ctx_, state_, soap(both), 0));
+  ASSERT_EQ(0, emit_controller(ctx_, state_, soap(both), 1));
+
+  EXPECT_EQ("", lines_.text());
+  EXPECT_FALSE(state_.written);
+}
+
+TEST_F(EmitterTest, RenamedControllerGetsTheNoteWithBothOriginalNames) {
+  const std::vector<Fields> both = {
+      {{"Name", "\\Hardware\\Controller Enclosure\\Controller A"}, {"ID", "c-a"}},
+      {{"Name", "\\Hardware\\Controller Enclosure\\Left"}, {"ID", "c-b"}}};
+  ASSERT_EQ(0, emit_controller(ctx_, state_, soap(both), 0));
+  EXPECT_EQ("", lines_.text());
+  ASSERT_EQ(0, emit_controller(ctx_, state_, soap(both), 1));
+
+  EXPECT_EQ(
+      "! \n"
+      "! One or more individual controllers have been renamed. A restore of the captured configuration will "
+      "be "
+      "unable to correctly rename them due to hardware configuration issues, so the user will have to rename "
+      "them manually once the configuration has been restored.  Note that renaming controllers is merely an "
+      "aesthetic issue and will not effect the functioning of your storage system.\n"
+      "! \n"
+      "! Original controller names were:\n"
+      "! \n"
+      "! \\Hardware\\Controller Enclosure\\Controller A\n"
+      "! \\Hardware\\Controller Enclosure\\Left\n"
+      "! \n",
+      lines_.text());
+}
+
+TEST_F(EmitterTest, SecondControllerNeedsItsOwnNameInItsAnswer) {
+  EXPECT_EQ(1,
+            emit_controller(ctx_, state_, soap({{{"Name", "\\Hardware\\Controller B"}, {"ID", "c-b"}}}), 1));
+
+  EXPECT_EQ("\nError: Required token \"Name\" not found", messages_.text());
+}
+
+TEST_F(EmitterTest, ThirdControllerEndsTheRun) {
+  CapturedStream input("\n");
+  session_.program.standard_input = input.get();
+  const AnswerToken& third = soap({{{"Name", "\\Hardware\\Controller C"}, {"ID", "c-c"}}});
+
+  EXPECT_EXIT(emit_controller(ctx_, state_, third, 2), ::testing::ExitedWithCode(1), "");
+}
+
+// ---- DR groups -----------------------------------------------------------------------------------------
+
+std::string member_answer(const std::string& name, const std::string& id, const Fields& remote) {
+  Fields fields = {{"objectid", id}, {"objectname", name}, {"drmmode", "source"}};
+  fields.insert(fields.end(), remote.begin(), remote.end());
+  return bridge_answer({bridge_object(fields)});
+}
+
+std::string remote_answer(const Fields& fields) {
+  return bridge_answer({bridge_object(fields)});
+}
+
+Fields dr_group(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string nested = "<membervirtualdisks>";
+  for (const auto& [name, id] : members)
+    nested += "<member><objectname>" + name + "</objectname><objectid>" + id + "</objectid></member>";
+  nested += "</membervirtualdisks>";
+  return {{"objectid", "drg-1"},
+          {"objectname", "\\Data Replication\\drg1"},
+          {"scellid", "sys-porto"},
+          {"scellname", "Porto"},
+          {"drmmode", "source"},
+          {"", nested},
+          {"linkversion", "4100"},
+          {"logdiskdiskgroupname", "\\Disk Groups\\Logs"},
+          {"remotelogdiskdiskgroupname", "\\Disk Groups\\Remote Logs"},
+          {"accessmode", "presentonly"},
+          {"drcomments", "Replicates: db"},
+          {"writemode", "asynchronous"},
+          {"suspendstate", "suspend"},
+          {"failsafe", "enable"},
+          {"drmlogsize", "278528"},
+          {"linkdownautosuspend", "enable"}};
+}
+
+TEST_F(EmitterTest, DrGroupWithTwoMembersReadsEachMemberAndItsRemoteDisk) {
+  replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01",
+                            {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
+              remote_answer({{"objectid", "r-db01"},
+                             {"objectname", "\\Virtual Disks\\db01_dr\\ACTIVE"},
+                             {"diskgroupname", "\\Disk Groups\\Default Disk Group"},
+                             {"redundancy", "VRAID1"}}),
+              member_answer("\\Virtual Disks\\db02\\ACTIVE", "v-db02",
+                            {{"remotevirtualdiskid", "r-db02"}, {"remotescellid", "sys-porto"}}),
+              remote_answer({{"objectid", "r-db02"},
+                             {"objectname", "\\Virtual Disks\\db02\\ACTIVE"},
+                             {"diskgroupname", "\\Disk Groups\\Bulk"},
+                             {"redundancy", "vraid5"}})};
+  ASSERT_EQ(0, emit_dr_group(ctx_, state_,
+                             bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"},
+                                              {"\\Virtual Disks\\db02\\ACTIVE", "v-db02"}}))));
+
+  EXPECT_EQ(
+      "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
+      "LOG_DESTINATION_DISK_GROUP=\"\\Disk Groups\\Remote Logs\" LOG_SOURCE_DISK_GROUP=\"\\Disk "
+      "Groups\\Logs\" "
+      "VDISK=\"\\Virtual Disks\\db01\\ACTIVE\" DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db01_dr\\ACTIVE\" "
+      "DESTINATION_DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" TARGETREDUNDANCY=VRAID1\n"
+      "SET DR_GROUP \"\\Data Replication\\drg1\" ADD_VDISK=\"\\Virtual Disks\\db02\\ACTIVE\" "
+      "DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db02\\ACTIVE\" DESTINATION_DISK_GROUP=\"\\Disk "
+      "Groups\\Bulk\" "
+      "TARGETREDUNDANCY=VRAID5\n"
+      "SET DR_GROUP \"\\Data Replication\\drg1\" ACCESSMODE=PRESENTONLY\n"
+      "SET DR_GROUP \"\\Data Replication\\drg1\" COMMENT=\"Replicates db\"\n"
+      "SET DR_GROUP \"\\Data Replication\\drg1\" WRITEMODE=ASYNCHRONOUS\n"
+      "SET DR_GROUP \"\\Data Replication\\drg1\" SUSPEND\n"
+      "SET DR_GROUP \"\\Data Replication\\drg1\" FAILSAFE\n"
+      "SET DR_GROUP \"\\Data Replication\\drg1\" MAX_LOG_SIZE=278528\n"
+      "SET DR_GROUP \"\\Data Replication\\drg1\" LINK_DOWN_AUTOSUSPEND=ENABLE\n",
+      lines_.text());
+  EXPECT_EQ("", messages_.text());
+  // Each remote disk is read in its own system; the selection is back afterwards.
+  const std::vector<std::string> expected = {
+      vdisk_properties_request(kSystemId, "v-db01"), vdisk_properties_request("sys-porto", "r-db01"),
+      vdisk_properties_request(kSystemId, "v-db02"), vdisk_properties_request("sys-porto", "r-db02")};
+  EXPECT_EQ(expected, sent_);
+  EXPECT_EQ(kSystemId, session_.system_id.value_or(""));
+}
+
+TEST_F(EmitterTest, MissingRemoteInformationWarnsAndTheMemberLineGoesWithoutIt) {
+  struct Case {
+    std::vector<std::string> replies;
+    std::string member_line_tail;
+    std::string warning;
+    size_t requests;
+  };
+  const std::string member = "\\Virtual Disks\\db01\\ACTIVE";
+  const Case cases[] = {
+      {{member_answer(member, "v-db01", {{"remotescellid", "sys-porto"}})},
+       "",
+       "\nWarning: destination virtual disk information for vdisk \\Virtual Disks\\db01\\ACTIVE was not "
+       "captured "
+       "due to a DR error (remote vdisk id). Capture configuration will continue.\n",
+       1},
+      {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", ""}})},
+       "",
+       "\nWarning: destination virtual disk information for vdisk \\Virtual Disks\\db01\\ACTIVE was not "
+       "captured "
+       "due to a DR error (remote scell id). Capture configuration will continue.\n",
+       1},
+      {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
+        remote_answer({{"objectid", "r-db01"},
+                       {"objectname", "\\Virtual Disks\\db01\\ACTIVE"},
+                       {"redundancy", "vraid1"}})},
+       " DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db01\\ACTIVE\" TARGETREDUNDANCY=VRAID1",
+       "\nWarning: destination diskgroup for remote virtual disk \\Virtual Disks\\db01\\ACTIVE was not "
+       "captured "
+       "due to a DR error. Capture configuration will continue.\n",
+       2},
+      {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
+        remote_answer({{"objectid", "r-db01"},
+                       {"objectname", "\\Virtual Disks\\db01\\ACTIVE"},
+                       {"diskgroupname", "\\Disk Groups\\Bulk"}})},
+       " DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db01\\ACTIVE\" DESTINATION_DISK_GROUP=\"\\Disk "
+       "Groups\\Bulk\"",
+       "\nWarning: target redundancy for remote virtual disk \\Virtual Disks\\db01\\ACTIVE was not captured "
+       "due "
+       "to a DR error. Capture configuration will continue.\n",
+       2},
+      {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
+        remote_answer({{"objectid", "r-db01"},
+                       {"objectname", "\\Virtual Disks\\db01\\ACTIVE"},
+                       {"diskgroupname", "\\Disk Groups\\Bulk"},
+                       {"redundancy", "vraid6"}})},
+       " DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db01\\ACTIVE\" DESTINATION_DISK_GROUP=\"\\Disk "
+       "Groups\\Bulk\"",
+       "",
+       2},
+  };
+  for (const Case& c : cases) {
+    CapturedStream lines;
+    CapturedStream messages;
+    session_.program.output_stream = messages.get();
+    CaptureLineWriter writer(lines.get(), messages.get());
+    EmitterState state(writer);
+    replies_.assign(c.replies.begin(), c.replies.end());
+    sent_.clear();
+    ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(dr_group({{member, "v-db01"}})))) << c.warning;
+    const std::string text = lines.text();
+    EXPECT_EQ(
+        "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
+        "LOG_DESTINATION_DISK_GROUP=\"\\Disk Groups\\Remote Logs\" LOG_SOURCE_DISK_GROUP=\"\\Disk "
+        "Groups\\Logs\" "
+        "VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"" +
+            c.member_line_tail + "\n",
+        text.substr(0, text.find('\n') + 1));
+    EXPECT_EQ(c.warning, messages.text());
+    EXPECT_EQ(c.requests, sent_.size());
+    EXPECT_EQ(kSystemId, session_.system_id.value_or(""));
+  }
+}
+
+TEST_F(EmitterTest, LogGroupsOnlyOnNewLinksAndOnlyWhenTheyNameAGroup) {
+  struct Case {
+    std::string link_version;
+    std::string local_log;
+    std::string remote_log;
+    std::string settings;
+  };
+  const Case cases[] = {
+      {"3999", "\\Disk Groups\\Logs", "\\Disk Groups\\Remote Logs", ""},
+      {"4000", "\\Disk Groups\\Logs", "\\Disk Groups\\Remote Logs",
+       " LOG_DESTINATION_DISK_GROUP=\"\\Disk Groups\\Remote Logs\" LOG_SOURCE_DISK_GROUP=\"\\Disk "
+       "Groups\\Logs\""},
+      {"4000", "unknown", "\\Disk Groups\\Default Disk Group", ""},
+      {"4000", "\\Disk Groups\\Logs", "unknown", " LOG_SOURCE_DISK_GROUP=\"\\Disk Groups\\Logs\""},
+      {"4000", "\\Disk Groups\\Logs", "", ""},
+  };
+  for (const Case& c : cases) {
+    CapturedStream lines;
+    CaptureLineWriter writer(lines.get(), messages_.get());
+    EmitterState state(writer);
+    replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01", {})};
+    Fields group = dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}});
+    group = with(group, "linkversion", c.link_version);
+    group = with(group, "logdiskdiskgroupname", c.local_log);
+    group = with(group, "remotelogdiskdiskgroupname", c.remote_log);
+    ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(group)));
+    const std::string text = lines.text();
+    EXPECT_EQ("ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\"" + c.settings +
+                  " VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"\n",
+              text.substr(0, text.find('\n') + 1))
+        << c.link_version << " " << c.local_log << " " << c.remote_log;
+  }
+}
+
+TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
+  struct Case {
+    std::string log_size;
+    std::string autosuspend;
+    std::string comment;
+    std::string tail;
+  };
+  const std::string head =
+      "SET DR_GROUP \"\\Data Replication\\drg1\" ACCESSMODE=DISABLE\n"
+      "SET DR_GROUP \"\\Data Replication\\drg1\" WRITEMODE=SYNCHRONOUS\n"
+      "SET DR_GROUP \"\\Data Replication\\drg1\" NOSUSPEND\n"
+      "SET DR_GROUP \"\\Data Replication\\drg1\" NOFAILSAFE\n";
+  const Case cases[] = {
+      {"100", "", "", ""},
+      {"0", "unknown", "::",
+       "SET DR_GROUP \"\\Data Replication\\drg1\" MAX_LOG_SIZE=0\n"
+       "SET DR_GROUP \"\\Data Replication\\drg1\" LINK_DOWN_AUTOSUSPEND=DISABLE\n"},
+      {"4294967296", "", "", "SET DR_GROUP \"\\Data Replication\\drg1\" MAX_LOG_SIZE=4294967296\n"},
+      {"4294967297", "", "", ""},
+      {"278527", "", "", ""},
+      {"300000x", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    CapturedStream lines;
+    CaptureLineWriter writer(lines.get(), messages_.get());
+    EmitterState state(writer);
+    replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01", {})};
+    Fields group = dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}});
+    group = with(group, "accessmode", "n/a");
+    group = with(group, "writemode", "synchronous");
+    group = with(group, "suspendstate", "resume");
+    group = with(group, "failsafe", "unknown");
+    group = with(group, "drcomments", c.comment);
+    group = with(group, "drmlogsize", c.log_size);
+    group = with(group, "linkdownautosuspend", c.autosuspend);
+    ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(group)));
+    const std::string text = lines.text();
+    EXPECT_EQ(head + c.tail, text.substr(text.find('\n') + 1)) << c.log_size;
+  }
+}
+
+TEST_F(EmitterTest, MemberReadThatFailsFailsTheGroup) {
+  EXPECT_EQ(1, emit_dr_group(ctx_, state_, bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
+
+  EXPECT_EQ(1u, sent_.size());
+  EXPECT_EQ(
+      "\nError: EMClientAPITNG error ->\n"
+      "EMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection with the server.\n",
+      messages_.text());
+}
+
+}  // namespace
