@@ -21,6 +21,8 @@ constexpr char kLineEnd = '\n';
 /// The name the editing prompt goes by for its terminal settings.
 constexpr const char* kProgramName = "tolvix";
 constexpr const char* kCompleteFunction = "tolvix-complete";
+constexpr const wchar_t* kCompleteFunctionWide = L"tolvix-complete";
+constexpr const wchar_t* kCompleteFunctionHelp = L"Complete the word from the command grammar";
 
 void print_prompt(std::FILE* out, const std::string& prompt_name) {
   std::fprintf(out, "\n%s%c ", prompt_name.c_str(), '>');
@@ -88,7 +90,8 @@ class EditingLineReader : public LineReader {
     el_set(editor, EL_SIGNAL, 1);
     el_set(editor, EL_PROMPT, prompt_text);
     el_set(editor, EL_HIST, history, history_.get());
-    el_set(editor, EL_ADDFN, kCompleteFunction, "Complete the word from the command grammar", complete);
+    // The wide form keeps the constant names as they are; the narrow form copies them and never frees them.
+    el_wset(editor, EL_ADDFN, kCompleteFunctionWide, kCompleteFunctionHelp, complete);
     el_set(editor, EL_BIND, "^I", kCompleteFunction, nullptr);
   }
 
