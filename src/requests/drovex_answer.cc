@@ -252,6 +252,10 @@ class SoapReader {
                   rest(bracket + 1));
     }
     uint32_t elements = read_count(text_, comma + 1);
+    // No answer lists more elements than it has characters left: a larger count is not what the server
+    // sent, and an element token for each would exhaust memory.
+    const size_t characters_left = text_.size() - position_;
+    if (elements > characters_left) elements = static_cast<uint32_t>(characters_left);
     AnswerToken& predecessor = *levels_.back().predecessor;
     predecessor.member_label = ctx_.area().list_label;
     if (elements == 0) {
