@@ -1,0 +1,35 @@
+// The version 4.00 bridge answer conversion over arbitrary answers, and what the commands then do with
+// them: the token list's display and failure check, and the XML display of the answer's objects in both
+// layouts.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "requests/drovex_answer.h"
+#include "shell/drovex_display.h"
+#include "support/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view answer(reinterpret_cast<const char*>(data), size);
+  fuzz::FuzzSession session;
+  CommandContext& ctx = session.context();
+  CommandArea& area = ctx.area();
+  area.list_label = std::string();
+
+  area.answer_tokens = std::make_unique<AnswerToken>();
+  if (convert_bridge_answer(ctx, answer, *area.answer_tokens) == 0) {
+    const AnswerToken* tokens = area.answer_tokens.get();
+    print_tokens(ctx, tokens, 0);
+    print_members(ctx, tokens, 0);
+    evaluate_status(ctx, false);
+    find_token(tokens, "statuscode");
+  }
+  area.answer_text = std::string(answer);
+  print_xml_answer(ctx);
+  area.command_flags |= CMD_XML;
+  print_xml_answer(ctx);
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The object-interface answer reader over arbitrary answers, and what the commands then do with the token
+// list it leaves, complete or partial: the property display, the failure check and the lookups by name.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "requests/drovex_answer.h"
+#include "shell/drovex_display.h"
+#include "support/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view answer(reinterpret_cast<const char*>(data), size);
+  fuzz::FuzzSession session;
+  CommandContext& ctx = session.context();
+  CommandArea& area = ctx.area();
+  area.list_label = std::string();
+
+  area.answer_tokens = std::make_unique<AnswerToken>();
+  parse_soap_answer(ctx, answer, *area.answer_tokens);
+  const AnswerToken* tokens = area.answer_tokens.get();
+  print_tokens(ctx, tokens, 0);
+  print_members(ctx, tokens, 0);
+  evaluate_status(ctx, true);
+  find_token(tokens, "Name");
+  find_token(tokens, "ID");
+  return 0;
+}
