@@ -44,9 +44,11 @@ void remove_unfinished_step_file() {
 }
 
 void watch_unfinished_step_file(const std::string& path) {
+  // The name is set before the handler is registered: exit then runs the handler before it destroys the
+  // name.
+  unfinished_step_file() = path;
   static const bool registered = std::atexit(remove_unfinished_step_file) == 0;
   static_cast<void>(registered);
-  unfinished_step_file() = path;
 }
 
 /// A step file under construction. It is written to a temporary file beside its final name and takes

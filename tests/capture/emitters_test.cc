@@ -543,7 +543,13 @@ TEST_F(EmitterTest, ThirdControllerEndsTheRun) {
   session_.program.standard_input = input.get();
   const AnswerToken& third = soap({{{"Name", "\\Hardware\\Controller C"}, {"ID", "c-c"}}});
 
-  EXPECT_EXIT(emit_controller(ctx_, state_, third, 2), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        session_.program.output_stream = stderr;
+        emit_controller(ctx_, state_, third, 2);
+      },
+      ::testing::ExitedWithCode(1),
+      "^\nError: Number of expected controllers exceeded\n\nPress return to exit$");
 }
 
 // ---- DR groups -----------------------------------------------------------------------------------------
