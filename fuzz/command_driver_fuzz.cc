@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/fuzz_session.h"
 #include "support/fuzz_support.h"
 
 namespace {

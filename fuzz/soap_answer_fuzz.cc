@@ -8,7 +8,7 @@
 
 #include "requests/drovex_answer.h"
 #include "shell/drovex_display.h"
-#include "support/fuzz_support.h"
+#include "support/fuzz_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view answer(reinterpret_cast<const char*>(data), size);
