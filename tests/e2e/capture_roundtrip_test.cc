@@ -1,0 +1,325 @@
+// The capture round trip: a configuration built on helmgate-sim is captured to step files, the step files
+// are replayed on a second server whose systems are not yet initialized, and the rebuilt systems capture
+// to the same step files.
+//
+// What the comparison leaves out, and why: header line 4 holds the capture date and line 6 the manager's
+// address (the second server listens on an address of its own); the end line's checksum covers both. Ids,
+// disk assignments and the world wide LUN names the server generates never appear in the step files
+// (SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME keeps only the one chosen by hand), so everything else must match
+// byte for byte.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "e2e/tolvix_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDataFolder = std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/capture/";
+const std::string kSourceAddress = "127.0.11.1";
+const std::string kReplayAddress = "127.0.11.2";
+const std::string kBraga = "Uninitialized Storage System [5000-1FE1-5110-0A00]";
+const std::string kFaro = "Uninitialized Storage System [5000-1FE1-5110-0B00]";
+
+/// helmgate-sim with the state of two uninitialized systems, on port 12301 of its own loopback address;
+/// stopped when the object goes. Changes live in the server's memory only.
+class SimServer {
+ public:
+  explicit SimServer(const std::string& address) {
+    std::vector<std::string> words = {HELMGATE_SIM_BINARY,
+                                      "--address",
+                                      address,
+                                      "--port",
+                                      "12301",
+                                      "--state",
+                                      kDataFolder + "two_uninitialized.json"};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(output[1], STDOUT_FILENO);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(output[1]);
+    output_fd_ = output[0];
+    read_ready_line();
+  }
+  ~SimServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    if (output_fd_ >= 0) close(output_fd_);
+  }
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  bool ready() const { return ready_line_.rfind("listening on ", 0) == 0; }
+
+ private:
+  void read_ready_line() {
+    // A server that cannot start ends, and its output with it; the limit only guards against one that hangs.
+    constexpr int kStartLimitMilliseconds = 20000;
+    std::string text;
+    while (text.find('\n') == std::string::npos) {
+      pollfd wait_for_output{output_fd_, POLLIN, 0};
+      if (poll(&wait_for_output, 1, kStartLimitMilliseconds) <= 0) break;
+      char buffer[256];
+      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      text.append(buffer, static_cast<size_t>(count));
+    }
+    ready_line_ = text.substr(0, text.find('\n'));
+  }
+
+  pid_t pid_ = -1;
+  int output_fd_ = -1;
+  std::string ready_line_;
+};
+
+std::vector<std::string> read_lines(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::set<std::string> file_names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+/// The body of a step file: the lines after the options line, up to the trailer.
+std::string body(const fs::path& path) {
+  const std::vector<std::string> lines = read_lines(path);
+  std::string text;
+  for (size_t i = 11; i + 2 < lines.size(); ++i)
+    text += lines[i] + "\n";
+  return text;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+const std::string kBragaStep1A =
+    "ADD SYSTEM \"Braga\" DEVICE_COUNT=10 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE CONSOLE_LUN_ID=7 "
+    "COMMENT=\"Source array\"\n"
+    "SELECT SYSTEM \"Braga\"\n"
+    "ADD DISK_GROUP \"\\Disk Groups\\Fast\" DEVICE_COUNT=8 SPARE_POLICY=DOUBLE DISKGROUP_DISKTYPE=ONLINE "
+    "OCCUPANCY_ALARM=80\n"
+    "ADD DISK_GROUP \"\\Disk Groups\\Bulk\" DEVICE_COUNT=8 SPARE_POLICY=NONE DISKGROUP_DISKTYPE=NEARONLINE "
+    "OCCUPANCY_ALARM=85 COMMENT=\"Nearline disks\"\n"
+    "SET DISK_GROUP \"\\Disk Groups\\Default Disk Group\" NAME=\"Main\"\n"
+    "SET DISK_GROUP \"\\Disk Groups\\Main\" OCCUPANCY_ALARM=90\n"
+    "SET DISK_GROUP \"\\Disk Groups\\Main\" COMMENT=\"Primary pool\"\n"
+    "ADD FOLDER \"\\Hosts\\Cluster\" COMMENT=\"Database cluster\"\n"
+    "ADD FOLDER \"\\Virtual Disks\\Prod\" COMMENT=\"Production\"\n"
+    "ADD FOLDER \"\\Virtual Disks\\Prod\\Db\"\n"
+    "ADD HOST \"\\Hosts\\Cluster\\node1\" IP=10.2.0.11 OPERATING_SYSTEM=LINUX "
+    "WORLD_WIDE_NAME=5000-1FE1-0020-0A01 "
+    "COMMENT=\"First node\"\n"
+    "SET HOST \"\\Hosts\\Cluster\\node1\" ADD_WORLD_WIDE_NAME=5000-1FE1-0020-0A02\n"
+    "SET HOST \"\\Hosts\\Cluster\\node1\" ADD_WORLD_WIDE_NAME=5000-1FE1-0020-0A03\n"
+    "ADD HOST \"\\Hosts\\Cluster\\node2\" OPERATING_SYSTEM=WINDOWS WORLD_WIDE_NAME=5000-1FE1-0020-0B01\n"
+    "ADD HOST \"\\Hosts\\backup01\" IP=10.2.0.50 OPERATING_SYSTEM=CUSTOM=00000000-0000000F "
+    "WORLD_WIDE_NAME=5000-1FE1-0020-0C01\n"
+    "SET HOST \"\\Hosts\\backup01\" ADD_WORLD_WIDE_NAME=5000-1FE1-0020-0C02\n"
+    "ADD VDISK \"\\Virtual Disks\\Prod\\app01\" DISK_GROUP=\"\\Disk Groups\\Main\" SIZE=10 REDUNDANCY=VRAID1 "
+    "WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED READ_CACHE WRITE_PROTECT PREFERRED_PATH=PATH_A_FAILOVER "
+    "WAIT_FOR_COMPLETION\n"
+    "SET VDISK \"\\Virtual Disks\\Prod\\app01\" WORLD_WIDE_LUN_NAME=6005-08B4-0001-4D8A-0000-7000-0000-0A01\n"
+    "ADD LUN 3 VDISK=\"\\Virtual Disks\\Prod\\app01\\ACTIVE\" HOST=\"\\Hosts\\Cluster\\node1\"\n"
+    "ADD VDISK \"\\Virtual Disks\\archive01\" DISK_GROUP=\"\\Disk Groups\\Bulk\" SIZE=50 REDUNDANCY=VRAID0 "
+    "WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED NOREAD_CACHE NOWRITE_PROTECT PREFERRED_PATH=PATH_B_BOTH "
+    "WAIT_FOR_COMPLETION COMMENT=\"Monthly archive\"\n"
+    "ADD LUN 4 VDISK=\"\\Virtual Disks\\archive01\\ACTIVE\" HOST=\"\\Hosts\\backup01\"\n"
+    "ADD VDISK \"\\Virtual Disks\\scratch\" DISK_GROUP=\"\\Disk Groups\\Fast\" SIZE=2 REDUNDANCY=VRAID0 "
+    "WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED READ_CACHE NOWRITE_PROTECT OS_UNIT_ID=300 NOPREFERRED_PATH "
+    "WAIT_FOR_COMPLETION\n"
+    "ADD CONTAINER \"\\Virtual Disks\\Prod\\spare01\" DISK_GROUP=\"\\Disk Groups\\Fast\" SIZE=10 "
+    "REDUNDANCY=VRAID1\n"
+    "SET VDISK \"\\Virtual Disks\\Prod\\spare01\" COMMENT=\"For clones\"\n";
+
+const std::string kBragaStep1B =
+    "ADD VDISK \"\\Virtual Disks\\Prod\\Db\\db01\" DISK_GROUP=\"\\Disk Groups\\Main\" SIZE=20 "
+    "REDUNDANCY=VRAID5 "
+    "WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED READ_CACHE NOWRITE_PROTECT OS_UNIT_ID=11 "
+    "PREFERRED_PATH=PATH_A_BOTH "
+    "WAIT_FOR_COMPLETION COMMENT=\"Database\"\n"
+    "ADD VDISK \"\\Virtual Disks\\Prod\\Db\\log01\" DISK_GROUP=\"\\Disk Groups\\Fast\" SIZE=5 "
+    "REDUNDANCY=VRAID1 "
+    "WRITECACHE=WRITETHROUGH MIRRORCACHE=NOTMIRRORED NOREAD_CACHE NOWRITE_PROTECT "
+    "PREFERRED_PATH=PATH_B_FAILOVER "
+    "WAIT_FOR_COMPLETION\n";
+
+const std::string kBragaStep1C =
+    "ADD LUN 1 VDISK=\"\\Virtual Disks\\Prod\\Db\\db01\\ACTIVE\" HOST=\"\\Hosts\\Cluster\\node1\"\n"
+    "ADD LUN 1 VDISK=\"\\Virtual Disks\\Prod\\Db\\db01\\ACTIVE\" HOST=\"\\Hosts\\Cluster\\node2\"\n"
+    "ADD LUN 2 VDISK=\"\\Virtual Disks\\Prod\\Db\\log01\\ACTIVE\" HOST=\"\\Hosts\\Cluster\\node1\"\n";
+
+const std::string kBragaStep2 =
+    "ADD DR_GROUP \"\\Data Replication\\drg_prod\" DESTINATION_SYSTEM=\"Faro\" "
+    "LOG_DESTINATION_DISK_GROUP=\"\\Disk Groups\\Replicas\" LOG_SOURCE_DISK_GROUP=\"\\Disk Groups\\Main\" "
+    "VDISK=\"\\Virtual Disks\\Prod\\Db\\db01\\ACTIVE\" DESTINATION_VDISK_NAME=\"\\Virtual "
+    "Disks\\DR\\db01\\ACTIVE\" "
+    "DESTINATION_DISK_GROUP=\"\\Disk Groups\\Replicas\" TARGETREDUNDANCY=VRAID1\n"
+    "SET DR_GROUP \"\\Data Replication\\drg_prod\" ADD_VDISK=\"\\Virtual Disks\\Prod\\Db\\log01\\ACTIVE\" "
+    "DESTINATION_VDISK_NAME=\"\\Virtual Disks\\DR\\log01\\ACTIVE\" "
+    "DESTINATION_DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" TARGETREDUNDANCY=VRAID5\n"
+    "SET DR_GROUP \"\\Data Replication\\drg_prod\" ACCESSMODE=READONLY\n"
+    "SET DR_GROUP \"\\Data Replication\\drg_prod\" COMMENT=\"Production replication\"\n"
+    "SET DR_GROUP \"\\Data Replication\\drg_prod\" WRITEMODE=ASYNCHRONOUS\n"
+    "SET DR_GROUP \"\\Data Replication\\drg_prod\" NOSUSPEND\n"
+    "SET DR_GROUP \"\\Data Replication\\drg_prod\" NOFAILSAFE\n"
+    "SET DR_GROUP \"\\Data Replication\\drg_prod\" MAX_LOG_SIZE=278528\n"
+    "SET DR_GROUP \"\\Data Replication\\drg_prod\" LINK_DOWN_AUTOSUSPEND=ENABLE\n";
+
+const std::string kFaroStep1A =
+    "ADD SYSTEM \"Faro\" DEVICE_COUNT=12 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE\n"
+    "SELECT SYSTEM \"Faro\"\n"
+    "ADD DISK_GROUP \"\\Disk Groups\\Replicas\" DEVICE_COUNT=8 SPARE_POLICY=SINGLE "
+    "DISKGROUP_DISKTYPE=NEARONLINE "
+    "OCCUPANCY_ALARM=88\n"
+    "SET DISK_GROUP \"\\Disk Groups\\Default Disk Group\" OCCUPANCY_ALARM=92\n"
+    "ADD FOLDER \"\\Virtual Disks\\DR\" COMMENT=\"Copies from Braga\"\n"
+    "ADD HOST \"\\Hosts\\standby01\" OPERATING_SYSTEM=LINUX WORLD_WIDE_NAME=5000-1FE1-0021-0A01\n"
+    "SET HOST \"\\Hosts\\standby01\" ADD_WORLD_WIDE_NAME=5000-1FE1-0021-0A02\n"
+    "ADD VDISK \"\\Virtual Disks\\local01\" DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=5 "
+    "REDUNDANCY=VRAID1 WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED READ_CACHE NOWRITE_PROTECT NOPREFERRED_PATH "
+    "WAIT_FOR_COMPLETION\n"
+    "ADD LUN 1 VDISK=\"\\Virtual Disks\\local01\\ACTIVE\" HOST=\"\\Hosts\\standby01\"\n";
+
+const std::string kFaroStep3 =
+    "ADD LUN 5 VDISK=\"\\Virtual Disks\\DR\\db01\\ACTIVE\" HOST=\"\\Hosts\\standby01\"\n"
+    "ADD LUN 6 VDISK=\"\\Virtual Disks\\DR\\log01\\ACTIVE\" HOST=\"\\Hosts\\standby01\"\n";
+
+const std::set<std::string> kStepFiles = {"braga_Step1A.txt", "braga_Step1B.txt", "braga_Step1C.txt",
+                                          "braga_Step2.txt",  "faro_Step1A.txt",  "faro_Step3.txt"};
+
+/// The replay order the step names give: step by step, each system's file of that step; the uninitialized
+/// system is selected before its Step1A, the system by its own name before the later steps.
+const std::vector<std::string> kStepOrder = {"Step1A", "Step1B", "Step1C", "Step2", "Step3"};
+
+class CaptureRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tolvix_capture_roundtrip_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    folder_ = pattern;
+    fs::create_directory(folder_ / "original");
+    fs::create_directory(folder_ / "rebuilt");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  /// Runs the commands after selecting the manager, without script delays or retries, in the test's folder.
+  TolvixRun run(const std::string& address, std::vector<std::string> commands) {
+    commands.insert(commands.begin(),
+                    {"SELECT MANAGER " + address + ":12301 USERNAME=capture PASSWORD=roundtrip",
+                     "SET OPTIONS NOCOMMAND_DELAY NORETRIES"});
+    return run_tolvix(commands, {}, folder_.string());
+  }
+
+  /// Captures both systems into the subfolder and validates every step file written.
+  void capture_both(const std::string& address, const std::string& subfolder) {
+    const TolvixRun captured =
+        run(address, {"SELECT SYSTEM Braga",
+                      "CAPTURE CONFIGURATION " + subfolder + "/braga.txt SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME",
+                      "SELECT SYSTEM Faro",
+                      "CAPTURE CONFIGURATION " + subfolder + "/faro.txt SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME"});
+    ASSERT_EQ(0, captured.exit_code) << captured.output;
+    EXPECT_EQ(std::string::npos, captured.output.find("Error")) << captured.output;
+    // Ten steps in all; Braga has no replicated copies (Step3), Faro is the source of nothing (1B, 1C, 2).
+    EXPECT_EQ(10u, count_of(captured.output, " complete and successful")) << captured.output;
+    EXPECT_EQ(4u, count_of(captured.output, "determined that it was unnecessary.  File not generated."))
+        << captured.output;
+    ASSERT_EQ(kStepFiles, file_names(folder_ / subfolder));
+
+    std::vector<std::string> validations;
+    for (const std::string& name : kStepFiles)
+      validations.push_back("CAPTURE VALIDATE " + subfolder + "/" + name);
+    const TolvixRun validated = run(address, validations);
+    EXPECT_EQ(kStepFiles.size(),
+              count_of(validated.output, "\nUnmodified CAPTURE script between checksum start and end"))
+        << validated.output;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
+  {
+    SimServer source(kSourceAddress);
+    ASSERT_TRUE(source.ready());
+    const TolvixRun built = run(kSourceAddress, {"FILE " + kDataFolder + "build_configuration.txt"});
+    ASSERT_EQ(0, built.exit_code) << built.output;
+    ASSERT_EQ(std::string::npos, built.output.find("Error")) << built.output;
+    capture_both(kSourceAddress, "original");
+  }
+  EXPECT_EQ(kBragaStep1A, body(folder_ / "original/braga_Step1A.txt"));
+  EXPECT_EQ(kBragaStep1B, body(folder_ / "original/braga_Step1B.txt"));
+  EXPECT_EQ(kBragaStep1C, body(folder_ / "original/braga_Step1C.txt"));
+  EXPECT_EQ(kBragaStep2, body(folder_ / "original/braga_Step2.txt"));
+  EXPECT_EQ(kFaroStep1A, body(folder_ / "original/faro_Step1A.txt"));
+  EXPECT_EQ(kFaroStep3, body(folder_ / "original/faro_Step3.txt"));
+
+  SimServer replay(kReplayAddress);
+  ASSERT_TRUE(replay.ready());
+  std::vector<std::string> commands;
+  for (const std::string& step : kStepOrder) {
+    for (const auto& [file, system, uninitialized] :
+         {std::tuple{"braga", "Braga", kBraga}, std::tuple{"faro", "Faro", kFaro}}) {
+      const std::string name = std::string(file) + "_" + step + ".txt";
+      if (kStepFiles.count(name) == 0) continue;
+      commands.push_back("SELECT SYSTEM \"" + (step == "Step1A" ? uninitialized : std::string(system)) +
+                         "\"");
+      commands.push_back("FILE original/" + name);
+    }
+  }
+  const TolvixRun replayed = run(kReplayAddress, commands);
+  ASSERT_EQ(0, replayed.exit_code) << replayed.output;
+  ASSERT_EQ(std::string::npos, replayed.output.find("Error")) << replayed.output;
+
+  capture_both(kReplayAddress, "rebuilt");
+  for (const std::string& name : kStepFiles) {
+    const std::vector<std::string> original = read_lines(folder_ / "original" / name);
+    const std::vector<std::string> rebuilt = read_lines(folder_ / "rebuilt" / name);
+    ASSERT_EQ(original.size(), rebuilt.size()) << name;
+    EXPECT_EQ("! Manager: " + kReplayAddress + ":12301", rebuilt[5]) << name;
+    for (size_t line = 0; line + 1 < original.size(); ++line) {
+      if (line == 3 || line == 5) continue;
+      EXPECT_EQ(original[line], rebuilt[line]) << name << " line " << line + 1;
+    }
+  }
+}
+
+}  // namespace
