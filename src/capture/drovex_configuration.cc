@@ -51,6 +51,11 @@ void watch_unfinished_step_file(const std::string& path) {
   static_cast<void>(registered);
 }
 
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
 /// A step file under construction. It is written to a temporary file beside its final name and takes
 /// that name only when the step is complete, so an interrupted or failed step never leaves a partial
 /// step file behind; the temporary file goes on every other way out.
@@ -58,7 +63,7 @@ class StepFile {
  public:
   explicit StepFile(std::string name) : name_(std::move(name)) {}
   ~StepFile() {
-    if (stream_ != nullptr) std::fclose(stream_);
+    stream_.reset();
     forget_temporary();
   }
   StepFile(const StepFile&) = delete;
@@ -75,8 +80,8 @@ class StepFile {
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(descriptor, 0666 & ~mask);
-    stream_ = fdopen(descriptor, "w+");
-    if (stream_ == nullptr) {
+    stream_.reset(fdopen(descriptor, "w+"));
+    if (!stream_) {
       const int error = errno;
       close(descriptor);
       errno = error;
@@ -85,14 +90,12 @@ class StepFile {
     return true;
   }
 
-  std::FILE* stream() const { return stream_; }
+  std::FILE* stream() const { return stream_.get(); }
 
-  /// Closes the temporary file. False with errno set.
+  /// Closes the temporary file, flushing what is buffered. False with errno set.
   bool close_stream() {
     errno = 0;
-    const int status = std::fclose(stream_);
-    stream_ = nullptr;
-    if (status == 0) return true;
+    if (std::fclose(stream_.release()) == 0) return true;
     if (errno == 0) errno = EIO;
     return false;
   }
@@ -121,14 +124,12 @@ class StepFile {
 
   std::string name_;
   std::string temporary_;
-  std::FILE* stream_ = nullptr;
+  OpenFile stream_;
 };
 
+/// The overwrite check's test: the file can be opened for reading.
 bool file_exists(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "r");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
+  return static_cast<bool>(OpenFile(std::fopen(name.c_str(), "r")));
 }
 
 // ---- object iteration -----------------------------------------------------------------------------------
