@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "requests/drovex_fetch.h"
 #include "shell/drovex_session.h"
@@ -69,6 +70,81 @@ std::string flatten_value(std::string_view text) {
     flat.push_back(c);
   }
   return flat;
+}
+
+/// One field of the property display: "name : value", the value folded at the display width.
+void print_field(CommandContext& ctx, const AnswerToken& token, int depth) {
+  const int third = static_cast<int>(display_width(ctx) / 3);
+  const int name_column = std::min(third, kMaxNameColumn) + 2 * depth;
+  const int value_column = std::min(third + 3, kMaxValueColumn) + 2 * depth;
+  const std::string& name = *token.name;
+  if (name.size() > static_cast<size_t>(name_column)) {
+    std::fprintf(ctx.out(), "\n%s :\n%*s", name.c_str(), value_column, "");
+  } else {
+    std::fprintf(ctx.out(), "\n%*s : ", name_column, name.c_str());
+  }
+  if ((ctx.session->flags & REGRESSION_CAPTURE) != 0 && ignored_in_regression(name)) {
+    std::fputs("##IGNORE##", ctx.out());
+  } else {
+    print_wrapped(ctx, static_cast<size_t>(value_column), token.value ? *token.value : std::string());
+  }
+}
+
+/// The heading of list member `count`, named by the list label that `before` (the token it hangs below,
+/// or the member before it) brings in.
+void print_member_heading(CommandContext& ctx, const AnswerToken& before, const AnswerToken& member,
+                          int count, int depth) {
+  Text& list_label = ctx.area().list_label;
+  if (before.member_label) list_label = *before.member_label;
+  const int indent = 2 * depth;
+  if (!member.label) {
+    if (list_label && !list_label->empty()) {
+      std::fprintf(ctx.out(), "\n%*s%s [%d]:", indent, "", list_label->c_str(), count);
+    } else {
+      std::fprintf(ctx.out(), "\n%*sMember [%d]:", indent, "", count);
+    }
+  } else if (!member.label->empty()) {
+    std::fprintf(ctx.out(), "\n%*s%s:", indent, "", member.label->c_str());
+  }
+}
+
+/// Where the property display stands in one field chain (Fields: `token` is the next field) or in one list
+/// (Members: `token` is the next member, `before` the token before it, `count` its number).
+struct DisplayStep {
+  enum Kind { Fields, Members } kind;
+  const AnswerToken* token;
+  const AnswerToken* before;
+  int count;
+  int depth;
+};
+
+/// The property display: every field, then the members hanging below it, each member's fields before the
+/// next member. The steps still to come wait on a list of their own, so an answer nested however deep
+/// cannot exhaust the stack.
+void print_display_steps(CommandContext& ctx, DisplayStep first) {
+  std::vector<DisplayStep> steps{first};
+  while (!steps.empty()) {
+    DisplayStep& step = steps.back();
+    if (!step.token) {
+      steps.pop_back();
+      continue;
+    }
+    const AnswerToken& current = *step.token;
+    const int depth = step.depth;
+    if (step.kind == DisplayStep::Fields) {
+      step.token = current.next.get();
+      if (current.name) print_field(ctx, current, depth);
+      steps.push_back({DisplayStep::Members, current.child.get(), &current, 0, depth + 1});
+    } else {
+      const AnswerToken& before = *step.before;
+      const int count = step.count;
+      step.token = current.child.get();
+      step.before = &current;
+      ++step.count;
+      print_member_heading(ctx, before, current, count, depth);
+      steps.push_back({DisplayStep::Fields, current.next.get(), nullptr, 0, depth});
+    }
+  }
 }
 
 void print_heading(CommandContext& ctx, ObjectKind kind) {
@@ -164,47 +240,11 @@ int show_object_xml(CommandContext& ctx, const CacheEntry& entry) {
 }
 
 void print_tokens(CommandContext& ctx, const AnswerToken* token, int depth) {
-  const int third = static_cast<int>(display_width(ctx) / 3);
-  const int name_column = std::min(third, kMaxNameColumn) + 2 * depth;
-  const int value_column = std::min(third + 3, kMaxValueColumn) + 2 * depth;
-  const bool regression_capture = (ctx.session->flags & REGRESSION_CAPTURE) != 0;
-  for (; token; token = token->next.get()) {
-    if (token->name) {
-      const std::string& name = *token->name;
-      if (name.size() > static_cast<size_t>(name_column)) {
-        std::fprintf(ctx.out(), "\n%s :\n%*s", name.c_str(), value_column, "");
-      } else {
-        std::fprintf(ctx.out(), "\n%*s : ", name_column, name.c_str());
-      }
-      if (regression_capture && ignored_in_regression(name)) {
-        std::fputs("##IGNORE##", ctx.out());
-      } else {
-        print_wrapped(ctx, static_cast<size_t>(value_column), token->value ? *token->value : std::string());
-      }
-    }
-    print_members(ctx, token, depth + 1);
-  }
+  print_display_steps(ctx, {DisplayStep::Fields, token, nullptr, 0, depth});
 }
 
 void print_members(CommandContext& ctx, const AnswerToken* token, int depth) {
-  Text& list_label = ctx.area().list_label;
-  const AnswerToken* before = token;
-  int count = 0;
-  for (const AnswerToken* member = token->child.get(); member; member = member->child.get(), ++count) {
-    if (before->member_label) list_label = *before->member_label;
-    before = member;
-    const int indent = 2 * depth;
-    if (!member->label) {
-      if (list_label && !list_label->empty()) {
-        std::fprintf(ctx.out(), "\n%*s%s [%d]:", indent, "", list_label->c_str(), count);
-      } else {
-        std::fprintf(ctx.out(), "\n%*sMember [%d]:", indent, "", count);
-      }
-    } else if (!member->label->empty()) {
-      std::fprintf(ctx.out(), "\n%*s%s:", indent, "", member->label->c_str());
-    }
-    print_tokens(ctx, member->next.get(), depth);
-  }
+  if (token) print_display_steps(ctx, {DisplayStep::Members, token->child.get(), token, 0, depth});
 }
 
 void print_wrapped(CommandContext& ctx, size_t indent, std::string_view text) {
