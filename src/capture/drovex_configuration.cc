@@ -20,13 +20,11 @@
 #include "requests/drovex_fetch.h"
 #include "shell/drovex_cache.h"
 #include "shell/drovex_support.h"
+#include "shell/drovex_version.h"
 
 namespace {
 
 constexpr const char* kStepNames[kCaptureStepCount] = {"Step1A", "Step1B", "Step1C", "Step2", "Step3"};
-/// The release the header names; the same as the banner's.
-constexpr const char* kTolvixVersion = "4.1";
-constexpr const char* kTolvixBuild = "12";
 /// Every sixtieth dot of the progress starts a new console line.
 constexpr size_t kDotsPerLine = 60;
 

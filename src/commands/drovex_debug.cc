@@ -12,11 +12,10 @@
 #include "requests/drovex_soap.h"
 #include "shell/drovex_objects.h"
 #include "shell/drovex_support.h"
+#include "shell/drovex_version.h"
 
 namespace {
 
-constexpr const char* kVersion = "4.1";
-constexpr const char* kBuild = "12";
 constexpr const char* kBuildDate = "Aug  9 2005";
 constexpr const char* kBuildTime = "11:31:16";
 
@@ -138,8 +137,8 @@ int record_vexa_flags(CommandContext& ctx) {
 
 int print_version_information(CommandContext& ctx) {
   std::FILE* out = ctx.out();
-  std::fprintf(out, "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s on %s at %s [v4.1.%s]\n", kVersion,
-               kBuildDate, kBuildTime, kBuild);
+  std::fprintf(out, "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s on %s at %s [v4.1.%s]\n",
+               kTolvixVersion, kBuildDate, kBuildTime, kTolvixBuild);
   std::fprintf(out, "DR support enabled\n");
   if (std::optional<ClientLibraryVersion> library = client_library_version()) {
     std::fprintf(out, "%s, Build date: %s\n", library->version.c_str(), library->build_date.c_str());

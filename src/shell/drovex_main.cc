@@ -13,11 +13,10 @@
 #include "shell/drovex_line_editor.h"
 #include "shell/drovex_memory.h"
 #include "shell/drovex_support.h"
+#include "shell/drovex_version.h"
 
 namespace {
 
-constexpr const char* kVersion = "4.1";
-constexpr const char* kBuild = "12";
 constexpr uint32_t kPictureRetries = 42;
 constexpr int kPictureOdds = 5;
 constexpr uint32_t kMillisecondsPerSecond = 1000;
@@ -53,10 +52,14 @@ constexpr char kHiddenPicture[] =
 
 // The client library's part of start-up: answers from the management server may take as long as
 // the server needs, so the library must wait for them without a time-out.
-void tell_client_to_wait_forever() { EMClientAPITNGSetWaitForever(1); }
+void tell_client_to_wait_forever() {
+  EMClientAPITNGSetWaitForever(1);
+}
 
 // The client library's part of the end of the run: pooled connections to the manager are closed.
-void close_client_connections() { EMClientAPITNGCloseIdleConnections(); }
+void close_client_connections() {
+  EMClientAPITNGCloseIdleConnections();
+}
 
 const GrammarNode* active_grammar(const SessionState& session) {
   return session.program.grammar_root ? session.program.grammar_root : command_grammar_root();
@@ -335,7 +338,7 @@ int drovex_main(int argc, char** argv) {
 
   tell_client_to_wait_forever();
   std::fprintf(session->program.output_stream,
-               "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s [v4.1.%s]\n", kVersion, kBuild);
+               "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s [v4.1.%s]\n", kTolvixVersion, kTolvixBuild);
   if (arguments.empty()) {
     session->program.input_mode = INPUT_INTERACTIVE;
     run_interactive_loop(ctx);
