@@ -1,4 +1,4 @@
-// The command driver over arbitrary lines: each input is a run of the argument loop on a fresh session
+// The command driver over arbitrary lines: each input is a run of the prompt on a fresh session
 // with the real grammar, a manager and a system selected and a fake management server. After every line
 // the session must be as the driver promises (see FuzzSession), and no line may end the program.
 

@@ -83,6 +83,12 @@ bool text_absent(const Text& text) {
   return !text.has_value();
 }
 
+/// Discarded, or standard error when TOLVIX_FUZZ_OUTPUT is set: to watch what an input does when run again.
+std::FILE* session_output() {
+  static std::FILE* const stream = std::getenv("TOLVIX_FUZZ_OUTPUT") ? stderr : discarding_stream();
+  return stream;
+}
+
 }  // namespace
 
 FuzzSession::FuzzSession() {
@@ -92,12 +98,12 @@ FuzzSession::FuzzSession() {
   // The client library's trace level is library-wide: every input starts with it off.
   EMClientAPITNGSetDebug(0, nullptr);
   ProgramValues& program = state_.program;
-  program.output_stream = discarding_stream();
-  program.standard_output = discarding_stream();
+  program.output_stream = session_output();
+  program.standard_output = session_output();
   program.standard_input = empty_input_stream();
   program.sleep_milliseconds = [](uint32_t) {};
   program.send_command = [this](const char* request, std::string& text) { return answer(request, text); };
-  program.input_mode = INPUT_ARGUMENTS;
+  program.input_mode = INPUT_INTERACTIVE;
   state_.vexa_flags = std::string();
   state_.manager_address = kManager;
   state_.user_name = "admin";
@@ -126,7 +132,16 @@ bool FuzzSession::loop_ended() const {
   return (state_.flags & (EXIT_REQUESTED | STOPPED_BY_ERROR)) != 0;
 }
 
-void FuzzSession::run(const std::string& line) {
+void FuzzSession::run(const std::string& typed) {
+  // The prompt reads at most a full buffer; a line that fills it is refused and not run.
+  if (typed.size() >= kMaxLineLength) return;
+  std::string line = typed;
+  while (!line.empty() && static_cast<signed char>(line.back()) <= ' ')
+    line.pop_back();
+  ProgramValues& program = state_.program;
+  if (program.output_stream != program.standard_output) {
+    std::fprintf(program.output_stream, "\n%s%s\n", "> ", shown_command_line(state_, line).c_str());
+  }
   requests_of_command_ = 0;
   running_line = &line;
   run_command(context_, line.c_str(), nullptr);
@@ -166,12 +181,12 @@ void FuzzSession::check_after_command(const std::string& line) {
   if ((state_.flags & EXIT_ON_ERROR) && !(state_.flags & HALT_ON_ERROR)) {
     report_fault("EXIT_ON_ERROR without HALT_ON_ERROR", line);
   }
-  if (state_.program.input_mode != INPUT_ARGUMENTS) report_fault("the input mode was not restored", line);
+  if (state_.program.input_mode != INPUT_INTERACTIVE) report_fault("the input mode was not restored", line);
   const bool capturing = (state_.flags & REGRESSION_CAPTURE) != 0;
-  if (!capturing && state_.program.output_stream != discarding_stream()) {
+  if (!capturing && state_.program.output_stream != session_output()) {
     report_fault("the output stream stayed redirected", line);
   }
-  if (state_.program.standard_output != discarding_stream()) report_fault("standard output changed", line);
+  if (state_.program.standard_output != session_output()) report_fault("standard output changed", line);
 }
 
 }  // namespace fuzz

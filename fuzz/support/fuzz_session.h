@@ -26,8 +26,9 @@ class FuzzSession {
   SessionState& state() { return state_; }
   CommandContext& context() { return context_; }
 
-  /// Runs one line as the argument loop does, then checks what the driver promises after every command.
-  void run(const std::string& line);
+  /// Runs one line as the prompt does (refused when it fills the line buffer, trimmed, echoed into a
+  /// regression capture), then checks what the driver promises after every command.
+  void run(const std::string& typed);
   /// True once EXIT or a halting failure ends the loop.
   bool loop_ended() const;
 
