@@ -2,8 +2,11 @@
 
 #include <arpa/inet.h>
 #include <event2/buffer.h>
+#include <event2/bufferevent.h>
+#include <event2/http.h>
 #include <event2/keyvalq_struct.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <csignal>
@@ -13,6 +16,17 @@
 namespace sim {
 
 namespace {
+
+// An answer larger than one segment ends in a small piece; without TCP_NODELAY that piece waits for the
+// client's delayed acknowledgement, some 40 ms per answer.
+void answer_without_delay(evhttp_request* request) {
+  evhttp_connection* connection = evhttp_request_get_connection(request);
+  bufferevent* events = connection ? evhttp_connection_get_bufferevent(connection) : nullptr;
+  const evutil_socket_t fd = events ? bufferevent_getfd(events) : -1;
+  if (fd < 0) return;
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
 
 constexpr int kSplitPauseMs = 50;
 // The program keeps its connection for the whole run and never expects the server to drop it; a
@@ -113,6 +127,7 @@ void Server::on_signal(evutil_socket_t, short, void* self) {
 }
 
 void Server::on_request(evhttp_request* request, void* self) {
+  answer_without_delay(request);
   static_cast<Server*>(self)->handle(request);
 }
 
