@@ -1,28 +1,12 @@
 #include "commands/drovex_folder.h"
 
 #include <cstdio>
-#include <string_view>
 
 #include "commands/drovex_group.h"
 #include "requests/drovex_soap.h"
 #include "shell/drovex_display.h"
 #include "shell/drovex_objects.h"
 #include "shell/drovex_support.h"
-
-namespace {
-
-/// Composes the object request "Create" of the type into the selected system with the pending properties,
-/// sends it and judges the answer.
-int create_in_system(CommandContext& ctx, std::string_view type) {
-  RequestArea& request = ctx.area().request;
-  begin_object_request(request, ctx.state().request_target(), "Create", type);
-  put_property(request.pending_properties, "ElementID", *ctx.state().system_id);
-  write_typed_properties(request);
-  end_object_request(request);
-  return send_change(ctx);
-}
-
-}  // namespace
 
 int add_folder(CommandContext& ctx) {
   const CommandArea& area = ctx.area();

@@ -40,16 +40,19 @@ int send_change(CommandContext& ctx) {
   return evaluate_success(ctx);
 }
 
-int add_disk_group(CommandContext& ctx) {
-  if (require_system(ctx) != 0) return 1;
-  if (put_folder_id(ctx, "FolderID") != 0) return 1;
+int create_in_system(CommandContext& ctx, std::string_view type) {
   RequestArea& request = ctx.area().request;
-  begin_object_request(request, ctx.state().request_target(), "Create",
-                       kind_object_type(ObjectKind::Disk_Groups));
+  begin_object_request(request, ctx.state().request_target(), "Create", type);
   put_property(request.pending_properties, "ElementID", *ctx.state().system_id);
   write_typed_properties(request);
   end_object_request(request);
   return send_change(ctx);
+}
+
+int add_disk_group(CommandContext& ctx) {
+  if (require_system(ctx) != 0) return 1;
+  if (put_folder_id(ctx, "FolderID") != 0) return 1;
+  return create_in_system(ctx, kind_object_type(ObjectKind::Disk_Groups));
 }
 
 int set_disk_group(CommandContext& ctx) {

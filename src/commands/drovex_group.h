@@ -1,7 +1,7 @@
 #pragma once
-// Disk groups: the OCCUPANCY_ALARM rule and the actions of the DISK_GROUP commands, and the two steps
-// every creating command of the array shares: the folder a new object goes into, and the send of a
-// change with its SUCCESS / FAILURE verdict.
+// Disk groups: the OCCUPANCY_ALARM rule and the actions of the DISK_GROUP commands, and the steps every
+// creating command of the array shares: the folder a new object goes into, the "Create" request into the
+// selected system, and the send of a change with its SUCCESS / FAILURE verdict.
 
 #include <cstdint>
 #include <string_view>
@@ -21,6 +21,9 @@ int put_folder_id(CommandContext& ctx, std::string_view property);
 /// Sends the composed change, reads its answer into fresh answer tokens and gives the verdict of
 /// evaluate_success. 0 (CMD_SUCCESS or CMD_FAILURE set), or 1 after a message.
 int send_change(CommandContext& ctx);
+/// Composes the object request "Create" of the type into the selected system with the pending properties,
+/// sends it and judges the answer (send_change).
+int create_in_system(CommandContext& ctx, std::string_view type);
 
 /// ADD DISK_GROUP name ...: creates a disk group.
 int add_disk_group(CommandContext& ctx);

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "commands/drovex_group.h"
 #include "requests/drovex_soap.h"
@@ -39,17 +38,6 @@ const char* host_mode_text(HostMode mode) {
 }
 
 constexpr const char* kIncompleteCommand = "\nError: Incomplete command";
-
-/// Composes the object request "Create" of the type into the selected system with the pending properties,
-/// sends it and judges the answer.
-int create_in_system(CommandContext& ctx, std::string_view type) {
-  RequestArea& request = ctx.area().request;
-  begin_object_request(request, ctx.state().request_target(), "Create", type);
-  put_property(request.pending_properties, "ElementID", *ctx.state().system_id);
-  write_typed_properties(request);
-  end_object_request(request);
-  return send_change(ctx);
-}
 
 }  // namespace
 
