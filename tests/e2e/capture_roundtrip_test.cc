@@ -2,11 +2,12 @@
 // are replayed on a second server whose systems are not yet initialized, and the rebuilt systems capture
 // to the same step files.
 //
-// What the comparison leaves out, and why: header line 4 holds the capture date and line 6 the manager's
-// address (the second server listens on an address of its own); the end line's checksum covers both. Ids,
-// disk assignments and the world wide LUN names the server generates never appear in the step files
-// (SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME keeps only the one chosen by hand), so everything else must match
-// byte for byte.
+// What the comparison leaves out, and why: header line 4 holds the capture date, line 6 the manager's
+// address (the second server listens on an address of its own) and line 7 the system's name; they say
+// which capture wrote the file, not what it holds. The two trailer lines are left out with them: the end
+// line's checksum covers the header too. Ids, disk assignments and the world wide LUN names the server
+// generates never appear in the step files (SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME keeps only the one chosen
+// by hand), so everything else must match byte for byte.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +24,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "e2e/tolvix_process.h"
@@ -33,8 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDataFolder = std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/capture/";
-const std::string kSourceAddress = "127.0.11.1";
-const std::string kReplayAddress = "127.0.11.2";
+const std::string kSourceAddress = "127.0.14.1";
+const std::string kReplayAddress = "127.0.14.2";
 const std::string kBraga = "Uninitialized Storage System [5000-1FE1-5110-0A00]";
 const std::string kFaro = "Uninitialized Storage System [5000-1FE1-5110-0B00]";
 
@@ -226,9 +226,34 @@ const std::string kFaroStep3 =
 const std::set<std::string> kStepFiles = {"braga_Step1A.txt", "braga_Step1B.txt", "braga_Step1C.txt",
                                           "braga_Step2.txt",  "faro_Step1A.txt",  "faro_Step3.txt"};
 
-/// The replay order the step names give: step by step, each system's file of that step; the uninitialized
-/// system is selected before its Step1A, the system by its own name before the later steps.
-const std::vector<std::string> kStepOrder = {"Step1A", "Step1B", "Step1C", "Step2", "Step3"};
+/// The replay order of a source system and its DR destination, each step on the system it rebuilds:
+/// Braga's Step1A on the first uninitialized system (its ADD SYSTEM initializes it), Faro's Step1A on the
+/// other one, so that the destination and its disk group "Replicas" exist before Braga's Step2 names them;
+/// then Braga's Step1B, Step1C and Step2, the replicated disks, their LUNs and the DR group that makes the
+/// copies on Faro; last Faro's Step3, which presents those copies. Faro's Step1B, Step1C and Step2 are not
+/// replayed because the capture wrote none: Faro is the source of no replication, so those steps had nothing
+/// to hold. Braga holds no copies, so it has no Step3.
+const std::vector<std::string> kReplayCommands = {"SELECT SYSTEM \"" + kBraga + "\"",
+                                                  "FILE original/braga_Step1A.txt",
+                                                  "SELECT SYSTEM \"" + kFaro + "\"",
+                                                  "FILE original/faro_Step1A.txt",
+                                                  "SELECT SYSTEM Braga",
+                                                  "FILE original/braga_Step1B.txt",
+                                                  "FILE original/braga_Step1C.txt",
+                                                  "FILE original/braga_Step2.txt",
+                                                  "SELECT SYSTEM Faro",
+                                                  "FILE original/faro_Step3.txt"};
+
+/// The lines two captures of the same configuration share: all but the date (line 4), the manager
+/// (line 6) and the system (line 7) of the header, and the two trailer lines.
+std::vector<std::string> comparable_lines(std::vector<std::string> lines) {
+  constexpr size_t kTrailerLines = 2;
+  if (lines.size() < 7 + kTrailerLines) return lines;
+  lines.resize(lines.size() - kTrailerLines);
+  lines.erase(lines.begin() + 5, lines.begin() + 7);
+  lines.erase(lines.begin() + 3);
+  return lines;
+}
 
 class CaptureRoundTrip : public ::testing::Test {
  protected:
@@ -294,18 +319,8 @@ TEST_F(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
 
   SimServer replay(kReplayAddress);
   ASSERT_TRUE(replay.ready());
-  std::vector<std::string> commands;
-  for (const std::string& step : kStepOrder) {
-    for (const auto& [file, system, uninitialized] :
-         {std::tuple{"braga", "Braga", kBraga}, std::tuple{"faro", "Faro", kFaro}}) {
-      const std::string name = std::string(file) + "_" + step + ".txt";
-      if (kStepFiles.count(name) == 0) continue;
-      commands.push_back("SELECT SYSTEM \"" + (step == "Step1A" ? uninitialized : std::string(system)) +
-                         "\"");
-      commands.push_back("FILE original/" + name);
-    }
-  }
-  const TolvixRun replayed = run(kReplayAddress, commands);
+  // Every step file is replayed; each sets ON_ERROR=HALT_ON_ERROR, so a failed command would end the run.
+  const TolvixRun replayed = run(kReplayAddress, kReplayCommands);
   ASSERT_EQ(0, replayed.exit_code) << replayed.output;
   ASSERT_EQ(std::string::npos, replayed.output.find("Error")) << replayed.output;
 
@@ -313,12 +328,9 @@ TEST_F(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
   for (const std::string& name : kStepFiles) {
     const std::vector<std::string> original = read_lines(folder_ / "original" / name);
     const std::vector<std::string> rebuilt = read_lines(folder_ / "rebuilt" / name);
-    ASSERT_EQ(original.size(), rebuilt.size()) << name;
+    EXPECT_EQ(comparable_lines(original), comparable_lines(rebuilt)) << name;
+    ASSERT_LE(6u, rebuilt.size()) << name;
     EXPECT_EQ("! Manager: " + kReplayAddress + ":12301", rebuilt[5]) << name;
-    for (size_t line = 0; line + 1 < original.size(); ++line) {
-      if (line == 3 || line == 5) continue;
-      EXPECT_EQ(original[line], rebuilt[line]) << name << " line " << line + 1;
-    }
   }
 }
 
