@@ -4,24 +4,19 @@
 // groups "Default Disk Group" and "Logs"; the DR group "\Data Replication\drg_db" replicates db01 from
 // Lisbon to Porto.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "e2e/program_text.h"
+#include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
 
 namespace {
+
+using namespace e2e;
 
 constexpr const char* kLisbonId = "4508800000000000000000000000000000000001";
 constexpr const char* kPortoId = "4508800000000000000000000000000000000018";
@@ -31,153 +26,18 @@ constexpr const char* kWeb01Id = "5608800000000000000000000000000000000016";
 constexpr const char* kWebFolderId = "4608800000000000000000000000000000000017";
 constexpr const char* kLisbonDefaultGroupId = "4708800000000000000000000000000000000003";
 constexpr const char* kPortoLogsGroupId = "4708800000000000000000000000000000000023";
-constexpr const char* kNoOptionWaits = "SET OPTIONS NOCOMMAND_DELAY NORETRIES";
 const std::string kNoSystem = "\nError: Command not valid until a system is selected (SELECT SYSTEM)";
 
-using Properties = std::vector<std::pair<std::string, std::string>>;
+using Properties = LoggedProperties;
 
-/// helmgate-sim on port 12301 of the test's own loopback address, with the DR state (never saved) and a
-/// request log in a scratch folder; stopped and cleaned up when the object goes.
-class DrSim {
+/// helmgate-sim with the DR state (never saved) and a request log in a scratch folder; stopped and cleaned
+/// up when the object goes.
+class DrSim : public SimServer {
  public:
-  explicit DrSim(std::string address) : address_(std::move(address)) {
-    char pattern[] = "/tmp/tolvix-drm-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    scratch_ = made ? made : "";
-    std::vector<std::string> words = {HELMGATE_SIM_BINARY,
-                                      "--address",
-                                      address_,
-                                      "--port",
-                                      "12301",
-                                      "--state",
-                                      std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/drm.json",
-                                      "--log",
-                                      log_path()};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (scratch_.empty() || pipe2(output, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(output[1], STDOUT_FILENO);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(output[1]);
-    output_fd_ = output[0];
-    read_ready_line();
-  }
-  ~DrSim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (output_fd_ >= 0) close(output_fd_);
-    if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
-  }
-  DrSim(const DrSim&) = delete;
-  DrSim& operator=(const DrSim&) = delete;
-
-  bool ready() const { return ready_line_ == "listening on " + address_ + ":12301"; }
-  const std::string& address() const { return address_; }
-  const std::string& scratch() const { return scratch_; }
-
-  /// The operation, type and properties of every request the server received, in arrival order.
-  std::vector<std::string> sent() const {
-    std::vector<std::string> lines;
-    std::ifstream log(log_path());
-    for (std::string line; std::getline(log, line);) {
-      const size_t from = line.find("\"operation\"");
-      const size_t to = line.find(",\"status\"");
-      lines.push_back(from == std::string::npos || to == std::string::npos ? line
-                                                                           : line.substr(from, to - from));
-    }
-    return lines;
-  }
-
- private:
-  std::string log_path() const { return scratch_ + "/requests.log"; }
-  void read_ready_line() {
-    // A server that cannot start ends, and its output with it; this only guards against one that hangs.
-    constexpr int kStartLimitMilliseconds = 20000;
-    std::string text;
-    while (text.find('\n') == std::string::npos) {
-      pollfd wait_for_output{output_fd_, POLLIN, 0};
-      if (poll(&wait_for_output, 1, kStartLimitMilliseconds) <= 0) break;
-      char buffer[256];
-      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
-      if (count <= 0) break;
-      text.append(buffer, static_cast<size_t>(count));
-    }
-    ready_line_ = text.substr(0, text.find('\n'));
-  }
-
-  std::string address_;
-  std::string scratch_;
-  pid_t pid_ = -1;
-  int output_fd_ = -1;
-  std::string ready_line_;
+  explicit DrSim(const std::string& address)
+      : SimServer(address, {"--state", state_file("drm.json")}, "tolvix-drm") {}
 };
 
-std::string echo(const std::string& prompt, const std::string& line) {
-  return "\n" + prompt + "> " + line + "\n";
-}
-
-std::string select_manager(const DrSim& sim) {
-  return "SELECT MANAGER " + sim.address() + " USERNAME=demo PASSWORD=helmgate-demo";
-}
-
-/// The arguments that select Lisbon, followed by `commands`.
-std::vector<std::string> on_lisbon(const DrSim& sim, const std::vector<std::string>& commands) {
-  std::vector<std::string> arguments = {kNoOptionWaits, select_manager(sim), "SELECT SYSTEM Lisbon"};
-  arguments.insert(arguments.end(), commands.begin(), commands.end());
-  return arguments;
-}
-
-/// What the program prints from its banner until the manager is selected.
-std::string manager_selected(const DrSim& sim) {
-  return std::string(kBanner) + echo("NoSystemSelected", kNoOptionWaits) +
-         echo("NoSystemSelected", "SELECT MANAGER " + sim.address() + " USERNAME=demo PASSWORD=********");
-}
-
-/// What the program prints from its banner until Lisbon is selected, with the arguments of on_lisbon.
-std::string lisbon_selected(const DrSim& sim) {
-  return manager_selected(sim) + echo("NoSystemSelected", "SELECT SYSTEM Lisbon");
-}
-
-/// A text as the request log writes it inside its JSON strings.
-std::string json_text(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    if (c == '\\' || c == '"') escaped.push_back('\\');
-    escaped.push_back(c);
-  }
-  return escaped;
-}
-
-/// The logged form of one request.
-std::string logged(const std::string& operation, const std::string& type, const Properties& properties) {
-  std::string line = "\"operation\":\"" + operation + "\",\"type\":\"" + type + "\",\"properties\":[";
-  for (size_t i = 0; i < properties.size(); ++i) {
-    if (i > 0) line += ",";
-    line += "[\"" + properties[i].first + "\",\"" + json_text(properties[i].second) + "\"]";
-  }
-  return line + "]";
-}
-
-const std::string kSystemsBridgeList =
-    logged("getobjectlist", "storagecell",
-           {{"scellid", "0000000000000000000000000000000000000000"}, {"objecttype", "storagecell"}});
-
-std::string bridge_list(const std::string& system_id, const std::string& type) {
-  return logged("getobjectlist", type, {{"scellid", system_id}, {"objecttype", type}});
-}
-std::string object_list(const std::string& system_id, const std::string& type) {
-  return logged("Get", type, {{"ID", ""}, {"ElementID", system_id}, {"Type", type}});
-}
 const std::string kSystemsObjectList = logged("Get", "Element", {{"ID", ""}, {"Type", "Element"}});
 const std::string kGroupRead =
     logged("getproperties", "drmgroup",
@@ -199,9 +59,9 @@ std::string names(const std::string& heading, const std::vector<std::string>& en
 TEST(DrGroupEndToEnd, ListAndShowTheGroupsOfTheSystem) {
   DrSim sim("127.0.8.1");
   ASSERT_TRUE(sim.ready());
-  const TolvixRun run =
-      run_tolvix(on_lisbon(sim, {"LS DR_GROUP", "SHOW DR_GROUP", "SHOW DR_GROUP drg_db"}), "", sim.scratch());
-  EXPECT_EQ(lisbon_selected(sim) + echo("Lisbon", "LS DR_GROUP") +
+  const TolvixRun run = run_tolvix(
+      on_system(sim, "Lisbon", {"LS DR_GROUP", "SHOW DR_GROUP", "SHOW DR_GROUP drg_db"}), "", sim.scratch());
+  EXPECT_EQ(selected(sim, "Lisbon") + echo("Lisbon", "LS DR_GROUP") +
                 names("DR_Groups", {"\\Data Replication\\drg_db"}) + echo("Lisbon", "SHOW DR_GROUP") +
                 names("DR_Groups", {"\\Data Replication\\drg_db"}) + echo("Lisbon", "SHOW DR_GROUP drg_db") +
                 "\n\\Data Replication\\drg_db information:"
@@ -229,8 +89,8 @@ TEST(DrGroupEndToEnd, ListAndShowTheGroupsOfTheSystem) {
                 "\n                fullcopies : 0",
             run.output);
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ((std::vector<std::string>{kSystemsBridgeList, bridge_list(kLisbonId, "drmgroup"),
-                                      object_list(kLisbonId, "drmgroup"), object_list(kLisbonId, "drmgroup"),
+  EXPECT_EQ((std::vector<std::string>{kSystemList, logged_bridge_list(kLisbonId, "drmgroup"),
+                                      logged_list(kLisbonId, "drmgroup"), logged_list(kLisbonId, "drmgroup"),
                                       kGroupRead}),
             sim.sent());
 }
@@ -244,10 +104,10 @@ TEST(DrGroupEndToEnd, AddInAFolderWithEveryOptionReplicatesToTheDestination) {
       "LOG_DESTINATION_DISK_GROUP=Logs "
       "DESTINATION_VDISK_NAME=web01r COMMENT=\"web pair\" WRITEMODE=ASYNCHRONOUS MAX_LOG_SIZE=278528 "
       "ACCESSMODE=DISABLE LINK_DOWN_AUTOSUSPEND=ENABLE TARGETREDUNDANCY=VRAID5";
-  const TolvixRun run =
-      run_tolvix(on_lisbon(sim, {add, "LS DR_GROUP", "SELECT SYSTEM Porto", "LS VDISK", "LS DR_GROUP"}), "",
-                 sim.scratch());
-  EXPECT_EQ(lisbon_selected(sim) + echo("Lisbon", add) + echo("Lisbon", "LS DR_GROUP") +
+  const TolvixRun run = run_tolvix(
+      on_system(sim, "Lisbon", {add, "LS DR_GROUP", "SELECT SYSTEM Porto", "LS VDISK", "LS DR_GROUP"}), "",
+      sim.scratch());
+  EXPECT_EQ(selected(sim, "Lisbon") + echo("Lisbon", add) + echo("Lisbon", "LS DR_GROUP") +
                 names("DR_Groups", {"\\Data Replication\\Web\\drg_web", "\\Data Replication\\drg_db"}) +
                 echo("Lisbon", "SELECT SYSTEM Porto") + echo("Porto", "LS VDISK") +
                 names("Vdisks", {"\\Virtual Disks\\db01\\ACTIVE", "\\Virtual Disks\\web01r\\ACTIVE"}) +
@@ -257,10 +117,10 @@ TEST(DrGroupEndToEnd, AddInAFolderWithEveryOptionReplicatesToTheDestination) {
   EXPECT_EQ(0, run.exit_code);
   const std::vector<std::string> sent = sim.sent();
   ASSERT_GE(sent.size(), 8u);
-  EXPECT_EQ((std::vector<std::string>{kSystemsBridgeList, object_list(kLisbonId, "Folder"),
-                                      object_list(kLisbonId, "Storage"), kSystemsObjectList,
-                                      object_list(kPortoId, "DiskGroup"), object_list(kLisbonId, "DiskGroup"),
-                                      object_list(kPortoId, "DiskGroup"),
+  EXPECT_EQ((std::vector<std::string>{kSystemList, logged_list(kLisbonId, "Folder"),
+                                      logged_list(kLisbonId, "Storage"), kSystemsObjectList,
+                                      logged_list(kPortoId, "DiskGroup"), logged_list(kLisbonId, "DiskGroup"),
+                                      logged_list(kPortoId, "DiskGroup"),
                                       logged("createobject", "drmgroup",
                                              {{"targetredundancy", "vraid5"},
                                               {"scellid", kLisbonId},
@@ -300,18 +160,18 @@ TEST(DrGroupEndToEnd, AddIsRefusedBeforeAnythingIsCreated) {
        "\nError: Invalid Max Log Size value, possible values between 278528 (136MB) and 4294967296 (2TB)"},
   };
   std::vector<std::string> commands;
-  std::string output = lisbon_selected(sim);
+  std::string output = selected(sim, "Lisbon");
   for (const auto& [line, message] : cases) {
     commands.push_back(line);
     output += echo("Lisbon", line) + message;
   }
-  const TolvixRun run = run_tolvix(on_lisbon(sim, commands), "", sim.scratch());
+  const TolvixRun run = run_tolvix(on_system(sim, "Lisbon", commands), "", sim.scratch());
   EXPECT_EQ(output, run.output);
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ((std::vector<std::string>{kSystemsBridgeList, object_list(kLisbonId, "Storage"),
-                                      object_list(kLisbonId, "Storage"), kSystemsObjectList,
-                                      object_list(kLisbonId, "Folder"), object_list(kLisbonId, "Storage"),
-                                      kSystemsObjectList, object_list(kPortoId, "DiskGroup")}),
+  EXPECT_EQ((std::vector<std::string>{kSystemList, logged_list(kLisbonId, "Storage"),
+                                      logged_list(kLisbonId, "Storage"), kSystemsObjectList,
+                                      logged_list(kLisbonId, "Folder"), logged_list(kLisbonId, "Storage"),
+                                      kSystemsObjectList, logged_list(kPortoId, "DiskGroup")}),
             sim.sent());
 }
 
@@ -319,9 +179,10 @@ TEST(DrGroupEndToEnd, ServerRefusalStopsARunThatHaltsOnErrors) {
   DrSim sim("127.0.8.4");
   ASSERT_TRUE(sim.ready());
   const std::string add = "ADD DR_GROUP drg2 VDISK=web01 DESTINATION_SYSTEM=Lisbon";
-  const TolvixRun run = run_tolvix(on_lisbon(sim, {"SET OPTIONS ON_ERROR=HALT_ON_ERROR", add, "LS DR_GROUP"}),
-                                   "\n", sim.scratch());
-  EXPECT_EQ(lisbon_selected(sim) + echo("Lisbon", "SET OPTIONS ON_ERROR=HALT_ON_ERROR") +
+  const TolvixRun run =
+      run_tolvix(on_system(sim, "Lisbon", {"SET OPTIONS ON_ERROR=HALT_ON_ERROR", add, "LS DR_GROUP"}), "\n",
+                 sim.scratch());
+  EXPECT_EQ(selected(sim, "Lisbon") + echo("Lisbon", "SET OPTIONS ON_ERROR=HALT_ON_ERROR") +
                 echo("Lisbon", add) +
                 "\nError: The destination must be another storage system\n\nPress return to exit",
             run.output);
@@ -345,8 +206,8 @@ TEST(DrGroupEndToEnd, EverySimpleSettingReachesTheGroup) {
   std::vector<std::string> commands = settings;
   commands.push_back("SET DR_GROUP drg_db NOSUSPEND");
   commands.push_back("SHOW DR_GROUP drg_main");
-  const TolvixRun run = run_tolvix(on_lisbon(sim, commands), "", sim.scratch());
-  std::string output = lisbon_selected(sim);
+  const TolvixRun run = run_tolvix(on_system(sim, "Lisbon", commands), "", sim.scratch());
+  std::string output = selected(sim, "Lisbon");
   for (const std::string& line : settings)
     output += echo("Lisbon", line);
   output += echo("Lisbon", "SET DR_GROUP drg_db NOSUSPEND") + "\nError: drg_db not found" +
@@ -390,10 +251,10 @@ TEST(DrGroupEndToEnd, EverySimpleSettingReachesTheGroup) {
 TEST(DrGroupEndToEnd, FailoverTurnsTheGroupAround) {
   DrSim sim("127.0.8.6");
   ASSERT_TRUE(sim.ready());
-  const TolvixRun run =
-      run_tolvix(on_lisbon(sim, {"SET DR_GROUP drg_db FAILOVER", "SET DR_GROUP drg_db ADD_VDISK=web01"}), "",
-                 sim.scratch());
-  EXPECT_EQ(lisbon_selected(sim) + echo("Lisbon", "SET DR_GROUP drg_db FAILOVER") +
+  const TolvixRun run = run_tolvix(
+      on_system(sim, "Lisbon", {"SET DR_GROUP drg_db FAILOVER", "SET DR_GROUP drg_db ADD_VDISK=web01"}), "",
+      sim.scratch());
+  EXPECT_EQ(selected(sim, "Lisbon") + echo("Lisbon", "SET DR_GROUP drg_db FAILOVER") +
                 echo("Lisbon", "SET DR_GROUP drg_db ADD_VDISK=web01") +
                 "\nError: Members are added on the DR group's source system",
             run.output);
@@ -426,7 +287,7 @@ TEST(DrGroupEndToEnd, MembersAreAddedDetachedAndDeleted) {
       {"SET DR_GROUP drg9 ADD_VDISK=web01", "\nError: drg9 not found"},
   };
   std::vector<std::string> commands;
-  std::string output = lisbon_selected(sim);
+  std::string output = selected(sim, "Lisbon");
   for (const auto& [line, message] : steps) {
     commands.push_back(line);
     output += echo("Lisbon", line) + message;
@@ -435,16 +296,16 @@ TEST(DrGroupEndToEnd, MembersAreAddedDetachedAndDeleted) {
   // The detached copy stays on the destination; the deleted one is gone.
   output += echo("Lisbon", "SELECT SYSTEM Porto") + echo("Porto", "LS VDISK") +
             names("Vdisks", {"\\Virtual Disks\\app01r\\ACTIVE", "\\Virtual Disks\\db01\\ACTIVE"});
-  const TolvixRun run = run_tolvix(on_lisbon(sim, commands), "", sim.scratch());
+  const TolvixRun run = run_tolvix(on_system(sim, "Lisbon", commands), "", sim.scratch());
   EXPECT_EQ(output, run.output);
   EXPECT_EQ(0, run.exit_code);
-  const std::string group_list = object_list(kLisbonId, "drmgroup");
-  const std::string vdisk_list = bridge_list(kLisbonId, "virtualdisk");
+  const std::string group_list = logged_list(kLisbonId, "drmgroup");
+  const std::string vdisk_list = logged_bridge_list(kLisbonId, "virtualdisk");
   EXPECT_EQ((std::vector<std::string>{
-                kSystemsBridgeList,
+                kSystemList,
                 group_list,
                 kGroupRead,
-                object_list(kPortoId, "DiskGroup"),
+                logged_list(kPortoId, "DiskGroup"),
                 vdisk_list,
                 member_change(kApp01Id, {{"targetredundancy", "vraid1"},
                                          {"remotevirtualdiskname", "app01r"},
@@ -475,8 +336,8 @@ TEST(DrGroupEndToEnd, MembersAreAddedDetachedAndDeleted) {
                 member_change("5608800000000000000000000000000000000015",
                               {{"removefromdrgroup", "detach"}, {"scellid", kLisbonId}}),
                 group_list,
-                kSystemsBridgeList,
-                bridge_list(kPortoId, "virtualdisk"),
+                kSystemList,
+                logged_bridge_list(kPortoId, "virtualdisk"),
             }),
             sim.sent());
 }
@@ -484,11 +345,11 @@ TEST(DrGroupEndToEnd, MembersAreAddedDetachedAndDeleted) {
 TEST(DrGroupEndToEnd, DeleteLeavesTheCopiesAsOrdinaryDisks) {
   DrSim sim("127.0.8.8");
   ASSERT_TRUE(sim.ready());
-  const TolvixRun run =
-      run_tolvix(on_lisbon(sim, {"DELETE DR_GROUP drg7", "DELETE DR_GROUP drg_db", "LS DR_GROUP",
-                                 "SHOW DR_GROUP", "SELECT SYSTEM Porto", "LS VDISK"}),
-                 "", sim.scratch());
-  EXPECT_EQ(lisbon_selected(sim) + echo("Lisbon", "DELETE DR_GROUP drg7") + "\nError: drg7 not found" +
+  const TolvixRun run = run_tolvix(on_system(sim, "Lisbon",
+                                             {"DELETE DR_GROUP drg7", "DELETE DR_GROUP drg_db", "LS DR_GROUP",
+                                              "SHOW DR_GROUP", "SELECT SYSTEM Porto", "LS VDISK"}),
+                                   "", sim.scratch());
+  EXPECT_EQ(selected(sim, "Lisbon") + echo("Lisbon", "DELETE DR_GROUP drg7") + "\nError: drg7 not found" +
                 echo("Lisbon", "DELETE DR_GROUP drg_db") + echo("Lisbon", "LS DR_GROUP") +
                 names("DR_Groups", {"No DR_Groups found"}) + echo("Lisbon", "SHOW DR_GROUP") +
                 names("DR_Groups", {"No DR_Groups found"}) + echo("Lisbon", "SELECT SYSTEM Porto") +
@@ -498,7 +359,7 @@ TEST(DrGroupEndToEnd, DeleteLeavesTheCopiesAsOrdinaryDisks) {
   const std::vector<std::string> sent = sim.sent();
   ASSERT_GE(sent.size(), 4u);
   EXPECT_EQ((std::vector<std::string>{
-                bridge_list(kLisbonId, "drmgroup"), bridge_list(kLisbonId, "drmgroup"),
+                logged_bridge_list(kLisbonId, "drmgroup"), logged_bridge_list(kLisbonId, "drmgroup"),
                 logged("deleteobject", "drmgroup",
                        {{"scellid", kLisbonId}, {"objectid", kGroupId}, {"objecttype", "drmgroup"}})}),
             std::vector<std::string>(sent.begin() + 1, sent.begin() + 4));

@@ -1,12 +1,6 @@
 // The request layer's exchange and ready-made reads against a running helmgate-sim: the real client
 // library, the real transport and the server's own answers.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/sim_server.h"
 #include "requests/drovex_answer.h"
 #include "requests/drovex_exchange.h"
 #include "requests/drovex_fetch.h"
@@ -21,66 +16,9 @@
 
 namespace {
 
+using e2e::SimServer;
+
 constexpr char kLisbonId[] = "4508100000000000000000000000000000000001";
-
-/// helmgate-sim on port 12301 of a loopback address of the test's own, with the bundled demo state;
-/// stopped when the object goes.
-class SimServer {
- public:
-  SimServer(const std::string& address, const std::vector<std::string>& options) {
-    std::vector<std::string> words = {HELMGATE_SIM_BINARY, "--address", address, "--port", "12301"};
-    words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(output[1], STDOUT_FILENO);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(output[1]);
-    output_fd_ = output[0];
-    read_ready_line();
-  }
-  ~SimServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (output_fd_ >= 0) close(output_fd_);
-  }
-  SimServer(const SimServer&) = delete;
-  SimServer& operator=(const SimServer&) = delete;
-
-  /// True once the server said it is listening.
-  bool ready() const { return ready_line_.rfind("listening on ", 0) == 0; }
-  const std::string& ready_line() const { return ready_line_; }
-
- private:
-  void read_ready_line() {
-    // A server that cannot start ends, and its output with it; this only guards against one that hangs.
-    constexpr int kStartLimitMilliseconds = 20000;
-    std::string text;
-    while (text.find('\n') == std::string::npos) {
-      pollfd wait_for_output{output_fd_, POLLIN, 0};
-      if (poll(&wait_for_output, 1, kStartLimitMilliseconds) <= 0) break;
-      char buffer[256];
-      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
-      if (count <= 0) break;
-      text.append(buffer, static_cast<size_t>(count));
-    }
-    ready_line_ = text.substr(0, text.find('\n'));
-  }
-
-  pid_t pid_ = -1;
-  int output_fd_ = -1;
-  std::string ready_line_;
-};
 
 /// A session logged in to the manager at `address` as the demo user, its output captured and its waits
 /// counted.

@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace e2e;
 using namespace storage_e2e;
 
 const std::string kFastId = "470860000000000000000000000000000000002A";

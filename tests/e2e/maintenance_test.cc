@@ -3,175 +3,42 @@
 // "Lisbon" and "Porto", each with controllers A and B; Porto has the disk groups "Default Disk Group"
 // (Disk 001 to 008), "Logs" (Disk 009 to 016) and the ungrouped Disk 017 and 018.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "e2e/program_text.h"
+#include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
+
+using namespace e2e;
 
 constexpr const char* kLisbonId = "4508800000000000000000000000000000000001";
 constexpr const char* kPortoId = "4508800000000000000000000000000000000018";
 constexpr const char* kControllerA = "4308800000000000000000000000000000000012";
 constexpr const char* kControllerB = "4308800000000000000000000000000000000013";
 constexpr const char* kAllSystems = "0000000000000000000000000000000000000000";
-constexpr const char* kNoOptionWaits = "SET OPTIONS NOCOMMAND_DELAY NORETRIES";
 const std::string kNoManager = "\nError: Command not valid until a manager is selected (SELECT MANAGER)";
 const std::string kNoSystem = "\nError: Command not valid until a system is selected (SELECT SYSTEM)";
 const std::string kConnectError =
     "\nError: EMClientAPITNG error ->\n"
     "EMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection with the server.\n";
 
-using Properties = std::vector<std::pair<std::string, std::string>>;
+using Properties = LoggedProperties;
 
-/// helmgate-sim on port 12301 of the test's own loopback address, with the state of the DR tests (never
-/// saved) and a request log in a scratch folder, where the program runs too; stopped and cleaned up when
-/// the object goes.
-class MaintenanceSim {
+/// helmgate-sim with the state of the DR tests (never saved) and a request log in a scratch folder, where the
+/// program runs too; stopped and cleaned up when the object goes.
+class MaintenanceSim : public SimServer {
  public:
-  explicit MaintenanceSim(std::string address) : address_(std::move(address)) {
-    char pattern[] = "/tmp/tolvix-maintenance-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    scratch_ = made ? made : "";
-    std::vector<std::string> words = {HELMGATE_SIM_BINARY,
-                                      "--address",
-                                      address_,
-                                      "--port",
-                                      "12301",
-                                      "--state",
-                                      std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/drm.json",
-                                      "--log",
-                                      log_path()};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (scratch_.empty() || pipe2(output, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(output[1], STDOUT_FILENO);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(output[1]);
-    output_fd_ = output[0];
-    read_ready_line();
-  }
-  ~MaintenanceSim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (output_fd_ >= 0) close(output_fd_);
-    if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
-  }
-  MaintenanceSim(const MaintenanceSim&) = delete;
-  MaintenanceSim& operator=(const MaintenanceSim&) = delete;
-
-  bool ready() const { return ready_line_ == "listening on " + address_ + ":12301"; }
-  const std::string& address() const { return address_; }
-  const std::string& scratch() const { return scratch_; }
-
-  /// The operation, type and properties of every request the server received, in arrival order.
-  std::vector<std::string> sent() const {
-    std::vector<std::string> lines;
-    std::ifstream log(log_path());
-    for (std::string line; std::getline(log, line);) {
-      const size_t from = line.find("\"operation\"");
-      const size_t to = line.find(",\"status\"");
-      lines.push_back(from == std::string::npos || to == std::string::npos ? line
-                                                                           : line.substr(from, to - from));
-    }
-    return lines;
-  }
-
- private:
-  std::string log_path() const { return scratch_ + "/requests.log"; }
-  void read_ready_line() {
-    // A server that cannot start ends, and its output with it; this only guards against one that hangs.
-    constexpr int kStartLimitMilliseconds = 20000;
-    std::string text;
-    while (text.find('\n') == std::string::npos) {
-      pollfd wait_for_output{output_fd_, POLLIN, 0};
-      if (poll(&wait_for_output, 1, kStartLimitMilliseconds) <= 0) break;
-      char buffer[256];
-      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
-      if (count <= 0) break;
-      text.append(buffer, static_cast<size_t>(count));
-    }
-    ready_line_ = text.substr(0, text.find('\n'));
-  }
-
-  std::string address_;
-  std::string scratch_;
-  pid_t pid_ = -1;
-  int output_fd_ = -1;
-  std::string ready_line_;
+  explicit MaintenanceSim(const std::string& address)
+      : SimServer(address, {"--state", state_file("drm.json")}, "tolvix-maintenance") {}
 };
 
-std::string echo(const std::string& prompt, const std::string& line) {
-  return "\n" + prompt + "> " + line + "\n";
-}
-
-std::string select_manager(const std::string& address) {
-  return "SELECT MANAGER " + address + " USERNAME=demo PASSWORD=helmgate-demo";
-}
-std::string select_manager_echo(const std::string& address) {
-  return echo("NoSystemSelected", "SELECT MANAGER " + address + " USERNAME=demo PASSWORD=********");
-}
-
-/// The arguments that select `system`, followed by `commands`.
-std::vector<std::string> on_system(const MaintenanceSim& sim, const std::string& system,
-                                   const std::vector<std::string>& commands) {
-  std::vector<std::string> arguments = {kNoOptionWaits, select_manager(sim.address()),
-                                        "SELECT SYSTEM " + system};
-  arguments.insert(arguments.end(), commands.begin(), commands.end());
-  return arguments;
-}
-
-/// What the program prints from its banner until `system` is selected, with the arguments of on_system.
-std::string selected(const MaintenanceSim& sim, const std::string& system) {
-  return std::string(kBanner) + echo("NoSystemSelected", kNoOptionWaits) +
-         select_manager_echo(sim.address()) + echo("NoSystemSelected", "SELECT SYSTEM " + system);
-}
-
-/// A text as the request log writes it inside its JSON strings.
-std::string json_text(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    if (c == '\\' || c == '"') escaped.push_back('\\');
-    escaped.push_back(c);
-  }
-  return escaped;
-}
-
-/// The logged form of one request.
-std::string logged(const std::string& operation, const std::string& type, const Properties& properties) {
-  std::string line = "\"operation\":\"" + operation + "\",\"type\":\"" + type + "\",\"properties\":[";
-  for (size_t i = 0; i < properties.size(); ++i) {
-    if (i > 0) line += ",";
-    line += "[\"" + properties[i].first + "\",\"" + json_text(properties[i].second) + "\"]";
-  }
-  return line + "]";
-}
-
-const std::string kSystemsList =
-    logged("getobjectlist", "storagecell", {{"scellid", kAllSystems}, {"objecttype", "storagecell"}});
 const std::string kVersionRead = logged("getsysteminfo", "", {});
 
 std::string library_request(const std::string& operation, const std::string& system_id) {
@@ -218,13 +85,6 @@ size_t count_of(const std::string& text, const std::string& part) {
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
     ++count;
   return count;
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 TEST(MaintenanceEndToEnd, EmVersionAsksPort12301WhateverPortTheManagerCarries) {
@@ -313,7 +173,7 @@ TEST(MaintenanceEndToEnd, DiskExerciseStartsStopsAndSummarises) {
   for (int number = 1; number <= 18; ++number)
     every_disk.push_back(porto_disk(number));
   EXPECT_EQ(
-      (std::vector<std::string>{kSystemsList, library_request("diskexercisesummary", kPortoId),
+      (std::vector<std::string>{kSystemList, library_request("diskexercisesummary", kPortoId),
                                 library_request("stopdiskexercise", kPortoId), disk_list(kPortoId),
                                 start_on(kPortoId, {porto_disk(9), porto_disk(1)}),
                                 library_request("diskexercisesummary", kPortoId), disk_list(kPortoId),
@@ -330,7 +190,7 @@ TEST(MaintenanceEndToEnd, OneDiskNamedAtTheEndOfTheLineIsTheOnlyOneExercised) {
   EXPECT_EQ(selected(sim, "Porto") + echo("Porto", start), run.output);
   EXPECT_EQ(0, run.exit_code);
   EXPECT_EQ(
-      (std::vector<std::string>{kSystemsList, disk_list(kPortoId), start_on(kPortoId, {porto_disk(17)})}),
+      (std::vector<std::string>{kSystemList, disk_list(kPortoId), start_on(kPortoId, {porto_disk(17)})}),
       sim.sent());
 }
 
@@ -366,7 +226,7 @@ TEST(MaintenanceEndToEnd, ControllersRestartAndShutDown) {
   const std::vector<std::string> sent = sim.sent();
   ASSERT_GE(sent.size(), 6u);
   EXPECT_EQ((std::vector<std::string>{
-                kSystemsList, controller_list(kLisbonId),
+                kSystemList, controller_list(kLisbonId),
                 set_power(kControllerA, {{"Coupled", "YES"}, {"Restart", "YES"}}), controller_list(kLisbonId),
                 set_power(kControllerB, {{"Coupled", "NO"}, {"Restart", "NO"}}), controller_list(kLisbonId)}),
             std::vector<std::string>(sent.begin(), sent.begin() + 6));
@@ -385,7 +245,7 @@ TEST(MaintenanceEndToEnd, RediscoverNeedsNoSystemRefreshAsksForTheSelectedOne) {
                 echo("Porto", "REDISCOVER"),
             run.output);
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ((std::vector<std::string>{discover(kAllSystems), kSystemsList, discover(kPortoId),
+  EXPECT_EQ((std::vector<std::string>{discover(kAllSystems), kSystemList, discover(kPortoId),
                                       discover(kAllSystems)}),
             sim.sent());
 }

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/sim_server.h"
+
 extern char** environ;
 
 namespace {
@@ -36,56 +38,6 @@ constexpr char kKillLine[] = "\x15";
 constexpr char kEndOfInput[] = "\x04";
 const std::string kPrompt = "NoSystemSelected> ";
 constexpr char kHistoryHeader[] = "_HiStOrY_V2_\n";
-
-/// helmgate-sim on port 12301 of the test's own loopback address, with one user; stopped when it goes.
-class SimServer {
- public:
-  SimServer(const std::string& address, const std::string& user) {
-    std::vector<std::string> words = {
-        HELMGATE_SIM_BINARY, "--address", address, "--port", "12301", "--user", user};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(output[1], STDOUT_FILENO);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(output[1]);
-    output_fd_ = output[0];
-    std::string text;
-    while (text.find('\n') == std::string::npos) {
-      pollfd wait_for_output{output_fd_, POLLIN, 0};
-      if (poll(&wait_for_output, 1, kOutputLimitMilliseconds) <= 0) break;
-      char buffer[256];
-      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
-      if (count <= 0) break;
-      text.append(buffer, static_cast<size_t>(count));
-    }
-    ready_ = text.rfind("listening on ", 0) == 0;
-  }
-  ~SimServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (output_fd_ >= 0) close(output_fd_);
-  }
-  SimServer(const SimServer&) = delete;
-  SimServer& operator=(const SimServer&) = delete;
-
-  bool ready() const { return ready_; }
-
- private:
-  pid_t pid_ = -1;
-  int output_fd_ = -1;
-  bool ready_ = false;
-};
 
 /// Just enough of a terminal to follow the editing prompt: printable characters, carriage return, line feed,
 /// backspace, automatic wrap at the last column, and the cursor moves and erasures of the escape sequences.
@@ -310,8 +262,8 @@ class PromptAtTerminal : public ::testing::Test {
 };
 
 TEST_F(PromptAtTerminal, CompletesRecallsMasksAndKeepsTheHistory) {
-  SimServer server("127.0.10.1", "admin:helm-secret");
-  ASSERT_TRUE(server.ready());
+  e2e::SimServer server("127.0.10.1", {"--user", "admin:helm-secret"});
+  ASSERT_TRUE(server.ready()) << server.ready_line();
   TerminalRun run(home_);
   ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
 

@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace e2e;
 using namespace storage_e2e;
 
 const std::string kDb01Id = "5608600000000000000000000000000000000021";
@@ -32,16 +33,6 @@ std::string listing(const std::string& kind, const std::vector<std::string>& nam
   for (const std::string& name : names)
     text += "\n  " + name;
   if (names.empty()) text += "\n  No " + kind + " found";
-  return text;
-}
-
-/// The aligned lines LS and FIND print for one bridge object.
-std::string bridge_object(const std::vector<std::pair<std::string, std::string>>& fields) {
-  std::string text = "\nobject\n";
-  for (const auto& [name, value] : fields) {
-    std::string dots(37 - name.size(), '.');
-    text += "  " + name + " " + dots + ": " + value + "\n";
-  }
   return text;
 }
 

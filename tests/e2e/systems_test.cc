@@ -2,27 +2,22 @@
 // compared by its whole output. The state holds "Alpha" (no virtual disks), "Bravo" (one virtual disk)
 // and an uninitialized system.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/program_text.h"
+#include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
 
 namespace {
 
-const std::string kStatePath = std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/systems.json";
-const std::string kEmptyStatePath = std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/no_systems.json";
+using namespace e2e;
+
+const std::string kStatePath = state_file("systems.json");
+const std::string kEmptyStatePath = state_file("no_systems.json");
 const std::string kBannerText(kBanner);
 const std::string kEndOfInput = "\nError: Input stream error:\n       Success";
 const std::string kUninitialized = "Uninitialized Storage System [5000-1FE1-5000-0C03]";
@@ -31,83 +26,6 @@ const std::string kBravoId = "4508000000000000000000000000000000000115";
 const std::string kUninitializedId = "4508000000000000000000000000000000000127";
 const std::string kPermissionDenied =
     "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_PERMISSIONDENIED_ERROR : Invalid username or password.\n";
-
-/// helmgate-sim on port 12301 of its own loopback address; stopped when the object goes.
-class SimServer {
- public:
-  SimServer(const std::string& address, const std::vector<std::string>& options) {
-    std::vector<std::string> words = {HELMGATE_SIM_BINARY, "--address", address, "--port", "12301"};
-    words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(output[1], STDOUT_FILENO);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(output[1]);
-    output_fd_ = output[0];
-    read_ready_line();
-  }
-  ~SimServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (output_fd_ >= 0) close(output_fd_);
-  }
-  SimServer(const SimServer&) = delete;
-  SimServer& operator=(const SimServer&) = delete;
-
-  bool ready() const { return ready_line_.rfind("listening on ", 0) == 0; }
-
- private:
-  void read_ready_line() {
-    // A server that cannot start ends, and its output with it; the limit only guards against one that hangs.
-    constexpr int kStartLimitMilliseconds = 20000;
-    std::string text;
-    while (text.find('\n') == std::string::npos) {
-      pollfd wait_for_output{output_fd_, POLLIN, 0};
-      if (poll(&wait_for_output, 1, kStartLimitMilliseconds) <= 0) break;
-      char buffer[256];
-      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
-      if (count <= 0) break;
-      text.append(buffer, static_cast<size_t>(count));
-    }
-    ready_line_ = text.substr(0, text.find('\n'));
-  }
-
-  pid_t pid_ = -1;
-  int output_fd_ = -1;
-  std::string ready_line_;
-};
-
-/// The echo of one argument command behind the prompt.
-std::string echo(const std::string& prompt, const std::string& line) {
-  return "\n" + prompt + "> " + line + "\n";
-}
-
-std::string field(size_t column, const std::string& name, const std::string& value) {
-  return "\n" + std::string(column - name.size(), ' ') + name + " : " + value;
-}
-
-/// One line of the aligned bridge display at width 80: the colon in column 40.
-std::string aligned(const std::string& name, const std::string& value) {
-  return "  " + name + " " + std::string(40 - 2 - name.size() - 1, '.') + ": " + value + "\n";
-}
-
-std::string bridge_object(const std::vector<std::pair<std::string, std::string>>& fields) {
-  std::string text = "\nobject\n";
-  for (const auto& [name, value] : fields)
-    text += aligned(name, value);
-  return text;
-}
 
 std::string alpha_bridge(const std::string& name = "Alpha") {
   return bridge_object({{"objectid", kAlphaId},
@@ -282,20 +200,16 @@ TEST_F(SystemsTest, SelectSystemLooksAgainThroughTheObjectInterfaceAfterAServerR
 }
 
 TEST_F(SystemsTest, SelectSystemWithRefusedCredentialsDoesNotLookAgain) {
-  const std::string log_path = ::testing::TempDir() + "systems_select_refused.log";
-  std::remove(log_path.c_str());
-  start_server(8, {"--log", log_path});
+  start_server(8);
   const TolvixRun result = run_tolvix({select_manager("wrong"), "SELECT SYSTEM Alpha"});
   EXPECT_EQ(
       kBannerText + manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Alpha") + kPermissionDenied,
       result.output);
-  std::ifstream log(log_path);
-  std::stringstream lines;
-  lines << log.rdbuf();
-  const std::string text = lines.str();
+  std::string text;
+  for (const std::string& line : server_->requests())
+    text += line + "\n";
   EXPECT_NE(std::string::npos, text.find("\"operation\":\"getobjectlist\""));
   EXPECT_EQ(std::string::npos, text.find("\"operation\":\"Get\""));
-  std::remove(log_path.c_str());
 }
 
 TEST_F(SystemsTest, EarlierClientErrorDoesNotSilenceSelectSystem) {
