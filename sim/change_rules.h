@@ -108,6 +108,60 @@ inline std::optional<int> bounded(const std::string& text, int low, int high) {
   return static_cast<int>(*n);
 }
 
+// An optional setting whose text `translate` turns into the stored value: absent, `field` keeps its value;
+// a text it does not know is refused as "Unknown <what> <text>".
+template <typename Translate>
+std::optional<Reply> take_setting(const Request& r, const char* property, const char* what,
+                                  Translate translate, std::string& field) {
+  if (!r.has(property)) return std::nullopt;
+  auto value = translate(r.value(property));
+  if (!value) return failure(status::kInvalid, std::string("Unknown ") + what + " " + r.value(property));
+  field = *value;
+  return std::nullopt;
+}
+
+// The same for a setting of a few fixed texts, matched regardless of case.
+inline std::optional<Reply> take_choice(const Request& r, const char* property, const char* what,
+                                        std::initializer_list<std::pair<const char*, const char*>> table,
+                                        std::string& field) {
+  return take_setting(
+      r, property, what, [&](const std::string& text) { return choice(text, table); }, field);
+}
+
+inline std::optional<Reply> take_os_unit_id(const Request& r, Vdisk& v) {
+  if (!r.has("MirID")) return std::nullopt;
+  v.os_unit_id = bounded(r.value("MirID"), 0, kMaxOsUnitId);
+  if (!v.os_unit_id) return failure(status::kInvalid, "The OS unit id must be 0 to 32767");
+  return std::nullopt;
+}
+
+// The settings a virtual disk takes both when it is created and when it is changed, checked in this order.
+inline std::optional<Reply> take_vdisk_settings(const Request& r, Vdisk& v) {
+  if (auto bad = take_choice(r, "writecache", "write cache",
+                             {{"writeback", "writeback"}, {"writethrough", "writethrough"}}, v.write_cache))
+    return bad;
+  if (auto bad = take_choice(r, "mirrorcache", "mirror cache",
+                             {{"mirrored", "mirrored"}, {"notmirrored", "notmirrored"}}, v.mirror_cache))
+    return bad;
+  if (auto bad =
+          take_choice(r, "ReadCache", "read cache", {{"On", "enable"}, {"Off", "disable"}}, v.read_cache))
+    return bad;
+  if (auto bad = take_choice(r, "WriteProtect", "write protection", {{"YES", "enable"}, {"NO", "disable"}},
+                             v.write_protect))
+    return bad;
+  if (auto bad = take_setting(r, "PrefPath", "preferred path", preferred_path_value, v.preferred_path))
+    return bad;
+  return take_os_unit_id(r, v);
+}
+
+inline std::optional<Reply> take_occupancy_alarm(const Request& r, int& field) {
+  if (!r.has("occupancyalarmlevel")) return std::nullopt;
+  auto level = bounded(r.value("occupancyalarmlevel"), 1, 100);
+  if (!level) return failure(status::kInvalid, "The occupancy alarm level must be 1 to 100");
+  field = *level;
+  return std::nullopt;
+}
+
 // World wide LUN names: NAA type 6, 32 hex digits; kept in one written form so captures replay unchanged.
 inline std::optional<std::string> wwlun_value(const std::string& text) {
   auto digits = hex_digits(text);

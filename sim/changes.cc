@@ -39,21 +39,11 @@ Reply ElementManager::create_disk_group(const Request& r, System& s) {
   group.name = std::string(kDiskGroupsRoot) + name;
   if (name_taken(s, group.name))
     return failure(status::kDuplicate, "A disk group named " + group.name + " already exists");
-  if (r.has("diskgrpdisktype")) {
-    auto t = disk_type_value(r.value("diskgrpdisktype"));
-    if (!t) return failure(status::kInvalid, "Unknown disk type " + r.value("diskgrpdisktype"));
-    group.disk_type = *t;
-  }
-  if (r.has("SparePolicy")) {
-    auto p = spare_policy_value(r.value("SparePolicy"));
-    if (!p) return failure(status::kInvalid, "Unknown spare policy " + r.value("SparePolicy"));
-    group.spare_policy = *p;
-  }
-  if (r.has("occupancyalarmlevel")) {
-    auto level = bounded(r.value("occupancyalarmlevel"), 1, 100);
-    if (!level) return failure(status::kInvalid, "The occupancy alarm level must be 1 to 100");
-    group.occupancy_alarm = *level;
-  }
+  if (auto bad = take_setting(r, "diskgrpdisktype", "disk type", disk_type_value, group.disk_type))
+    return *bad;
+  if (auto bad = take_setting(r, "SparePolicy", "spare policy", spare_policy_value, group.spare_policy))
+    return *bad;
+  if (auto bad = take_occupancy_alarm(r, group.occupancy_alarm)) return *bad;
   group.comments = r.value("comments");
   std::uint64_t count = kMinGroupDisks;
   if (r.has("DeviceCount")) {
@@ -118,41 +108,8 @@ Reply ElementManager::create_vdisk(const Request& r, System& s) {
   }
   v.group_id = group->id;
   v.size_gb = *size;
-  if (r.has("RedundType")) {
-    auto value = redundancy_value(r.value("RedundType"));
-    if (!value) return failure(status::kInvalid, "Unknown redundancy " + r.value("RedundType"));
-    v.redundancy = *value;
-  }
-  if (r.has("writecache")) {
-    auto value =
-        choice(r.value("writecache"), {{"writeback", "writeback"}, {"writethrough", "writethrough"}});
-    if (!value) return failure(status::kInvalid, "Unknown write cache " + r.value("writecache"));
-    v.write_cache = *value;
-  }
-  if (r.has("mirrorcache")) {
-    auto value = choice(r.value("mirrorcache"), {{"mirrored", "mirrored"}, {"notmirrored", "notmirrored"}});
-    if (!value) return failure(status::kInvalid, "Unknown mirror cache " + r.value("mirrorcache"));
-    v.mirror_cache = *value;
-  }
-  if (r.has("ReadCache")) {
-    auto value = choice(r.value("ReadCache"), {{"On", "enable"}, {"Off", "disable"}});
-    if (!value) return failure(status::kInvalid, "Unknown read cache " + r.value("ReadCache"));
-    v.read_cache = *value;
-  }
-  if (r.has("WriteProtect")) {
-    auto value = choice(r.value("WriteProtect"), {{"YES", "enable"}, {"NO", "disable"}});
-    if (!value) return failure(status::kInvalid, "Unknown write protection " + r.value("WriteProtect"));
-    v.write_protect = *value;
-  }
-  if (r.has("PrefPath")) {
-    auto value = preferred_path_value(r.value("PrefPath"));
-    if (!value) return failure(status::kInvalid, "Unknown preferred path " + r.value("PrefPath"));
-    v.preferred_path = *value;
-  }
-  if (r.has("MirID")) {
-    v.os_unit_id = bounded(r.value("MirID"), 0, kMaxOsUnitId);
-    if (!v.os_unit_id) return failure(status::kInvalid, "The OS unit id must be 0 to 32767");
-  }
+  if (auto bad = take_setting(r, "RedundType", "redundancy", redundancy_value, v.redundancy)) return *bad;
+  if (auto bad = take_vdisk_settings(r, v)) return *bad;
   v.comments = r.value("comments");
   v.hexuid = new_hexuid();
   v.wwlunid = v.hexuid;
@@ -323,15 +280,8 @@ Reply ElementManager::copy(const Request& r, System& s) {
   }
   if (name_taken(s, v.name))
     return failure(status::kDuplicate, "An object named " + v.name + " already exists");
-  if (r.has("RedundType")) {
-    auto value = redundancy_value(r.value("RedundType"));
-    if (!value) return failure(status::kInvalid, "Unknown redundancy " + r.value("RedundType"));
-    v.redundancy = *value;
-  }
-  if (r.has("MirID")) {
-    v.os_unit_id = bounded(r.value("MirID"), 0, kMaxOsUnitId);
-    if (!v.os_unit_id) return failure(status::kInvalid, "The OS unit id must be 0 to 32767");
-  }
+  if (auto bad = take_setting(r, "RedundType", "redundancy", redundancy_value, v.redundancy)) return *bad;
+  if (auto bad = take_os_unit_id(r, v)) return *bad;
   v.hexuid = new_hexuid();
   v.wwlunid = v.hexuid;
   std::vector<std::string> wwluns = r.all("lunwwn");

@@ -76,11 +76,7 @@ Reply ElementManager::set_host(const Request& r, System& s) {
     if (h.name != found->second.name && name_taken(s, h.name))
       return failure(status::kDuplicate, "A host named " + h.name + " already exists");
   }
-  if (r.has("StorageClientMode")) {
-    auto mode = host_mode_value(r.value("StorageClientMode"));
-    if (!mode) return failure(status::kInvalid, "Unknown operating system " + r.value("StorageClientMode"));
-    h.os = *mode;
-  }
+  if (auto bad = take_setting(r, "StorageClientMode", "operating system", host_mode_value, h.os)) return *bad;
   if (r.has("StorageClientIP")) h.ip = r.value("StorageClientIP");
   if (r.has("comments")) h.comments = r.value("comments");
   if (r.has("StorageClientAdapterID") || r.has("Operation")) {
@@ -125,36 +121,7 @@ Reply ElementManager::set_vdisk(const Request& r, System& s) {
     if (container && r.has(cache))
       return failure(status::kInvalid, std::string("A container has no ") + cache);
   }
-  if (r.has("writecache")) {
-    auto value =
-        choice(r.value("writecache"), {{"writeback", "writeback"}, {"writethrough", "writethrough"}});
-    if (!value) return failure(status::kInvalid, "Unknown write cache " + r.value("writecache"));
-    v.write_cache = *value;
-  }
-  if (r.has("mirrorcache")) {
-    auto value = choice(r.value("mirrorcache"), {{"mirrored", "mirrored"}, {"notmirrored", "notmirrored"}});
-    if (!value) return failure(status::kInvalid, "Unknown mirror cache " + r.value("mirrorcache"));
-    v.mirror_cache = *value;
-  }
-  if (r.has("ReadCache")) {
-    auto value = choice(r.value("ReadCache"), {{"On", "enable"}, {"Off", "disable"}});
-    if (!value) return failure(status::kInvalid, "Unknown read cache " + r.value("ReadCache"));
-    v.read_cache = *value;
-  }
-  if (r.has("WriteProtect")) {
-    auto value = choice(r.value("WriteProtect"), {{"YES", "enable"}, {"NO", "disable"}});
-    if (!value) return failure(status::kInvalid, "Unknown write protection " + r.value("WriteProtect"));
-    v.write_protect = *value;
-  }
-  if (r.has("PrefPath")) {
-    auto value = preferred_path_value(r.value("PrefPath"));
-    if (!value) return failure(status::kInvalid, "Unknown preferred path " + r.value("PrefPath"));
-    v.preferred_path = *value;
-  }
-  if (r.has("MirID")) {
-    v.os_unit_id = bounded(r.value("MirID"), 0, kMaxOsUnitId);
-    if (!v.os_unit_id) return failure(status::kInvalid, "The OS unit id must be 0 to 32767");
-  }
+  if (auto bad = take_vdisk_settings(r, v)) return *bad;
   if (r.has("lunwwn")) {
     auto value = wwlun_value(r.value("lunwwn"));
     if (!value) return failure(status::kInvalid, "Invalid world wide LUN name " + r.value("lunwwn"));
@@ -236,16 +203,9 @@ Reply ElementManager::set_disk_group(const Request& r, System& s) {
     if (g.name != found->second.name && name_taken(s, g.name))
       return failure(status::kDuplicate, "A disk group named " + g.name + " already exists");
   }
-  if (r.has("occupancyalarmlevel")) {
-    auto level = bounded(r.value("occupancyalarmlevel"), 1, 100);
-    if (!level) return failure(status::kInvalid, "The occupancy alarm level must be 1 to 100");
-    g.occupancy_alarm = *level;
-  }
-  if (r.has("SparePolicy")) {
-    auto p = spare_policy_value(r.value("SparePolicy"));
-    if (!p) return failure(status::kInvalid, "Unknown spare policy " + r.value("SparePolicy"));
-    g.spare_policy = *p;
-  }
+  if (auto bad = take_occupancy_alarm(r, g.occupancy_alarm)) return *bad;
+  if (auto bad = take_setting(r, "SparePolicy", "spare policy", spare_policy_value, g.spare_policy))
+    return *bad;
   if (r.has("comments")) g.comments = r.value("comments");
   std::uint64_t add_count = 0;
   if (r.has("AddDiskCount")) {
