@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/storage_test_support.h"
+#include "commands/command_test_support.h"
 
 namespace {
 
-using namespace storage_test;
+using namespace command_test;
 
 constexpr const char* kAllSystems = "0000000000000000000000000000000000000000";
 constexpr const char* kControllerA = "4308100000000000000000000000000000000021";
@@ -35,7 +35,7 @@ std::string status_answer(const std::string& code, const std::string& descriptio
          "</statusdescription></status></NsaServerOperationResponse></Body></Envelope>";
 }
 
-using MaintenanceCommandTest = ArrayCommandTest;
+using MaintenanceCommandTest = ScriptedCommandTest;
 
 TEST_F(MaintenanceCommandTest, RestartAndShutdownSetTheNamedController) {
   struct Case {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/storage_test_support.h"
+#include "commands/command_test_support.h"
 
 namespace {
 
-using namespace storage_test;
+using namespace command_test;
 
 constexpr const char* kPortoId = "4508100000000000000000000000000000000027";
 constexpr const char* kGroupId = "4408100000000000000000000000000000000060";
@@ -83,7 +83,7 @@ std::string group_properties(const std::string& remote_system_fields,
 const std::string kRemotePorto =
     std::string("<scellid>") + kPortoId + "</scellid><scellname>Porto</scellname>";
 
-using DrGroupCommandTest = ArrayCommandTest;
+using DrGroupCommandTest = ScriptedCommandTest;
 
 TEST_F(DrGroupCommandTest, AddNeedsTheSourceDiskAndTheDestinationSystemBeforeSendingAnything) {
   struct Case {
@@ -213,24 +213,10 @@ TEST_F(DrGroupCommandTest, AddReportsTheServersRefusal) {
 }
 
 TEST_F(DrGroupCommandTest, EveryCommandNeedsASelectedSystem) {
-  for (const char* line :
-       {"ADD DR_GROUP drg2 VDISK=web01 DESTINATION_SYSTEM=Porto", "SET DR_GROUP drg1 SUSPEND",
-        "SET DR_GROUP drg1 ADD_VDISK=test01", "SET DR_GROUP drg1 DELETE_VDISK=test01", "DELETE DR_GROUP drg1",
-        "LS DR_GROUP", "SHOW DR_GROUP"}) {
-    SCOPED_TRACE(line);
-    for (bool manager : {true, false}) {
-      sent_.clear();
-      select_system();
-      if (manager) {
-        deselect_system();
-      } else {
-        deselect_manager();
-      }
-      EXPECT_TRUE(run(line));
-      EXPECT_TRUE(sent_.empty());
-      EXPECT_EQ(manager ? kNoSystem : kNoManager, fresh_output());
-    }
-  }
+  expect_each_needs_a_system({"ADD DR_GROUP drg2 VDISK=web01 DESTINATION_SYSTEM=Porto",
+                              "SET DR_GROUP drg1 SUSPEND", "SET DR_GROUP drg1 ADD_VDISK=test01",
+                              "SET DR_GROUP drg1 DELETE_VDISK=test01", "DELETE DR_GROUP drg1", "LS DR_GROUP",
+                              "SHOW DR_GROUP"});
 }
 
 TEST_F(DrGroupCommandTest, EverySimpleSettingFillsTheSeededRequest) {

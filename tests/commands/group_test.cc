@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/storage_test_support.h"
+#include "commands/command_test_support.h"
 
 namespace {
 
-using namespace storage_test;
+using namespace command_test;
 
 constexpr const char* kGroupId = "4708100000000000000000000000000000000010";
 constexpr const char* kFolderId = "4608100000000000000000000000000000000011";
@@ -30,7 +30,7 @@ std::string set_group(const Properties& properties) {
   return object_request("Set", "DiskGroup", {{"ID", kGroupId}, {"ElementID", kSystemId}}, properties);
 }
 
-using DiskGroupCommandTest = ArrayCommandTest;
+using DiskGroupCommandTest = ScriptedCommandTest;
 
 TEST_F(DiskGroupCommandTest, AddSendsEveryOptionWithTheSelectedSystem) {
   replies_ = {kSuccess};
@@ -100,23 +100,9 @@ TEST_F(DiskGroupCommandTest, OccupancyAlarmIsAPercentage) {
 }
 
 TEST_F(DiskGroupCommandTest, EveryCommandNeedsASelectedSystem) {
-  for (const char* line :
-       {"ADD DISK_GROUP g1", "ADD DISK_GROUP \"\\Disk Groups\\Lab\\g1\"", "SET DISK_GROUP g1 ADD=2",
-        "SET DISK_GROUP g1 DELETE=d1", "DELETE DISK_GROUP g1", "LS DISK_GROUP", "SHOW DISK_GROUP"}) {
-    SCOPED_TRACE(line);
-    for (bool manager : {true, false}) {
-      sent_.clear();
-      select_system();
-      if (manager) {
-        deselect_system();
-      } else {
-        deselect_manager();
-      }
-      EXPECT_TRUE(run(line));
-      EXPECT_TRUE(sent_.empty());
-      EXPECT_EQ(manager ? kNoSystem : kNoManager, fresh_output());
-    }
-  }
+  expect_each_needs_a_system({"ADD DISK_GROUP g1", "ADD DISK_GROUP \"\\Disk Groups\\Lab\\g1\"",
+                              "SET DISK_GROUP g1 ADD=2", "SET DISK_GROUP g1 DELETE=d1",
+                              "DELETE DISK_GROUP g1", "LS DISK_GROUP", "SHOW DISK_GROUP"});
 }
 
 TEST_F(DiskGroupCommandTest, SetSendsTheOnePropertyAfterFindingTheGroup) {

@@ -5,107 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "shell/drovex_main.h"
-#include "shell/drovex_session.h"
+#include "commands/command_test_support.h"
 
 namespace {
 
-using Properties = std::vector<std::pair<std::string, std::string>>;
-using Objects = std::vector<std::pair<std::string, std::string>>;
-
-/// Fills the "0000" after "Content-Length: " with the text's length, as the composer does.
-std::string with_length(std::string text) {
-  char field[8];
-  std::snprintf(field, sizeof field, "%4zu", text.size());
-  text.replace(text.find("Content-Length: ") + 16, 4, field);
-  return text;
-}
-
-std::string typed(const Properties& properties) {
-  std::string text;
-  for (const auto& [name, value] : properties)
-    text += "<" + name + " xsd:type=\"string\">" + value + "</" + name + ">\n";
-  return text;
-}
-
-/// A whole object request: `front` stands before the credentials and the type, `back` after them.
-std::string object_request(const std::string& operation, const std::string& type, const Properties& front,
-                           const Properties& back = {}) {
-  return with_length(
-      "POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:mgr.lab:12301\nContent-Type: text/SOAP\n"
-      "Content-Length: 0000\nSOAP Action:\"" +
-      operation +
-      "\"\n\n"
-      "<SOAP:Envelope xmlns:SOAP=\"urn:schemas-xmlsoap-org:soap.v1\">\n"
-      "<SOAP:Body=brisvane-kelpmoor:qnapi.v1>\n"
-      "<m:" +
-      operation + " xmlns:m=\"VEXA-URI\">\n" + typed(front) +
-      typed({{"UserPassword", "s3cret"}, {"UserName", "admin"}, {"Type", type}}) + typed(back) +
-      "</m:" + operation + ">\n</SOAP:Body>\n</SOAP:Envelope>\n");
-}
-
-/// A whole version 4.00 bridge operation.
-std::string bridge_request(const std::string& operation, const Properties& properties) {
-  std::string text =
-      "POST /ResEltTlxEmber/XMLIntr HTTP/1.1\nHost:mgr.lab:12301\nContent-Type: text/SOAP\n"
-      "SOAPAction:'urn:Morvane-Vantrel:BridgeXMLInterface.v3'\nContent-Length: 0000\n\n\n"
-      "<Envelope "
-      "xmlns='urn:Morvane-Vantrel:Helmgate:BridgeInterface:v4'>\n<Header>\n<version>4.00</version>\n"
-      "<application>\n<hostip>111.111.111.111</hostip>\n<hostname>notspecified</hostname>\n"
-      "<applicationname>Tolvix</applicationname>\n<applicationtype>0a</applicationtype>\n</application>\n"
-      "<tracerequest>always</tracerequest>\n<disablevalidation/>\n</Header>\n<Body>\n"
-      "<username>admin</username>\n<userpassword>s3cret</userpassword>\n<NsaServerOperation>\n<" +
-      operation + ">\n";
-  for (const auto& [name, value] : properties)
-    text += "<" + name + ">" + value + "</" + name + ">\n";
-  return with_length(text + "</" + operation + ">\n</NsaServerOperation>\n</Body>\n</Envelope>\n");
-}
-
-/// The object interface's list of a kind: object request "Get" with an empty id.
-std::string object_list(const std::string& type) {
-  return object_request("Get", type, {{"ID", ""}, {"ElementID", "sys-1"}});
-}
-/// The bridge interface's list of a kind.
-std::string bridge_list(const std::string& objecttype) {
-  return bridge_request("getobjectlist", {{"scellid", "sys-1"}, {"objecttype", objecttype}});
-}
-
-/// An object-interface list answer: names and ids.
-std::string soap_objects(const Objects& objects) {
-  std::string text =
-      "<SOAP:Envelope><SOAP:Body><m:getResponse xmlns:m=\"VEXA-URI\"><ArrayOfString "
-      "xsd:type=\"u:string[2," +
-      std::to_string(objects.size()) + "]\">";
-  for (const auto& [name, id] : objects)
-    text += "<Name>" + name + "</Name><ID>" + id + "</ID>";
-  return text + "</ArrayOfString></m:getResponse></SOAP:Body></SOAP:Envelope>";
-}
-std::string bridge_answer(const std::string& response) {
-  return "<?xml version=\"1.0\"?>\n<Envelope><Header><version>4.00</version></Header><Body>"
-         "<NsaServerOperationResponse><status><statuscode>0</statuscode><statusdescription>Success"
-         "</statusdescription></status>" +
-         response + "</NsaServerOperationResponse></Body></Envelope>";
-}
-/// A version 4.00 list answer: names and ids.
-std::string bridge_objects(const Objects& objects) {
-  std::string response;
-  for (const auto& [name, id] : objects)
-    response += "<object><objectname>" + name + "</objectname><objectid>" + id + "</objectid></object>";
-  return bridge_answer(response);
-}
-std::string change_answer(const std::string& verdict) {
-  return "<SOAP:Envelope><SOAP:Body>" + verdict + "</SOAP:Body></SOAP:Envelope>";
-}
-const std::string kSuccess = change_answer("<SuccessMsg>Operation completed</SuccessMsg>");
-std::string refusal(const std::string& text) {
-  return change_answer("<NotSuccessMsg>" + text + "</NotSuccessMsg><MessageNum>600006</MessageNum>");
-}
+using namespace command_test;
 
 const Objects kFolders = {
     {"\\Hosts\\", "f-hosts"}, {"\\Hosts\\Lab\\", "f-lab"}, {"\\Virtual Disks\\", "f-vd"}};
@@ -114,65 +21,16 @@ const Objects kVdisks = {{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"},
                          {"\\Virtual Disks\\web01\\ACTIVE", "v-web01"}};
 const Objects kLuns = {{"\\Hosts\\db01\\1", "l-1"}, {"\\Hosts\\Lab\\web01\\1", "l-2"}};
 
-const std::string kIncomplete = "\nError: Incomplete command";
-const std::string kNoSystem = "\nError: Command not valid until a system is selected (SELECT SYSTEM)";
-
-/// A session with the manager mgr.lab, the user admin and the system lab1 (id sys-1) selected, halting on
-/// errors so that a failed command shows in the session flags. Each request is recorded and answered with
-/// the next scripted answer; a request beyond the script fails the test.
-class HostCommandTest : public ::testing::Test {
+/// The manager mgr.lab, the user admin and the system lab1 (id sys-1) selected, halting on errors; each
+/// request is answered with the next scripted reply, and a request beyond the script fails the test.
+class HostCommandTest : public ScriptedCommandTest {
  protected:
-  HostCommandTest() {
-    stream_ = open_memstream(&buffer_, &buffer_size_);
-    session_.program.output_stream = stream_;
-    session_.program.standard_output = stream_;
-    session_.program.retries_minutes = 0;
-    session_.program.sleep_milliseconds = [](uint32_t) {};
-    session_.program.send_command = [this](const char* request, std::string& answer) {
-      sent_.emplace_back(request);
-      if (sent_.size() > answers_.size()) {
-        ADD_FAILURE() << "unexpected request:\n" << request;
-        return 105;
-      }
-      answer = answers_[sent_.size() - 1];
-      return 0;
-    };
-    session_.manager_address = "mgr.lab:12301";
-    session_.user_name = "admin";
-    session_.password = "s3cret";
-    session_.system_name = "lab1";
-    session_.system_id = "sys-1";
-    session_.flags = HALT_ON_ERROR;
-    ctx_.session = &session_;
-  }
-  ~HostCommandTest() override {
-    std::fclose(stream_);
-    std::free(buffer_);
-  }
-
-  /// Runs the line as one command; true when it succeeded.
-  bool run(const std::string& line) {
-    session_.flags &= ~STOPPED_BY_ERROR;
-    run_command(ctx_, line.c_str(), nullptr);
-    return (session_.flags & STOPPED_BY_ERROR) == 0;
-  }
-  std::string output() {
-    std::fflush(stream_);
-    return std::string(buffer_, buffer_size_);
-  }
-
-  SessionState session_;
-  CommandContext ctx_;
-  std::vector<std::string> answers_;
-  std::vector<std::string> sent_;
-  std::FILE* stream_ = nullptr;
-  char* buffer_ = nullptr;
-  size_t buffer_size_ = 0;
+  HostCommandTest() : ScriptedCommandTest(kLab1, Unscripted::kFailsTheTest) {}
 };
 
 TEST_F(HostCommandTest, AddHostWithoutOperatingSystemSendsModeZero) {
-  answers_ = {kSuccess};
-  EXPECT_TRUE(run("ADD HOST web05"));
+  replies_ = {kOperationCompleted};
+  EXPECT_FALSE(run("ADD HOST web05"));
   EXPECT_EQ(std::vector<std::string>{object_request("Create", "StorageClient", {{"ElementID", "sys-1"}},
                                                     {{"Name", "web05"}, {"StorageClientMode", "0"}})},
             sent_);
@@ -180,12 +38,12 @@ TEST_F(HostCommandTest, AddHostWithoutOperatingSystemSendsModeZero) {
 }
 
 TEST_F(HostCommandTest, AddHostInAFolderWithEveryOption) {
-  answers_ = {soap_objects(kFolders), kSuccess};
-  EXPECT_TRUE(
+  replies_ = {object_list(kFolders), kOperationCompleted};
+  EXPECT_FALSE(
       run("ADD HOST \\Hosts\\Lab\\web05 OPERATING_SYSTEM=LINUX WORLD_WIDE_NAME=5000-1FE1-0015-0E01 "
           "WORLD_WIDE_NAME=5000-1FE1-0015-0E02 IP=10.0.0.55 COMMENT=\"Web tier\""));
   // Each adapter is one more "StorageClientAdapterID", the later one first; the mode keeps its place.
-  EXPECT_EQ((std::vector<std::string>{object_list("Folder"),
+  EXPECT_EQ((std::vector<std::string>{list_request("Folder", kLab1.id),
                                       object_request("Create", "StorageClient", {{"ElementID", "sys-1"}},
                                                      {{"FolderID", "f-lab"},
                                                       {"comments", "Web tier"},
@@ -199,8 +57,8 @@ TEST_F(HostCommandTest, AddHostInAFolderWithEveryOption) {
 }
 
 TEST_F(HostCommandTest, AddHostFolderFoundByATrailingPartOfItsPath) {
-  answers_ = {soap_objects(kFolders), kSuccess};
-  EXPECT_TRUE(run("ADD HOST Lab\\web05"));
+  replies_ = {object_list(kFolders), kOperationCompleted};
+  EXPECT_FALSE(run("ADD HOST Lab\\web05"));
   ASSERT_EQ(2u, sent_.size());
   EXPECT_EQ(object_request("Create", "StorageClient", {{"ElementID", "sys-1"}},
                            {{"FolderID", "f-lab"}, {"Name", "web05"}, {"StorageClientMode", "0"}}),
@@ -208,9 +66,9 @@ TEST_F(HostCommandTest, AddHostFolderFoundByATrailingPartOfItsPath) {
 }
 
 TEST_F(HostCommandTest, AddHostInAnUnknownFolderSendsNoCreate) {
-  answers_ = {soap_objects(kFolders)};
-  EXPECT_FALSE(run("ADD HOST \\Hosts\\Labs\\web05"));
-  EXPECT_EQ(std::vector<std::string>{object_list("Folder")}, sent_);
+  replies_ = {object_list(kFolders)};
+  EXPECT_TRUE(run("ADD HOST \\Hosts\\Labs\\web05"));
+  EXPECT_EQ(std::vector<std::string>{list_request("Folder", kLab1.id)}, sent_);
   EXPECT_EQ("\nError: \\Hosts\\Labs\\ not found", output());
 }
 
@@ -222,8 +80,8 @@ struct ModeCase {
 class HostModeTest : public HostCommandTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(HostModeTest, OperatingSystemBecomesTheHostMode) {
-  answers_ = {kSuccess};
-  EXPECT_TRUE(run(std::string("ADD HOST h1 OPERATING_SYSTEM=") + GetParam().typed));
+  replies_ = {kOperationCompleted};
+  EXPECT_FALSE(run(std::string("ADD HOST h1 OPERATING_SYSTEM=") + GetParam().typed));
   EXPECT_EQ(
       std::vector<std::string>{object_request("Create", "StorageClient", {{"ElementID", "sys-1"}},
                                               {{"Name", "h1"}, {"StorageClientMode", GetParam().sent}})},
@@ -245,34 +103,33 @@ TEST_F(HostCommandTest, IllegalCustomMasksAreRefusedBeforeAnythingIsSent) {
   for (const char* mask : {"1FFFFFFFFFFFFFFFF", "0000-000G", "12.4", "\"0F 1\""}) {
     SCOPED_TRACE(mask);
     sent_.clear();
-    std::fflush(stream_);
-    const size_t before = buffer_size_;
-    EXPECT_FALSE(run(std::string("ADD HOST h1 OPERATING_SYSTEM=CUSTOM=") + mask));
+    const size_t before = output().size();
+    EXPECT_TRUE(run(std::string("ADD HOST h1 OPERATING_SYSTEM=CUSTOM=") + mask));
     EXPECT_EQ("\nError: Custom OS mask illegal", output().substr(before));
     EXPECT_TRUE(sent_.empty());
   }
 }
 
 TEST_F(HostCommandTest, AddHostNeedsASystemAndAName) {
-  EXPECT_FALSE(run("ADD HOST"));
+  EXPECT_TRUE(run("ADD HOST"));
   session_.system_id.reset();
   session_.system_name.reset();
-  EXPECT_FALSE(run("ADD HOST web05"));
+  EXPECT_TRUE(run("ADD HOST web05"));
   EXPECT_EQ(kIncomplete + kNoSystem, output());
   EXPECT_TRUE(sent_.empty());
 }
 
 TEST_F(HostCommandTest, ServerRefusalIsPrintedAndFailsTheCommand) {
-  answers_ = {refusal("Duplicate name \\Hosts\\db01")};
-  EXPECT_FALSE(run("ADD HOST db01"));
+  replies_ = {failure("Duplicate name \\Hosts\\db01", "600006")};
+  EXPECT_TRUE(run("ADD HOST db01"));
   EXPECT_EQ("\nError: Duplicate name \\Hosts\\db01", output());
 }
 
 TEST_F(HostCommandTest, SetHostAddsAnAdapterToTheHostFoundInTheBridgeList) {
-  answers_ = {bridge_objects(kHosts), kSuccess};
-  EXPECT_TRUE(run("SET HOST web01 ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0B13"));
+  replies_ = {bridge_list_with_status(kHosts), kOperationCompleted};
+  EXPECT_FALSE(run("SET HOST web01 ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0B13"));
   EXPECT_EQ((std::vector<std::string>{
-                bridge_list("host"),
+                bridge_list_request("host", kLab1.id),
                 object_request(
                     "Set", "StorageClient", {{"ID", "h-web01"}, {"ElementID", "sys-1"}},
                     {{"StorageClientAdapterID", "5000-1FE1-0015-0B13"}, {"Operation", "addAdapterID"}})}),
@@ -300,9 +157,9 @@ TEST_F(HostCommandTest, SetHostSendsTheOnePropertyGiven) {
   for (const SetHostCase& c : cases) {
     SCOPED_TRACE(c.title);
     sent_.clear();
-    answers_ = {bridge_objects(kHosts), kSuccess};
-    EXPECT_TRUE(run("SET HOST \\Hosts\\db01 " + c.options));
-    EXPECT_EQ((std::vector<std::string>{bridge_list("host"),
+    replies_ = {bridge_list_with_status(kHosts), kOperationCompleted};
+    EXPECT_FALSE(run("SET HOST \\Hosts\\db01 " + c.options));
+    EXPECT_EQ((std::vector<std::string>{bridge_list_request("host", kLab1.id),
                                         object_request("Set", "StorageClient",
                                                        {{"ID", "h-db01"}, {"ElementID", "sys-1"}}, c.sent)}),
               sent_);
@@ -311,28 +168,30 @@ TEST_F(HostCommandTest, SetHostSendsTheOnePropertyGiven) {
 }
 
 TEST_F(HostCommandTest, SetOrDeleteOfAnUnknownHostSendsOnlyTheList) {
-  answers_ = {bridge_objects(kHosts), bridge_objects(kHosts)};
-  EXPECT_FALSE(run("SET HOST web02 COMMENT=\"x\""));
-  EXPECT_FALSE(run("DELETE HOST web02"));
-  EXPECT_EQ((std::vector<std::string>{bridge_list("host"), bridge_list("host")}), sent_);
+  replies_ = {bridge_list_with_status(kHosts), bridge_list_with_status(kHosts)};
+  EXPECT_TRUE(run("SET HOST web02 COMMENT=\"x\""));
+  EXPECT_TRUE(run("DELETE HOST web02"));
+  EXPECT_EQ((std::vector<std::string>{bridge_list_request("host", kLab1.id),
+                                      bridge_list_request("host", kLab1.id)}),
+            sent_);
   EXPECT_EQ("\nError: web02 not found\nError: web02 not found", output());
 }
 
 TEST_F(HostCommandTest, DeleteHost) {
-  answers_ = {bridge_objects(kHosts), kSuccess};
-  EXPECT_TRUE(run("DELETE HOST db01"));
+  replies_ = {bridge_list_with_status(kHosts), kOperationCompleted};
+  EXPECT_FALSE(run("DELETE HOST db01"));
   EXPECT_EQ((std::vector<std::string>{
-                bridge_list("host"),
+                bridge_list_request("host", kLab1.id),
                 object_request("Delete", "StorageClient", {{"ID", "h-db01"}, {"ElementID", "sys-1"}})}),
             sent_);
   EXPECT_EQ("", output());
 }
 
 TEST_F(HostCommandTest, AddLunPresentsTheVirtualDiskToTheHost) {
-  answers_ = {soap_objects(kHosts), bridge_objects(kVdisks), kSuccess};
-  EXPECT_TRUE(run("ADD LUN 7 HOST=web01 VDISK=db01"));
+  replies_ = {object_list(kHosts), bridge_list_with_status(kVdisks), kOperationCompleted};
+  EXPECT_FALSE(run("ADD LUN 7 HOST=web01 VDISK=db01"));
   EXPECT_EQ((std::vector<std::string>{
-                object_list("StorageClient"), bridge_list("virtualdisk"),
+                list_request("StorageClient", kLab1.id), bridge_list_request("virtualdisk", kLab1.id),
                 object_request("Create", "PresentedUnit", {{"ElementID", "sys-1"}},
                                {{"StorageID", "v-db01"}, {"StorageClientID", "h-web01"}, {"LUN", "7"}})}),
             sent_);
@@ -340,8 +199,8 @@ TEST_F(HostCommandTest, AddLunPresentsTheVirtualDiskToTheHost) {
 }
 
 TEST_F(HostCommandTest, AddLunTakesStorageForVdiskInAnyOrder) {
-  answers_ = {soap_objects(kHosts), bridge_objects(kVdisks), kSuccess};
-  EXPECT_TRUE(run("ADD LUN 12 STORAGE=web01\\ACTIVE HOST=\\Hosts\\db01"));
+  replies_ = {object_list(kHosts), bridge_list_with_status(kVdisks), kOperationCompleted};
+  EXPECT_FALSE(run("ADD LUN 12 STORAGE=web01\\ACTIVE HOST=\\Hosts\\db01"));
   ASSERT_EQ(3u, sent_.size());
   EXPECT_EQ(object_request("Create", "PresentedUnit", {{"ElementID", "sys-1"}},
                            {{"StorageID", "v-web01"}, {"StorageClientID", "h-db01"}, {"LUN", "12"}}),
@@ -363,22 +222,21 @@ TEST_F(HostCommandTest, AddLunRefusals) {
       {"no virtual disk", "ADD LUN 1 HOST=db01", {}, {}, "\nError: Vdisk must be specified"},
       {"unknown host",
        "ADD LUN 1 HOST=db02 VDISK=db01",
-       {soap_objects(kHosts)},
-       {object_list("StorageClient")},
+       {object_list(kHosts)},
+       {list_request("StorageClient", kLab1.id)},
        "\nError: db02 not found"},
       {"unknown virtual disk",
        "ADD LUN 1 HOST=db01 VDISK=db0",
-       {soap_objects(kHosts), bridge_objects(kVdisks)},
-       {object_list("StorageClient"), bridge_list("virtualdisk")},
+       {object_list(kHosts), bridge_list_with_status(kVdisks)},
+       {list_request("StorageClient", kLab1.id), bridge_list_request("virtualdisk", kLab1.id)},
        "\nError: db0 not found"},
   };
   for (const LunRefusalCase& c : cases) {
     SCOPED_TRACE(c.title);
     sent_.clear();
-    answers_ = c.answers;
-    std::fflush(stream_);
-    const size_t before = buffer_size_;
-    EXPECT_FALSE(run(c.line));
+    replies_.assign(c.answers.begin(), c.answers.end());
+    const size_t before = output().size();
+    EXPECT_TRUE(run(c.line));
     EXPECT_EQ(c.sent, sent_);
     EXPECT_EQ(c.output, output().substr(before));
   }
@@ -387,25 +245,25 @@ TEST_F(HostCommandTest, AddLunRefusals) {
 TEST_F(HostCommandTest, AddLunWithoutASystemSendsNothing) {
   session_.system_id.reset();
   session_.system_name.reset();
-  EXPECT_FALSE(run("ADD LUN 1 HOST=db01 VDISK=db01"));
+  EXPECT_TRUE(run("ADD LUN 1 HOST=db01 VDISK=db01"));
   EXPECT_TRUE(sent_.empty());
   EXPECT_EQ(kNoSystem, output());
 }
 
 TEST_F(HostCommandTest, DeleteLunByItsFullPath) {
-  answers_ = {bridge_objects(kLuns), kSuccess};
-  EXPECT_TRUE(run("DELETE LUN \\Hosts\\Lab\\web01\\1"));
+  replies_ = {bridge_list_with_status(kLuns), kOperationCompleted};
+  EXPECT_FALSE(run("DELETE LUN \\Hosts\\Lab\\web01\\1"));
   EXPECT_EQ((std::vector<std::string>{
-                bridge_list("presentedunit"),
+                bridge_list_request("presentedunit", kLab1.id),
                 object_request("Delete", "PresentedUnit", {{"ID", "l-2"}, {"ElementID", "sys-1"}})}),
             sent_);
   EXPECT_EQ("", output());
 }
 
 TEST_F(HostCommandTest, DeleteLunByATrailingPartIsNotFound) {
-  answers_ = {bridge_objects(kLuns)};
-  EXPECT_FALSE(run("DELETE LUN web01\\1"));
-  EXPECT_EQ(std::vector<std::string>{bridge_list("presentedunit")}, sent_);
+  replies_ = {bridge_list_with_status(kLuns)};
+  EXPECT_TRUE(run("DELETE LUN web01\\1"));
+  EXPECT_EQ(std::vector<std::string>{bridge_list_request("presentedunit", kLab1.id)}, sent_);
   EXPECT_EQ("\nError: web01\\1 not found (for this object type, you need to specify the full path name)",
             output());
 }
@@ -418,30 +276,29 @@ struct ReadCase {
 };
 
 TEST_F(HostCommandTest, ListsAndShowsReadTheirKind) {
-  const std::string wwn_list = soap_objects({{"5000-1FE1-0015-0A60", "w-1"}});
+  const std::string wwn_list = object_list({{"5000-1FE1-0015-0A60", "w-1"}});
   const std::vector<ReadCase> cases = {
-      {"LS HOST", bridge_objects(kHosts), bridge_list("host"),
+      {"LS HOST", bridge_list_with_status(kHosts), bridge_list_request("host", kLab1.id),
        "\nHosts available on this Cell:\n  \\Hosts\\db01\n  \\Hosts\\Lab\\web01"},
-      {"SHOW HOST", soap_objects(kHosts), object_list("StorageClient"),
+      {"SHOW HOST", object_list(kHosts), list_request("StorageClient", kLab1.id),
        "\nHosts available on this Cell:\n  \\Hosts\\db01\n  \\Hosts\\Lab\\web01"},
-      {"LS HOST", bridge_objects({}), bridge_list("host"),
+      {"LS HOST", bridge_list_with_status({}), bridge_list_request("host", kLab1.id),
        "\nHosts available on this Cell:\n  No Hosts found"},
-      {"LS LUN", bridge_objects(kLuns), bridge_list("presentedunit"),
+      {"LS LUN", bridge_list_with_status(kLuns), bridge_list_request("presentedunit", kLab1.id),
        "\nLUNs available on this Cell:\n  \\Hosts\\db01\\1\n  \\Hosts\\Lab\\web01\\1"},
-      {"SHOW LUN", soap_objects(kLuns), object_list("PresentedUnit"),
+      {"SHOW LUN", object_list(kLuns), list_request("PresentedUnit", kLab1.id),
        "\nLUNs available on this Cell:\n  \\Hosts\\db01\\1\n  \\Hosts\\Lab\\web01\\1"},
-      {"LS WORLD_WIDE_NAME", wwn_list, object_list("WorldWideNames"),
+      {"LS WORLD_WIDE_NAME", wwn_list, list_request("WorldWideNames", kLab1.id),
        "\nWorld_Wide_Names available on this Cell:\n  5000-1FE1-0015-0A60"},
-      {"SHOW WORLD_WIDE_NAME", wwn_list, object_list("WorldWideNames"),
+      {"SHOW WORLD_WIDE_NAME", wwn_list, list_request("WorldWideNames", kLab1.id),
        "\nWorld_Wide_Names available on this Cell:\n  5000-1FE1-0015-0A60"},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.line);
     sent_.clear();
-    answers_ = {c.answer};
-    std::fflush(stream_);
-    const size_t before = buffer_size_;
-    EXPECT_TRUE(run(c.line));
+    replies_ = {c.answer};
+    const size_t before = output().size();
+    EXPECT_FALSE(run(c.line));
     EXPECT_EQ(std::vector<std::string>{c.request}, sent_);
     EXPECT_EQ(c.output, output().substr(before));
   }
@@ -450,11 +307,12 @@ TEST_F(HostCommandTest, ListsAndShowsReadTheirKind) {
 TEST_F(HostCommandTest, FindHostSearchesByAdapterWithoutASystem) {
   session_.system_id.reset();
   session_.system_name.reset();
-  answers_ = {bridge_objects({})};
-  EXPECT_TRUE(run("FIND HOST ADAPTER_WWN=5000-1FE1-0015-0A60"));
-  EXPECT_EQ(std::vector<std::string>{bridge_request(
-                "findobject", {{"objecttype", "host"}, {"findfcadapterportwwn", "5000-1FE1-0015-0A60"}})},
-            sent_);
+  replies_ = {bridge_list_with_status({})};
+  EXPECT_FALSE(run("FIND HOST ADAPTER_WWN=5000-1FE1-0015-0A60"));
+  EXPECT_EQ(
+      std::vector<std::string>{bridge_request(
+          "findobject", true, {{"objecttype", "host"}, {"findfcadapterportwwn", "5000-1FE1-0015-0A60"}})},
+      sent_);
   EXPECT_EQ("", output());
 }
 

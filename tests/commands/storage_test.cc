@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/storage_test_support.h"
+#include "commands/command_test_support.h"
 
 namespace {
 
-using namespace storage_test;
+using namespace command_test;
 
 constexpr const char* kDefaultGroupId = "4708100000000000000000000000000000000010";
 constexpr const char* kArchiveGroupId = "4708100000000000000000000000000000000011";
@@ -56,7 +56,7 @@ std::string vdisk_properties(const std::string& lun) {
                      "</Lun>");
 }
 
-using VdiskCommandTest = ArrayCommandTest;
+using VdiskCommandTest = ScriptedCommandTest;
 
 TEST_F(VdiskCommandTest, AddSendsEveryOptionAndTheLaterCreationModeReplacesTheDefault) {
   replies_ = {kSuccess};
@@ -194,23 +194,9 @@ TEST_F(VdiskCommandTest, AddReportsTheServersRefusal) {
 }
 
 TEST_F(VdiskCommandTest, CommandsNeedASelectedSystemAndSendNothingWithout) {
-  for (const char* line : {"ADD VDISK vd1 SIZE=1", "ADD SNAPSHOT s1 VDISK=db01", "ADD COPY c1 VDISK=db01",
-                           "ADD CONTAINER c1 SIZE=1", "SET VDISK db01 READ_CACHE", "DELETE VDISK db01",
-                           "LS VDISK", "LS CONTAINER", "LS SNAPSHOT", "SHOW VDISK"}) {
-    SCOPED_TRACE(line);
-    for (bool manager : {true, false}) {
-      sent_.clear();
-      select_system();
-      if (manager) {
-        deselect_system();
-      } else {
-        deselect_manager();
-      }
-      EXPECT_TRUE(run(line));
-      EXPECT_TRUE(sent_.empty());
-      EXPECT_EQ(manager ? kNoSystem : kNoManager, fresh_output());
-    }
-  }
+  expect_each_needs_a_system({"ADD VDISK vd1 SIZE=1", "ADD SNAPSHOT s1 VDISK=db01", "ADD COPY c1 VDISK=db01",
+                              "ADD CONTAINER c1 SIZE=1", "SET VDISK db01 READ_CACHE", "DELETE VDISK db01",
+                              "LS VDISK", "LS CONTAINER", "LS SNAPSHOT", "SHOW VDISK"});
 }
 
 TEST_F(VdiskCommandTest, CopiesNeedANameAndASourceBeforeAnything) {

@@ -1,49 +1,37 @@
 #pragma once
-// What the disk group and virtual disk command tests share: the whole request texts the commands must
-// send, the answers a scripted server gives, and the driver with the command grammar in front of it.
+// What the command tests share: the whole request texts the commands must send, the answers a scripted
+// server gives in both answer forms, and the driver with the command grammar in front of it.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "shell/drovex_main.h"
 #include "shell/drovex_session.h"
+#include "test_support/captured_stream.h"
 
-namespace storage_test {
+namespace command_test {
 
-/// A C stream whose text the test reads back (or, given text, one the program reads from).
-class CapturedStream {
- public:
-  CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
-  explicit CapturedStream(const std::string& input)
-      : input_(input), stream_(fmemopen(input_.data(), input_.size(), "r")) {}
-  ~CapturedStream() {
-    std::fclose(stream_);
-    std::free(buffer_);
-  }
-  CapturedStream(const CapturedStream&) = delete;
-  CapturedStream& operator=(const CapturedStream&) = delete;
-
-  std::FILE* get() const { return stream_; }
-  std::string text() {
-    std::fflush(stream_);
-    return std::string(buffer_, size_);
-  }
-
- private:
-  std::string input_;
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-};
+using test_support::CapturedStream;
 
 inline constexpr const char* kManager = "mgr.lab:12301";
 inline constexpr const char* kSystemId = "5000A1B2C3D4E5F600000000000000000000000A";
+
+/// The system a test selects: the name the prompt shows and the id the requests carry.
+struct SelectedSystem {
+  const char* name;
+  const char* id;
+};
+/// A system with a full-length id.
+inline constexpr SelectedSystem kLisbon{"Lisbon", kSystemId};
+/// A system with a short id, for requests read at a glance.
+inline constexpr SelectedSystem kLab1{"lab1", "sys-1"};
 
 using Property = std::pair<std::string, std::string>;
 using Properties = std::vector<Property>;
@@ -88,9 +76,9 @@ inline std::string object_request(const std::string& operation, const std::strin
   return object_request(operation, all);
 }
 
-/// The list of every object of the type: object request "Get" with an empty "ID".
-inline std::string list_request(const std::string& type) {
-  return object_request("Get", type, {{"ID", ""}, {"ElementID", kSystemId}});
+/// The list of every object of the type on the system: object request "Get" with an empty "ID".
+inline std::string list_request(const std::string& type, const std::string& system_id = kSystemId) {
+  return object_request("Get", type, {{"ID", ""}, {"ElementID", system_id}});
 }
 
 /// A bridge operation exactly as the composer writes it, with these plain properties in wire order.
@@ -114,15 +102,17 @@ inline std::string bridge_request(const std::string& operation, bool version_4,
                      body);
 }
 
-/// The bridge list of every object of the bridge type.
-inline std::string bridge_list_request(const std::string& bridge_type) {
-  return bridge_request("getobjectlist", true, {{"scellid", kSystemId}, {"objecttype", bridge_type}});
+/// The bridge list of every object of the bridge type on the system.
+inline std::string bridge_list_request(const std::string& bridge_type,
+                                       const std::string& system_id = kSystemId) {
+  return bridge_request("getobjectlist", true, {{"scellid", system_id}, {"objecttype", bridge_type}});
 }
 
 using NamedObject = std::pair<std::string, std::string>;
+using Objects = std::vector<NamedObject>;
 
 /// An object-interface list answer with these names and ids.
-inline std::string object_list(const std::vector<NamedObject>& objects) {
+inline std::string object_list(const Objects& objects) {
   std::string answer = "<SOAP:Envelope><SOAP:Body><m:getResponse xmlns:m=\"VEXA-URI\">";
   answer += "<ArrayOfString xsd:type=\"u:string[2," + std::to_string(objects.size()) + "]\">";
   for (const auto& [name, id] : objects)
@@ -130,12 +120,36 @@ inline std::string object_list(const std::vector<NamedObject>& objects) {
   return answer + "</ArrayOfString></m:getResponse></SOAP:Body></SOAP:Envelope>";
 }
 
-/// A version 4.00 list answer with these names and ids.
-inline std::string bridge_list(const std::vector<NamedObject>& objects) {
+/// A version 4.00 list answer with these names and ids, and neither header nor status.
+inline std::string bridge_list(const Objects& objects) {
   std::string answer = "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse>";
   for (const auto& [name, id] : objects)
     answer += "<object><objectid>" + id + "</objectid><objectname>" + name + "</objectname></object>";
   return answer + "</NsaServerOperationResponse></Body></Envelope>";
+}
+
+/// A version 4.00 answer with its header and the status "Success" in front of `response`.
+inline std::string bridge_answer(const std::string& response) {
+  return "<?xml version=\"1.0\"?>\n<Envelope><Header><version>4.00</version></Header><Body>"
+         "<NsaServerOperationResponse><status><statuscode>0</statuscode><statusdescription>Success"
+         "</statusdescription></status>" +
+         response + "</NsaServerOperationResponse></Body></Envelope>";
+}
+
+/// A version 4.00 list answer with its header and status: each object's name, then its id.
+inline std::string bridge_list_with_status(const Objects& objects) {
+  std::string response;
+  for (const auto& [name, id] : objects)
+    response += "<object><objectname>" + name + "</objectname><objectid>" + id + "</objectid></object>";
+  return bridge_answer(response);
+}
+
+/// A version 4.00 answer that reports only a failure.
+inline std::string bridge_failure(const std::string& code, const std::string& text) {
+  return "<?xml version=\"1.0\"?>\n<Envelope><Header><version>4.00</version></Header><Body>"
+         "<NsaServerOperationResponse><status><statuscode>" +
+         code + "</statuscode><statusdescription>" + text +
+         "</statusdescription></status></NsaServerOperationResponse></Body></Envelope>";
 }
 
 inline std::string soap_fields(const std::string& fields) {
@@ -143,8 +157,11 @@ inline std::string soap_fields(const std::string& fields) {
 }
 
 inline const std::string kSuccess = soap_fields("<SuccessMsg>done</SuccessMsg>");
-inline std::string failure(const std::string& text) {
-  return soap_fields("<NotSuccessMsg>" + text + "</NotSuccessMsg><MessageNum>600005</MessageNum>");
+inline const std::string kOperationCompleted = soap_fields("<SuccessMsg>Operation completed</SuccessMsg>");
+/// An object answer refusing the change with `text` and the server's message number.
+inline std::string failure(const std::string& text, const std::string& message_number = "600005") {
+  return soap_fields("<NotSuccessMsg>" + text + "</NotSuccessMsg><MessageNum>" + message_number +
+                     "</MessageNum>");
 }
 
 inline const std::string kNoManager =
@@ -156,26 +173,36 @@ inline const std::string kConnectError =
     "\nError: EMClientAPITNG error ->\n"
     "EMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection with the server.\n";
 
-/// The driver with the command grammar, a selected manager, and a server that answers from a script
-/// (with nothing scripted, the server cannot be reached).
-class ArrayCommandTest : public ::testing::Test {
+/// What the scripted server does with a request when no reply is left.
+enum class Unscripted {
+  kCannotConnect,  ///< the server cannot be reached, as when nothing was scripted
+  kFailsTheTest,   ///< the same, and the test fails: every request must be scripted
+};
+
+/// The driver with the command grammar, the manager mgr.lab, the user admin and `system` selected, halting
+/// on errors, and a server that answers each request with the next scripted reply.
+class ScriptedCommandTest : public ::testing::Test {
  protected:
-  ArrayCommandTest() {
+  explicit ScriptedCommandTest(SelectedSystem system = kLisbon,
+                               Unscripted unscripted = Unscripted::kCannotConnect)
+      : system_(system) {
     session_.program.output_stream = out_.get();
     session_.program.standard_output = out_.get();
     session_.program.retries_minutes = 0;
     session_.program.input_mode = INPUT_SCRIPT;
     session_.program.sleep_milliseconds = [](uint32_t) {};
-    session_.program.send_command = [this](const char* request, std::string& answer) {
+    session_.program.send_command = [this, unscripted](const char* request, std::string& answer) {
       sent_.emplace_back(request);
-      if (replies_.empty()) return 105;
+      if (replies_.empty()) {
+        if (unscripted == Unscripted::kFailsTheTest) ADD_FAILURE() << "unexpected request:\n" << request;
+        return 105;
+      }
       answer = replies_.front();
       replies_.pop_front();
       return 0;
     };
     // A failed command stops the run, so the test can tell failure from success.
     session_.flags = HALT_ON_ERROR;
-    session_.manager_address = kManager;
     session_.user_name = "admin";
     session_.password = "s3cret";
     select_system();
@@ -188,17 +215,15 @@ class ArrayCommandTest : public ::testing::Test {
     run_command(ctx_, line.c_str(), nullptr);
     return (session_.flags & STOPPED_BY_ERROR) != 0;
   }
+  /// Everything the commands printed.
+  std::string output() { return out_.text(); }
   /// What the commands printed since the last call.
-  std::string fresh_output() {
-    const std::string all = out_.text();
-    const std::string fresh = all.substr(seen_);
-    seen_ = all.size();
-    return fresh;
-  }
+  std::string fresh_output() { return out_.take(); }
+
   void select_system() {
     session_.manager_address = kManager;
-    session_.system_name = "Lisbon";
-    session_.system_id = kSystemId;
+    session_.system_name = system_.name;
+    session_.system_id = system_.id;
   }
   void deselect_system() {
     session_.system_name.reset();
@@ -209,12 +234,34 @@ class ArrayCommandTest : public ::testing::Test {
     session_.manager_address.reset();
   }
 
+  /// Runs each line once with the manager but no system selected and once with neither: each fails, sends
+  /// nothing and names what is missing.
+  void expect_each_needs_a_system(std::initializer_list<const char*> lines) {
+    for (const char* line : lines) {
+      SCOPED_TRACE(line);
+      for (bool manager : {true, false}) {
+        sent_.clear();
+        select_system();
+        if (manager) {
+          deselect_system();
+        } else {
+          deselect_manager();
+        }
+        EXPECT_TRUE(run(line));
+        EXPECT_TRUE(sent_.empty());
+        EXPECT_EQ(manager ? kNoSystem : kNoManager, fresh_output());
+      }
+    }
+  }
+
   SessionState session_;
   CommandContext ctx_;
   CapturedStream out_;
   std::deque<std::string> replies_;
   std::vector<std::string> sent_;
-  size_t seen_ = 0;
+
+ private:
+  SelectedSystem system_;
 };
 
-}  // namespace storage_test
+}  // namespace command_test
