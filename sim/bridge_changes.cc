@@ -9,6 +9,7 @@
 namespace sim {
 
 using change_rules::failure;
+using change_rules::folder_below;
 using change_rules::raw_quarters;
 using change_rules::success;
 
@@ -43,6 +44,13 @@ std::optional<Reply> markup_in(const Request& r) {
   return std::nullopt;
 }
 
+// A bridge creation names its folder in "objectid"; empty or `no_folder`, the object goes to the default.
+std::optional<std::string> chosen_folder(const Request& r, const char* no_folder) {
+  std::string id = r.value("objectid");
+  if (id.empty() || id == no_folder) return std::nullopt;
+  return id;
+}
+
 bool ends_with(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -60,14 +68,8 @@ Reply ElementManager::create_drgroup(const Request& r) {
   std::string name = r.value("objectname");
   if (!valid_name(name)) return failure(status::kInvalid, "Invalid DR group name " + name);
   std::string folder_path = kReplicationRoot;
-  std::string folder_id = r.value("objectid");
-  if (!folder_id.empty() && folder_id != kNoFolder) {
-    auto folder = s->folders.find(folder_id);
-    if (folder == s->folders.end()) return failure(status::kNotFound, "Folder " + folder_id + " not found");
-    folder_path = folder->second.name;
-    if (folder_path.rfind(kReplicationRoot, 0) != 0)
-      return failure(status::kInvalid, "DR groups can only be created below \\Data Replication\\");
-  }
+  if (auto bad = folder_below(*s, chosen_folder(r, kNoFolder), kReplicationRoot, "DR groups", folder_path))
+    return *bad;
   if (r.value("drmmode") != "source")
     return failure(status::kInvalid, "A DR group is created in source mode");
   System* d = m_.system(r.value("destscellid"));
@@ -373,14 +375,9 @@ Reply ElementManager::create_container(const Request& r) {
   if (!size || *size < 1 || *size > 65535)
     return failure(status::kInvalid, "The capacity must be 1 to 65535 GB");
   std::string folder_path = kVirtualDisksRoot;
-  std::string folder_id = r.value("objectid");
-  if (!folder_id.empty() && folder_id != kNoContainerFolder) {
-    auto folder = s->folders.find(folder_id);
-    if (folder == s->folders.end()) return failure(status::kNotFound, "Folder " + folder_id + " not found");
-    folder_path = folder->second.name;
-  }
-  if (folder_path.rfind(kVirtualDisksRoot, 0) != 0)
-    return failure(status::kInvalid, "Containers can only be created below \\Virtual Disks\\");
+  if (auto bad = folder_below(*s, chosen_folder(r, kNoContainerFolder), kVirtualDisksRoot, "Containers",
+                              folder_path))
+    return *bad;
   auto group = s->groups.find(r.value("diskgroupid"));
   if (group == s->groups.end())
     return failure(status::kNotFound, "Disk group " + r.value("diskgroupid") + " not found");

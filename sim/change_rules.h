@@ -223,4 +223,30 @@ inline bool starts_with(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// An object request names the folder of a new object in "FolderID".
+inline std::optional<std::string> folder_id_of(const Request& r) {
+  if (!r.has("FolderID")) return std::nullopt;
+  return r.value("FolderID");
+}
+
+// The folder a new object goes into, by its id; without an id `path` keeps its value.
+inline std::optional<Reply> folder_path_by_id(const System& s, const std::optional<std::string>& folder_id,
+                                              std::string& path) {
+  if (!folder_id) return std::nullopt;
+  auto folder = s.folders.find(*folder_id);
+  if (folder == s.folders.end()) return failure(status::kNotFound, "Folder " + *folder_id + " not found");
+  path = folder->second.name;
+  return std::nullopt;
+}
+
+// The same for objects that live below one root folder: "<kinds> can only be created below <root>".
+inline std::optional<Reply> folder_below(const System& s, const std::optional<std::string>& folder_id,
+                                         const std::string& root, const std::string& kinds,
+                                         std::string& path) {
+  if (auto bad = folder_path_by_id(s, folder_id, path)) return bad;
+  if (!starts_with(path, root))
+    return failure(status::kInvalid, kinds + " can only be created below " + root);
+  return std::nullopt;
+}
+
 }  // namespace sim::change_rules

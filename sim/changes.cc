@@ -28,13 +28,10 @@ Reply ElementManager::create_disk_group(const Request& r, System& s) {
   std::string name = r.value("Name");
   if (auto bad = check_name(name)) return *bad;
   if (auto bad = check_comment(r)) return *bad;
-  if (r.has("FolderID")) {
-    auto folder = s.folders.find(r.value("FolderID"));
-    if (folder == s.folders.end())
-      return failure(status::kNotFound, "Folder " + r.value("FolderID") + " not found");
-    if (folder->second.name != kDiskGroupsRoot)
-      return failure(status::kInvalid, "Disk groups can only be created in the \\Disk Groups\\ folder");
-  }
+  std::string folder_path = kDiskGroupsRoot;
+  if (auto bad = folder_path_by_id(s, folder_id_of(r), folder_path)) return *bad;
+  if (folder_path != kDiskGroupsRoot)
+    return failure(status::kInvalid, "Disk groups can only be created in the \\Disk Groups\\ folder");
   DiskGroup group;
   group.name = std::string(kDiskGroupsRoot) + name;
   if (name_taken(s, group.name))
@@ -83,14 +80,8 @@ Reply ElementManager::create_vdisk(const Request& r, System& s) {
     return failure(status::kInvalid, "Unknown creation mode " + mode);
 
   std::string folder_path = kVirtualDisksRoot;
-  if (r.has("FolderID")) {
-    auto folder = s.folders.find(r.value("FolderID"));
-    if (folder == s.folders.end())
-      return failure(status::kNotFound, "Folder " + r.value("FolderID") + " not found");
-    folder_path = folder->second.name;
-  }
-  if (!starts_with(folder_path, kVirtualDisksRoot))
-    return failure(status::kInvalid, "Virtual disks can only be created below \\Virtual Disks\\");
+  if (auto bad = folder_below(s, folder_id_of(r), kVirtualDisksRoot, "Virtual disks", folder_path))
+    return *bad;
   Vdisk v;
   std::string family = folder_path + name;
   v.name = family + kActiveSuffix;
@@ -141,14 +132,7 @@ Reply ElementManager::create_host(const Request& r, System& s) {
   if (auto bad = check_name(name)) return *bad;
   if (auto bad = check_comment(r)) return *bad;
   std::string folder_path = kHostsRoot;
-  if (r.has("FolderID")) {
-    auto folder = s.folders.find(r.value("FolderID"));
-    if (folder == s.folders.end())
-      return failure(status::kNotFound, "Folder " + r.value("FolderID") + " not found");
-    folder_path = folder->second.name;
-  }
-  if (!starts_with(folder_path, kHostsRoot))
-    return failure(status::kInvalid, "Hosts can only be created below \\Hosts\\");
+  if (auto bad = folder_below(s, folder_id_of(r), kHostsRoot, "Hosts", folder_path)) return *bad;
   Host h;
   h.name = folder_path + name;
   if (name_taken(s, h.name)) return failure(status::kDuplicate, "A host named " + h.name + " already exists");
@@ -260,14 +244,8 @@ Reply ElementManager::copy(const Request& r, System& s) {
     v.allocation = efficiency == "1" ? "fully" : "demand";
   } else {
     std::string folder_path = folder_path_of(source_family);
-    if (r.has("FolderID")) {
-      auto folder = s.folders.find(r.value("FolderID"));
-      if (folder == s.folders.end())
-        return failure(status::kNotFound, "Folder " + r.value("FolderID") + " not found");
-      folder_path = folder->second.name;
-    }
-    if (!starts_with(folder_path, kVirtualDisksRoot))
-      return failure(status::kInvalid, "Virtual disks can only be created below \\Virtual Disks\\");
+    if (auto bad = folder_below(s, folder_id_of(r), kVirtualDisksRoot, "Virtual disks", folder_path))
+      return *bad;
     v.name = folder_path + name + kActiveSuffix;
     if (name_taken(s, folder_path + name))
       return failure(status::kDuplicate, "An object named " + folder_path + name + " already exists");
