@@ -9,23 +9,17 @@
 // generates never appear in the step files (SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME keeps only the one chosen
 // by hand), so everything else must match byte for byte.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
 
 namespace {
@@ -40,65 +34,10 @@ const std::string kFaro = "Uninitialized Storage System [5000-1FE1-5110-0B00]";
 
 /// helmgate-sim with the state of two uninitialized systems, on port 12301 of its own loopback address;
 /// stopped when the object goes. Changes live in the server's memory only.
-class SimServer {
- public:
-  explicit SimServer(const std::string& address) {
-    std::vector<std::string> words = {HELMGATE_SIM_BINARY,
-                                      "--address",
-                                      address,
-                                      "--port",
-                                      "12301",
-                                      "--state",
-                                      kDataFolder + "two_uninitialized.json"};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(output[1], STDOUT_FILENO);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(output[1]);
-    output_fd_ = output[0];
-    read_ready_line();
-  }
-  ~SimServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (output_fd_ >= 0) close(output_fd_);
-  }
-  SimServer(const SimServer&) = delete;
-  SimServer& operator=(const SimServer&) = delete;
-
-  bool ready() const { return ready_line_.rfind("listening on ", 0) == 0; }
-
- private:
-  void read_ready_line() {
-    // A server that cannot start ends, and its output with it; the limit only guards against one that hangs.
-    constexpr int kStartLimitMilliseconds = 20000;
-    std::string text;
-    while (text.find('\n') == std::string::npos) {
-      pollfd wait_for_output{output_fd_, POLLIN, 0};
-      if (poll(&wait_for_output, 1, kStartLimitMilliseconds) <= 0) break;
-      char buffer[256];
-      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
-      if (count <= 0) break;
-      text.append(buffer, static_cast<size_t>(count));
-    }
-    ready_line_ = text.substr(0, text.find('\n'));
-  }
-
-  pid_t pid_ = -1;
-  int output_fd_ = -1;
-  std::string ready_line_;
-};
+e2e::SimServer two_uninitialized_systems(const std::string& address) {
+  return e2e::SimServer(address, {"--state", kDataFolder + "two_uninitialized.json"},
+                        "tolvix-capture-roundtrip");
+}
 
 std::vector<std::string> read_lines(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -303,8 +242,8 @@ class CaptureRoundTrip : public ::testing::Test {
 
 TEST_F(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
   {
-    SimServer source(kSourceAddress);
-    ASSERT_TRUE(source.ready());
+    const e2e::SimServer source = two_uninitialized_systems(kSourceAddress);
+    ASSERT_TRUE(source.ready()) << source.ready_line();
     const TolvixRun built = run(kSourceAddress, {"FILE " + kDataFolder + "build_configuration.txt"});
     ASSERT_EQ(0, built.exit_code) << built.output;
     ASSERT_EQ(std::string::npos, built.output.find("Error")) << built.output;
@@ -317,8 +256,8 @@ TEST_F(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
   EXPECT_EQ(kFaroStep1A, body(folder_ / "original/faro_Step1A.txt"));
   EXPECT_EQ(kFaroStep3, body(folder_ / "original/faro_Step3.txt"));
 
-  SimServer replay(kReplayAddress);
-  ASSERT_TRUE(replay.ready());
+  const e2e::SimServer replay = two_uninitialized_systems(kReplayAddress);
+  ASSERT_TRUE(replay.ready()) << replay.ready_line();
   // Every step file is replayed; each sets ON_ERROR=HALT_ON_ERROR, so a failed command would end the run.
   const TolvixRun replayed = run(kReplayAddress, kReplayCommands);
   ASSERT_EQ(0, replayed.exit_code) << replayed.output;
