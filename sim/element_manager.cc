@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <optional>
 
 #include "fields.h"
 #include "text.h"
@@ -40,6 +42,37 @@ const std::vector<Record>* records_of(const System& s, const std::string& type) 
   if (type == "SystemEvents") return &s.system_events;
   if (type == "TerminationEvents") return &s.termination_events;
   return nullptr;
+}
+
+// The library's fixed requests: every version 3.00 request and the disk exercise and system information
+// operations of any version.
+bool is_library_request(const Request& request) {
+  return request.dialect == Dialect::kBridge &&
+         (request.version == "3.00" || request.operation == "startdiskexercise" ||
+          request.operation == "stopdiskexercise" || request.operation == "diskexercisesummary" ||
+          request.operation == "getsysteminfo");
+}
+
+// One object of a kind kept by id, through its view; false when the id is not there.
+template <typename Map, typename View>
+bool view_one(const Map& items, const std::string& id, Fields& out, View view) {
+  auto found = items.find(id);
+  if (found == items.end()) return false;
+  out = view(found->second);
+  return true;
+}
+
+// The object interface's name of a kind that it lists and reads as the bridge does, under the bridge's
+// type name; nothing for the kinds it reports in its own way.
+std::optional<std::string> bridge_type_of(const std::string& type) {
+  static const std::map<std::string, std::string, std::less<>> kBridgeType = {
+      {"Disk", "disk"},           {"Storage", "virtualdisk"}, {"PresentedUnit", "presentedunit"},
+      {"DiskGroup", "diskgroup"}, {"drmgroup", "drmgroup"},   {"container", "container"},
+      {"snapshot", "snapshot"},   {"snapclone", "snapclone"}, {"monitor", "monitor"},
+      {"Folder", "folder"},       {"StorageClient", "host"},  {"Power", "controller"}};
+  auto found = kBridgeType.find(type);
+  if (found == kBridgeType.end()) return std::nullopt;
+  return found->second;
 }
 
 // A world wide name's id: its digits padded to the length of every other id.
@@ -89,10 +122,7 @@ Answer ElementManager::answer(const Request& request) {
   // A refused request leaves the model as it was, the next id included.
   const std::uint64_t sequence = m_.next_sequence;
   Reply reply;
-  bool library = request.dialect == Dialect::kBridge &&
-                 (request.version == "3.00" || request.operation == "startdiskexercise" ||
-                  request.operation == "stopdiskexercise" || request.operation == "diskexercisesummary" ||
-                  request.operation == "getsysteminfo");
+  bool library = is_library_request(request);
   if (library) {
     reply = library_request(request);
   } else if (request.dialect == Dialect::kObject) {
@@ -135,10 +165,7 @@ Answer ElementManager::answer(const Request& request) {
 
 std::string ElementManager::failure_answer(const Request& request, const Status& failure) {
   if (request.dialect == Dialect::kObject) return object_failure_answer(failure);
-  if (request.version == "3.00" || request.operation == "startdiskexercise" ||
-      request.operation == "stopdiskexercise" || request.operation == "diskexercisesummary" ||
-      request.operation == "getsysteminfo")
-    return library_answer(request.version, failure, "");
+  if (is_library_request(request)) return library_answer(request.version, failure, "");
   if (request.version == "3.2") {
     bool change = request.operation != "getproperties" && request.operation != "getobjectlist";
     return bridge32_answer(failure, {}, change);
@@ -224,22 +251,6 @@ std::vector<Fields> ElementManager::object_list(const System* s, const std::stri
   if (type == "Element") {
     for (const auto& [id, system] : m_.systems)
       entries.push_back({display_name(system), id});
-  } else if (type == "Disk") {
-    for (const auto& [id, d] : s->disks)
-      entries.push_back({disk_name(*s, d), id});
-  } else if (type == "Folder") {
-    collect(s->folders, entries);
-  } else if (type == "StorageClient") {
-    collect(s->hosts, entries);
-  } else if (type == "Storage" || type == "container" || type == "snapshot" || type == "snapclone") {
-    for (const auto& [id, v] : s->vdisks) {
-      if (type == "Storage" || vdisk_in_kind(v, type)) entries.push_back({v.name, id});
-    }
-  } else if (type == "PresentedUnit") {
-    for (const auto& [id, l] : s->luns)
-      entries.push_back({lun_name(*s, l), id});
-  } else if (type == "DiskGroup") {
-    collect(s->groups, entries);
   } else if (const std::vector<Record>* records = records_of(*s, type)) {
     collect_records(*records, entries);
   } else if (type == "WorldWideNames") {
@@ -247,25 +258,23 @@ std::vector<Fields> ElementManager::object_list(const System* s, const std::stri
       for (const std::string& port : h.ports)
         entries.push_back({port, wwn_id(port)});
     }
-  } else if (type == "Power") {
-    // Controllers keep their A/B order, which the capture relies on.
-    std::vector<Fields> out;
-    for (const auto& [id, c] : s->controllers)
-      out.push_back(named(c.name, id));
-    return out;
   } else if (type == "monitor") {
     collect(s->controllers, entries);
     collect(s->shelves, entries);
     collect(s->cabinets, entries);
-  } else if (type == "drmgroup") {
-    for (const DrGroup* g : drgroups_of(*s))
-      entries.push_back({g->name, g->id});
   } else if (type == "All") {
     for (const char* kind : {"Disk", "Folder", "StorageClient", "Storage", "PresentedUnit", "DiskGroup",
                              "monitor", "drmgroup"}) {
       for (Fields& f : object_list(s, kind, st))
         entries.push_back({f[0].value, f[1].value});
     }
+  } else if (auto bridge_type = bridge_type_of(type)) {
+    // Listed as the bridge lists them, in its order (controllers keep their A/B order, which the capture
+    // relies on).
+    std::vector<Fields> out;
+    for (const Fields& f : bridge_objects(s, *bridge_type, st))
+      out.push_back(named(f[1].value, f[0].value));
+    return out;
   } else {
     st = {status::kUnsupported, "Unknown object type " + type};
     return {};
@@ -292,16 +301,11 @@ bool ElementManager::object_view(const System* s, const std::string& type, const
     add(f, "Console_LUN_ID", os_unit_text(sys.console_lun_id));
     add(f, "Comments", sys.comments);
     if (sys.initialized) {
-      std::uint64_t total = 0;
-      std::uint64_t free = 0;
-      for (const auto& [gid, g] : sys.groups) {
-        total += group_capacity_quarters(sys, gid) / 4;
-        free += group_free_gb(sys, gid);
-      }
+      SystemSpace space = system_space(sys);
       add(f, "Total_disks", std::to_string(sys.disks.size()));
       add(f, "Total_disk_groups", std::to_string(sys.groups.size()));
-      add(f, "Total_storage_space", std::to_string(total) + " GB");
-      add(f, "Available_storage_space", std::to_string(free) + " GB");
+      add(f, "Total_storage_space", std::to_string(space.total_gb) + " GB");
+      add(f, "Available_storage_space", std::to_string(space.free_gb) + " GB");
     }
     out.push_back(std::move(f));
     return true;
@@ -368,14 +372,10 @@ bool ElementManager::object_view(const System* s, const std::string& type, const
     return false;
   }
   // Every other kind: the bridge's properties, with the object interface's name and id.
-  static const std::map<std::string, std::string, std::less<>> kBridgeType = {
-      {"Disk", "disk"},           {"Storage", "virtualdisk"}, {"PresentedUnit", "presentedunit"},
-      {"DiskGroup", "diskgroup"}, {"drmgroup", "drmgroup"},   {"container", "container"},
-      {"snapshot", "snapshot"},   {"snapclone", "snapclone"}, {"monitor", "monitor"}};
-  auto bridge_type = kBridgeType.find(type);
-  if (bridge_type == kBridgeType.end()) return false;
+  auto bridge_type = bridge_type_of(type);
+  if (!bridge_type) return false;
   Fields bridge;
-  if (!bridge_view(s, bridge_type->second, id, bridge)) return false;
+  if (!bridge_view(s, *bridge_type, id, bridge)) return false;
   Fields f = named(bridge[1].value, bridge[0].value);
   f.insert(f.end(), bridge.begin() + 2, bridge.end());
   out.push_back(std::move(f));
@@ -475,36 +475,14 @@ bool ElementManager::bridge_view(const System* s, const std::string& type, const
     out = system_fields(*s);
     return true;
   }
-  if (type == "disk") {
-    auto found = s->disks.find(id);
-    if (found == s->disks.end()) return false;
-    out = disk_fields(*s, found->second);
-    return true;
-  }
-  if (type == "diskgroup") {
-    auto found = s->groups.find(id);
-    if (found == s->groups.end()) return false;
-    out = group_fields(*s, found->second);
-    return true;
-  }
-  if (type == "folder") {
-    auto found = s->folders.find(id);
-    if (found == s->folders.end()) return false;
-    out = folder_fields(*s, found->second);
-    return true;
-  }
-  if (type == "host") {
-    auto found = s->hosts.find(id);
-    if (found == s->hosts.end()) return false;
-    out = host_fields(*s, found->second);
-    return true;
-  }
-  if (type == "presentedunit") {
-    auto found = s->luns.find(id);
-    if (found == s->luns.end()) return false;
-    out = lun_fields(*s, found->second);
-    return true;
-  }
+  if (type == "disk") return view_one(s->disks, id, out, [&](const Disk& d) { return disk_fields(*s, d); });
+  if (type == "diskgroup")
+    return view_one(s->groups, id, out, [&](const DiskGroup& g) { return group_fields(*s, g); });
+  if (type == "folder")
+    return view_one(s->folders, id, out, [&](const Folder& f) { return folder_fields(*s, f); });
+  if (type == "host") return view_one(s->hosts, id, out, [&](const Host& h) { return host_fields(*s, h); });
+  if (type == "presentedunit")
+    return view_one(s->luns, id, out, [&](const Lun& l) { return lun_fields(*s, l); });
   if (is_vdisk_type(type)) {
     auto found = s->vdisks.find(id);
     if (found == s->vdisks.end() || !vdisk_in_kind(found->second, type)) return false;

@@ -34,6 +34,12 @@ struct Reply {
   bool changed = false;
 };
 
+/// The space of a storage system's disk groups together, in whole gigabytes.
+struct SystemSpace {
+  std::uint64_t total_gb = 0;
+  std::uint64_t free_gb = 0;
+};
+
 /// The answer text of one request and what it did.
 struct Answer {
   std::string inner;
@@ -119,6 +125,7 @@ class ElementManager {
   std::uint64_t group_capacity_quarters(const System& s, const std::string& group_id) const;
   std::uint64_t group_used_quarters(const System& s, const std::string& group_id) const;
   std::uint64_t group_free_gb(const System& s, const std::string& group_id) const;
+  SystemSpace system_space(const System& s) const;
   const DiskGroup* choose_group(const System& s) const;
   bool name_taken(const System& s, const std::string& name) const;
   bool wwlun_taken(const std::string& wwlun, const std::string& except_id) const;

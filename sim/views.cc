@@ -21,16 +21,11 @@ Fields ElementManager::system_fields(const System& s) {
   add(f, "consolelunid", os_unit_text(s.console_lun_id));
   add(f, "comments", s.comments);
   add(f, "managed", s.managed ? "true" : "false");
-  std::uint64_t total = 0;
-  std::uint64_t free = 0;
-  for (const auto& [gid, g] : s.groups) {
-    total += group_capacity_quarters(s, gid) / 4;
-    free += group_free_gb(s, gid);
-  }
+  SystemSpace space = system_space(s);
   add(f, "totaldisks", std::to_string(s.disks.size()));
   add(f, "totaldiskgroups", std::to_string(s.groups.size()));
-  add(f, "totalstoragespace", std::to_string(total));
-  add(f, "availablestoragespace", std::to_string(free));
+  add(f, "totalstoragespace", std::to_string(space.total_gb));
+  add(f, "availablestoragespace", std::to_string(space.free_gb));
   add(f, "rediscoveries", std::to_string(s.rediscoveries));
   return f;
 }
@@ -250,6 +245,15 @@ std::uint64_t ElementManager::group_free_gb(const System& s, const std::string& 
   std::uint64_t capacity = group_capacity_quarters(s, group_id);
   std::uint64_t used = group_used_quarters(s, group_id);
   return capacity > used ? (capacity - used) / 4 : 0;
+}
+
+SystemSpace ElementManager::system_space(const System& s) const {
+  SystemSpace space;
+  for (const auto& [id, g] : s.groups) {
+    space.total_gb += group_capacity_quarters(s, id) / 4;
+    space.free_gb += group_free_gb(s, id);
+  }
+  return space;
 }
 
 const DiskGroup* ElementManager::choose_group(const System& s) const {
