@@ -16,31 +16,11 @@
 
 #include "shell/drovex_main.h"
 #include "shell/drovex_session.h"
+#include "test_support/captured_stream.h"
 
 namespace {
 
-/// A stream whose whole text can be read back.
-class CapturedStream {
- public:
-  CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
-  ~CapturedStream() {
-    std::fclose(stream_);
-    std::free(buffer_);
-  }
-  CapturedStream(const CapturedStream&) = delete;
-  CapturedStream& operator=(const CapturedStream&) = delete;
-
-  std::FILE* get() const { return stream_; }
-  std::string text() {
-    std::fflush(stream_);
-    return std::string(buffer_, size_);
-  }
-
- private:
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-};
+using test_support::CapturedStream;
 
 const std::string kHeader =
     "! \n"

@@ -14,6 +14,7 @@
 
 #include "shell/drovex_main.h"
 #include "shell/drovex_session.h"
+#include "test_support/answers.h"
 #include "test_support/captured_stream.h"
 
 namespace command_test {
@@ -108,25 +109,11 @@ inline std::string bridge_list_request(const std::string& bridge_type,
   return bridge_request("getobjectlist", true, {{"scellid", system_id}, {"objecttype", bridge_type}});
 }
 
-using NamedObject = std::pair<std::string, std::string>;
+using test_support::bridge_list;
+using test_support::NamedObject;
+using test_support::object_list;
+using test_support::soap_fields;
 using Objects = std::vector<NamedObject>;
-
-/// An object-interface list answer with these names and ids.
-inline std::string object_list(const Objects& objects) {
-  std::string answer = "<SOAP:Envelope><SOAP:Body><m:getResponse xmlns:m=\"VEXA-URI\">";
-  answer += "<ArrayOfString xsd:type=\"u:string[2," + std::to_string(objects.size()) + "]\">";
-  for (const auto& [name, id] : objects)
-    answer += "<Name>" + name + "</Name><ID>" + id + "</ID>";
-  return answer + "</ArrayOfString></m:getResponse></SOAP:Body></SOAP:Envelope>";
-}
-
-/// A version 4.00 list answer with these names and ids, and neither header nor status.
-inline std::string bridge_list(const Objects& objects) {
-  std::string answer = "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse>";
-  for (const auto& [name, id] : objects)
-    answer += "<object><objectid>" + id + "</objectid><objectname>" + name + "</objectname></object>";
-  return answer + "</NsaServerOperationResponse></Body></Envelope>";
-}
 
 /// A version 4.00 answer with its header and the status "Success" in front of `response`.
 inline std::string bridge_answer(const std::string& response) {
@@ -150,10 +137,6 @@ inline std::string bridge_failure(const std::string& code, const std::string& te
          "<NsaServerOperationResponse><status><statuscode>" +
          code + "</statuscode><statusdescription>" + text +
          "</statusdescription></status></NsaServerOperationResponse></Body></Envelope>";
-}
-
-inline std::string soap_fields(const std::string& fields) {
-  return "<SOAP:Envelope><SOAP:Body>" + fields + "</SOAP:Body></SOAP:Envelope>";
 }
 
 inline const std::string kSuccess = soap_fields("<SuccessMsg>done</SuccessMsg>");

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "requests/drovex_exchange.h"
 #include "requests/drovex_fetch.h"
 #include "shell/drovex_session.h"
+#include "test_support/captured_stream.h"
 
 namespace {
 
@@ -25,18 +24,13 @@ constexpr char kLisbonId[] = "4508100000000000000000000000000000000001";
 class ExchangeAgainstSim : public ::testing::Test {
  protected:
   ExchangeAgainstSim() {
-    stream_ = open_memstream(&buffer_, &buffer_size_);
-    session_.program.output_stream = stream_;
-    session_.program.standard_output = stream_;
+    session_.program.output_stream = out_.get();
+    session_.program.standard_output = out_.get();
     session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { waits_.push_back(milliseconds); };
     session_.user_name = "demo";
     session_.password = "helmgate-demo";
     session_.command_area.list_label = "";
     ctx_.session = &session_;
-  }
-  ~ExchangeAgainstSim() override {
-    std::fclose(stream_);
-    std::free(buffer_);
   }
 
   void select_manager(const std::string& address) { session_.manager_address = address + ":12301"; }
@@ -44,10 +38,7 @@ class ExchangeAgainstSim : public ::testing::Test {
     session_.system_name = "Lisbon";
     session_.system_id = kLisbonId;
   }
-  std::string output() {
-    std::fflush(stream_);
-    return std::string(buffer_, buffer_size_);
-  }
+  std::string output() { return out_.text(); }
   /// The value of the field `name` of every element of the answer's list, in list order.
   std::vector<std::string> element_fields(const std::string& name) const {
     std::vector<std::string> values;
@@ -64,12 +55,10 @@ class ExchangeAgainstSim : public ::testing::Test {
     return values;
   }
 
+  test_support::CapturedStream out_;
   SessionState session_;
   CommandContext ctx_;
   std::vector<uint32_t> waits_;
-  std::FILE* stream_ = nullptr;
-  char* buffer_ = nullptr;
-  size_t buffer_size_ = 0;
 };
 
 const std::vector<std::string> kDemoSystems = {"Lisbon", "Porto",

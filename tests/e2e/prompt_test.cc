@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,16 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "e2e/sim_server.h"
+#include "test_support/scratch_folder.h"
 
 extern char** environ;
 
@@ -238,19 +235,8 @@ class TerminalRun {
   Screen screen_;
 };
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 class PromptAtTerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tolvix-prompt-XXXXXX";
-    home_ = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(home_); }
-
   std::string history_file() const { return home_ + "/.tolvix_history"; }
   unsigned history_mode() const {
     struct stat status {};
@@ -258,7 +244,8 @@ class PromptAtTerminal : public ::testing::Test {
     return status.st_mode & 07777;
   }
 
-  std::string home_;
+  ScratchFolder home_folder_{"tolvix-prompt"};
+  const std::string home_ = home_folder_.path();
 };
 
 TEST_F(PromptAtTerminal, CompletesRecallsMasksAndKeepsTheHistory) {
@@ -321,7 +308,7 @@ TEST_F(PromptAtTerminal, CompletesRecallsMasksAndKeepsTheHistory) {
                 "LS\\040SYSTEM\n"
                 "DEBUG\\040ARE_YOU_SURE\n"
                 "EXIT\n",
-            read_file(history_file()));
+            file_text(history_file()));
 }
 
 TEST_F(PromptAtTerminal, HistoryOfAnEarlierRunIsRecalledAndAddedTo) {
@@ -350,7 +337,7 @@ TEST_F(PromptAtTerminal, HistoryOfAnEarlierRunIsRecalledAndAddedTo) {
   EXPECT_EQ((std::vector<std::string>{kPrompt + "^D", "Error: Input stream error:", "       Success"}),
             run.rows_from(end_row));
 
-  EXPECT_EQ(std::string(kHistoryHeader) + "HELP\nLS\\040OPTIONS\nls\\040opt\n", read_file(history_file()));
+  EXPECT_EQ(std::string(kHistoryHeader) + "HELP\nLS\\040OPTIONS\nls\\040opt\n", file_text(history_file()));
   EXPECT_EQ(0600u, history_mode());
 }
 
@@ -367,7 +354,7 @@ TEST_F(PromptAtTerminal, LineOfTheLimitIsRefusedAndItsRestReadAsTheNextLine) {
             run.rows_from(error_row));
   EXPECT_EQ(0, run.wait_for_exit());
   // A line that is not run is not kept.
-  EXPECT_EQ(std::string(kHistoryHeader) + kept + "\n", read_file(history_file()));
+  EXPECT_EQ(std::string(kHistoryHeader) + kept + "\n", file_text(history_file()));
 }
 
 }  // namespace

@@ -3,17 +3,15 @@
 // needs a management server.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "capture/drovex_checksum.h"
 #include "e2e/tolvix_process.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -42,19 +40,6 @@ std::string help_text() {
 
 class RegressionRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tolvix-e2e-regression-XXXXXX";
-    directory_ = mkdtemp(pattern);
-    reference_ = directory_ + "/session.ref";
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  std::string read_file(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   void write_file(const std::string& path, const std::string& content) const {
     std::ofstream(path, std::ios::binary) << content;
   }
@@ -68,8 +53,9 @@ class RegressionRunTest : public ::testing::Test {
     return run.output.substr(kBannerText.size());
   }
 
-  std::string directory_;
-  std::string reference_;
+  ScratchFolder scratch_{"tolvix-e2e-regression"};
+  const std::string directory_ = scratch_.path();
+  const std::string reference_ = directory_ + "/session.ref";
 };
 
 TEST_F(RegressionRunTest, CaptureAtThePromptWritesTheReference) {
@@ -83,7 +69,7 @@ TEST_F(RegressionRunTest, CaptureAtThePromptWritesTheReference) {
                 "\n> LS MANAGER\n" + kManagerShown + "\n> ADD\n" + kIncomplete + "\n> LS VDISK\n" +
                 "\nError: Command not valid until a system is selected (SELECT SYSTEM)" +
                 "\n> REGRESSION CAPTURE EXIT\n",
-            read_file(reference_));
+            file_text(reference_));
 }
 
 TEST_F(RegressionRunTest, ReplayOfTheCaptureFindsNoDifference) {
@@ -96,12 +82,12 @@ TEST_F(RegressionRunTest, ReplayOfTheCaptureFindsNoDifference) {
                 "\nTotal regression differences = 0" + kPressReturn,
             run.output);
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ(std::string::npos, read_file(reference_).find("Wint3r!"));
+  EXPECT_EQ(std::string::npos, file_text(reference_).find("Wint3r!"));
 }
 
 TEST_F(RegressionRunTest, EditedReferenceShowsTheDifferingBlocks) {
   capture_session();
-  std::string reference = read_file(reference_);
+  std::string reference = file_text(reference_);
   reference.replace(reference.find("RETRIES = 4"), 11, "RETRIES = 5");
   reference.replace(reference.find("Username: admin"), 15, "Username: ##IGNORE##");
   reference.replace(reference.find(kIncomplete), kIncomplete.size(), "");
@@ -149,7 +135,7 @@ TEST_F(RegressionRunTest, TestDuringACaptureIsRefused) {
                 kCapturePrompt + kPrompt + "\nError: Regression capture is not already in progress" +
                 kPrompt + kCaptureOptions + kPrompt + kEndOfInput,
             run.output);
-  EXPECT_EQ("\n> REGRESSION TEST " + reference_ + "\n\n> REGRESSION CAPTURE EXIT\n", read_file(reference_));
+  EXPECT_EQ("\n> REGRESSION TEST " + reference_ + "\n\n> REGRESSION CAPTURE EXIT\n", file_text(reference_));
   EXPECT_EQ(0, run.exit_code);
 }
 
@@ -174,7 +160,7 @@ TEST_F(CaptureValidateTest, WrittenFilePassesAndAnEditedCopyFails) {
   const std::string written = directory_ + "/lab_Step1A.txt";
   const std::string edited = directory_ + "/lab_Step1A_edited.txt";
   write_step_file(written);
-  std::string text = read_file(written);
+  std::string text = file_text(written);
   text.replace(text.find("COUNT=8"), 7, "COUNT=6");
   write_file(edited, text);
 

@@ -4,29 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "requests/drovex_answer.h"
 #include "shell/drovex_cache.h"
 #include "shell/drovex_session.h"
+#include "shell/shell_test_support.h"
 
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-using NamedObject = std::pair<std::string, std::string>;
-
-/// An object-interface list answer: one array element per object, with its name and id.
-std::string object_list(const std::vector<NamedObject>& objects) {
-  std::string answer = "<SOAP:Envelope><SOAP:Body><m:getResponse xmlns:m=\"VEXA-URI\">";
-  answer += "<ArrayOfString xsd:type=\"u:string[2," + std::to_string(objects.size()) + "]\">";
-  for (const auto& [name, id] : objects)
-    answer += "<Name>" + name + "</Name><ID>" + id + "</ID>";
-  return answer + "</ArrayOfString></m:getResponse></SOAP:Body></SOAP:Envelope>";
-}
+using namespace shell_test;
 
 /// A version 4.00 bridge list answer.
 std::string bridge_list(const std::vector<NamedObject>& objects) {
@@ -37,31 +24,8 @@ std::string bridge_list(const std::vector<NamedObject>& objects) {
   return answer + "</NsaServerOperationResponse></Body></Envelope>";
 }
 
-class CacheTest : public ::testing::Test {
+class CacheTest : public ScriptedSessionTest {
  protected:
-  CacheTest() {
-    session.program.output_stream = out.get();
-    session.program.standard_output = out.get();
-    session.program.send_command = [this](const char* request, std::string& answer) {
-      requests.emplace_back(request);
-      if (answers.empty()) return 1;
-      answer = answers.front();
-      answers.pop_front();
-      return 0;
-    };
-    session.manager_address = "127.0.0.1";
-    session.system_id = "sys-id";
-    session.system_name = "sys";
-    ctx.session = &session;
-    session.command_area.list_label = std::string();
-  }
-
-  /// Reads an object-interface answer into the session's answer tokens, as a list request leaves them.
-  void read_answer(const std::string& answer) {
-    ctx.area().answer_tokens = std::make_unique<AnswerToken>();
-    ASSERT_EQ(0, parse_soap_answer(ctx, answer, *ctx.area().answer_tokens));
-  }
-
   void refresh(ObjectKind kind, const std::vector<NamedObject>& objects) {
     read_answer(object_list(objects));
     ASSERT_EQ(0, cache_refresh(ctx, kind));
@@ -86,21 +50,6 @@ class CacheTest : public ::testing::Test {
       kinds.push_back(entry.kind);
     return kinds;
   }
-
-  std::string output() {
-    std::fflush(out.get());
-    std::rewind(out.get());
-    std::string text;
-    for (int c = std::fgetc(out.get()); c != EOF; c = std::fgetc(out.get()))
-      text.push_back(static_cast<char>(c));
-    return text;
-  }
-
-  File out{std::tmpfile(), std::fclose};
-  SessionState session;
-  CommandContext ctx;
-  std::deque<std::string> answers;
-  std::vector<std::string> requests;
 };
 
 TEST_F(CacheTest, DuplicateNamesAreNumberedWithinOneCommand) {
@@ -333,9 +282,8 @@ TEST_F(CacheTest, FailedListLeavesTheCacheAlone) {
 using CacheDeathTest = CacheTest;
 
 TEST_F(CacheDeathTest, EmptyNameFromTheServerEndsTheRun) {
-  File input{std::tmpfile(), std::fclose};
-  std::fputs("\n", input.get());
-  std::rewind(input.get());
+  CapturedFile input;
+  input.give("\n");
   session.program.standard_input = input.get();
   EXPECT_EXIT(cache_add(ctx, ObjectKind::Hosts, "", "id-7"), ::testing::ExitedWithCode(1), "");
   const std::string text = output();

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <deque>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,23 +11,11 @@
 #include "shell/drovex_cache.h"
 #include "shell/drovex_display.h"
 #include "shell/drovex_session.h"
+#include "shell/shell_test_support.h"
 
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-using NamedObject = std::pair<std::string, std::string>;
-
-std::string object_list(const std::vector<NamedObject>& objects) {
-  std::string answer = "<SOAP:Envelope><SOAP:Body><m:getResponse xmlns:m=\"VEXA-URI\">";
-  answer += "<ArrayOfString xsd:type=\"u:string[2," + std::to_string(objects.size()) + "]\">";
-  for (const auto& [name, id] : objects)
-    answer += "<Name>" + name + "</Name><ID>" + id + "</ID>";
-  return answer + "</ArrayOfString></m:getResponse></SOAP:Body></SOAP:Envelope>";
-}
-
-std::string soap_fields(const std::string& fields) {
-  return "<SOAP:Envelope><SOAP:Body>" + fields + "</SOAP:Body></SOAP:Envelope>";
-}
+using namespace shell_test;
 
 /// A version 4.00 bridge answer around the given "object" elements.
 std::string bridge_answer(const std::string& objects) {
@@ -48,26 +33,8 @@ std::string field(size_t column, const std::string& name, const std::string& val
   return "\n" + std::string(column - name.size(), ' ') + name + " : " + value;
 }
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public ScriptedSessionTest {
  protected:
-  DisplayTest() {
-    // One file for both streams keeps the order in which the display writes to them.
-    session.program.output_stream = out.get();
-    session.program.standard_output = out.get();
-    session.program.send_command = [this](const char* request, std::string& answer) {
-      requests.emplace_back(request);
-      if (answers.empty()) return 1;
-      answer = answers.front();
-      answers.pop_front();
-      return 0;
-    };
-    session.manager_address = "127.0.0.1";
-    session.system_id = "sys-id";
-    session.system_name = "sys";
-    ctx.session = &session;
-    session.command_area.list_label = std::string();
-  }
-
   /// Prints the token list read from an object-interface answer.
   std::string print(const std::string& answer, uint32_t width = 80) {
     session.program.display_width = width;
@@ -77,24 +44,8 @@ class DisplayTest : public ::testing::Test {
     return output();
   }
 
-  std::string output() {
-    std::fflush(out.get());
-    std::rewind(out.get());
-    std::string text;
-    for (int c = std::fgetc(out.get()); c != EOF; c = std::fgetc(out.get()))
-      text.push_back(static_cast<char>(c));
-    std::fclose(out.release());
-    out.reset(std::tmpfile());
-    session.program.output_stream = out.get();
-    session.program.standard_output = out.get();
-    return text;
-  }
-
-  File out{std::tmpfile(), std::fclose};
-  SessionState session;
-  CommandContext ctx;
-  std::deque<std::string> answers;
-  std::vector<std::string> requests;
+  /// What was printed since the last call.
+  std::string output() { return out.take(); }
 };
 
 const std::string kName27 = "Abcdefghijklmnopqrstuvwxyz1";

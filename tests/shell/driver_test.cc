@@ -17,8 +17,11 @@
 #include "shell/drovex_main.h"
 #include "shell/drovex_manager.h"
 #include "shell/drovex_session.h"
+#include "test_support/captured_stream.h"
 
 namespace {
+
+using test_support::CapturedStream;
 
 // What the probe action saw of the session while it ran.
 struct ProbeRecord {
@@ -141,46 +144,6 @@ const GrammarNode kUserNameTable[] = {
     {NODE_LAST | NODE_VALUE, store_user_name, kManagerOptions, "Username for SAN access"}};
 const GrammarNode kSetTable[] = {{NODE_LAST, stage_options, kOptionsTable, "OPTIONS"}};
 const GrammarNode kOptionsTable[] = {{NODE_LAST | kEqualsDecimal, stage_retries, kOptionsTable, "RETRIES"}};
-
-/// A stream whose whole text can be read back.
-class CapturedStream {
- public:
-  CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
-  ~CapturedStream() {
-    std::fclose(stream_);
-    std::free(buffer_);
-  }
-  CapturedStream(const CapturedStream&) = delete;
-  CapturedStream& operator=(const CapturedStream&) = delete;
-
-  std::FILE* get() const { return stream_; }
-  std::string text() {
-    std::fflush(stream_);
-    return std::string(buffer_, size_);
-  }
-
- private:
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-};
-
-/// Standard input made of a fixed text.
-class InputText {
- public:
-  explicit InputText(std::string text)
-      : text_(std::move(text)), stream_(fmemopen(text_.data(), text_.size(), "r")) {}
-  ~InputText() {
-    if (stream_) std::fclose(stream_);
-  }
-  InputText(const InputText&) = delete;
-  InputText& operator=(const InputText&) = delete;
-  std::FILE* get() const { return stream_; }
-
- private:
-  std::string text_;
-  std::FILE* stream_;
-};
 
 class DriverTest : public ::testing::Test {
  protected:
@@ -447,7 +410,7 @@ TEST_F(DriverTest, FileRefusalsAreReportedButDoNotFail) {
 class InteractiveTest : public DriverTest {
  protected:
   void run_prompt(std::string input) {
-    InputText in(std::move(input));
+    CapturedStream in(std::move(input));
     session_.program.standard_input = in.get();
     run_interactive_loop(ctx_);
     session_.program.standard_input = stdin;

@@ -3,40 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <deque>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "requests/drovex_answer.h"
 #include "shell/drovex_objects.h"
 #include "shell/drovex_session.h"
+#include "shell/shell_test_support.h"
 
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-using NamedObject = std::pair<std::string, std::string>;
-
-std::string object_list(const std::vector<NamedObject>& objects) {
-  std::string answer = "<SOAP:Envelope><SOAP:Body><m:getResponse xmlns:m=\"VEXA-URI\">";
-  answer += "<ArrayOfString xsd:type=\"u:string[2," + std::to_string(objects.size()) + "]\">";
-  for (const auto& [name, id] : objects)
-    answer += "<Name>" + name + "</Name><ID>" + id + "</ID>";
-  return answer + "</ArrayOfString></m:getResponse></SOAP:Body></SOAP:Envelope>";
-}
-
-std::string bridge_list(const std::vector<NamedObject>& objects) {
-  std::string answer = "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse>";
-  for (const auto& [name, id] : objects)
-    answer += "<object><objectid>" + id + "</objectid><objectname>" + name + "</objectname></object>";
-  return answer + "</NsaServerOperationResponse></Body></Envelope>";
-}
-
-std::string soap_fields(const std::string& fields) {
-  return "<SOAP:Envelope><SOAP:Body>" + fields + "</SOAP:Body></SOAP:Envelope>";
-}
+using namespace shell_test;
+using test_support::bridge_list;
 
 const std::string kSuccess = soap_fields("<SuccessMsg>done</SuccessMsg>");
 const std::string kConfirmation =
@@ -63,53 +41,18 @@ std::string typed(const std::string& name, const std::string& value) {
   return "<" + name + " xsd:type=\"string\">" + value + "</" + name + ">";
 }
 
-class ObjectsTest : public ::testing::Test {
+/// The user admin logged in as well, and a standard input of the test's own.
+class ObjectsTest : public ScriptedSessionTest {
  protected:
   ObjectsTest() {
-    session.program.output_stream = out.get();
-    session.program.standard_output = out.get();
     session.program.standard_input = in.get();
-    session.program.send_command = [this](const char* request, std::string& answer) {
-      requests.emplace_back(request);
-      if (answers.empty()) return 1;
-      answer = answers.front();
-      answers.pop_front();
-      return 0;
-    };
-    session.manager_address = "127.0.0.1";
     session.user_name = "admin";
     session.password = "secret";
-    session.system_id = "sys-id";
-    session.system_name = "sys";
-    ctx.session = &session;
-    session.command_area.list_label = std::string();
   }
 
-  void give_input(const std::string& text) {
-    std::fputs(text.c_str(), in.get());
-    std::rewind(in.get());
-  }
+  void give_input(const std::string& text) { in.give(text); }
 
-  void read_answer(const std::string& answer) {
-    ctx.area().answer_tokens = std::make_unique<AnswerToken>();
-    ASSERT_EQ(0, parse_soap_answer(ctx, answer, *ctx.area().answer_tokens));
-  }
-
-  std::string output() {
-    std::fflush(out.get());
-    std::rewind(out.get());
-    std::string text;
-    for (int c = std::fgetc(out.get()); c != EOF; c = std::fgetc(out.get()))
-      text.push_back(static_cast<char>(c));
-    return text;
-  }
-
-  File out{std::tmpfile(), std::fclose};
-  File in{std::tmpfile(), std::fclose};
-  SessionState session;
-  CommandContext ctx;
-  std::deque<std::string> answers;
-  std::vector<std::string> requests;
+  CapturedFile in;
 };
 
 struct VerdictCase {
@@ -137,9 +80,7 @@ TEST_F(ObjectsTest, SuccessEvaluationHasThreeOutcomes) {
   };
   for (const VerdictCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::fclose(out.release());
-    out.reset(std::tmpfile());
-    session.program.output_stream = out.get();
+    out.restart();
     ctx.area().command_flags = 0;
     read_answer(c.answer);
     EXPECT_EQ(c.result, evaluate_success(ctx));
@@ -259,12 +200,7 @@ class SafeDeleteTest : public ObjectsTest {
   void run(const SafeDeleteCase& c, ObjectKind kind, const std::vector<std::string>& server_answers,
            const std::string& delete_type) {
     SCOPED_TRACE(c.name);
-    std::fclose(out.release());
-    out.reset(std::tmpfile());
-    session.program.output_stream = out.get();
-    std::fclose(in.release());
-    in.reset(std::tmpfile());
-    session.program.standard_input = in.get();
+    out.restart();
     give_input(c.typed);
     session.program.safe_delete = c.safe_delete;
     session.program.input_mode = c.input_mode;

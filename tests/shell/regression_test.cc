@@ -19,52 +19,11 @@
 
 #include "shell/drovex_main.h"
 #include "shell/drovex_session.h"
+#include "test_support/captured_stream.h"
 
 namespace {
 
-/// A stream whose text can be read back, piece by piece as it grows.
-class CapturedStream {
- public:
-  CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
-  ~CapturedStream() {
-    std::fclose(stream_);
-    std::free(buffer_);
-  }
-  CapturedStream(const CapturedStream&) = delete;
-  CapturedStream& operator=(const CapturedStream&) = delete;
-
-  std::FILE* get() const { return stream_; }
-  /// What was written since the last call.
-  std::string take() {
-    std::fflush(stream_);
-    std::string text(buffer_ + taken_, size_ - taken_);
-    taken_ = size_;
-    return text;
-  }
-
- private:
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  size_t taken_ = 0;
-  std::FILE* stream_;
-};
-
-/// Standard input made of a fixed text.
-class InputText {
- public:
-  explicit InputText(std::string text)
-      : text_(std::move(text)), stream_(fmemopen(text_.data(), text_.size(), "r")) {}
-  ~InputText() {
-    if (stream_) std::fclose(stream_);
-  }
-  InputText(const InputText&) = delete;
-  InputText& operator=(const InputText&) = delete;
-  std::FILE* get() const { return stream_; }
-
- private:
-  std::string text_;
-  std::FILE* stream_;
-};
+using test_support::CapturedStream;
 
 const std::string kCaptureOptions =
     "\nOptions:\n    NOCOMMAND_DELAY\n    DISPLAY_WIDTH = 2048\n    ON_ERROR = CONTINUE\n"
@@ -121,7 +80,7 @@ class RegressionTest : public ::testing::Test {
   std::string path(const std::string& name) const { return directory_ + "/" + name; }
   void run(const std::string& line) { run_command(ctx_, line.c_str(), nullptr); }
   void prompt(const std::string& input) {
-    InputText in(input);
+    CapturedStream in(input);
     session_.program.standard_input = in.get();
     run_interactive_loop(ctx_);
     session_.program.standard_input = stdin;
