@@ -3,45 +3,43 @@
 // the real program runs against it. Every case compares the whole output and checks in the server's
 // request log that a change was carried out exactly once, or not at all.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/exchange.h"
+#include "e2e/lisbon_session.h"
+#include "e2e/program_text.h"
+#include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
 #include "shell/drovex_main.h"
 #include "shell/drovex_session.h"
+#include "test_support/captured_stream.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
+using namespace e2e;
+
 const std::string kBannerText(kBanner);
-const std::string kNoWaits = "SET OPTIONS NOCOMMAND_DELAY NORETRIES";
+const std::string kLisbonId = "4508100000000000000000000000000000000001";
 const std::string kAddFolder = "ADD FOLDER \"\\Virtual Disks\\faults\"";
 const std::string kFolders =
     "\nFolders available on this Cell:\n  \\Data Replication\\\n  \\Disk Groups\\\n  \\Hosts\\\n  "
     "\\Hosts\\Web\\\n  \\Virtual Disks\\\n  \\Virtual Disks\\Lab\\";
 const std::string kFoldersWithNew = kFolders + "\n  \\Virtual Disks\\faults\\";
 /// What the program sends for ADD FOLDER \Virtual Disks\faults on Lisbon, as the request log writes it.
-const std::string kFolderCreate =
-    "\"operation\":\"Create\",\"type\":\"Folder\",\"properties\":[[\"ElementID\","
-    "\"4508100000000000000000000000000000000001\"],[\"Type\",\"Folder\"],[\"ID\","
-    "\"4608100000000000000000000000000000000023\"],[\"Name\",\"faults\"]]";
+const std::string kFolderCreate = logged("Create", "Folder",
+                                         {{"ElementID", kLisbonId},
+                                          {"Type", "Folder"},
+                                          {"ID", "4608100000000000000000000000000000000023"},
+                                          {"Name", "faults"}});
 
 const std::string kPermissionDenied =
     "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_PERMISSIONDENIED_ERROR : Invalid username or password.\n";
@@ -55,152 +53,35 @@ const std::string kInvalidResponse =
     "server is invalid.\n";
 const std::string kServerDown = "\nError: Server currently down, stopped or restarting";
 
-/// A scratch folder for the request log and the client's debug log; removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/tolvix-faults-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path_ = made ? made : "";
+/// The server's options that inject the fault rules.
+std::vector<std::string> fault_options(const std::vector<std::string>& faults) {
+  std::vector<std::string> options;
+  for (const std::string& fault : faults) {
+    options.push_back("--fault");
+    options.push_back(fault);
   }
-  ~ScratchFolder() {
-    if (!path_.empty()) std::filesystem::remove_all(path_);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+  return options;
+}
 
 /// helmgate-sim with the bundled demo state (never written) on port 12301 of the test's own loopback
-/// address, with the given fault rules and a request log; stopped when the object goes.
-class FaultySim {
+/// address, with the given fault rules and a request log.
+class FaultySim : public SimServer {
  public:
   FaultySim(const std::string& address, const std::vector<std::string>& faults)
-      : address_(address), log_(scratch_.path() + "/requests.log") {
-    std::vector<std::string> words = {
-        HELMGATE_SIM_BINARY, "--address", address, "--port", "12301", "--log", log_};
-    for (const std::string& fault : faults) {
-      words.push_back("--fault");
-      words.push_back(fault);
-    }
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(output[1], STDOUT_FILENO);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(output[1]);
-    output_fd_ = output[0];
-    read_ready_line();
-  }
-  ~FaultySim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (output_fd_ >= 0) close(output_fd_);
-  }
-  FaultySim(const FaultySim&) = delete;
-  FaultySim& operator=(const FaultySim&) = delete;
-
-  bool ready() const { return ready_line_ == "listening on " + address_ + ":12301"; }
-  const std::string& ready_line() const { return ready_line_; }
-  const std::string& address() const { return address_; }
-  /// A folder of the test's own, for the program's working directory.
-  const std::string& scratch() const { return scratch_.path(); }
-
-  /// Every request the server received so far, one logged line each.
-  std::vector<std::string> requests() const {
-    std::vector<std::string> lines;
-    std::ifstream log(log_);
-    for (std::string line; std::getline(log, line);)
-      lines.push_back(line);
-    return lines;
-  }
-  /// What the program sent and how the server answered, per request: the logged operation, type and
-  /// properties, then the verdict ("ok", "fault close", ...), without the sequence numbers.
-  std::vector<std::string> exchanges() const {
-    std::vector<std::string> lines;
-    for (const std::string& line : requests()) {
-      const size_t from = line.find("\"operation\"");
-      const size_t to = line.find(",\"status\"");
-      const size_t verdict = line.find("\"answer\":\"");
-      if (from == std::string::npos || to == std::string::npos || verdict == std::string::npos) {
-        lines.push_back(line);
-        continue;
-      }
-      const size_t verdict_from = verdict + std::string("\"answer\":\"").size();
-      lines.push_back(line.substr(from, to - from) + " -> " +
-                      line.substr(verdict_from, line.find('"', verdict_from) - verdict_from));
-    }
-    return lines;
-  }
-
- private:
-  void read_ready_line() {
-    // A server that cannot start ends, and its output with it; this only guards against one that hangs.
-    constexpr int kStartLimitMilliseconds = 20000;
-    std::string text;
-    while (text.find('\n') == std::string::npos) {
-      pollfd wait_for_output{output_fd_, POLLIN, 0};
-      if (poll(&wait_for_output, 1, kStartLimitMilliseconds) <= 0) break;
-      char buffer[256];
-      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
-      if (count <= 0) break;
-      text.append(buffer, static_cast<size_t>(count));
-    }
-    ready_line_ = text.substr(0, text.find('\n'));
-  }
-
-  ScratchFolder scratch_;
-  std::string address_;
-  std::string log_;
-  pid_t pid_ = -1;
-  int output_fd_ = -1;
-  std::string ready_line_;
-};
-
-/// The echo of one command behind the prompt.
-std::string echo(const std::string& prompt, const std::string& line) {
-  return "\n" + prompt + "> " + line + "\n";
-}
-
-std::string select_manager(const std::string& address, const std::string& password = "helmgate-demo") {
-  return "SELECT MANAGER " + address + " USERNAME=demo PASSWORD=" + password;
-}
-std::string select_manager_echo(const std::string& address) {
-  return echo("NoSystemSelected", "SELECT MANAGER " + address + " USERNAME=demo PASSWORD=********");
-}
-
-/// One command of a run on Lisbon and everything it prints.
-struct Step {
-  std::string command;
-  std::string output;
+      : SimServer(address, fault_options(faults), "tolvix-faults") {}
 };
 
 /// The arguments that select Lisbon without script pauses or request-layer retries, then the steps.
-std::vector<std::string> lisbon_arguments(const std::string& address, const std::vector<Step>& steps) {
-  std::vector<std::string> arguments = {kNoWaits, select_manager(address), "SELECT SYSTEM Lisbon"};
+std::vector<std::string> lisbon_arguments(const SimServer& sim, const std::vector<Step>& steps) {
+  std::vector<std::string> commands;
   for (const Step& step : steps)
-    arguments.push_back(step.command);
-  return arguments;
+    commands.push_back(step.command);
+  return on_system(sim, "Lisbon", commands);
 }
 
 /// The whole output of a run made by lisbon_arguments, banner included.
-std::string lisbon_output(const std::string& address, const std::vector<Step>& steps) {
-  std::string text = kBannerText + echo("NoSystemSelected", kNoWaits) + select_manager_echo(address) +
-                     echo("NoSystemSelected", "SELECT SYSTEM Lisbon");
+std::string lisbon_output(const SimServer& sim, const std::vector<Step>& steps) {
+  std::string text = selected(sim, "Lisbon");
   for (const Step& step : steps)
     text += echo("Lisbon", step.command) + step.output;
   return text;
@@ -208,14 +89,10 @@ std::string lisbon_output(const std::string& address, const std::vector<Step>& s
 
 /// The logged exchanges of selecting Lisbon and of looking up the parent folder for ADD FOLDER.
 const std::vector<std::string> kSelectAndLookUp = {
-    "\"operation\":\"getobjectlist\",\"type\":\"storagecell\",\"properties\":[[\"scellid\","
-    "\"0000000000000000000000000000000000000000\"],[\"objecttype\",\"storagecell\"]] -> ok",
-    "\"operation\":\"Get\",\"type\":\"Folder\",\"properties\":[[\"ID\",\"\"],[\"ElementID\","
-    "\"4508100000000000000000000000000000000001\"],[\"Type\",\"Folder\"]] -> ok",
+    kSystemList + " -> ok",
+    logged_list(kLisbonId, "Folder") + " -> ok",
 };
-const std::string kFolderListRequest =
-    "\"operation\":\"getobjectlist\",\"type\":\"folder\",\"properties\":[[\"scellid\","
-    "\"4508100000000000000000000000000000000001\"],[\"objecttype\",\"folder\"]] -> ok";
+const std::string kFolderListRequest = logged_bridge_list(kLisbonId, "folder") + " -> ok";
 
 /// The exchanges of a run that selects Lisbon, adds the folder with the given verdicts of its Create
 /// requests, then lists the folders.
@@ -250,9 +127,9 @@ TEST_P(FaultOvercome, FolderIsMadeExactlyOnce) {
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   const std::vector<Step> steps = {{kAddFolder, ""}, {"LS FOLDER", kFoldersWithNew}};
 
-  const TolvixRun run = run_tolvix(lisbon_arguments(sim.address(), steps));
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim, steps));
 
-  EXPECT_EQ(lisbon_output(sim.address(), steps), run.output);
+  EXPECT_EQ(lisbon_output(sim, steps), run.output);
   EXPECT_EQ(0, run.exit_code);
   EXPECT_EQ(folder_exchanges(c.create_verdicts), sim.exchanges());
 }
@@ -299,9 +176,9 @@ TEST_P(FaultEndsTheCommand, FolderIsNotMade) {
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   const std::vector<Step> steps = {{kAddFolder, c.message}, {"LS FOLDER", kFolders}};
 
-  const TolvixRun run = run_tolvix(lisbon_arguments(sim.address(), steps));
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim, steps));
 
-  EXPECT_EQ(lisbon_output(sim.address(), steps), run.output);
+  EXPECT_EQ(lisbon_output(sim, steps), run.output);
   EXPECT_EQ(0, run.exit_code);
   EXPECT_EQ(folder_exchanges(c.create_verdicts), sim.exchanges());
 }
@@ -333,11 +210,10 @@ TEST(ServerFaults, WrongPasswordGivesThePermissionTextAndNoSystem) {
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
 
   const TolvixRun run =
-      run_tolvix({kNoWaits, select_manager(sim.address(), "wrong"), "SELECT SYSTEM Lisbon", "LS VDISK"});
+      run_tolvix({kNoOptionWaits, "SELECT MANAGER " + sim.address() + " USERNAME=demo PASSWORD=wrong",
+                  "SELECT SYSTEM Lisbon", "LS VDISK"});
 
-  EXPECT_EQ(kBannerText + echo("NoSystemSelected", kNoWaits) + select_manager_echo(sim.address()) +
-                echo("NoSystemSelected", "SELECT SYSTEM Lisbon") + kPermissionDenied +
-                echo("NoSystemSelected", "LS VDISK") +
+  EXPECT_EQ(selected(sim, "Lisbon") + kPermissionDenied + echo("NoSystemSelected", "LS VDISK") +
                 "\nError: Command not valid until a system is selected (SELECT SYSTEM)",
             run.output);
   EXPECT_EQ(
@@ -349,10 +225,7 @@ TEST(ServerFaults, WrongPasswordGivesThePermissionTextAndNoSystem) {
 
 /// Number of times the client's debug log in `folder` records a request handed to the socket.
 size_t requests_sent(const std::string& folder) {
-  std::ifstream log(folder + "/EMClientAPIDebug.txt");
-  std::stringstream text;
-  text << log.rdbuf();
-  const std::string all = text.str();
+  const std::string all = file_text(folder + "/EMClientAPIDebug.txt");
   const std::string entry = " ** Request sent to server ->";
   size_t count = 0;
   for (size_t at = all.find(entry); at != std::string::npos; at = all.find(entry, at + entry.size()))
@@ -369,9 +242,9 @@ TEST(ServerFaults, KeptAliveConnectionDroppedBetweenCommandsIsRepairedWithinTheC
   const std::vector<Step> steps = {
       {"DEBUG VEXA_FLAGS=1", ""}, {"PAUSE 1", ""}, {kAddFolder, ""}, {"LS FOLDER", kFoldersWithNew}};
 
-  const TolvixRun run = run_tolvix(lisbon_arguments(sim.address(), steps), {}, sim.scratch());
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim, steps), {}, sim.scratch());
 
-  EXPECT_EQ(lisbon_output(sim.address(), steps), run.output);
+  EXPECT_EQ(lisbon_output(sim, steps), run.output);
   EXPECT_EQ(folder_exchanges({"ok"}), sim.exchanges());
   // Three requests reached the server after the trace began; the first went out twice, once on the dropped
   // connection and once on the new one.
@@ -381,7 +254,8 @@ TEST(ServerFaults, KeptAliveConnectionDroppedBetweenCommandsIsRepairedWithinTheC
 TEST(ServerFaults, RefusedConnectionGivesTheConnectTextUntilTheServerIsUp) {
   const std::string address = "127.0.12.22";
   TolvixProcess program({}, {});
-  program.write_input(kNoWaits + "\n" + select_manager(address) + "\nSELECT SYSTEM Lisbon\n");
+  program.write_input(std::string(kNoOptionWaits) + "\n" + select_manager(address) +
+                      "\nSELECT SYSTEM Lisbon\n");
   // Nothing listens on the address yet: the connect is refused.
   const std::string refused = kBannerText + "\nNoSystemSelected> \nNoSystemSelected> \nNoSystemSelected> " +
                               kConnectRefused + "\nNoSystemSelected> ";
@@ -440,9 +314,9 @@ TEST(CaptureFaults, FailedFirstStepLeavesNoFile) {
                                                   "\nGenerating file lisbon_Step1A.txt\n..........." +
                                                   kServerDown + "\n    CAPTURE CONFIGURATION Step1A failed"}};
 
-  const TolvixRun run = run_tolvix(lisbon_arguments(sim.address(), steps), {}, sim.scratch());
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim, steps), {}, sim.scratch());
 
-  EXPECT_EQ(lisbon_output(sim.address(), steps), run.output);
+  EXPECT_EQ(lisbon_output(sim, steps), run.output);
   EXPECT_EQ(std::vector<std::string>{}, step_files(sim.scratch()));
 }
 
@@ -457,9 +331,9 @@ TEST(CaptureFaults, FailedLaterStepKeepsTheEarlierFilesWhole) {
                      "\n    CAPTURE CONFIGURATION Step1B failed"},
       {"CAPTURE VALIDATE lisbon_Step1A.txt", "\nUnmodified CAPTURE script between checksum start and end"}};
 
-  const TolvixRun run = run_tolvix(lisbon_arguments(sim.address(), steps), {}, sim.scratch());
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim, steps), {}, sim.scratch());
 
-  EXPECT_EQ(lisbon_output(sim.address(), steps), run.output);
+  EXPECT_EQ(lisbon_output(sim, steps), run.output);
   EXPECT_EQ(std::vector<std::string>{"lisbon_Step1A.txt"}, step_files(sim.scratch()));
 }
 
@@ -470,8 +344,8 @@ TEST(CaptureFaults, OvercomeFaultsLeaveTheFilesAsWithoutThem) {
   ASSERT_TRUE(faulty.ready()) << faulty.ready_line();
   const std::vector<Step> steps = {{kCapture, ""}};
 
-  const TolvixRun expected = run_tolvix(lisbon_arguments(clean.address(), steps), {}, clean.scratch());
-  const TolvixRun run = run_tolvix(lisbon_arguments(faulty.address(), steps), {}, faulty.scratch());
+  const TolvixRun expected = run_tolvix(lisbon_arguments(clean, steps), {}, clean.scratch());
+  const TolvixRun run = run_tolvix(lisbon_arguments(faulty, steps), {}, faulty.scratch());
 
   std::string expected_output = expected.output;
   expected_output.replace(expected_output.find(clean.address()), clean.address().size(), faulty.address());
@@ -494,9 +368,8 @@ TEST(CaptureFaults, OvercomeFaultsLeaveTheFilesAsWithoutThem) {
 class RequestLayerRetry : public ::testing::Test {
  protected:
   RequestLayerRetry() {
-    stream_ = open_memstream(&buffer_, &buffer_size_);
-    session_.program.output_stream = stream_;
-    session_.program.standard_output = stream_;
+    session_.program.output_stream = out_.get();
+    session_.program.standard_output = out_.get();
     session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { waits_.push_back(milliseconds); };
     ctx_.session = &session_;
     EMClientAPITNGSetWaitForever(1);
@@ -507,24 +380,19 @@ class RequestLayerRetry : public ::testing::Test {
   ~RequestLayerRetry() override {
     EMClientAPITNGCloseIdleConnections();
     EMClientAPITNGSetSleeper({});
-    std::fclose(stream_);
-    std::free(buffer_);
   }
 
   /// Runs the commands as the program runs its arguments and returns everything printed.
   std::string run(const std::vector<std::string>& commands) {
     run_argument_loop(ctx_, commands);
-    std::fflush(stream_);
-    return std::string(buffer_, buffer_size_);
+    return out_.text();
   }
 
+  test_support::CapturedStream out_;
   SessionState session_;
   CommandContext ctx_;
   std::vector<uint32_t> waits_;
   std::vector<uint32_t> library_waits_;
-  std::FILE* stream_ = nullptr;
-  char* buffer_ = nullptr;
-  size_t buffer_size_ = 0;
 };
 
 const std::string kOneMinute = "SET OPTIONS NOCOMMAND_DELAY RETRIES=1";

@@ -80,6 +80,23 @@ std::vector<std::string> SimServer::sent() const {
   return lines;
 }
 
+std::vector<std::string> SimServer::exchanges() const {
+  std::vector<std::string> lines;
+  for (const std::string& line : requests()) {
+    const size_t from = line.find("\"operation\"");
+    const size_t to = line.find(",\"status\"");
+    const size_t verdict = line.find("\"answer\":\"");
+    if (from == std::string::npos || to == std::string::npos || verdict == std::string::npos) {
+      lines.push_back(line);
+      continue;
+    }
+    const size_t verdict_from = verdict + std::string("\"answer\":\"").size();
+    lines.push_back(line.substr(from, to - from) + " -> " +
+                    line.substr(verdict_from, line.find('"', verdict_from) - verdict_from));
+  }
+  return lines;
+}
+
 namespace {
 
 /// The text of the JSON string `key` of a logged line; empty when the line has none.

@@ -44,6 +44,9 @@ class SimServer {
   std::vector<std::string> sent() const;
   /// The operation and type (or bridge object type) of every request, apart by a blank.
   std::vector<std::string> operations() const;
+  /// What the program sent and how the server answered, per request: the logged operation, type and
+  /// properties as sent gives them, then " -> " and the verdict ("ok", "fault close", ...).
+  std::vector<std::string> exchanges() const;
 
  private:
   void read_ready_line();
