@@ -51,6 +51,23 @@ std::optional<std::string> chosen_folder(const Request& r, const char* no_folder
   return id;
 }
 
+// A bridge creation goes into the initialized system named in "scellid", with values free of markup.
+std::optional<Reply> creation_system(Manager& m, const Request& r, System*& s) {
+  if (auto bad = markup_in(r)) return bad;
+  s = m.system(r.value("scellid"));
+  if (!s) return failure(status::kNotFound, "Storage system " + r.value("scellid") + " not found");
+  if (!s->initialized) return failure(status::kNotInitialized, "The storage system is not initialized");
+  return std::nullopt;
+}
+
+// The DR group of this id as either of the two systems it ties together sees it; nullptr from any other.
+DrGroup* drgroup_seen_from(Manager& m, const std::string& id, const System& s) {
+  auto found = m.drgroups.find(id);
+  if (found == m.drgroups.end()) return nullptr;
+  DrGroup& g = found->second;
+  return g.source_system_id == s.id || g.destination_system_id == s.id ? &g : nullptr;
+}
+
 bool ends_with(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -61,10 +78,8 @@ bool ends_with(const std::string& text, std::string_view suffix) {
 // ---------------------------------------------------------------- DR groups
 
 Reply ElementManager::create_drgroup(const Request& r) {
-  if (auto bad = markup_in(r)) return *bad;
-  System* s = m_.system(r.value("scellid"));
-  if (!s) return failure(status::kNotFound, "Storage system " + r.value("scellid") + " not found");
-  if (!s->initialized) return failure(status::kNotInitialized, "The storage system is not initialized");
+  System* s = nullptr;
+  if (auto bad = creation_system(m_, r, s)) return *bad;
   std::string name = r.value("objectname");
   if (!valid_name(name)) return failure(status::kInvalid, "Invalid DR group name " + name);
   std::string folder_path = kReplicationRoot;
@@ -264,11 +279,9 @@ Reply ElementManager::set_drgroup(const Request& r) {
   if (auto bad = markup_in(r)) return *bad;
   System* s = m_.system(r.value("scellid"));
   if (!s) return failure(status::kNotFound, "Storage system " + r.value("scellid") + " not found");
-  auto found = m_.drgroups.find(r.value("objectid"));
-  if (found == m_.drgroups.end() ||
-      (found->second.source_system_id != s->id && found->second.destination_system_id != s->id))
-    return failure(status::kNotFound, "DR group " + r.value("objectid") + " not found");
-  DrGroup g = found->second;
+  DrGroup* found = drgroup_seen_from(m_, r.value("objectid"), *s);
+  if (!found) return failure(status::kNotFound, "DR group " + r.value("objectid") + " not found");
+  DrGroup g = *found;
   int settings = 0;
   for (const Property& p : r.properties) {
     const std::string& v = p.value;
@@ -321,7 +334,7 @@ Reply ElementManager::set_drgroup(const Request& r) {
     }
   }
   if (settings == 0) return failure(status::kInvalid, "No DR group setting was given");
-  bool failed_over = g.source_system_id != found->second.source_system_id;
+  bool failed_over = g.source_system_id != found->source_system_id;
   if (failed_over) {
     for (const DrMember& m : g.members) {
       for (const auto& [sid, role] : {std::pair{g.source_system_id, m.source_vdisk_id},
@@ -332,23 +345,21 @@ Reply ElementManager::set_drgroup(const Request& r) {
       }
     }
   }
-  found->second = std::move(g);
+  *found = std::move(g);
   return success();
 }
 
 Reply ElementManager::delete_drgroup(const Request& r) {
   System* s = m_.system(r.value("scellid"));
   if (!s) return failure(status::kNotFound, "Storage system " + r.value("scellid") + " not found");
-  auto found = m_.drgroups.find(r.value("objectid"));
-  if (found == m_.drgroups.end() ||
-      (found->second.source_system_id != s->id && found->second.destination_system_id != s->id))
-    return failure(status::kNotFound, "DR group " + r.value("objectid") + " not found");
-  if (found->second.source_system_id != s->id)
+  DrGroup* found = drgroup_seen_from(m_, r.value("objectid"), *s);
+  if (!found) return failure(status::kNotFound, "DR group " + r.value("objectid") + " not found");
+  if (found->source_system_id != s->id)
     return failure(status::kInvalid, "A DR group is deleted on its source storage system");
   // The copies stay on the destination as ordinary virtual disks.
-  for (const DrMember& m : found->second.members) {
-    for (const auto& [sid, vid] : {std::pair{found->second.source_system_id, m.source_vdisk_id},
-                                   std::pair{found->second.destination_system_id, m.destination_vdisk_id}}) {
+  for (const DrMember& m : found->members) {
+    for (const auto& [sid, vid] : {std::pair{found->source_system_id, m.source_vdisk_id},
+                                   std::pair{found->destination_system_id, m.destination_vdisk_id}}) {
       System* sys = m_.system(sid);
       if (Vdisk* disk = sys ? find_vdisk(*sys, vid) : nullptr) {
         disk->drm_group_id.clear();
@@ -358,17 +369,15 @@ Reply ElementManager::delete_drgroup(const Request& r) {
       }
     }
   }
-  m_.drgroups.erase(found);
+  m_.drgroups.erase(m_.drgroups.find(found->id));
   return success();
 }
 
 // ---------------------------------------------------------------- containers, locate, rediscovery
 
 Reply ElementManager::create_container(const Request& r) {
-  if (auto bad = markup_in(r)) return *bad;
-  System* s = m_.system(r.value("scellid"));
-  if (!s) return failure(status::kNotFound, "Storage system " + r.value("scellid") + " not found");
-  if (!s->initialized) return failure(status::kNotInitialized, "The storage system is not initialized");
+  System* s = nullptr;
+  if (auto bad = creation_system(m_, r, s)) return *bad;
   std::string name = r.value("objectname");
   if (!valid_name(name)) return failure(status::kInvalid, "Invalid container name " + name);
   auto size = parse_decimal(r.value("containercapacity"));

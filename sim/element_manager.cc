@@ -20,8 +20,15 @@ struct Entry {
   std::string id;
 };
 
-void sort_by_name(std::vector<Entry>& entries) {
+// A list's objects: the entries sorted by name, each named as the interface names its objects.
+std::vector<Fields> sorted_objects(std::vector<Entry>& entries,
+                                   Fields (*named_as)(const std::string& name, const std::string& id)) {
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  std::vector<Fields> out;
+  out.reserve(entries.size());
+  for (const Entry& e : entries)
+    out.push_back(named_as(e.name, e.id));
+  return out;
 }
 
 template <typename Map>
@@ -279,12 +286,7 @@ std::vector<Fields> ElementManager::object_list(const System* s, const std::stri
     st = {status::kUnsupported, "Unknown object type " + type};
     return {};
   }
-  sort_by_name(entries);
-  std::vector<Fields> out;
-  out.reserve(entries.size());
-  for (const Entry& e : entries)
-    out.push_back(named(e.name, e.id));
-  return out;
+  return sorted_objects(entries, named);
 }
 
 // The object interface reports the same properties as the bridge, under the names its own displays use.
@@ -444,12 +446,7 @@ std::vector<Fields> ElementManager::bridge_objects(const System* s, const std::s
     st = {status::kUnsupported, "Unknown object type " + type};
     return {};
   }
-  sort_by_name(entries);
-  std::vector<Fields> out;
-  out.reserve(entries.size());
-  for (const Entry& e : entries)
-    out.push_back(bridge_named(e.name, e.id));
-  return out;
+  return sorted_objects(entries, bridge_named);
 }
 
 Reply ElementManager::bridge_properties(const Request& r) {
