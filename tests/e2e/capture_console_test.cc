@@ -2,79 +2,24 @@
 // state (system Porto: the default disk group, host dr01 with two adapters, the copy of Lisbon's db01
 // presented to it), the scripts on the console, and the overwrite question answered on standard input.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/program_text.h"
+#include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-/// helmgate-sim with the bundled demo state on port 12301 of its own loopback address; stopped when the
-/// object goes.
-class SimServer {
- public:
-  explicit SimServer(const std::string& address) {
-    std::vector<std::string> words = {HELMGATE_SIM_BINARY, "--address", address, "--port", "12301"};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(output[1], STDOUT_FILENO);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(output[1]);
-    output_fd_ = output[0];
-    // A server that cannot start ends, and its output with it; the limit only guards against one that hangs.
-    constexpr int kStartLimitMilliseconds = 20000;
-    std::string text;
-    while (text.find('\n') == std::string::npos) {
-      pollfd wait_for_output{output_fd_, POLLIN, 0};
-      if (poll(&wait_for_output, 1, kStartLimitMilliseconds) <= 0) break;
-      char buffer[256];
-      const ssize_t count = read(output_fd_, buffer, sizeof buffer);
-      if (count <= 0) break;
-      text.append(buffer, static_cast<size_t>(count));
-    }
-    ready_ = text.rfind("listening on ", 0) == 0;
-  }
-  ~SimServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (output_fd_ >= 0) close(output_fd_);
-  }
-  SimServer(const SimServer&) = delete;
-  SimServer& operator=(const SimServer&) = delete;
-
-  bool ready() const { return ready_; }
-
- private:
-  pid_t pid_ = -1;
-  int output_fd_ = -1;
-  bool ready_ = false;
-};
+using namespace e2e;
 
 /// The capture date changes from run to run; everything around it is compared.
 std::string without_dates(const std::string& text) {
@@ -83,56 +28,40 @@ std::string without_dates(const std::string& text) {
   return std::regex_replace(text, kDate, " on DATE\n");
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string echo(const std::string& prompt, const std::string& line) {
-  return "\n" + prompt + "> " + line + "\n";
-}
-
 const std::string kMayTakeAwhile =
     "\n    CAPTURE CONFIGURATION may take awhile.  Do not modify configuration\n    until command is "
     "complete.\n\n";
 
+/// helmgate-sim with the bundled demo state on the test's own address, the manager selected with its port,
+/// and a folder of the test's own as the program's working directory, where the step files go.
 class PortoCapture : public ::testing::Test {
  protected:
   void start(const std::string& address) {
-    address_ = address;
-    server_ = std::make_unique<SimServer>(address);
-    ASSERT_TRUE(server_->ready());
-    char pattern[] = "/tmp/tolvix_capture_console_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    server_.reset();
-    if (!folder_.empty()) fs::remove_all(folder_);
+    manager_ = address + ":12301";
+    server_ = std::make_unique<SimServer>(address, std::vector<std::string>{}, "tolvix_capture_console");
+    ASSERT_TRUE(server_->ready()) << server_->ready_line();
+    ASSERT_FALSE(scratch_.path().empty());
+    folder_ = scratch_.path();
   }
 
   TolvixRun run(const std::vector<std::string>& commands, const std::string& input = {}) {
-    std::vector<std::string> arguments = {
-        "SET OPTIONS NOCOMMAND_DELAY NORETRIES",
-        "SELECT MANAGER " + address_ + ":12301 USERNAME=demo PASSWORD=helmgate-demo", "SELECT SYSTEM Porto"};
+    std::vector<std::string> arguments = {kNoOptionWaits, select_manager(manager_), "SELECT SYSTEM Porto"};
     arguments.insert(arguments.end(), commands.begin(), commands.end());
     return run_tolvix(arguments, input, folder_.string());
   }
   std::string preamble_echo() const {
-    return std::string(kBanner) + echo("NoSystemSelected", "SET OPTIONS NOCOMMAND_DELAY NORETRIES") +
-           echo("NoSystemSelected", "SELECT MANAGER " + address_ + ":12301 USERNAME=demo PASSWORD=********") +
+    return std::string(kBanner) + echo("NoSystemSelected", kNoOptionWaits) + select_manager_echo(manager_) +
            echo("NoSystemSelected", "SELECT SYSTEM Porto");
   }
   std::string header(const std::string& step) const {
-    return "! \n! CAPTURE CONFIGURATION " + step + " on DATE\n! \n! Manager: " + address_ +
-           ":12301\n! System: Porto\n! \n! Tolvix Build 12 for Quenda Version 4.1\n! \n"
+    return "! \n! CAPTURE CONFIGURATION " + step + " on DATE\n! \n! Manager: " + manager_ +
+           "\n! System: Porto\n! \n! Tolvix Build 12 for Quenda Version 4.1\n! \n"
            "SET OPTIONS ON_ERROR=HALT_ON_ERROR\n";
   }
 
-  std::string address_;
+  std::string manager_;
   std::unique_ptr<SimServer> server_;
+  ScratchFolder scratch_{"tolvix_capture_console"};
   fs::path folder_;
 };
 
@@ -174,7 +103,7 @@ TEST_F(PortoCapture, OverwriteIsAskedOnStandardInputAndYesReplacesTheFile) {
   EXPECT_EQ(preamble_echo() + echo("Porto", "CAPTURE CONFIGURATION porto.txt START_AT=3") + question +
                 "\nCommand aborted\n",
             refused.output);
-  EXPECT_EQ("an earlier capture\n", read_file(folder_ / "porto_Step3.txt"));
+  EXPECT_EQ("an earlier capture\n", file_text(folder_ / "porto_Step3.txt"));
 
   const TolvixRun confirmed =
       run({"CAPTURE CONFIGURATION porto.txt START_AT=3", "CAPTURE VALIDATE porto_Step3.txt"}, "Yes\n");
@@ -186,7 +115,7 @@ TEST_F(PortoCapture, OverwriteIsAskedOnStandardInputAndYesReplacesTheFile) {
                 echo("Porto", "CAPTURE VALIDATE porto_Step3.txt") +
                 "\nUnmodified CAPTURE script between checksum start and end",
             confirmed.output);
-  const std::string step_file = without_dates(read_file(folder_ / "porto_Step3.txt"));
+  const std::string step_file = without_dates(file_text(folder_ / "porto_Step3.txt"));
   EXPECT_EQ("! \n! Tolvix CAPTURE script checksum start\n" + header("Step3") +
                 "ADD LUN 1 VDISK=\"\\Virtual Disks\\db01\\ACTIVE\" HOST=\"\\Hosts\\dr01\"\n! \n",
             step_file.substr(0, step_file.rfind("! Tolvix CAPTURE script checksum end: ")));
