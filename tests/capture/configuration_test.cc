@@ -29,9 +29,9 @@ using capture_test::bridge_list;
 using capture_test::bridge_object;
 using capture_test::CapturedStream;
 using capture_test::Fields;
+using capture_test::object_list;
 using capture_test::presentations;
 using capture_test::soap_answer;
-using capture_test::soap_list;
 
 const std::string kSystemId = "sys-1";
 const std::string kDate = "Mon Dec 21 10:40:18 2026";
@@ -105,7 +105,7 @@ class FakeArray {
       std::vector<std::pair<std::string, std::string>> listed;
       for (const Object& object : objects)
         listed.push_back({object.name, object.id});
-      answer = soap_list(listed);
+      answer = object_list(listed);
       return 0;
     }
     // A controller's answer holds both controllers.
