@@ -4,19 +4,17 @@
 #include "capture/drovex_checksum.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "shell/drovex_main.h"
 #include "shell/drovex_session.h"
 #include "test_support/captured_stream.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -44,13 +42,7 @@ const std::string kNotCapture = "\nError: Not a CAPTURE generated script";
 
 class ChecksumTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tolvix-checksum-XXXXXX";
-    directory_ = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  std::string path(const std::string& name) const { return directory_ + "/" + name; }
+  std::string path(const std::string& name) const { return scratch_.file(name); }
 
   /// Writes `content` as a step file's lines before the trailer, then the trailer; returns the file's text.
   std::string write_step_file(const std::string& name, const std::string& content) {
@@ -63,12 +55,7 @@ class ChecksumTest : public ::testing::Test {
     std::fclose(file);
     return read_file(name);
   }
-  std::string read_file(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string read_file(const std::string& name) const { return file_text(path(name)); }
   void write_file(const std::string& name, const std::string& content) const {
     std::ofstream(path(name), std::ios::binary) << content;
   }
@@ -87,7 +74,7 @@ class ChecksumTest : public ::testing::Test {
     return {output.text(), (session.flags & STOPPED_BY_ERROR) != 0};
   }
 
-  std::string directory_;
+  ScratchFolder scratch_{"tolvix-checksum"};
 };
 
 TEST(ChecksumFoldTest, XorsTheByteThenTurnsLeftWithWrapAround) {
@@ -272,7 +259,7 @@ TEST_F(ChecksumTest, FilesThatCannotBeRead) {
   EXPECT_EQ(std::make_pair("\nError: Open of " + missing + " failed, No such file or directory", true),
             validate_command(missing));
   EXPECT_EQ(std::make_pair(std::string("\nError: Input stream error:\n       Is a directory"), true),
-            validate_command(directory_));
+            validate_command(scratch_.path()));
 }
 
 TEST_F(ChecksumTest, ConsoleCaptureWithoutMarkersCannotBeValidated) {

@@ -6,13 +6,11 @@
 #include "capture/drovex_configuration.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "capture_test_support.h"
 #include "shell/drovex_main.h"
 #include "shell/drovex_session.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -201,13 +200,6 @@ std::string step_file_text(const std::string& step, const std::string& body) {
   return framed + checksum_end_line(checksum.value());
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 std::string dots(size_t count) {
   return std::string(count, '.');
 }
@@ -217,8 +209,6 @@ std::string dots(size_t count) {
 class CaptureDriverTest : public ::testing::Test {
  protected:
   CaptureDriverTest() {
-    char pattern[] = "/tmp/capture_test_XXXXXX";
-    folder_ = mkdtemp(pattern);
     session_.program.output_stream = out_.get();
     session_.program.standard_output = out_.get();
     session_.program.standard_input = input_.get();
@@ -236,7 +226,6 @@ class CaptureDriverTest : public ::testing::Test {
     session_.system_id = kSystemId;
     ctx_.session = &session_;
   }
-  ~CaptureDriverTest() override { fs::remove_all(folder_); }
 
   /// The capture with the fixed date, as the matched command line would have set its options.
   int capture(const std::string& file_name, uint32_t start = STEP_1A, uint32_t wwn_mode = WWN_NONE) {
@@ -264,7 +253,8 @@ class CaptureDriverTest : public ::testing::Test {
   }
   std::string generating(const std::string& name) const { return "\nGenerating file " + path(name); }
 
-  fs::path folder_;
+  ScratchFolder scratch_{"capture_test"};
+  fs::path folder_{scratch_.path()};
   FakeArray array_;
   SessionState session_;
   CommandContext ctx_;
@@ -281,7 +271,7 @@ TEST_F(CaptureDriverTest, WritesStep1AWholeAndReportsTheOtherStepsUnnecessary) {
   EXPECT_EQ(0, capture(path("cfg.txt")));
 
   EXPECT_EQ((std::set<std::string>{"cfg_Step1A.txt"}), files());
-  EXPECT_EQ(step_file_text("Step1A", kLisbonStep1aBody), read_file(path("cfg_Step1A.txt")));
+  EXPECT_EQ(step_file_text("Step1A", kLisbonStep1aBody), file_text(path("cfg_Step1A.txt")));
   // Step1A visits the disk group, the system, two folders, the host, two disks and two controllers.
   EXPECT_EQ(kMayTakeAwhile + generating("cfg_Step1A.txt") + "\n" + dots(9) +
                 "\n    CAPTURE CONFIGURATION Step1A complete and successful" + generating("cfg_Step1B.txt") +
@@ -383,7 +373,7 @@ TEST_F(CaptureDriverTest, StartAtStep2ChecksOnlyItsOwnFilesAndRemovesAnOldOneItF
           "\n    CAPTURE CONFIGURATION Step3" + kUnnecessaryTail,
       out_.text());
   EXPECT_EQ((std::set<std::string>{"cfg_Step1A.txt"}), files());
-  EXPECT_EQ("an earlier Step1A\n", read_file(path("cfg_Step1A.txt")));
+  EXPECT_EQ("an earlier Step1A\n", file_text(path("cfg_Step1A.txt")));
 }
 
 TEST_F(CaptureDriverTest, AnythingButYesLeavesEveryStepFileAlone) {
@@ -401,8 +391,8 @@ TEST_F(CaptureDriverTest, AnythingButYesLeavesEveryStepFileAlone) {
           "\n\nThe above file(s) will be overwritten if you continue\n\nAre you sure you wish to execute "
           "this command?\nIf so, type \"Yes\" (Note: case sensitive) \nCommand aborted\n",
       out_.text());
-  EXPECT_EQ("kept\n", read_file(path("cfg_Step1A.txt")));
-  EXPECT_EQ("kept too\n", read_file(path("cfg_Step3.txt")));
+  EXPECT_EQ("kept\n", file_text(path("cfg_Step1A.txt")));
+  EXPECT_EQ("kept too\n", file_text(path("cfg_Step3.txt")));
   EXPECT_TRUE(array_.asked().empty());
 }
 
@@ -495,7 +485,7 @@ TEST_F(CaptureDriverTest, DisksGoToTheStepsOfTheirReplicationRoles) {
   EXPECT_EQ((std::set<std::string>{"cfg_Step1A.txt", "cfg_Step1B.txt", "cfg_Step1C.txt", "cfg_Step2.txt",
                                    "cfg_Step3.txt"}),
             files());
-  const std::string step_1a = body_of(read_file(path("cfg_Step1A.txt")));
+  const std::string step_1a = body_of(file_text(path("cfg_Step1A.txt")));
   EXPECT_NE(std::string::npos, step_1a.find("ADD VDISK \"\\Virtual Disks\\db01\""));
   EXPECT_EQ(std::string::npos, step_1a.find("db02"));
   EXPECT_EQ(std::string::npos, step_1a.find("from_porto"));
@@ -505,9 +495,9 @@ TEST_F(CaptureDriverTest, DisksGoToTheStepsOfTheirReplicationRoles) {
       "NOPREFERRED_PATH "
       "WAIT_FOR_COMPLETION\n"
       "SET VDISK \"\\Virtual Disks\\db02\" WORLD_WIDE_LUN_NAME=6005-0000-0000-0000-0000-0000-0000-0042\n",
-      body_of(read_file(path("cfg_Step1B.txt"))));
+      body_of(file_text(path("cfg_Step1B.txt"))));
   EXPECT_EQ("ADD LUN 1 VDISK=\"\\Virtual Disks\\db02\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n",
-            body_of(read_file(path("cfg_Step1C.txt"))));
+            body_of(file_text(path("cfg_Step1C.txt"))));
   // The member has no remote information here: its line goes without it, after the warning.
   EXPECT_EQ(
       "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
@@ -516,9 +506,9 @@ TEST_F(CaptureDriverTest, DisksGoToTheStepsOfTheirReplicationRoles) {
       "SET DR_GROUP \"\\Data Replication\\drg1\" WRITEMODE=SYNCHRONOUS\n"
       "SET DR_GROUP \"\\Data Replication\\drg1\" NOSUSPEND\n"
       "SET DR_GROUP \"\\Data Replication\\drg1\" NOFAILSAFE\n",
-      body_of(read_file(path("cfg_Step2.txt"))));
+      body_of(file_text(path("cfg_Step2.txt"))));
   EXPECT_EQ("ADD LUN 1 VDISK=\"\\Virtual Disks\\from_porto\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n",
-            body_of(read_file(path("cfg_Step3.txt"))));
+            body_of(file_text(path("cfg_Step3.txt"))));
   EXPECT_NE(std::string::npos, out_.text().find("\nWarning: destination virtual disk information for vdisk "
                                                 "\\Virtual Disks\\db02\\ACTIVE was not captured"));
 }
