@@ -2,15 +2,12 @@
 // by its whole output and its exit code.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/tolvix_process.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -47,17 +44,6 @@ struct ArgumentCase {
 
 class ShellFlowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tolvix-e2e-XXXXXX";
-    directory_ = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  std::string write_script(const std::string& name, const std::string& content) {
-    const std::string path = directory_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
   static void expect_run(const std::vector<std::string>& arguments, const std::string& input,
                          const std::string& output, int exit_code) {
     const TolvixRun run = run_tolvix(arguments, input);
@@ -65,7 +51,7 @@ class ShellFlowTest : public ::testing::Test {
     EXPECT_EQ(exit_code, run.exit_code);
   }
 
-  std::string directory_;
+  ScratchFolder scratch_{"tolvix-e2e"};
 };
 
 void run_cases(const std::vector<ArgumentCase>& cases) {
@@ -220,8 +206,8 @@ TEST_F(ShellFlowTest, SetAndShowOptions) {
 }
 
 TEST_F(ShellFlowTest, ScriptsNestAndExitEndsOnlyItsOwnScript) {
-  const std::string inner = write_script("inner.tlx", "! inner script\nPAUSE 0\nEXIT\nLS OPTIONS\n");
-  const std::string outer = write_script("outer.tlx", "FILE " + inner + "\nPAUSE 5s\n");
+  const std::string inner = scratch_.write("inner.tlx", "! inner script\nPAUSE 0\nEXIT\nLS OPTIONS\n");
+  const std::string outer = scratch_.write("outer.tlx", "FILE " + inner + "\nPAUSE 5s\n");
   expect_run({kNoScriptDelay, "FILE " + outer, "PAUSE 0", "EXIT", "LS OPTIONS"}, "",
              echo(kNoScriptDelay) + echo("FILE " + outer) + echo("FILE " + inner) + echo("! inner script") +
                  echo("PAUSE 0") + echo("EXIT") + echo("PAUSE 5s") +
@@ -232,8 +218,8 @@ TEST_F(ShellFlowTest, ScriptsNestAndExitEndsOnlyItsOwnScript) {
 
 TEST_F(ShellFlowTest, HaltingFailureInAScriptStopsEveryLevel) {
   const std::string inner =
-      write_script("inner.tlx", "SET OPTIONS ON_ERROR=HALT_ON_ERROR\nADD\nLS OPTIONS\n");
-  const std::string outer = write_script("outer.tlx", "FILE " + inner + "\nLS OPTIONS\n");
+      scratch_.write("inner.tlx", "SET OPTIONS ON_ERROR=HALT_ON_ERROR\nADD\nLS OPTIONS\n");
+  const std::string outer = scratch_.write("outer.tlx", "FILE " + inner + "\nLS OPTIONS\n");
   expect_run({kNoScriptDelay, "FILE " + outer, "LS OPTIONS"}, "\n",
              echo(kNoScriptDelay) + echo("FILE " + outer) + echo("FILE " + inner) +
                  echo("SET OPTIONS ON_ERROR=HALT_ON_ERROR") + echo("ADD") + kIncomplete + kPressReturn,
@@ -241,9 +227,9 @@ TEST_F(ShellFlowTest, HaltingFailureInAScriptStopsEveryLevel) {
 }
 
 TEST_F(ShellFlowTest, ScriptRefusalsDoNotFailTheFileCommand) {
-  const std::string missing = directory_ + "/missing.tlx";
-  const std::string self = directory_ + "/self.tlx";
-  write_script("self.tlx", "FILE " + self);
+  const std::string missing = scratch_.file("missing.tlx");
+  const std::string self = scratch_.file("self.tlx");
+  scratch_.write("self.tlx", "FILE " + self);
   std::string nested;
   for (int level = 0; level < 64; ++level)
     nested += echo("FILE " + self);
@@ -304,7 +290,7 @@ TEST_F(ShellFlowTest, ManagerSelection) {
 
 TEST_F(ShellFlowTest, PasswordsAreMaskedInEveryEcho) {
   const std::string script =
-      write_script("login.tlx", "SELECT MANAGER m1 PASSWORD=\"two words\" USERNAME=ops\nLS MANAGER\n");
+      scratch_.write("login.tlx", "SELECT MANAGER m1 PASSWORD=\"two words\" USERNAME=ops\nLS MANAGER\n");
   expect_run({kNoScriptDelay, "FILE " + script, "SELECT MANAGER m2 PASSWORD=(in parens)"}, "",
              echo(kNoScriptDelay) + echo("FILE " + script) +
                  echo("SELECT MANAGER m1 PASSWORD=******** USERNAME=ops") + echo("LS MANAGER") +
@@ -314,10 +300,7 @@ TEST_F(ShellFlowTest, PasswordsAreMaskedInEveryEcho) {
 }
 
 std::string read_command_line(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return file_text("/proc/" + std::to_string(pid) + "/cmdline");
 }
 
 TEST_F(ShellFlowTest, ProcessListingNeverShowsThePassword) {

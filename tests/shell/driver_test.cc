@@ -2,12 +2,8 @@
 // small grammar of their own so that every matcher status and every action outcome can be provoked.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -18,6 +14,7 @@
 #include "shell/drovex_manager.h"
 #include "shell/drovex_session.h"
 #include "test_support/captured_stream.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -154,15 +151,6 @@ class DriverTest : public ::testing::Test {
     session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { sleeps_.push_back(milliseconds); };
     session_.program.grammar_root = kRoot;
     ctx_.session = &session_;
-    char pattern[] = "/tmp/tolvix-driver-XXXXXX";
-    directory_ = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  std::string write_script(const std::string& name, const std::string& content) {
-    const std::string path = directory_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
   }
   void run(const std::string& line) { run_command(ctx_, line.c_str(), nullptr); }
   std::string output() { return output_.text(); }
@@ -175,7 +163,7 @@ class DriverTest : public ::testing::Test {
   SessionState session_;
   CommandContext ctx_;
   std::vector<uint32_t> sleeps_;
-  std::string directory_;
+  ScratchFolder scratch_{"tolvix-driver"};
 };
 
 struct StatusCase {
@@ -273,26 +261,26 @@ TEST_F(DriverTest, DelayFollowsEveryMatchedCommandOnly) {
 }
 
 TEST_F(DriverTest, ScriptEchoesEachLineAndAnEmptyOneAfterTheLastLineEnd) {
-  const std::string path = write_script("s.tlx", "SAY one   \r\nSAY two\n");
+  const std::string path = scratch_.write("s.tlx", "SAY one   \r\nSAY two\n");
   run("FILE " + path);
   EXPECT_EQ(echo("SAY one") + "\nsaid one" + echo("SAY two") + "\nsaid two" + echo(""), output());
 }
 
 TEST_F(DriverTest, ScriptWithoutFinalLineEndShowsNoEmptyEcho) {
-  const std::string path = write_script("s.tlx", "SAY one\n! note\nSAY two");
+  const std::string path = scratch_.write("s.tlx", "SAY one\n! note\nSAY two");
   run("FILE " + path);
   EXPECT_EQ(echo("SAY one") + "\nsaid one" + echo("! note") + echo("SAY two") + "\nsaid two", output());
 }
 
 TEST_F(DriverTest, EmptyScriptRunsOneEmptyLine) {
-  const std::string path = write_script("s.tlx", "");
+  const std::string path = scratch_.write("s.tlx", "");
   run("FILE " + path);
   EXPECT_EQ(echo(""), output());
 }
 
 TEST_F(DriverTest, ExitEndsOnlyTheScriptThatRunsIt) {
-  const std::string inner = write_script("inner.tlx", "SAY b\nEXIT\nSAY never\n");
-  const std::string outer = write_script("outer.tlx", "SAY a\nFILE " + inner + "\nSAY c");
+  const std::string inner = scratch_.write("inner.tlx", "SAY b\nEXIT\nSAY never\n");
+  const std::string outer = scratch_.write("outer.tlx", "SAY a\nFILE " + inner + "\nSAY c");
   run("FILE " + outer);
   EXPECT_EQ(echo("SAY a") + "\nsaid a" + echo("FILE " + inner) + echo("SAY b") + "\nsaid b" + echo("EXIT") +
                 echo("SAY c") + "\nsaid c",
@@ -301,8 +289,8 @@ TEST_F(DriverTest, ExitEndsOnlyTheScriptThatRunsIt) {
 }
 
 TEST_F(DriverTest, HaltingFailureInANestedScriptStopsEveryLevel) {
-  const std::string inner = write_script("inner.tlx", "FAIL\nSAY never\n");
-  const std::string outer = write_script("outer.tlx", "FILE " + inner + "\nSAY never either\n");
+  const std::string inner = scratch_.write("inner.tlx", "FAIL\nSAY never\n");
+  const std::string outer = scratch_.write("outer.tlx", "FILE " + inner + "\nSAY never either\n");
   session_.flags = HALT_ON_ERROR;
   run("FILE " + outer);
   EXPECT_EQ(echo("FILE " + inner) + echo("FAIL") + "\nError: Failed on purpose", output());
@@ -310,15 +298,15 @@ TEST_F(DriverTest, HaltingFailureInANestedScriptStopsEveryLevel) {
 }
 
 TEST_F(DriverTest, FailuresInAScriptGoOnUnderContinue) {
-  const std::string path = write_script("s.tlx", "FAIL\nSAY after");
+  const std::string path = scratch_.write("s.tlx", "FAIL\nSAY after");
   run("FILE " + path);
   EXPECT_EQ(echo("FAIL") + "\nError: Failed on purpose" + echo("SAY after") + "\nsaid after", output());
   EXPECT_FALSE(stopped());
 }
 
 TEST_F(DriverTest, ScriptThatRunsItselfEndsAtTheDepthLimit) {
-  const std::string path = directory_ + "/self.tlx";
-  write_script("self.tlx", "FILE " + path + "\n");
+  const std::string path = scratch_.file("self.tlx");
+  scratch_.write("self.tlx", "FILE " + path + "\n");
   session_.flags = HALT_ON_ERROR;
   run("FILE " + path);
   std::string expected;
@@ -330,13 +318,13 @@ TEST_F(DriverTest, ScriptThatRunsItselfEndsAtTheDepthLimit) {
   EXPECT_EQ(expected, output());
   EXPECT_FALSE(stopped());
   // The limit counts levels that are running, not scripts run so far.
-  run("FILE " + write_script("plain.tlx", "SAY fine"));
+  run("FILE " + scratch_.write("plain.tlx", "SAY fine"));
   EXPECT_EQ(expected + echo("SAY fine") + "\nsaid fine", output());
 }
 
 TEST_F(DriverTest, CommandDelayFollowsScriptCommandsThatMatched) {
   session_.program.command_delay_seconds = 7;
-  const std::string path = write_script("s.tlx", "LOCATE\nNOSUCH\nFAIL\n\n! note\n");
+  const std::string path = scratch_.write("s.tlx", "LOCATE\nNOSUCH\nFAIL\n\n! note\n");
   run("FILE " + path);
   EXPECT_EQ((std::vector<uint32_t>{7000, 7000}), sleeps_);
 }
@@ -344,7 +332,7 @@ TEST_F(DriverTest, CommandDelayFollowsScriptCommandsThatMatched) {
 TEST_F(DriverTest, ScriptLineOfTheLimitIsRefusedAndItsRestReadAsTheNextLine) {
   const std::string long_line(2048, 'x');
   const std::string longest_run = "SAY " + std::string(2043, 'y');
-  const std::string path = write_script("s.tlx", long_line + "SAY rest\n" + longest_run + "\n");
+  const std::string path = scratch_.write("s.tlx", long_line + "SAY rest\n" + longest_run + "\n");
   run("FILE " + path);
   EXPECT_EQ("\nError: Input line too long, limit 2048 characters" + echo("SAY rest") + "\nsaid rest" +
                 echo(longest_run) + "\nsaid " + std::string(2043, 'y') + echo(""),
@@ -352,7 +340,7 @@ TEST_F(DriverTest, ScriptLineOfTheLimitIsRefusedAndItsRestReadAsTheNextLine) {
 }
 
 TEST_F(DriverTest, OverlongScriptLineStopsTheRunUnderHaltOnError) {
-  const std::string path = write_script("s.tlx", std::string(3000, 'x') + "\nSAY never\n");
+  const std::string path = scratch_.write("s.tlx", std::string(3000, 'x') + "\nSAY never\n");
   session_.flags = HALT_ON_ERROR;
   run("FILE " + path);
   EXPECT_EQ("\nError: Input line too long, limit 2048 characters", output());
@@ -361,15 +349,15 @@ TEST_F(DriverTest, OverlongScriptLineStopsTheRunUnderHaltOnError) {
 
 TEST_F(DriverTest, ScriptRunsInScriptModeAndRestoresTheModeAndListLabel) {
   session_.program.input_mode = INPUT_ARGUMENTS;
-  const std::string inner = write_script("inner.tlx", "PROBE\n");
-  const std::string outer = write_script("outer.tlx", "PROBE\nFILE " + inner + "\nPROBE\n");
+  const std::string inner = scratch_.write("inner.tlx", "PROBE\n");
+  const std::string outer = scratch_.write("outer.tlx", "PROBE\nFILE " + inner + "\nPROBE\n");
   run("FILE " + outer);
   ASSERT_EQ(3u, probe_records.size());
   for (const ProbeRecord& record : probe_records)
     EXPECT_EQ(INPUT_SCRIPT, record.input_mode);
   EXPECT_EQ(INPUT_ARGUMENTS, session_.program.input_mode);
 
-  std::FILE* script = std::fopen(write_script("label.tlx", "LABEL inner\n").c_str(), "r");
+  std::FILE* script = std::fopen(scratch_.write("label.tlx", "LABEL inner\n").c_str(), "r");
   ASSERT_NE(nullptr, script);
   session_.command_area.list_label = "outer";
   run_script_loop(ctx_, script);
@@ -381,14 +369,14 @@ TEST_F(DriverTest, RegressionCaptureEchoesScriptLinesToBothStreams) {
   CapturedStream terminal;
   session_.program.standard_output = terminal.get();
   session_.flags = REGRESSION_CAPTURE;
-  const std::string path = write_script("s.tlx", "SAY one");
+  const std::string path = scratch_.write("s.tlx", "SAY one");
   run("FILE " + path);
   EXPECT_EQ("\n> SAY one\n\nsaid one", output());
   EXPECT_EQ("\nRegressionTest> SAY one\n", terminal.text());
 }
 
 TEST_F(DriverTest, ScriptEchoMasksThePasswordButTheCommandUsesIt) {
-  const std::string path = write_script("s.tlx", "SELECT MANAGER h1 USERNAME=admin PASSWORD=\"s3 cret\"");
+  const std::string path = scratch_.write("s.tlx", "SELECT MANAGER h1 USERNAME=admin PASSWORD=\"s3 cret\"");
   run("FILE " + path);
   EXPECT_EQ(echo("SELECT MANAGER h1 USERNAME=admin PASSWORD=********"), output());
   EXPECT_EQ("s3 cret", session_.password.value_or("(none)"));
@@ -399,10 +387,10 @@ TEST_F(DriverTest, FileRefusalsAreReportedButDoNotFail) {
   session_.flags = HALT_ON_ERROR;
   run("FILE " + std::string(2049, 'f'));
   run("FILE " + std::string(2048, 'f'));
-  run("FILE " + directory_ + "/missing.tlx");
+  run("FILE " + scratch_.file("missing.tlx"));
   EXPECT_EQ("\nError: Filename too long, limit 2048 characters" + std::string("\nError: Open of ") +
-                std::string(2048, 'f') + " failed, File name too long" + "\nError: Open of " + directory_ +
-                "/missing.tlx failed, No such file or directory",
+                std::string(2048, 'f') + " failed, File name too long" + "\nError: Open of " +
+                scratch_.path() + "/missing.tlx failed, No such file or directory",
             output());
   EXPECT_FALSE(stopped());
 }

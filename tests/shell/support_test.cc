@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "shell/drovex_support.h"
+#include "test_support/captured_stream.h"
 
 namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+using test_support::CapturedFile;
 
 /// A session whose messages go to a file, and a command line with the value token just matched.
 class SupportTest : public ::testing::Test {
@@ -48,19 +50,9 @@ class SupportTest : public ::testing::Test {
   /// The caret line under `column` of the command line echoed behind "NoSystemSelected> ".
   static std::string caret_under(size_t column) { return std::string(18 + column, ' ') + "^"; }
 
-  std::string output() {
-    std::fflush(out.get());
-    std::rewind(out.get());
-    std::string text;
-    for (int c = std::fgetc(out.get()); c != EOF; c = std::fgetc(out.get()))
-      text.push_back(static_cast<char>(c));
-    return text;
-  }
+  std::string output() { return out.text(); }
 
-  void give_input(const std::string& text) {
-    std::fputs(text.c_str(), in.get());
-    std::rewind(in.get());
-  }
+  void give_input(const std::string& text) { in.give(text); }
 
   std::vector<std::string> pending() const {
     std::vector<std::string> entries;
@@ -69,8 +61,8 @@ class SupportTest : public ::testing::Test {
     return entries;
   }
 
-  File out{std::tmpfile(), std::fclose};
-  File in{std::tmpfile(), std::fclose};
+  CapturedFile out;
+  CapturedFile in;
   SessionState session;
   CommandContext ctx;
   std::string line;

@@ -27,6 +27,12 @@ class ScratchFolder {
   const std::string& path() const { return path_; }
   /// The path of `name` inside the folder.
   std::string file(const std::string& name) const { return path_ + "/" + name; }
+  /// Writes `text` byte for byte as the file `name` in the folder and returns its path.
+  std::string write(const std::string& name, const std::string& text) const {
+    const std::string path = file(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
 
  private:
   std::string path_;
