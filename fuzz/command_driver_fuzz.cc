@@ -19,6 +19,7 @@ constexpr size_t kMostLines = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (fuzz::could_fill_request_area(bytes)) return 0;
   fuzz::ScratchDirectory scratch;
   fuzz::FuzzSession session;
   for (const std::string& line : fuzz::split_lines(bytes, kMostLines)) {

@@ -19,6 +19,7 @@ constexpr char kScriptName[] = "script.tlx";
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (fuzz::could_fill_request_area(bytes)) return 0;
   fuzz::ScratchDirectory scratch;
   fuzz::write_file(kScriptName, fuzz::confined(bytes));
   fuzz::FuzzSession session;

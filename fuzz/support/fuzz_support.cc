@@ -95,4 +95,19 @@ std::vector<std::string> split_lines(std::string_view bytes, size_t most) {
   return lines;
 }
 
+bool could_fill_request_area(std::string_view bytes) {
+  // Each value element takes at most about 70 characters of the 29999, and a request's own lines about
+  // 1000, so up to 300 values per command always fit.
+  constexpr size_t kMostValuesPerLine = 300;
+  size_t values = 0;
+  for (char c : bytes) {
+    if (c == '\n' || c == '\0') {
+      values = 0;
+    } else if (c == '=' && ++values > kMostValuesPerLine) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace fuzz

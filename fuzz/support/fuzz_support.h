@@ -41,4 +41,9 @@ std::string confined(std::string_view text);
 /// The input's lines: split at line feeds and NUL bytes, as the loops hand them to the driver.
 std::vector<std::string> split_lines(std::string_view bytes, size_t most);
 
+/// True when a line of the input repeats values so often that one command could fill the request area.
+/// Only repeatable values (world wide names) add an element each; hundreds of them in one command end the
+/// run by design ("SOAP buffer exceeded"), which is no fault for the fuzzer to report.
+bool could_fill_request_area(std::string_view bytes);
+
 }  // namespace fuzz
