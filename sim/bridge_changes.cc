@@ -10,6 +10,7 @@ namespace sim {
 
 using change_rules::failure;
 using change_rules::folder_below;
+using change_rules::leave_replication;
 using change_rules::raw_quarters;
 using change_rules::success;
 
@@ -68,6 +69,16 @@ DrGroup* drgroup_seen_from(Manager& m, const std::string& id, const System& s) {
   return g.source_system_id == s.id || g.destination_system_id == s.id ? &g : nullptr;
 }
 
+// An optional setting of a few fixed texts, given as they are stored; empty leaves `field` as it is.
+std::optional<Reply> take_one_of(const Request& r, const char* property, const char* what,
+                                 std::initializer_list<const char*> allowed, std::string& field) {
+  std::string value = r.value(property);
+  if (value.empty()) return std::nullopt;
+  if (!one_of(value, allowed)) return failure(status::kInvalid, std::string("Unknown ") + what + " " + value);
+  field = value;
+  return std::nullopt;
+}
+
 bool ends_with(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -101,24 +112,14 @@ Reply ElementManager::create_drgroup(const Request& r) {
   if (!source) return failure(status::kNotFound, "Virtual disk " + r.value("virtualdiskid") + " not found");
   g.source_system_id = s->id;
   g.destination_system_id = d->id;
-  std::string access = r.value("accessmode");
-  if (!access.empty()) {
-    if (!one_of(access, {"presentonly", "readonly", "disable"}))
-      return failure(status::kInvalid, "Unknown access mode " + access);
-    g.access_mode = access;
-  }
-  std::string write = r.value("writemode");
-  if (!write.empty()) {
-    if (!one_of(write, {"synchronous", "asynchronous"}))
-      return failure(status::kInvalid, "Unknown write mode " + write);
-    g.write_mode = write;
-  }
-  std::string autosuspend = r.value("linkdownautosuspend");
-  if (!autosuspend.empty()) {
-    if (!one_of(autosuspend, {"enable", "disable"}))
-      return failure(status::kInvalid, "Unknown autosuspend " + autosuspend);
-    g.link_down_autosuspend = autosuspend;
-  }
+  if (auto bad =
+          take_one_of(r, "accessmode", "access mode", {"presentonly", "readonly", "disable"}, g.access_mode))
+    return *bad;
+  if (auto bad = take_one_of(r, "writemode", "write mode", {"synchronous", "asynchronous"}, g.write_mode))
+    return *bad;
+  if (auto bad = take_one_of(r, "linkdownautosuspend", "autosuspend", {"enable", "disable"},
+                             g.link_down_autosuspend))
+    return *bad;
   if (r.has("drmlogsize")) {
     auto size = parse_decimal(r.value("drmlogsize"));
     if (!size || (*size != 0 && (*size < kMinLogSize || *size > kMaxLogSize)))
@@ -261,17 +262,11 @@ Reply ElementManager::remove_dr_member(const Request& r, System& s, Vdisk& v) {
       std::erase_if(d->luns, [&](const auto& entry) { return entry.second.vdisk_id == copy_id; });
       d->vdisks.erase(copy_id);
     } else if (Vdisk* copy = find_vdisk(*d, copy_id)) {
-      copy->drm_group_id.clear();
-      copy->drm_mode.clear();
-      copy->remote_vdisk_id.clear();
-      copy->remote_system_id.clear();
+      leave_replication(*copy);
     }
   }
   std::erase_if(g.members, [&](const DrMember& m) { return m.source_vdisk_id == v.id; });
-  v.drm_group_id.clear();
-  v.drm_mode.clear();
-  v.remote_vdisk_id.clear();
-  v.remote_system_id.clear();
+  leave_replication(v);
   return success();
 }
 
@@ -361,12 +356,7 @@ Reply ElementManager::delete_drgroup(const Request& r) {
     for (const auto& [sid, vid] : {std::pair{found->source_system_id, m.source_vdisk_id},
                                    std::pair{found->destination_system_id, m.destination_vdisk_id}}) {
       System* sys = m_.system(sid);
-      if (Vdisk* disk = sys ? find_vdisk(*sys, vid) : nullptr) {
-        disk->drm_group_id.clear();
-        disk->drm_mode.clear();
-        disk->remote_vdisk_id.clear();
-        disk->remote_system_id.clear();
-      }
+      if (Vdisk* disk = sys ? find_vdisk(*sys, vid) : nullptr) leave_replication(*disk);
     }
   }
   m_.drgroups.erase(m_.drgroups.find(found->id));

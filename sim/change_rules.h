@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "element_manager.h"
 #include "text.h"
@@ -159,6 +160,34 @@ inline std::optional<Reply> take_occupancy_alarm(const Request& r, int& field) {
   auto level = bounded(r.value("occupancyalarmlevel"), 1, 100);
   if (!level) return failure(status::kInvalid, "The occupancy alarm level must be 1 to 100");
   field = *level;
+  return std::nullopt;
+}
+
+// A disk that leaves its DR group keeps nothing of the replication.
+inline void leave_replication(Vdisk& v) {
+  v.drm_group_id.clear();
+  v.drm_mode.clear();
+  v.remote_vdisk_id.clear();
+  v.remote_system_id.clear();
+}
+
+// The disks of this type that belong to no disk group yet, in the order of their ids.
+inline std::vector<Disk*> ungrouped_disks(System& s, const std::string& disk_type) {
+  std::vector<Disk*> available;
+  for (auto& [id, d] : s.disks) {
+    if (d.group_id.empty() && d.type == disk_type) available.push_back(&d);
+  }
+  return available;
+}
+
+// "DeviceCount", the disks a new disk group takes: absent, `count` keeps its value; never fewer than 8.
+inline std::optional<Reply> take_disk_count(const Request& r, std::uint64_t& count) {
+  if (r.has("DeviceCount")) {
+    auto n = parse_decimal(r.value("DeviceCount"));
+    if (!n) return failure(status::kInvalid, "The disk count must be a number");
+    count = *n;
+  }
+  if (count < kMinGroupDisks) return failure(status::kNoDisks, "A disk group needs at least 8 disks");
   return std::nullopt;
 }
 

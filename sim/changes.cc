@@ -43,16 +43,8 @@ Reply ElementManager::create_disk_group(const Request& r, System& s) {
   if (auto bad = take_occupancy_alarm(r, group.occupancy_alarm)) return *bad;
   group.comments = r.value("comments");
   std::uint64_t count = kMinGroupDisks;
-  if (r.has("DeviceCount")) {
-    auto n = parse_decimal(r.value("DeviceCount"));
-    if (!n) return failure(status::kInvalid, "The disk count must be a number");
-    count = *n;
-  }
-  if (count < kMinGroupDisks) return failure(status::kNoDisks, "A disk group needs at least 8 disks");
-  std::vector<Disk*> available;
-  for (auto& [id, d] : s.disks) {
-    if (d.group_id.empty() && d.type == group.disk_type) available.push_back(&d);
-  }
+  if (auto bad = take_disk_count(r, count)) return *bad;
+  std::vector<Disk*> available = ungrouped_disks(s, group.disk_type);
   if (count > available.size())
     return failure(status::kNoDisks, "Not enough ungrouped " + group.disk_type +
                                          " disks: " + std::to_string(count) + " requested, " +
@@ -227,10 +219,7 @@ Reply ElementManager::copy(const Request& r, System& s) {
   v.kind = snapshot ? VdiskKind::kSnapshot : VdiskKind::kActive;
   v.comments.clear();
   v.os_unit_id.reset();
-  v.drm_group_id.clear();
-  v.drm_mode.clear();
-  v.remote_vdisk_id.clear();
-  v.remote_system_id.clear();
+  leave_replication(v);
   v.source_id.clear();
   v.copy_of.clear();
   std::string source_family = family_of(*source);

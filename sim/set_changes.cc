@@ -192,11 +192,10 @@ Reply ElementManager::set_disk_group(const Request& r, System& s) {
     return failure(status::kNotFound, "Disk group " + r.value("ID") + " not found");
   DiskGroup g = found->second;
   std::vector<Disk*> members;
-  std::vector<Disk*> available;
   for (auto& [id, d] : s.disks) {
     if (d.group_id == g.id) members.push_back(&d);
-    if (d.group_id.empty() && d.type == g.disk_type) available.push_back(&d);
   }
+  std::vector<Disk*> available = ungrouped_disks(s, g.disk_type);
   if (r.has("Name")) {
     if (auto bad = check_name(r.value("Name"))) return *bad;
     g.name = g.name.substr(0, g.name.rfind('\\') + 1) + r.value("Name");

@@ -27,33 +27,17 @@ Reply ElementManager::initialize_system(const Request& r) {
       return failure(status::kDuplicate, "A storage system named " + name + " already exists");
   }
   std::string disk_type = "online";
-  if (r.has("scdisktype")) {
-    auto t = disk_type_value(r.value("scdisktype"));
-    if (!t) return failure(status::kInvalid, "Unknown disk type " + r.value("scdisktype"));
-    disk_type = *t;
-  }
+  if (auto bad = take_setting(r, "scdisktype", "disk type", disk_type_value, disk_type)) return *bad;
   std::string spare = "single";
-  if (r.has("SparePolicy")) {
-    auto p = spare_policy_value(r.value("SparePolicy"));
-    if (!p) return failure(status::kInvalid, "Unknown spare policy " + r.value("SparePolicy"));
-    spare = *p;
-  }
+  if (auto bad = take_setting(r, "SparePolicy", "spare policy", spare_policy_value, spare)) return *bad;
   std::optional<int> console;
   if (r.has("MirID")) {
     console = bounded(r.value("MirID"), 0, kMaxOsUnitId);
     if (!console) return failure(status::kInvalid, "The console LUN id must be 0 to 32767");
   }
-  std::vector<Disk*> available;
-  for (auto& [id, d] : s->disks) {
-    if (d.group_id.empty() && d.type == disk_type) available.push_back(&d);
-  }
+  std::vector<Disk*> available = ungrouped_disks(*s, disk_type);
   std::uint64_t count = available.size();
-  if (r.has("DeviceCount")) {
-    auto n = parse_decimal(r.value("DeviceCount"));
-    if (!n) return failure(status::kInvalid, "The disk count must be a number");
-    count = *n;
-  }
-  if (count < kMinGroupDisks) return failure(status::kNoDisks, "A disk group needs at least 8 disks");
+  if (auto bad = take_disk_count(r, count)) return *bad;
   if (count > available.size())
     return failure(status::kNoDisks, "Not enough " + disk_type + " disks: " + std::to_string(count) +
                                          " requested, " + std::to_string(available.size()) + " available");
