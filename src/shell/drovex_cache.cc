@@ -1,5 +1,6 @@
 #include "shell/drovex_cache.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -112,20 +113,48 @@ int list_into_cache(CommandContext& ctx, ObjectKind kind, ListFetch fetch) {
 
 }  // namespace
 
+void ObjectCache::push_back(CacheEntry entry) {
+  entries_.push_back(std::move(entry));
+  index_newest();
+}
+
+void ObjectCache::clear() {
+  for (NameIndex& names : names_)
+    names.clear();
+  entries_.clear();
+}
+
+ObjectCache::Position ObjectCache::next_named(ObjectKind kind, std::string_view name, Position after) const {
+  if (static_cast<size_t>(kind) >= kObjectKindCount) return 0;
+  const NameIndex& names = names_[static_cast<size_t>(kind)];
+  const auto found = names.find(name);
+  if (found == names.end()) return 0;
+  const auto next = std::upper_bound(found->second.begin(), found->second.end(), after);
+  return next == found->second.end() ? 0 : *next;
+}
+
+void ObjectCache::index_newest() {
+  ++newest_;
+  const CacheEntry& entry = entries_.back();
+  if (static_cast<size_t>(entry.kind) < kObjectKindCount)
+    names_[static_cast<size_t>(entry.kind)][entry.name].push_back(newest_);
+}
+
 void cache_drop_kind(CommandContext& ctx, ObjectKind kind) {
-  ctx.session->object_cache.remove_if(
-      [kind](const CacheEntry& entry) { return dropped_with(kind, entry.kind); });
+  ctx.session->object_cache.remove_kinds([kind](ObjectKind cached) { return dropped_with(kind, cached); });
 }
 
 void cache_add(CommandContext& ctx, ObjectKind kind, std::string_view name, std::string_view id) {
   CacheEntry entry{kind, std::string(name), std::string(id)};
   if (entry.name.empty()) report_empty_name(ctx, entry);
   uint32_t& duplicates = ctx.area().duplicate_counters[static_cast<size_t>(kind)];
-  for (const CacheEntry& existing : ctx.session->object_cache) {
-    if (existing.kind == kind && existing.name == entry.name) {
-      ++duplicates;
-      entry.name += "{" + std::to_string(duplicates) + "}";
-    }
+  const ObjectCache& cache = ctx.session->object_cache;
+  // Every entry of the kind, oldest first, that carries the new entry's name as it stands by then numbers
+  // it once more; the walk goes on after that entry, so a later entry may carry the numbered name.
+  for (ObjectCache::Position at = cache.next_named(kind, entry.name, 0); at != 0;
+       at = cache.next_named(kind, entry.name, at)) {
+    ++duplicates;
+    entry.name += "{" + std::to_string(duplicates) + "}";
   }
   ctx.session->object_cache.push_back(std::move(entry));
 }
