@@ -132,12 +132,7 @@ int add_vdisk(CommandContext& ctx) {
   }
   if (put_folder_id(ctx, "FolderID") != 0) return 1;
   if (put_disk_group_id(ctx, "GroupID") != 0) return 1;
-  RequestArea& request = ctx.area().request;
-  begin_object_request(request, ctx.state().request_target(), "Create", kind_object_type(ObjectKind::Vdisks));
-  put_property(request.pending_properties, "ElementID", *ctx.state().system_id);
-  write_typed_properties(request);
-  end_object_request(request);
-  return send_change(ctx);
+  return create_in_system(ctx, kind_object_type(ObjectKind::Vdisks));
 }
 
 int set_vdisk(CommandContext& ctx) {
