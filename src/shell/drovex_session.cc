@@ -12,4 +12,6 @@ std::string prompt_name(const SessionState& session) {
   return "NoSystemSelected";
 }
 
-void print_caret_line(std::FILE* out, int width) { std::fprintf(out, "%*s^", width, ""); }
+void print_caret_line(std::FILE* out, int width) {
+  std::fprintf(out, "%*s^", width, "");
+}
