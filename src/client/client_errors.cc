@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "client/debug_log.h"
+#include "client/text_search.h"
 
 namespace {
 
@@ -164,33 +165,43 @@ int32_t ReadNumber(std::string_view text) {
 /// The text between the first start and the first end tag after it, if both exist.
 std::optional<std::string_view> Between(std::string_view text, std::string_view start, std::string_view end,
                                         size_t from = 0) {
-  size_t open = text.find(start, from);
+  size_t open = FindText(text, start, from);
   if (open == std::string_view::npos) return std::nullopt;
   size_t value = open + start.size();
-  size_t close = text.find(end, value);
+  size_t close = FindText(text, end, value);
   if (close == std::string_view::npos) return std::nullopt;
   return text.substr(value, close - value);
 }
 
 enum class RetryRule { kInner, kCaller };
 
+/// True when "<version>3" or "<version>4" occurs: one search for the tag, not one for each version.
+bool HasBridgeVersion(std::string_view answer) {
+  static constexpr std::string_view kVersion = "<version>";
+  for (size_t at = FindText(answer, kVersion); at != std::string_view::npos;
+       at = FindText(answer, kVersion, at + 1)) {
+    size_t digit = at + kVersion.size();
+    if (digit < answer.size() && (answer[digit] == '3' || answer[digit] == '4')) return true;
+  }
+  return false;
+}
+
 int32_t ClassifyAnswer(std::string_view answer, bool full_mode, RetryRule rule) {
   if (full_mode) {
-    if (answer.find("<!DOCTYPE") != std::string_view::npos) return kStatusServerPage;
+    if (ContainsText(answer, "<!DOCTYPE")) return kStatusServerPage;
     if (answer.empty()) return kStatusEmptyAnswer;
   }
   int32_t status = 0;
-  bool bridge_answer = answer.find("<version>3") != std::string_view::npos ||
-                       answer.find("<version>4") != std::string_view::npos;
+  bool bridge_answer = HasBridgeVersion(answer);
   if (!bridge_answer) {
-    if (answer.find("NotSuccessMsg") == std::string_view::npos) return 0;
+    if (!ContainsText(answer, "NotSuccessMsg")) return 0;
     if (auto number = Between(answer, "<MessageNum", "</MessageNum>")) {
       size_t close = number->find('>');
       if (close != std::string_view::npos) status = ReadNumber(number->substr(close + 1));
     }
   } else {
-    size_t open = answer.find("<statuscode>");
-    size_t close = answer.find("</statuscode>");
+    size_t open = FindText(answer, "<statuscode>");
+    size_t close = FindText(answer, "</statuscode>");
     if (open == std::string_view::npos || close == std::string_view::npos) return 0;
     size_t value = open + std::strlen("<statuscode>");
     status = close > value ? ReadNumber(answer.substr(value, close - value)) : 0;

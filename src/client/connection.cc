@@ -69,6 +69,7 @@ SConnection::SConnection(bool wait_forever, std::chrono::milliseconds timeout)
 EMClientAPIError SConnection::Open(const SString& host, const SString& port) {
   if (m_bOpen) Close();
   m_bClosedByServer = false;
+  m_bLastPieceFull = false;
   SocketHandle socket_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket_handle) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_CREATESOCKET_ERROR);
 
@@ -105,14 +106,19 @@ EMClientAPIError SConnection::Close() {
 }
 
 EMClientAPIError SConnection::Send(const SString& text) {
+  return Send(text.Text() ? std::string_view(text.Text()) : std::string_view());
+}
+
+EMClientAPIError SConnection::Send(std::string_view bytes) {
   if (!m_bOpen) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
-  size_t length = text.Text() ? std::strlen(text.Text()) : 0;
+  // The server needs a moment for the answer to a new request: its first piece is waited for.
+  m_bLastPieceFull = false;
   ssize_t sent;
   do {
     // A server that closed its end must fail the send, not end the process with SIGPIPE.
-    sent = ::send(m_socket.get(), text.Text(), length, MSG_NOSIGNAL);
+    sent = ::send(m_socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
-  if (sent < 0 || static_cast<size_t>(sent) < length) {
+  if (sent < 0 || static_cast<size_t>(sent) < bytes.size()) {
     return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR);
   }
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
@@ -120,33 +126,48 @@ EMClientAPIError SConnection::Send(const SString& text) {
 
 EMClientAPIError SConnection::ReceiveChunk(std::string& piece) {
   piece.clear();
+  return ReceiveAppend(piece);
+}
+
+EMClientAPIError SConnection::ReceiveAppend(std::string& bytes) {
   if (!m_bOpen) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + m_timeout;
-  char buffer[kPieceSize];
+  // After a full piece the rest of a long answer is usually waiting already: read before polling.
+  bool read_first = m_bLastPieceFull;
   for (;;) {
-    std::chrono::milliseconds slice = kPollSlice;
-    if (!m_bWaitForever) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR);
-      slice = std::min(slice, left);
+    if (!read_first) {
+      std::chrono::milliseconds slice = kPollSlice;
+      if (!m_bWaitForever) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR);
+        slice = std::min(slice, left);
+      }
+      pollfd waiting{m_socket.get(), POLLIN, 0};
+      int ready = ::poll(&waiting, 1, static_cast<int>(slice.count()));
+      if (ready < 0 && errno != EINTR)
+        return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
+      if (ready <= 0) continue;
     }
-    pollfd waiting{m_socket.get(), POLLIN, 0};
-    int ready = ::poll(&waiting, 1, static_cast<int>(slice.count()));
-    if (ready < 0 && errno != EINTR) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
-    if (ready <= 0) continue;
-    ssize_t received = ::recv(m_socket.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    read_first = false;
+    const size_t before = bytes.size();
+    bytes.resize(before + kPieceSize);
+    ssize_t received = ::recv(m_socket.get(), bytes.data() + before, kPieceSize, MSG_DONTWAIT);
+    const int receive_error = errno;
+    bytes.resize(before + static_cast<size_t>(std::max<ssize_t>(received, 0)));
     if (received > 0) {
-      piece.assign(buffer, static_cast<size_t>(received));
+      m_bLastPieceFull = static_cast<size_t>(received) == kPieceSize;
       return EMClientAPIError::EMCLIENTAPI_SUCCESS;
     }
+    m_bLastPieceFull = false;
     if (received == 0) {
       // The server has closed the connection: nothing more will come on it.
       m_bClosedByServer = true;
       errno = ECONNRESET;
       return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
     }
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    if (receive_error != EAGAIN && receive_error != EWOULDBLOCK && receive_error != EINTR) {
+      errno = receive_error;
       return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
     }
   }

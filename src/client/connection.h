@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "client/client_errors.h"
 #include "client/sstring.h"
@@ -45,10 +46,13 @@ class SConnection {
   EMClientAPIError Close();
   /// Sends the text in one call; 107 when not open, 108 when the send fails or is short.
   EMClientAPIError Send(const SString& text);
+  EMClientAPIError Send(std::string_view bytes);
   /// Waits for the next piece of the answer (at most 5120 bytes) and puts its bytes into piece.
   /// 107 when not open, 109 when the receive fails or the server has closed the connection, 111 when
   /// nothing arrived within the time-out.
   EMClientAPIError ReceiveChunk(std::string& piece);
+  /// ReceiveChunk appending the piece to bytes, which are left as they were on failure.
+  EMClientAPIError ReceiveAppend(std::string& bytes);
 
   bool IsOpen() const { return m_bOpen; }
   /// True when the last receive found the connection closed by the server.
@@ -66,4 +70,6 @@ class SConnection {
   bool m_bInUse = false;
   bool m_bBroken = false;
   bool m_bClosedByServer = false;
+  /// The last piece filled the whole receive buffer, so more of the answer is probably waiting.
+  bool m_bLastPieceFull = false;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -15,6 +17,36 @@ namespace {
 
 constexpr std::chrono::milliseconds kPoolWait(1000);
 constexpr int32_t kDefaultRetries = 6;
+/// Room is made ahead for an announced answer up to this size; a larger one grows as it arrives.
+constexpr size_t kLargestReservedAnswer = 64 * 1024 * 1024;
+
+/// A text kept for the next exchange keeps its block up to this size; a larger one (a long list) is let go.
+constexpr size_t kKeptTextCapacity = 64 * 1024;
+
+/// The wrapped request and the received answer of the one exchange that runs at a time, kept from request
+/// to request: their blocks are reused instead of being allocated again for every request.
+struct ExchangeTexts {
+  std::string wrapped;
+  std::string raw;
+};
+
+ExchangeTexts& Texts() {
+  static ExchangeTexts texts;
+  return texts;
+}
+
+/// Empties the text for its next use.
+void Reuse(std::string& text) {
+  if (text.capacity() > kKeptTextCapacity) {
+    std::string().swap(text);
+  } else {
+    text.clear();
+  }
+}
+
+std::string_view View(const SString& text) {
+  return text.Text() ? std::string_view(text.Text()) : std::string_view();
+}
 
 /// The library-wide connection pool; it follows one target (host and port) at a time.
 struct ConnectionPool {
@@ -130,103 +162,60 @@ bool IsTransportFailure(EMClientAPIError code) {
          code == EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR;
 }
 
-/// Reads pieces until the answer is complete; raw keeps the bytes, text the pieces up to any NUL byte.
-EMClientAPIError ReceiveAnswer(SConnection& connection, std::string& raw, std::string& text) {
-  std::string piece;
+/// Reads pieces until the answer is complete into raw. The answer's text is raw itself unless a piece held
+/// a NUL byte: then cut_text holds every piece up to its first NUL, as the library's texts end there.
+EMClientAPIError ReceiveAnswer(SConnection& connection, std::string& raw,
+                               std::optional<std::string>& cut_text) {
+  bool length_known = false;
   for (;;) {
-    EMClientAPIError result = connection.ReceiveChunk(piece);
+    const size_t before = raw.size();
+    EMClientAPIError result = connection.ReceiveAppend(raw);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
       // An answer without a length ends where the server closes the connection.
       bool ended_by_close = connection.ClosedByServer() && !raw.empty() && !AnswerAnnouncesLength(raw);
       return ended_by_close ? EMClientAPIError::EMCLIENTAPI_SUCCESS : result;
     }
-    raw += piece;
-    text.append(piece.c_str());
+    const std::string_view piece = std::string_view(raw).substr(before);
+    const size_t nul = piece.find('\0');
+    if (nul != std::string_view::npos && !cut_text) cut_text.emplace(raw, 0, before);
+    if (cut_text) cut_text->append(piece.substr(0, nul));
     if (AnswerComplete(raw)) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+    if (!length_known) {
+      // A long list arrives in hundreds of pieces: room for all of them at once, not growth by doubling.
+      std::optional<size_t> body = AnswerBodyStart(raw);
+      std::optional<size_t> length =
+          body ? AnswerContentLength(std::string_view(raw).substr(0, *body)) : std::nullopt;
+      if (length) {
+        length_known = true;
+        if (*length <= kLargestReservedAnswer) raw.reserve(*body + *length);
+      }
+    }
   }
 }
 
-}  // namespace
-
-EMClientAPIError ExchangeOnce(SConnection& connection, SMessage request, SMessage& answer) {
-  SMessage wrapped;
-  EMClientAPIError result = WrapTextTransport(request, wrapped);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  TraceLine(2, " ** Socket connection for sending request is open");
-  if (TraceLevel() >= 1) TraceDump(1, " ** Request sent to server ->", wrapped.Text());
-  result = connection.Send(wrapped);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  TraceLine(2, " ** Request sent to server");
-
-  std::string raw;
-  std::string text;
-  result = ReceiveAnswer(connection, raw, text);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  TraceLine(2, " ** Response from server received");
-  TraceDump(1, " ** Response from server ->", text);
-  result = JudgeAnswer(raw);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return ReportError(result);
-
-  result = UnwrapPayload(SString(text.c_str()), answer);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  if (TraceLevel() >= 1) TraceDump(1, " ** Client response ->", answer.Text());
-  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-}
-
-EMClientAPIError SendWithRetry(SConnection& connection, const SMessage& request, SMessage& answer,
-                               int32_t retries, const Sleeper& sleeper) {
-  // The wrapping may change the request (administrator credentials): every attempt starts from this copy.
-  SMessage original(request);
-  if (TraceLevel() >= 1) TraceDump(1, " ** Original received request from application ->", original.Text());
-  EMClientAPIError result = ExchangeOnce(connection, original, answer);
-  if (IsTransportFailure(result)) {
-    // A kept-alive connection the server dropped between commands is repaired here, once.
-    result = connection.Open(original.Host(), TargetPort(original));
-    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-    result = ExchangeOnce(connection, original, answer);
-  }
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  TraceLine(2, " ** Request has been sent to server and response received");
-
-  int32_t most = retries > 0 ? retries : kDefaultRetries;
-  int32_t status = ClassifyRetryStatus(answer.Text(), retries);
-  for (int32_t made = 0; status != 0 && made < most;) {
-    TraceLine(2, " ** Retrying to send the command due to a server condition.");
-    ++made;
-    sleeper(RetryDelay(status));
-    result = ExchangeOnce(connection, original, answer);
-    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-    status = ClassifyRetryStatus(answer.Text(), made);
-  }
-  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-}
-
-EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out) {
-  if (text.Text() == nullptr) {
-    TraceLine(1, "CopyBufferEx: No data to copy, response pointer null.");
-    return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
-  }
-  int32_t length = text.Length();
-  if (length == 0) {
+/// The payload into a new caller-owned buffer: 0, or 300 when it is empty, 302 without memory.
+EMClientAPIError CopyPayload(std::unique_ptr<char[]>& answer_out, std::string_view payload,
+                             int32_t& length_out) {
+  if (payload.empty()) {
     length_out = 0;
     TraceLine(1, "CopyBufferEx: Data to copy is zero length.");
     return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
   }
-  length_out = length;
-  std::unique_ptr<char[]> copy(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
+  length_out = static_cast<int32_t>(payload.size());
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[payload.size() + 1]);
   if (!copy) return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
-  std::memcpy(copy.get(), text.Text(), static_cast<size_t>(length) + 1);
+  std::memcpy(copy.get(), payload.data(), payload.size());
+  copy[payload.size()] = '\0';
   answer_out = std::move(copy);
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
-EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<char[]>& answer_out,
-                                           int32_t& length_out, int32_t retries) {
-  answer_out.reset();
-  length_out = 0;
-  if (request == nullptr) return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+/// What both forms of the entry point share: the target, the pool, a connection and the exchange with its
+/// retries. hand_over gives the payload to the caller before the connection is released; its result is
+/// the command's.
+template <typename HandOver>
+EMClientAPIError SendAndHandOver(const char* request, int32_t retries, HandOver hand_over) {
   SMessage message(request);
-  SMessage answer;
   SString host = message.Host();
   SString port = TargetPort(message);
   // Only port 12301 keeps its connection: every other port gets a fresh one for each command.
@@ -241,16 +230,104 @@ EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<
 
   ConnectionPool& pool = Pool();
   Sleeper sleeper = [](std::chrono::milliseconds duration) { Sleep(duration); };
-  result = SendWithRetry(*connection, message, answer, retries, pool.sleeper ? pool.sleeper : sleeper);
+  std::string payload;
+  result = SendWithRetry(*connection, message, payload, retries, pool.sleeper ? pool.sleeper : sleeper);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
     connection->MarkBroken();
     connection->MarkInUse(false);
     return result;
   }
-  result = CopyBufferEx(answer_out, answer, length_out);
+  result = hand_over(payload);
   if (TraceLevel() >= 2) PerformanceCheck("End Command");
   connection->MarkInUse(false);
   return result;
+}
+
+}  // namespace
+
+EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload) {
+  std::string& wrapped = Texts().wrapped;
+  Reuse(wrapped);
+  EMClientAPIError result = WrapTextTransport(request, wrapped);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  TraceLine(2, " ** Socket connection for sending request is open");
+  TraceDump(1, " ** Request sent to server ->", wrapped);
+  result = connection.Send(wrapped);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  TraceLine(2, " ** Request sent to server");
+
+  std::string& raw = Texts().raw;
+  Reuse(raw);
+  std::optional<std::string> cut_text;
+  result = ReceiveAnswer(connection, raw, cut_text);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  const std::string_view text = cut_text ? std::string_view(*cut_text) : std::string_view(raw);
+  TraceLine(2, " ** Response from server received");
+  TraceDump(1, " ** Response from server ->", text);
+  result = JudgeAnswer(raw);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return ReportError(result);
+
+  result = UnwrapPayload(text, payload);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  TraceDump(1, " ** Client response ->", payload);
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+EMClientAPIError SendWithRetry(SConnection& connection, SMessage& request, std::string& payload,
+                               int32_t retries, const Sleeper& sleeper) {
+  TraceDump(1, " ** Original received request from application ->", View(request));
+  EMClientAPIError result = ExchangeOnce(connection, request, payload);
+  if (IsTransportFailure(result)) {
+    // A kept-alive connection the server dropped between commands is repaired here, once.
+    result = connection.Open(request.Host(), TargetPort(request));
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+    result = ExchangeOnce(connection, request, payload);
+  }
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  TraceLine(2, " ** Request has been sent to server and response received");
+
+  int32_t most = retries > 0 ? retries : kDefaultRetries;
+  int32_t status = ClassifyRetryStatus(payload.c_str(), retries);
+  for (int32_t made = 0; status != 0 && made < most;) {
+    TraceLine(2, " ** Retrying to send the command due to a server condition.");
+    ++made;
+    sleeper(RetryDelay(status));
+    result = ExchangeOnce(connection, request, payload);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+    status = ClassifyRetryStatus(payload.c_str(), made);
+  }
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out) {
+  if (text.Text() == nullptr) {
+    TraceLine(1, "CopyBufferEx: No data to copy, response pointer null.");
+    return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+  }
+  return CopyPayload(answer_out, text.Text(), length_out);
+}
+
+EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<char[]>& answer_out,
+                                           int32_t& length_out, int32_t retries) {
+  answer_out.reset();
+  length_out = 0;
+  if (request == nullptr) return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+  return SendAndHandOver(request, retries, [&](const std::string& payload) {
+    return CopyPayload(answer_out, payload, length_out);
+  });
+}
+
+EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& answer_out, int32_t retries) {
+  answer_out.clear();
+  if (request == nullptr) return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+  return SendAndHandOver(request, retries, [&](std::string& payload) {
+    if (payload.empty()) {
+      TraceLine(1, "CopyBufferEx: Data to copy is zero length.");
+      return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+    }
+    answer_out = std::move(payload);
+    return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  });
 }
 
 void EMClientAPITNGSetWaitForever(int32_t flag) {

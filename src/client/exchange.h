@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "client/client_errors.h"
 #include "client/connection.h"
@@ -22,6 +23,9 @@ using Sleeper = std::function<void(std::chrono::milliseconds)>;
 /// answer's payload with its length. retries: most resends on a passing condition (0 or less: 6).
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<char[]>& answer_out,
                                            int32_t& length_out, int32_t retries);
+/// The same, handing the payload over in the caller's text (empty unless the result is 0): a caller that
+/// keeps answers as texts is spared a copy of every answer.
+EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& answer_out, int32_t retries);
 
 /// flag 1: receives and pool waits never time out (the program sets this at start-up). Connections
 /// made afterwards copy it.
@@ -39,11 +43,12 @@ void EMClientAPITNGSetSleeper(Sleeper sleeper);
 /// Copies text into a new caller-owned buffer: 0, or 300 when there is nothing to copy, 302 without memory.
 EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out);
 
-/// One exchange on an open connection: wrap, send, read the whole answer, take its payload out.
-EMClientAPIError ExchangeOnce(SConnection& connection, SMessage request, SMessage& answer);
+/// One exchange on an open connection: wrap, send, read the whole answer, take its payload out. The
+/// request's text is not changed, so a resend sends it again as it is.
+EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload);
 
 /// ExchangeOnce with one reconnect after a transport failure and the resends on passing conditions.
-EMClientAPIError SendWithRetry(SConnection& connection, const SMessage& request, SMessage& answer,
+EMClientAPIError SendWithRetry(SConnection& connection, SMessage& request, std::string& payload,
                                int32_t retries, const Sleeper& sleeper);
 
 /// Number of connections in the pool.

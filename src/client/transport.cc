@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "client/base64.h"
 #include "client/debug_log.h"
 #include "client/md5.h"
+#include "client/text_search.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ constexpr size_t kAccessUserOffset = 7;
 constexpr size_t kAccessPasswordOffset = 199;
 constexpr size_t kHostNameLimit = 127;
 
-constexpr char kBodyStart[] =
+constexpr std::string_view kBodyStart =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"\n"
     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"\n"
@@ -42,7 +44,12 @@ constexpr char kBodyStart[] =
     "<soap:Body>\n"
     "<m:executeTextTransport xmlns:m=\"urn:Morvane-Vantrel:BridgeXMLInterface.v3\">\n"
     "<xmlPayload>";
-constexpr char kBodyEnd[] = "</xmlPayload>\n</m:executeTextTransport>\n</soap:Body>\n</soap:Envelope>";
+constexpr std::string_view kBodyEnd =
+    "</xmlPayload>\n</m:executeTextTransport>\n</soap:Body>\n</soap:Envelope>";
+constexpr std::string_view kHostIpStart = "<hostip>";
+constexpr std::string_view kHostIpEnd = "</hostip>";
+constexpr std::string_view kPayloadStart = "<xmlPayload>";
+constexpr std::string_view kPayloadEnd = "</xmlPayload>";
 
 std::string_view View(const SString& text) {
   return text.Text() ? std::string_view(text.Text()) : std::string_view();
@@ -55,48 +62,44 @@ SString ToSString(std::string_view text) {
 /// The element text after the first start tag, up to the end tag (or the fall-back end tag) after it.
 std::optional<std::string_view> ElementText(std::string_view text, std::string_view start,
                                             std::string_view end, std::string_view fallback_end) {
-  size_t open = text.find(start);
+  size_t open = FindText(text, start);
   if (open == std::string_view::npos) return std::nullopt;
   size_t value = open + start.size();
-  size_t close = text.find(end, value);
-  if (close == std::string_view::npos && !fallback_end.empty()) close = text.find(fallback_end, value);
+  size_t close = FindText(text, end, value);
+  if (close == std::string_view::npos && !fallback_end.empty()) close = FindText(text, fallback_end, value);
   if (close == std::string_view::npos) return std::string_view();
   return text.substr(value, close - value);
 }
 
-SString CredentialElement(const SString& request, std::string_view object_start, std::string_view object_end,
-                          std::string_view bridge_start, std::string_view bridge_end) {
-  std::string_view text = View(request);
-  if (auto value = ElementText(text, object_start, object_end, bridge_end)) return ToSString(*value);
-  if (auto value = ElementText(text, bridge_start, bridge_end, {})) return ToSString(*value);
-  return SString("");
+std::string_view CredentialElement(std::string_view text, std::string_view object_start,
+                                   std::string_view object_end, std::string_view bridge_start,
+                                   std::string_view bridge_end) {
+  if (auto value = ElementText(text, object_start, object_end, bridge_end)) return *value;
+  if (auto value = ElementText(text, bridge_start, bridge_end, {})) return *value;
+  return {};
+}
+
+std::string_view UserNameIn(std::string_view request) {
+  return CredentialElement(request, kObjectUserStart, kObjectUserEnd, kBridgeUserStart, kBridgeUserEnd);
+}
+
+std::string_view PasswordIn(std::string_view request) {
+  return CredentialElement(request, kObjectPasswordStart, kObjectPasswordEnd, kBridgePasswordStart,
+                           kBridgePasswordEnd);
 }
 
 /// Position of the first of two tags: the bridge form, else the object form.
 size_t FindEither(std::string_view text, std::string_view bridge_tag, std::string_view object_tag) {
-  size_t found = text.find(bridge_tag);
-  return found != std::string_view::npos ? found : text.find(object_tag);
+  size_t found = FindText(text, bridge_tag);
+  return found != std::string_view::npos ? found : FindText(text, object_tag);
 }
 
 /// Position just after the first of two end tags.
 size_t FindEndOfEither(std::string_view text, std::string_view bridge_tag, std::string_view object_tag) {
-  size_t found = text.find(bridge_tag);
+  size_t found = FindText(text, bridge_tag);
   if (found != std::string_view::npos) return found + bridge_tag.size();
-  found = text.find(object_tag);
+  found = FindText(text, object_tag);
   return found != std::string_view::npos ? found + object_tag.size() : std::string_view::npos;
-}
-
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string replaced;
-  replaced.reserve(text.size());
-  size_t done = 0;
-  for (size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, done)) {
-    replaced.append(text.substr(done, at - done));
-    replaced.append(to);
-    done = at + from.size();
-  }
-  replaced.append(text.substr(done));
-  return replaced;
 }
 
 struct AddressListFree {
@@ -138,6 +141,198 @@ int64_t AccessFileStamp(const std::string& path) {
   return static_cast<int64_t>(status.st_mtime);
 }
 
+/// The local machine's address, resolved on first use and kept for the run: it is the same for every
+/// request, and resolving it is a round of system calls and file reads. A failure is not kept, so the
+/// next request tries again.
+const std::optional<std::string>& LocalAddressOfRun() {
+  static std::optional<std::string> address;
+  if (!address) address = LocalHostAddress();
+  return address;
+}
+
+void TracePairForHashing(std::string_view user) {
+  if (TraceLevel() < 2) return;
+  TraceLine(2, " ** Username password pair build for MD5 hashing ->");
+  TraceLine(2, (std::string(user) + ":" + kSecretMask).c_str());
+}
+
+std::string BasicCredentialText(std::string_view user, std::string_view password) {
+  TracePairForHashing(user);
+  std::string pair(user);
+  pair += ':';
+  pair += password;
+  return std::string(user) + ":" + Md5HexUpper(pair);
+}
+
+/// The Authorization value last built, with the user name and a fingerprint of the password it came from.
+/// Every request of a run carries the same pair, so the digest and its Base64 form are made once per pair.
+/// The password is not kept: only the fingerprint, and the value that every request carries anyway.
+struct AuthorizationCache {
+  bool filled = false;
+  std::string user;
+  size_t password_fingerprint = 0;
+  std::string value;
+};
+
+/// Base64 of BuildBasicCredential(user, password), made again only when the pair changes.
+const std::string& HashedAuthorization(std::string_view user, std::string_view password) {
+  static AuthorizationCache cache;
+  const size_t fingerprint = std::hash<std::string_view>{}(password);
+  if (cache.filled && cache.user == user && cache.password_fingerprint == fingerprint) {
+    // The log tells of every credential as if it had been built for this request.
+    TracePairForHashing(user);
+    return cache.value;
+  }
+  cache.value = Base64Encode(BasicCredentialText(user, password));
+  cache.user = user;
+  cache.password_fingerprint = fingerprint;
+  cache.filled = true;
+  return cache.value;
+}
+
+/// The payload's parts around the cut credentials: from the envelope to the first credential element,
+/// and from the end of the second one on. 200 when there is no envelope or the elements stand in an
+/// impossible order.
+EMClientAPIError StripInto(std::string_view text, std::string& payload) {
+  constexpr size_t npos = std::string_view::npos;
+  size_t start = FindText(text, "<Envelope");
+  if (start == npos) start = FindText(text, "<SOAP:Envelope");
+  if (start == npos) return ReportError(EMClientAPIError::EMCLIENTAPI_RESQUESTINVALID_ERROR);
+
+  size_t user = FindEither(text, kBridgeUserStart, kObjectUserStart);
+  size_t user_end = FindEndOfEither(text, kBridgeUserEnd, kObjectUserEnd);
+  size_t password = FindEither(text, kBridgePasswordStart, kObjectPasswordStart);
+  size_t password_end = FindEndOfEither(text, kBridgePasswordEnd, kObjectPasswordEnd);
+
+  // The span from the first credential element to the end of the second is cut out.
+  size_t cut_from = npos;
+  size_t cut_to = npos;
+  if (user != npos && password_end != npos && user < password_end) {
+    cut_from = user;
+    cut_to = password_end;
+  } else if (password != npos && user_end != npos) {
+    if (user_end < password) {
+      TraceLine(0, "Username and password invalid order.");
+      return ReportError(EMClientAPIError::EMCLIENTAPI_RESQUESTINVALID_ERROR);
+    }
+    cut_from = password;
+    cut_to = user_end;
+  } else if (user != npos && user_end != npos) {
+    cut_from = user;
+    cut_to = user_end;
+  } else if (password != npos && password_end != npos) {
+    // A password element alone must not travel either.
+    cut_from = password;
+    cut_to = password_end;
+  }
+  if (cut_from == npos) {
+    payload.assign(text.substr(start));
+  } else {
+    cut_from = std::max(cut_from, start);
+    payload.assign(text.substr(start, cut_from - start));
+    if (cut_to > cut_from) payload.append(text.substr(cut_to));
+  }
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+EMClientAPIError FillHostIp(std::string& payload) {
+  size_t open = FindText(payload, kHostIpStart);
+  if (open == std::string::npos) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  const std::optional<std::string>& address = LocalAddressOfRun();
+  if (!address) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR);
+  size_t value = open + kHostIpStart.size();
+  size_t close = FindText(payload, kHostIpEnd, value);
+  if (close == std::string::npos) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  payload.replace(value, close - value, *address);
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+size_t CountAngleBrackets(std::string_view text) {
+  size_t count = 0;
+  for (char c : text)
+    count += (c == '<') | (c == '>');
+  return count;
+}
+
+/// Appends text with every angle bracket escaped; brackets is their number.
+void AppendEscaped(std::string& out, std::string_view text, size_t brackets) {
+  size_t at = out.size();
+  out.resize(at + text.size() + 3 * brackets);
+  char* next = out.data() + at;
+  for (char c : text) {
+    if (c == '<') {
+      std::memcpy(next, "&lt;", 4);
+      next += 4;
+    } else if (c == '>') {
+      std::memcpy(next, "&gt;", 4);
+      next += 4;
+    } else {
+      *next++ = c;
+    }
+  }
+}
+
+/// Appends text with every "&lt;" as '<' and every "&gt;" as '>'. One pass does what replacing all of the
+/// first and then all of the second does: neither entity can overlap the other, and a '<' put in cannot
+/// be part of a "&gt;".
+void AppendUnescaped(std::string& out, std::string_view text) {
+  const size_t start = out.size();
+  out.resize(start + text.size());
+  char* next = out.data() + start;
+  size_t at = 0;
+  // Entities come every few characters in an answer: a plain walk beats searching for each '&'.
+  for (; at + 3 < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '&' && text[at + 2] == 't' && text[at + 3] == ';' &&
+        (text[at + 1] == 'l' || text[at + 1] == 'g')) {
+      *next++ = text[at + 1] == 'l' ? '<' : '>';
+      at += 3;
+    } else {
+      *next++ = c;
+    }
+  }
+  for (; at < text.size(); ++at)
+    *next++ = text[at];
+  out.resize(static_cast<size_t>(next - out.data()));
+}
+
+/// The whole wrapped request around the request's payload.
+EMClientAPIError ComposeWrapped(std::string_view request, std::string_view host, std::string_view port,
+                                std::string_view authorization, std::string& wrapped) {
+  // Kept from request to request, so its block is reused; it holds no credentials.
+  static std::string payload;
+  payload.clear();
+  EMClientAPIError result = StripInto(request, payload);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  result = FillHostIp(payload);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+
+  static constexpr std::string_view kRequestLine = "POST /qnbridge HTTP/1.1\nHost:";
+  static constexpr std::string_view kAgent = "\nUser-Agent: SoapClient 1.0\nAuthorization: Basic ";
+  static constexpr std::string_view kContent = "\nContent-Type:text/xml; charset=utf-8\nContent-Length:";
+  static constexpr std::string_view kAction =
+      "\nSOAPAction:\"urn:Morvane-Vantrel:BridgeXMLInterface.v3/executeTextTransport\"\n\n";
+  const size_t brackets = CountAngleBrackets(payload);
+  const size_t body_length = kBodyStart.size() + payload.size() + 3 * brackets + kBodyEnd.size();
+  const std::string length_text = std::to_string(body_length);
+  wrapped.clear();
+  wrapped.reserve(kRequestLine.size() + host.size() + 1 + port.size() + kAgent.size() + authorization.size() +
+                  kContent.size() + length_text.size() + kAction.size() + body_length);
+  wrapped += kRequestLine;
+  wrapped += host;
+  wrapped += ':';
+  wrapped += port;
+  wrapped += kAgent;
+  wrapped += authorization;
+  wrapped += kContent;
+  wrapped += length_text;
+  wrapped += kAction;
+  wrapped += kBodyStart;
+  AppendEscaped(wrapped, payload, brackets);
+  wrapped += kBodyEnd;
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
 }  // namespace
 
 std::string AccessFilePath() {
@@ -146,26 +341,19 @@ std::string AccessFilePath() {
 }
 
 SString RequestUserName(const SString& request) {
-  return CredentialElement(request, kObjectUserStart, kObjectUserEnd, kBridgeUserStart, kBridgeUserEnd);
+  return ToSString(UserNameIn(View(request)));
 }
 
 SString RequestPassword(const SString& request) {
-  return CredentialElement(request, kObjectPasswordStart, kObjectPasswordEnd, kBridgePasswordStart,
-                           kBridgePasswordEnd);
+  return ToSString(PasswordIn(View(request)));
 }
 
 bool HasPassword(const SString& request) {
-  return RequestPassword(request).Length() > 0;
+  return !PasswordIn(View(request)).empty();
 }
 
 SString BuildBasicCredential(const SString& user, const SString& password) {
-  std::string user_text(View(user));
-  std::string pair = user_text + ":" + std::string(View(password));
-  if (TraceLevel() >= 2) {
-    TraceLine(2, " ** Username password pair build for MD5 hashing ->");
-    TraceLine(2, (user_text + ":" + kSecretMask).c_str());
-  }
-  return SString((user_text + ":" + Md5HexUpper(pair)).c_str());
+  return SString(BasicCredentialText(View(user), View(password)).c_str());
 }
 
 std::optional<std::string> LocalHostName() {
@@ -185,7 +373,7 @@ bool IsLocalHost(const SString& host) {
   if (text == "localhost") return true;
   std::optional<std::string> name = LocalHostName();
   if (name && text == *name) return true;
-  std::optional<std::string> address = name ? FirstAddress(name->c_str()) : std::nullopt;
+  const std::optional<std::string>& address = LocalAddressOfRun();
   return address && text == *address;
 }
 
@@ -229,129 +417,75 @@ void InsertAdministratorCredentials(SMessage& request) {
 }
 
 EMClientAPIError StripCredentials(const SString& request, SString& payload) {
-  std::string_view text = View(request);
-  constexpr size_t npos = std::string_view::npos;
-  size_t start = text.find("<Envelope");
-  if (start == npos) start = text.find("<SOAP:Envelope");
-  if (start == npos) return ReportError(EMClientAPIError::EMCLIENTAPI_RESQUESTINVALID_ERROR);
-
-  size_t user = FindEither(text, kBridgeUserStart, kObjectUserStart);
-  size_t user_end = FindEndOfEither(text, kBridgeUserEnd, kObjectUserEnd);
-  size_t password = FindEither(text, kBridgePasswordStart, kObjectPasswordStart);
-  size_t password_end = FindEndOfEither(text, kBridgePasswordEnd, kObjectPasswordEnd);
-
-  // The span from the first credential element to the end of the second is cut out.
-  size_t cut_from = npos;
-  size_t cut_to = npos;
-  if (user != npos && password_end != npos && user < password_end) {
-    cut_from = user;
-    cut_to = password_end;
-  } else if (password != npos && user_end != npos) {
-    if (user_end < password) {
-      TraceLine(0, "Username and password invalid order.");
-      return ReportError(EMClientAPIError::EMCLIENTAPI_RESQUESTINVALID_ERROR);
-    }
-    cut_from = password;
-    cut_to = user_end;
-  } else if (user != npos && user_end != npos) {
-    cut_from = user;
-    cut_to = user_end;
-  } else if (password != npos && password_end != npos) {
-    // A password element alone must not travel either.
-    cut_from = password;
-    cut_to = password_end;
-  }
-  std::string result;
-  if (cut_from == npos) {
-    result = text.substr(start);
-  } else {
-    cut_from = std::max(cut_from, start);
-    result = std::string(text.substr(start, cut_from - start));
-    if (cut_to > cut_from) result += text.substr(cut_to);
-  }
-  payload = result.c_str();
+  std::string stripped;
+  EMClientAPIError result = StripInto(View(request), stripped);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  payload = stripped.c_str();
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
 EMClientAPIError SetLocalHostIp(SString& payload) {
   std::string text(View(payload));
-  static constexpr std::string_view kStart = "<hostip>";
-  size_t open = text.find(kStart);
-  if (open == std::string::npos) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-  std::optional<std::string> address = LocalHostAddress();
-  if (!address) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR);
-  size_t value = open + kStart.size();
-  size_t close = text.find("</hostip>", value);
-  if (close == std::string::npos) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-  text.replace(value, close - value, *address);
-  payload = text.c_str();
-  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  EMClientAPIError result = FillHostIp(text);
+  if (result == EMClientAPIError::EMCLIENTAPI_SUCCESS) payload = text.c_str();
+  return result;
 }
 
 std::string EscapePayload(std::string_view payload) {
   std::string escaped;
-  escaped.reserve(payload.size() + payload.size() / 4);
-  for (char c : payload) {
-    if (c == '<') {
-      escaped += "&lt;";
-    } else if (c == '>') {
-      escaped += "&gt;";
-    } else {
-      escaped += c;
-    }
-  }
+  AppendEscaped(escaped, payload, CountAngleBrackets(payload));
   return escaped;
 }
 
-EMClientAPIError WrapTextTransport(SMessage& request, SMessage& wrapped) {
-  SString credential("");
-  if (HasPassword(request)) {
-    credential = BuildBasicCredential(RequestUserName(request), RequestPassword(request));
-  } else if (IsLocalHost(request.Host())) {
-    // The access file's password field already holds the hashed form.
-    InsertAdministratorCredentials(request);
-    credential = RequestUserName(request).Join(":").Join(RequestPassword(request));
+EMClientAPIError WrapTextTransport(SMessage& request, std::string& wrapped) {
+  std::string_view text = View(request);
+  std::string_view host = View(request.Host());
+  std::string_view port = View(request.Port());
+  std::string_view password = PasswordIn(text);
+  if (!password.empty()) {
+    const std::string& authorization = HashedAuthorization(UserNameIn(text), password);
+    return ComposeWrapped(text, host, port, authorization, wrapped);
   }
-  std::string authorization = Base64Encode(View(credential));
+  if (!IsLocalHost(request.Host())) return ComposeWrapped(text, host, port, "", wrapped);
+  // The access file's password field already holds the hashed form. The block goes into a copy: the
+  // request stays as composed for a resend.
+  SMessage with_administrator(request);
+  InsertAdministratorCredentials(with_administrator);
+  std::string_view changed = View(with_administrator);
+  std::string credential(UserNameIn(changed));
+  credential += ':';
+  credential += PasswordIn(changed);
+  return ComposeWrapped(changed, host, port, Base64Encode(credential), wrapped);
+}
 
-  SString payload;
-  EMClientAPIError result = StripCredentials(request, payload);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  result = SetLocalHostIp(payload);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-
-  std::string body = kBodyStart + EscapePayload(View(payload)) + kBodyEnd;
+EMClientAPIError WrapTextTransport(SMessage& request, SMessage& wrapped) {
   std::string text;
-  text.reserve(body.size() + 320);
-  text += "POST /qnbridge HTTP/1.1\nHost:";
-  text += View(request.Host());
-  text += ':';
-  text += View(request.Port());
-  text += "\nUser-Agent: SoapClient 1.0\nAuthorization: Basic ";
-  text += authorization;
-  text += "\nContent-Type:text/xml; charset=utf-8\nContent-Length:";
-  text += std::to_string(body.size());
-  text += "\nSOAPAction:\"urn:Morvane-Vantrel:BridgeXMLInterface.v3/executeTextTransport\"\n\n";
-  text += body;
-  wrapped = SMessage(text.c_str());
+  EMClientAPIError result = WrapTextTransport(request, text);
+  if (result == EMClientAPIError::EMCLIENTAPI_SUCCESS) wrapped = SMessage(text.c_str());
+  return result;
+}
+
+EMClientAPIError UnwrapPayload(std::string_view answer, std::string& payload) {
+  payload.clear();
+  size_t open = FindText(answer, kPayloadStart);
+  size_t value = open == std::string_view::npos ? open : open + kPayloadStart.size();
+  size_t close = open == std::string_view::npos ? open : FindText(answer, kPayloadEnd, value);
+  if (close == std::string_view::npos || close == value) {
+    return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR);
+  }
+  std::string_view inner = answer.substr(value, close - value);
+  // An inner answer sent unescaped stays as it is.
+  if (ContainsText(inner, "&lt;")) {
+    AppendUnescaped(payload, inner);
+  } else {
+    payload.assign(inner);
+  }
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
 EMClientAPIError UnwrapPayload(const SString& answer, SMessage& payload) {
-  std::string_view text = View(answer);
-  static constexpr std::string_view kStart = "<xmlPayload>";
-  size_t open = text.find(kStart);
-  size_t value = open == std::string_view::npos ? open : open + kStart.size();
-  size_t close = open == std::string_view::npos ? open : text.find("</xmlPayload>", value);
-  if (close == std::string_view::npos || close == value) {
-    payload = "";
-    return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR);
-  }
-  std::string inner(text.substr(value, close - value));
-  // An inner answer sent unescaped stays as it is.
-  if (inner.find("&lt;") != std::string::npos) {
-    inner = ReplaceAll(ReplaceAll(inner, "&lt;", "<"), "&gt;", ">");
-  }
+  std::string inner;
+  EMClientAPIError result = UnwrapPayload(View(answer), inner);
   payload = inner.c_str();
-  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  return result;
 }

@@ -47,8 +47,12 @@ EMClientAPIError SetLocalHostIp(SString& payload);
 /// Every "<" as "&lt;" and every ">" as "&gt;"; nothing else changes.
 std::string EscapePayload(std::string_view payload);
 
-/// The complete HTTP request that is sent for request: 0, 113 or 200.
+/// The complete HTTP request that is sent for request: 0, 113 or 200. The request's text stays as it is:
+/// the administrator's credential elements of a local manager go into a copy.
+EMClientAPIError WrapTextTransport(SMessage& request, std::string& wrapped);
 EMClientAPIError WrapTextTransport(SMessage& request, SMessage& wrapped);
 
-/// The inner answer between "<xmlPayload>" and "</xmlPayload>", unescaped; 203 when there is none.
+/// The inner answer between "<xmlPayload>" and "</xmlPayload>", unescaped; 203 (payload empty) when there
+/// is none.
+EMClientAPIError UnwrapPayload(std::string_view answer, std::string& payload);
 EMClientAPIError UnwrapPayload(const SString& answer, SMessage& payload);

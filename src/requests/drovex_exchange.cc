@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 
 #include "client/emclientapi.h"
 #include "shell/drovex_session.h"
@@ -19,13 +18,10 @@ constexpr size_t kStatusNameSize = 80;
 /// An answer holding this is the server's web page: it is down, stopped or restarting.
 constexpr std::string_view kServerPageMark = "<!DOCTYPE";
 
-/// The library's entry point; its own retries on passing conditions stay at the library's default.
+/// The library's entry point; its own retries on passing conditions stay at the library's default. The
+/// payload comes straight into the answer text, without a copy in between.
 int send_through_library(const char* request, std::string& answer) {
-  std::unique_ptr<char[]> payload;
-  int32_t length = 0;
-  EMClientAPIError code = EMClientAPITNGSendCommand(request, payload, length, 0);
-  answer = payload ? std::string(payload.get()) : std::string();
-  return CodeNumber(code);
+  return CodeNumber(EMClientAPITNGSendCommand(request, answer, 0));
 }
 
 int send_once(SessionState& session, std::string& answer) {
@@ -80,7 +76,9 @@ int exchange_with_retry(SessionState& session) {
     if (status == 0 || remaining == 0) break;
     --remaining;
   }
-  if (area.answer_text->find(kServerPageMark) != std::string::npos) {
+  // The retry rule gives every answer holding the server's page that page's status, so only an answer
+  // with that status needs the search through its text.
+  if (status == kStatusServerPage && area.answer_text->find(kServerPageMark) != std::string::npos) {
     std::fputs("\nError: Server currently down, stopped or restarting", session.program.output_stream);
     return 1;
   }
