@@ -35,14 +35,22 @@ ExchangeTexts& Texts() {
   return texts;
 }
 
-/// Empties the text for its next use.
-void Reuse(std::string& text) {
-  if (text.capacity() > kKeptTextCapacity) {
-    std::string().swap(text);
-  } else {
-    text.clear();
+/// One of the kept texts for the length of an exchange: empty at the start. A block grown past
+/// kKeptTextCapacity (a long list) is let go at the end, not kept while the answer is worked on.
+class ScratchText {
+ public:
+  explicit ScratchText(std::string& text) : text_(text) { text_.clear(); }
+  ~ScratchText() {
+    if (text_.capacity() > kKeptTextCapacity) std::string().swap(text_);
   }
-}
+  ScratchText(const ScratchText&) = delete;
+  ScratchText& operator=(const ScratchText&) = delete;
+
+  std::string& text() { return text_; }
+
+ private:
+  std::string& text_;
+};
 
 std::string_view View(const SString& text) {
   return text.Text() ? std::string_view(text.Text()) : std::string_view();
@@ -246,8 +254,8 @@ EMClientAPIError SendAndHandOver(const char* request, int32_t retries, HandOver 
 }  // namespace
 
 EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload) {
-  std::string& wrapped = Texts().wrapped;
-  Reuse(wrapped);
+  ScratchText wrapped_text(Texts().wrapped);
+  std::string& wrapped = wrapped_text.text();
   EMClientAPIError result = WrapTextTransport(request, wrapped);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   TraceLine(2, " ** Socket connection for sending request is open");
@@ -256,8 +264,8 @@ EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::s
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   TraceLine(2, " ** Request sent to server");
 
-  std::string& raw = Texts().raw;
-  Reuse(raw);
+  ScratchText raw_text(Texts().raw);
+  std::string& raw = raw_text.text();
   std::optional<std::string> cut_text;
   result = ReceiveAnswer(connection, raw, cut_text);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;

@@ -276,24 +276,29 @@ void AppendEscaped(std::string& out, std::string_view text, size_t brackets) {
 /// first and then all of the second does: neither entity can overlap the other, and a '<' put in cannot
 /// be part of a "&gt;".
 void AppendUnescaped(std::string& out, std::string_view text) {
-  const size_t start = out.size();
-  out.resize(start + text.size());
-  char* next = out.data() + start;
+  // Written a step at a time, so that a long list touches no more memory than its unescaped length.
+  static constexpr size_t kStep = 4096;
+  out.reserve(out.size() + text.size());
   size_t at = 0;
-  // Entities come every few characters in an answer: a plain walk beats searching for each '&'.
-  for (; at + 3 < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '&' && text[at + 2] == 't' && text[at + 3] == ';' &&
-        (text[at + 1] == 'l' || text[at + 1] == 'g')) {
-      *next++ = text[at + 1] == 'l' ? '<' : '>';
-      at += 3;
-    } else {
-      *next++ = c;
+  while (at < text.size()) {
+    // Every character written consumes at least one read, so a step writes at most kStep characters.
+    const size_t step_end = std::min(text.size(), at + kStep);
+    const size_t start = out.size();
+    out.resize(start + (step_end - at));
+    char* next = out.data() + start;
+    // Entities come every few characters in an answer: a plain walk beats searching for each '&'.
+    for (; at < step_end; ++at) {
+      const char c = text[at];
+      if (c == '&' && at + 3 < text.size() && text[at + 2] == 't' && text[at + 3] == ';' &&
+          (text[at + 1] == 'l' || text[at + 1] == 'g')) {
+        *next++ = text[at + 1] == 'l' ? '<' : '>';
+        at += 3;
+      } else {
+        *next++ = c;
+      }
     }
+    out.resize(static_cast<size_t>(next - out.data()));
   }
-  for (; at < text.size(); ++at)
-    *next++ = text[at];
-  out.resize(static_cast<size_t>(next - out.data()));
 }
 
 /// The whole wrapped request around the request's payload.

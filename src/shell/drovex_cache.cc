@@ -129,15 +129,22 @@ ObjectCache::Position ObjectCache::next_named(ObjectKind kind, std::string_view 
   const NameIndex& names = names_[static_cast<size_t>(kind)];
   const auto found = names.find(name);
   if (found == names.end()) return 0;
-  const auto next = std::upper_bound(found->second.begin(), found->second.end(), after);
-  return next == found->second.end() ? 0 : *next;
+  const NamePositions& positions = found->second;
+  if (positions.first > after) return positions.first;
+  const auto next = std::upper_bound(positions.later.begin(), positions.later.end(), after);
+  return next == positions.later.end() ? 0 : *next;
 }
 
 void ObjectCache::index_newest() {
   ++newest_;
   const CacheEntry& entry = entries_.back();
-  if (static_cast<size_t>(entry.kind) < kObjectKindCount)
-    names_[static_cast<size_t>(entry.kind)][entry.name].push_back(newest_);
+  if (static_cast<size_t>(entry.kind) >= kObjectKindCount) return;
+  NamePositions& positions = names_[static_cast<size_t>(entry.kind)][entry.name];
+  if (positions.first == 0) {
+    positions.first = newest_;
+  } else {
+    positions.later.push_back(newest_);
+  }
 }
 
 void cache_drop_kind(CommandContext& ctx, ObjectKind kind) {

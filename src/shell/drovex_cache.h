@@ -54,8 +54,14 @@ class ObjectCache {
   Position next_named(ObjectKind kind, std::string_view name, Position after) const;
 
  private:
-  /// Per name, the ascending positions of the kind's entries that carry it; the names are the entries' own.
-  using NameIndex = std::unordered_map<std::string_view, std::vector<Position>>;
+  /// The ascending positions of the entries that carry one name. Most names are carried once, so the first
+  /// position stands on its own and only later ones need a block of their own.
+  struct NamePositions {
+    Position first = 0;
+    std::vector<Position> later;
+  };
+  /// Per name, where the kind's entries that carry it stand; the names are the entries' own.
+  using NameIndex = std::unordered_map<std::string_view, NamePositions>;
 
   void index_newest();
 
