@@ -3,8 +3,8 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +16,8 @@
 namespace {
 
 constexpr size_t kPieceSize = 5120;
-// Waiting polls in slices, so that a silent server is noticed and an arriving answer is read at once.
-constexpr std::chrono::milliseconds kPollSlice(250);
+// A receive waits in slices, so that a silent server is noticed and an arriving answer is read at once.
+constexpr std::chrono::milliseconds kWaitSlice(250);
 
 struct AddressListFree {
   void operator()(addrinfo* list) const { freeaddrinfo(list); }
@@ -70,6 +70,7 @@ EMClientAPIError SConnection::Open(const SString& host, const SString& port) {
   if (m_bOpen) Close();
   m_bClosedByServer = false;
   m_bLastPieceFull = false;
+  m_receiveWait = std::chrono::milliseconds(0);
   SocketHandle socket_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket_handle) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_CREATESOCKET_ERROR);
 
@@ -133,26 +134,25 @@ EMClientAPIError SConnection::ReceiveAppend(std::string& bytes) {
   if (!m_bOpen) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + m_timeout;
-  // After a full piece the rest of a long answer is usually waiting already: read before polling.
+  // After a full piece the rest of a long answer is usually waiting already: read without waiting first.
   bool read_first = m_bLastPieceFull;
   for (;;) {
+    int flags = MSG_DONTWAIT;
     if (!read_first) {
-      std::chrono::milliseconds slice = kPollSlice;
+      std::chrono::milliseconds slice = kWaitSlice;
       if (!m_bWaitForever) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR);
         slice = std::min(slice, left);
       }
-      pollfd waiting{m_socket.get(), POLLIN, 0};
-      int ready = ::poll(&waiting, 1, static_cast<int>(slice.count()));
-      if (ready < 0 && errno != EINTR)
-        return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
-      if (ready <= 0) continue;
+      // The receive itself waits at most one slice: one call per piece instead of a poll and a receive.
+      if (!WaitAtMost(slice)) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_SETSOCKETOPTION_ERROR);
+      flags = 0;
     }
     read_first = false;
     const size_t before = bytes.size();
     bytes.resize(before + kPieceSize);
-    ssize_t received = ::recv(m_socket.get(), bytes.data() + before, kPieceSize, MSG_DONTWAIT);
+    ssize_t received = ::recv(m_socket.get(), bytes.data() + before, kPieceSize, flags);
     const int receive_error = errno;
     bytes.resize(before + static_cast<size_t>(std::max<ssize_t>(received, 0)));
     if (received > 0) {
@@ -166,9 +166,20 @@ EMClientAPIError SConnection::ReceiveAppend(std::string& bytes) {
       errno = ECONNRESET;
       return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
     }
+    // Nothing within the slice (or a signal): the wait goes on, or runs out above.
     if (receive_error != EAGAIN && receive_error != EWOULDBLOCK && receive_error != EINTR) {
       errno = receive_error;
       return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
     }
   }
+}
+
+bool SConnection::WaitAtMost(std::chrono::milliseconds slice) {
+  if (slice == m_receiveWait) return true;
+  timeval wait{};
+  wait.tv_sec = static_cast<time_t>(slice.count() / 1000);
+  wait.tv_usec = static_cast<suseconds_t>((slice.count() % 1000) * 1000);
+  if (::setsockopt(m_socket.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) return false;
+  m_receiveWait = slice;
+  return true;
 }

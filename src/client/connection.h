@@ -1,5 +1,5 @@
 #pragma once
-// One TCP connection to the management server, with the receive that waits for data in short polls.
+// One TCP connection to the management server, with the receive that waits for data in short slices.
 
 #include <chrono>
 #include <cstdint>
@@ -63,6 +63,9 @@ class SConnection {
   bool Broken() const { return m_bBroken; }
 
  private:
+  /// Lets a receive wait at most slice for data; false when the socket refuses the setting.
+  bool WaitAtMost(std::chrono::milliseconds slice);
+
   SocketHandle m_socket;
   bool m_bOpen = false;
   bool m_bWaitForever;
@@ -72,4 +75,6 @@ class SConnection {
   bool m_bClosedByServer = false;
   /// The last piece filled the whole receive buffer, so more of the answer is probably waiting.
   bool m_bLastPieceFull = false;
+  /// How long a receive on the socket waits for data; 0 until set (a receive then waits without end).
+  std::chrono::milliseconds m_receiveWait{0};
 };
