@@ -8,41 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "requests/answer_test_support.h"
 #include "requests/drovex_answer.h"
 #include "shell/drovex_session.h"
 
 namespace {
 
-class AnswerBoundsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    stream_ = open_memstream(&buffer_, &buffer_size_);
-    ASSERT_NE(stream_, nullptr);
-    session_.program.output_stream = stream_;
-    session_.command_area.list_label = "";
-    ctx_.session = &session_;
-  }
-  void TearDown() override {
-    std::fclose(stream_);
-    std::free(buffer_);
-  }
-
-  std::string output() {
-    std::fflush(stream_);
-    return std::string(buffer_, buffer_size_);
-  }
-  int parse(const std::string& answer) {
-    session_.command_area.answer_tokens = std::make_unique<AnswerToken>();
-    return parse_soap_answer(ctx_, answer, *session_.command_area.answer_tokens);
-  }
-  const AnswerToken& tokens() const { return *session_.command_area.answer_tokens; }
-
-  SessionState session_;
-  CommandContext ctx_;
-  std::FILE* stream_ = nullptr;
-  char* buffer_ = nullptr;
-  size_t buffer_size_ = 0;
-};
+using AnswerBoundsTest = AnswerTest;
 
 size_t element_count(const AnswerToken& root) {
   size_t count = 0;
