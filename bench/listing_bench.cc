@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "requests/drovex_answer.h"
-#include "shell/drovex_cache.h"
-#include "shell/drovex_display.h"
-#include "shell/drovex_memory.h"
-#include "shell/drovex_session.h"
+#include "objects/display.h"
+#include "objects/lookup.h"
+#include "requests/answer_reader.h"
+#include "session/session.h"
+#include "session/tracked_memory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "language/drovex_matcher.h"
+#include "language/matcher.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/drovex_checksum.h"
+#include "capture/checksum.h"
 #include "support/fuzz_support.h"
 
 namespace {

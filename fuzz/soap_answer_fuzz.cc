@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "requests/drovex_answer.h"
-#include "shell/drovex_display.h"
+#include "objects/display.h"
+#include "requests/answer_reader.h"
 #include "support/fuzz_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

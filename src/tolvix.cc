@@ -1,4 +1,4 @@
-#include "shell/drovex_main.h"
+#include "shell/driver.h"
 
 int main(int argc, char** argv) {
   return drovex_main(argc, argv);

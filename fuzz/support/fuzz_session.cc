@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "client/debug_log.h"
-#include "shell/drovex_main.h"
-#include "shell/drovex_memory.h"
+#include "session/tracked_memory.h"
+#include "shell/driver.h"
 #include "support/fuzz_support.h"
 
 namespace fuzz {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/drovex_session.h"
+#include "session/session.h"
 
 namespace fuzz {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "language/drovex_grammar.h"
 #include "language/grammar_node.h"
+#include "shell/command_grammar.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/drovex_session.h"
+#include "session/session.h"
 
 /// NodeFlags of one grammar node.
 enum NodeFlag : uint16_t {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "shell/drovex_session.h"
+#include "session/session.h"
 
 /// Prints "\nError: <command words> is not yet available in this build" and fails the command.
 inline int not_yet_available(CommandContext& ctx, const char* command_words) {

@@ -3,7 +3,7 @@
 // messages and progress dots, the overwrite question, and the files that failed or unnecessary steps
 // leave behind (none).
 
-#include "capture/drovex_configuration.h"
+#include "capture/configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/drovex_checksum.h"
+#include "capture/checksum.h"
 #include "capture_test_support.h"
-#include "shell/drovex_main.h"
-#include "shell/drovex_session.h"
+#include "session/session.h"
+#include "shell/driver.h"
 #include "test_support/scratch_folder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // translation tables, required and optional properties, the default-group candidate, and the DR group
 // with the reads of its members and their remote disks.
 
-#include "capture/drovex_emitters.h"
+#include "capture/emitters.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "capture_test_support.h"
-#include "requests/drovex_answer.h"
-#include "shell/drovex_session.h"
+#include "requests/answer_reader.h"
+#include "session/session.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/drovex_main.h"
-#include "shell/drovex_session.h"
+#include "session/session.h"
+#include "shell/driver.h"
 #include "test_support/answers.h"
 #include "test_support/captured_stream.h"
 

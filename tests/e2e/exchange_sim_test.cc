@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "e2e/sim_server.h"
-#include "requests/drovex_answer.h"
-#include "requests/drovex_exchange.h"
-#include "requests/drovex_fetch.h"
-#include "shell/drovex_session.h"
+#include "requests/answer_reader.h"
+#include "requests/exchange.h"
+#include "requests/fetch.h"
+#include "session/session.h"
 #include "test_support/captured_stream.h"
 
 namespace {

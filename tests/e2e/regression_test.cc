@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/drovex_checksum.h"
+#include "capture/checksum.h"
 #include "e2e/tolvix_process.h"
 #include "test_support/scratch_folder.h"
 

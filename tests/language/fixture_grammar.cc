@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "language/drovex_matcher.h"
+#include "language/matcher.h"
 
 namespace matcher_fixture {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "language/grammar_node.h"
-#include "shell/drovex_session.h"
+#include "session/session.h"
 
 namespace matcher_fixture {
 

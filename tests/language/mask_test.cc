@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fixture_grammar.h"
-#include "language/drovex_matcher.h"
+#include "language/matcher.h"
 
 namespace {
 

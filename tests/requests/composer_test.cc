@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "requests/drovex_soap.h"
+#include "requests/composer.h"
 
 namespace {
 

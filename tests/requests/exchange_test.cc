@@ -1,4 +1,4 @@
-#include "requests/drovex_exchange.h"
+#include "requests/exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "client/emclientapi.h"
-#include "requests/drovex_soap.h"
-#include "shell/drovex_session.h"
+#include "requests/composer.h"
+#include "session/session.h"
 #include "test_support/captured_stream.h"
 
 namespace {

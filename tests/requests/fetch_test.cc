@@ -1,4 +1,4 @@
-#include "requests/drovex_fetch.h"
+#include "requests/fetch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "requests/drovex_answer.h"
-#include "requests/drovex_soap.h"
-#include "shell/drovex_session.h"
+#include "requests/answer_reader.h"
+#include "requests/composer.h"
+#include "session/session.h"
 
 namespace {
 

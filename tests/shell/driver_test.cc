@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "language/grammar_node.h"
-#include "shell/drovex_main.h"
-#include "shell/drovex_manager.h"
-#include "shell/drovex_session.h"
+#include "session/session.h"
+#include "shell/driver.h"
+#include "shell/session_commands.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
 

@@ -1,0 +1,466 @@
+#include "capture/configuration.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "capture/checksum.h"
+#include "capture/emitters.h"
+#include "capture/line_writer.h"
+#include "objects/lookup.h"
+#include "requests/fetch.h"
+#include "session/checks.h"
+#include "session/version.h"
+
+namespace {
+
+constexpr const char* kStepNames[kCaptureStepCount] = {"Step1A", "Step1B", "Step1C", "Step2", "Step3"};
+/// Every sixtieth dot of the progress starts a new console line.
+constexpr size_t kDotsPerLine = 60;
+
+// ---- step files -----------------------------------------------------------------------------------------
+
+/// The temporary file of the step being written, removed should the run end before the step does (a fatal
+/// condition ends the run through exit, past every destructor).
+std::string& unfinished_step_file() {
+  static std::string path;
+  return path;
+}
+
+void remove_unfinished_step_file() {
+  if (!unfinished_step_file().empty()) std::remove(unfinished_step_file().c_str());
+}
+
+void watch_unfinished_step_file(const std::string& path) {
+  // The name is set before the handler is registered: exit then runs the handler before it destroys the
+  // name.
+  unfinished_step_file() = path;
+  static const bool registered = std::atexit(remove_unfinished_step_file) == 0;
+  static_cast<void>(registered);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+/// A step file under construction. It is written to a temporary file beside its final name and takes
+/// that name only when the step is complete, so an interrupted or failed step never leaves a partial
+/// step file behind; the temporary file goes on every other way out.
+class StepFile {
+ public:
+  explicit StepFile(std::string name) : name_(std::move(name)) {}
+  ~StepFile() {
+    stream_.reset();
+    forget_temporary();
+  }
+  StepFile(const StepFile&) = delete;
+  StepFile& operator=(const StepFile&) = delete;
+
+  /// Creates the temporary file for reading and writing. False with errno set.
+  bool create() {
+    std::string pattern = name_ + ".XXXXXX";
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0) return false;
+    temporary_ = pattern;
+    watch_unfinished_step_file(temporary_);
+    // A step file is as readable as any file the user creates; mkstemp alone would keep it private.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    stream_.reset(fdopen(descriptor, "w+"));
+    if (!stream_) {
+      const int error = errno;
+      close(descriptor);
+      errno = error;
+      return false;
+    }
+    return true;
+  }
+
+  std::FILE* stream() const { return stream_.get(); }
+
+  /// Closes the temporary file, flushing what is buffered. False with errno set.
+  bool close_stream() {
+    errno = 0;
+    if (std::fclose(stream_.release()) == 0) return true;
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+
+  /// The finished step file takes its name. False with errno set.
+  bool commit() {
+    if (std::rename(temporary_.c_str(), name_.c_str()) != 0) return false;
+    temporary_.clear();
+    unfinished_step_file().clear();
+    return true;
+  }
+
+  /// The step leaves no file: neither the temporary one nor one of its name from an earlier capture.
+  void discard() {
+    forget_temporary();
+    std::remove(name_.c_str());
+  }
+
+ private:
+  void forget_temporary() {
+    if (temporary_.empty()) return;
+    std::remove(temporary_.c_str());
+    temporary_.clear();
+    unfinished_step_file().clear();
+  }
+
+  std::string name_;
+  std::string temporary_;
+  OpenFile stream_;
+};
+
+/// The overwrite check's test: the file can be opened for reading.
+bool file_exists(const std::string& name) {
+  return static_cast<bool>(OpenFile(std::fopen(name.c_str(), "r")));
+}
+
+// ---- object iteration -----------------------------------------------------------------------------------
+
+/// The step under way: where its lines go, what its emitters share, and its progress.
+struct CaptureRun {
+  CommandContext& ctx;
+  EmitterState& emitters;
+  /// Dots show the progress only while a step file is written; on the console they would mix with the
+  /// script.
+  bool to_file = false;
+  size_t visited = 0;
+};
+
+/// How the objects of a kind are listed and read.
+enum class Reader { Object, Bridge };
+
+/// Called with an object's properties and the number of objects of its kind visited before it.
+using ObjectVisit = std::function<int(const AnswerToken& object, size_t visited_before)>;
+
+void show_progress(CaptureRun& run) {
+  if (!run.to_file) return;
+  std::FILE* console = run.ctx.state().program.standard_output;
+  if (run.visited % kDotsPerLine == 0) std::fputc('\n', console);
+  std::fputc('.', console);
+  std::fflush(console);
+  ++run.visited;
+}
+
+/// Lists the kind into the object cache and copies its entries, in the order of the server's answer.
+int list_kind(CaptureRun& run, ObjectKind kind, Reader reader, std::vector<CacheEntry>& entries) {
+  CommandContext& ctx = run.ctx;
+  if ((reader == Reader::Object ? list_objects(ctx, kind) : list_objects_bridge(ctx, kind)) != 0) return 1;
+  for (const CacheEntry& entry : ctx.state().object_cache) {
+    if (entry.kind == kind) entries.push_back(entry);
+  }
+  return 0;
+}
+
+/// Reads one object's properties and hands them to `visit`; they are released afterwards.
+int visit_object(CaptureRun& run, ObjectKind kind, Reader reader, const CacheEntry& entry,
+                 size_t visited_before, const ObjectVisit& visit) {
+  CommandContext& ctx = run.ctx;
+  show_progress(run);
+  const int read =
+      reader == Reader::Object ? fetch_objects(ctx, kind, entry.id) : fetch_properties(ctx, kind, entry.id);
+  if (read != 0) return 1;
+  // The visit may read other objects, which replaces the answer tokens: the object's own stay here.
+  std::unique_ptr<AnswerToken> object = std::move(ctx.area().answer_tokens);
+  if (!object) object = std::make_unique<AnswerToken>();
+  const int result = visit(*object, visited_before);
+  release_tokens(std::move(object));
+  return result;
+}
+
+/// Visits every object of the kind for which `wanted` holds (every object without it).
+int visit_objects(CaptureRun& run, ObjectKind kind, Reader reader, const ObjectVisit& visit,
+                  const std::function<bool(const CacheEntry&)>& wanted = {}) {
+  std::vector<CacheEntry> entries;
+  if (list_kind(run, kind, reader, entries) != 0) return 1;
+  size_t visited = 0;
+  for (const CacheEntry& entry : entries) {
+    if (wanted && !wanted(entry)) continue;
+    if (visit_object(run, kind, reader, entry, visited, visit) != 0) return 1;
+    ++visited;
+  }
+  return 0;
+}
+
+/// Folders are visited by depth, so that every folder is created after the folder that holds it: first
+/// the folders below the root folders (three backslashes), then those below them, while a pass finds any.
+int visit_folders_by_depth(CaptureRun& run, const ObjectVisit& visit) {
+  std::vector<CacheEntry> entries;
+  if (list_kind(run, ObjectKind::Folders, Reader::Object, entries) != 0) return 1;
+  size_t visited = 0;
+  for (long depth = 3;; ++depth) {
+    bool found = false;
+    for (const CacheEntry& entry : entries) {
+      if (std::count(entry.name.begin(), entry.name.end(), '\\') != depth) continue;
+      found = true;
+      if (visit_object(run, ObjectKind::Folders, Reader::Object, entry, visited, visit) != 0) return 1;
+      ++visited;
+    }
+    if (!found) return 0;
+  }
+}
+
+// ---- step bodies ----------------------------------------------------------------------------------------
+
+/// The DR role of a virtual disk or DR group; empty for a disk outside replication.
+std::string dr_role(const AnswerToken& object) {
+  const std::string* role = find_token_nth(&object, "drmmode", 1);
+  return role == nullptr ? std::string() : *role;
+}
+
+/// Each step file first makes the replay stop at the first command that fails.
+int write_options_line(CaptureLineWriter& writer) {
+  return writer.begin_line("SET") && writer.append_keyword("OPTIONS") &&
+                 writer.append_setting("ON_ERROR", "HALT_ON_ERROR") && writer.write_line()
+             ? 0
+             : 1;
+}
+
+/// Step1A: the system, its disk groups, folders, hosts, virtual disks outside replication with their
+/// LUNs, containers, and the note on renamed controllers.
+int capture_step_1a(CaptureRun& run) {
+  CommandContext& ctx = run.ctx;
+  EmitterState& state = run.emitters;
+  const std::string system_name = ctx.state().system_name.value_or(std::string());
+  const auto object_emitter = [&](int (*emit)(CommandContext&, EmitterState&, const AnswerToken&)) {
+    return [&ctx, &state, emit](const AnswerToken& object, size_t) { return emit(ctx, state, object); };
+  };
+  if (visit_objects(run, ObjectKind::Disk_Groups, Reader::Bridge, object_emitter(emit_disk_group)) != 0 ||
+      visit_objects(run, ObjectKind::Systems, Reader::Object, object_emitter(emit_system),
+                    [&](const CacheEntry& entry) { return entry.name == system_name; }) != 0 ||
+      emit_default_group_lines(ctx, state) != 0 ||
+      visit_folders_by_depth(run, object_emitter(emit_folder)) != 0 ||
+      visit_objects(run, ObjectKind::Hosts, Reader::Object, object_emitter(emit_host)) != 0) {
+    return 1;
+  }
+  const auto vdisk_and_luns = [&](const AnswerToken& object, size_t) {
+    if (!dr_role(object).empty()) return 0;
+    if (emit_vdisk(ctx, state, object) != 0) return 1;
+    return emit_luns(ctx, state, object, LunNameSource::CurrentObject);
+  };
+  const auto controller = [&](const AnswerToken& object, size_t position) {
+    return emit_controller(ctx, state, object, position);
+  };
+  return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, vdisk_and_luns) != 0 ||
+                 visit_objects(run, ObjectKind::container, Reader::Bridge, object_emitter(emit_container)) !=
+                     0 ||
+                 visit_objects(run, ObjectKind::Power, Reader::Object, controller) != 0
+             ? 1
+             : 0;
+}
+
+/// Step1B and Step1C: the virtual disks that are sources of replication, and their LUNs.
+int capture_replication_sources(CaptureRun& run, bool luns) {
+  CommandContext& ctx = run.ctx;
+  EmitterState& state = run.emitters;
+  return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, [&](const AnswerToken& object, size_t) {
+    if (dr_role(object) != "source") return 0;
+    return luns ? emit_luns(ctx, state, object, LunNameSource::OwnName) : emit_vdisk(ctx, state, object);
+  });
+}
+
+/// Step2: the DR groups this system is the source of.
+int capture_dr_groups(CaptureRun& run) {
+  CommandContext& ctx = run.ctx;
+  EmitterState& state = run.emitters;
+  return visit_objects(run, ObjectKind::DR_Groups, Reader::Bridge, [&](const AnswerToken& object, size_t) {
+    const std::string* role = required_token(ctx, object, "drmmode");
+    if (role == nullptr) return 1;
+    return *role == "source" ? emit_dr_group(ctx, state, object) : 0;
+  });
+}
+
+/// Step3: the LUNs of the replicated copies this system holds.
+int capture_replication_copies(CaptureRun& run) {
+  CommandContext& ctx = run.ctx;
+  EmitterState& state = run.emitters;
+  return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, [&](const AnswerToken& object, size_t) {
+    const std::string role = dr_role(object);
+    if (role != "slave" && role != "destination") return 0;
+    return emit_luns(ctx, state, object, LunNameSource::OwnName);
+  });
+}
+
+int capture_step_body(CaptureRun& run, uint32_t step) {
+  if (write_options_line(run.emitters.writer) != 0) return 1;
+  switch (step) {
+    case STEP_1A:
+      return capture_step_1a(run);
+    case STEP_1B:
+      return capture_replication_sources(run, false);
+    case STEP_1C:
+      return capture_replication_sources(run, true);
+    case STEP_2:
+      return capture_dr_groups(run);
+    default:
+      return capture_replication_copies(run);
+  }
+}
+
+// ---- the driver -----------------------------------------------------------------------------------------
+
+/// Header lines 3 to 10: what was captured, when, from where, and by which release.
+bool write_header(CaptureLineWriter& writer, const SessionState& session, uint32_t step,
+                  std::string_view capture_date) {
+  const std::string step_line =
+      "CAPTURE CONFIGURATION " + std::string(capture_step_name(step)) + " on " + std::string(capture_date);
+  return writer.write_comment("") && writer.write_comment(step_line) && writer.write_comment("") &&
+         writer.write_comment("Manager: " + session.manager_address.value_or(std::string())) &&
+         writer.write_comment("System: " + session.system_name.value_or(std::string())) &&
+         writer.write_comment("") &&
+         writer.write_comment(std::string("Tolvix Build ") + kTolvixBuild + " for Quenda Version " +
+                              kTolvixVersion) &&
+         writer.write_comment("");
+}
+
+void print_outcome(std::FILE* out, uint32_t step, bool failed, bool unnecessary) {
+  const std::string name(capture_step_name(step));
+  if (failed) {
+    std::fprintf(out, "\n    CAPTURE CONFIGURATION %s failed", name.c_str());
+  } else if (unnecessary) {
+    std::fprintf(
+        out,
+        "\n    CAPTURE CONFIGURATION %s complete and successful, but it was\n    determined that it was "
+        "unnecessary.  File not generated.",
+        name.c_str());
+  } else {
+    std::fprintf(out, "\n    CAPTURE CONFIGURATION %s complete and successful", name.c_str());
+  }
+}
+
+void print_close_error(std::FILE* out, int error) {
+  std::fprintf(out, "\nError: Cannot close ouput file.  Error detected:\n       %s", std::strerror(error));
+}
+
+/// Runs one step into its file, or onto the console without a file name. 0, or 1 after the messages.
+int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_date) {
+  if (require_system(ctx) != 0) return 1;
+  SessionState& session = ctx.state();
+  std::FILE* out = ctx.out();
+  const Text& file_name = ctx.area().capture_file_name;
+  std::unique_ptr<StepFile> file;
+  std::FILE* output = session.program.standard_output;
+  if (file_name) {
+    const std::string name = step_file_name(*file_name, step);
+    std::fprintf(out, "\nGenerating file %s", name.c_str());
+    file = std::make_unique<StepFile>(name);
+    if (!file->create()) {
+      std::fprintf(out, "\nError: Open of %s failed, %s", name.c_str(), std::strerror(errno));
+      return 1;
+    }
+    output = file->stream();
+  } else {
+    std::fputs("\n\n\n", output);
+  }
+  CaptureLineWriter writer(output, out);
+  EmitterState emitters(writer, ctx.area().capture_wwn_mode);
+  // A header that cannot be written ends the capture; the step file goes with it.
+  if (file && (!writer.write_comment("") || !writer.write_comment(kChecksumStartMarker))) return 1;
+  if (!write_header(writer, session, step, capture_date)) return 1;
+
+  CaptureRun run{ctx, emitters, static_cast<bool>(file)};
+  bool failed = capture_step_body(run, step) != 0;
+  // Step1A always has something to replay: it initializes the system.
+  if (step == STEP_1A) emitters.written = true;
+
+  if (file) {
+    if (!write_checksum_trailer(file->stream(), out)) failed = true;
+    if (!file->close_stream()) {
+      print_close_error(out, errno);
+      failed = true;
+      file->discard();
+    } else if (failed || !emitters.written) {
+      file->discard();
+    } else if (!file->commit()) {
+      print_close_error(out, errno);
+      failed = true;
+      file->discard();
+    }
+  } else {
+    std::fflush(output);
+  }
+  print_outcome(out, step, failed, file && !emitters.written);
+  return failed ? 1 : 0;
+}
+
+/// Lists the step files that exist already and asks before they are overwritten. 0 to go on, 1 aborted.
+int confirm_overwrite(CommandContext& ctx, const std::string& file_name, uint32_t first_step) {
+  std::vector<std::string> existing;
+  for (uint32_t step = first_step; step < kCaptureStepCount; ++step) {
+    std::string name = step_file_name(file_name, step);
+    if (file_exists(name)) existing.push_back(std::move(name));
+  }
+  if (existing.empty()) return 0;
+  std::FILE* out = ctx.out();
+  std::fputs("\nThe following file(s) already exist:", out);
+  for (const std::string& name : existing)
+    std::fprintf(out, "\n   %s", name.c_str());
+  // Asked whatever the input mode: a script must not overwrite a capture unseen.
+  return confirm_command(ctx, "\n\nThe above file(s) will be overwritten if you continue");
+}
+
+}  // namespace
+
+std::string_view capture_step_name(uint32_t step) {
+  return step < kCaptureStepCount ? kStepNames[step] : "";
+}
+
+std::string step_file_name(std::string_view file_name, uint32_t step) {
+  const size_t extension = std::min(file_name.find('.'), file_name.size());
+  return std::string(file_name.substr(0, extension)) + "_" + std::string(capture_step_name(step)) +
+         std::string(file_name.substr(extension));
+}
+
+std::string capture_date_text(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[64] = {};
+  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
+  return text;
+}
+
+int record_capture_file_name(CommandContext& ctx) {
+  copy_value_to_field(ctx, ctx.area().capture_file_name);
+  return 0;
+}
+
+int capture_configuration(CommandContext& ctx) {
+  return capture_configuration_dated(ctx, capture_date_text(std::time(nullptr)));
+}
+
+int capture_configuration_dated(CommandContext& ctx, std::string_view capture_date) {
+  CommandArea& area = ctx.area();
+  const uint32_t first_step = std::min<uint32_t>(area.capture_start_step, STEP_3);
+  if (area.capture_file_name) {
+    area.capture_extension = std::min(area.capture_file_name->find('.'), area.capture_file_name->size());
+    if (confirm_overwrite(ctx, *area.capture_file_name, first_step) != 0) return 1;
+  }
+  std::fputs(
+      "\n    CAPTURE CONFIGURATION may take awhile.  Do not modify configuration\n    until command is "
+      "complete.\n\n",
+      ctx.out());
+  for (uint32_t step = first_step; step < kCaptureStepCount; ++step) {
+    if (capture_step(ctx, step, capture_date) != 0) return 1;
+  }
+  return 0;
+}
+
+int validate_capture(CommandContext& ctx) {
+  // Validation reads the file only: it needs no manager and changes nothing.
+  return validate_capture_script(ctx.area().capture_file_name.value_or(std::string()), ctx.out());
+}
