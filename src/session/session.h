@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "objects/lookup.h"
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
+#include "session/object_cache.h"
 
 struct SessionState;
 struct CommandContext;
