@@ -11,7 +11,7 @@
 
 #include "objects/display.h"
 #include "objects/lookup.h"
-#include "requests/answer_reader.h"
+#include "session/command_exchange.h"
 #include "session/session.h"
 #include "session/tracked_memory.h"
 
@@ -132,7 +132,7 @@ void BM_ConvertBridgeList(benchmark::State& state) {
   ListingSession listing(bridge_list(state.range(0)));
   for (auto _ : state) {
     AnswerToken root;
-    if (convert_bridge_answer(listing.ctx, listing.answer, root) != 0) state.SkipWithError("answer not read");
+    if (convert_bridge_answer(listing.answer, root) != 0) state.SkipWithError("answer not read");
   }
   report(state, listing);
 }

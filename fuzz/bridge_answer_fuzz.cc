@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "objects/display.h"
-#include "requests/answer_reader.h"
+#include "session/command_exchange.h"
 #include "support/fuzz_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   area.list_label = std::string();
 
   area.answer_tokens = std::make_unique<AnswerToken>();
-  if (convert_bridge_answer(ctx, answer, *area.answer_tokens) == 0) {
+  if (convert_bridge_answer(answer, *area.answer_tokens) == 0) {
     const AnswerToken* tokens = area.answer_tokens.get();
     print_tokens(ctx, tokens, 0);
     print_members(ctx, tokens, 0);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "objects/display.h"
-#include "requests/answer_reader.h"
+#include "session/command_exchange.h"
 #include "support/fuzz_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

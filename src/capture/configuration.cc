@@ -18,8 +18,8 @@
 #include "capture/emitters.h"
 #include "capture/line_writer.h"
 #include "objects/lookup.h"
-#include "requests/fetch.h"
 #include "session/checks.h"
+#include "session/command_exchange.h"
 #include "session/version.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "requests/fetch.h"
 #include "session/checks.h"
+#include "session/command_exchange.h"
 #include "session/session.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "objects/lookup.h"
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
-#include "requests/exchange.h"
 #include "session/checks.h"
+#include "session/command_exchange.h"
 
 int record_occupancy_alarm(CommandContext& ctx) {
   if (ctx.number < kMinOccupancyAlarm || ctx.number > kMaxOccupancyAlarm) {

@@ -15,9 +15,8 @@
 #include "objects/lookup.h"
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
-#include "requests/exchange.h"
-#include "requests/fetch.h"
 #include "session/checks.h"
+#include "session/command_exchange.h"
 
 namespace {
 

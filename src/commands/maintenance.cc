@@ -10,8 +10,8 @@
 #include "objects/generic_operations.h"
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
-#include "requests/exchange.h"
 #include "session/checks.h"
+#include "session/command_exchange.h"
 #include "session/version.h"
 
 namespace {
@@ -97,7 +97,7 @@ int discover_storage_systems(CommandContext& ctx, std::string_view system_id) {
   CommandArea& area = ctx.area();
   release_tokens(std::move(area.answer_tokens));
   area.answer_tokens = std::make_unique<AnswerToken>();
-  if (convert_bridge_answer(ctx, *area.answer_text, *area.answer_tokens) != 0) return 1;
+  if (convert_bridge_answer(*area.answer_text, *area.answer_tokens) != 0) return 1;
   return evaluate_status(ctx, false);
 }
 

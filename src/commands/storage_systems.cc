@@ -10,8 +10,8 @@
 #include "objects/generic_operations.h"
 #include "objects/lookup.h"
 #include "requests/answer_reader.h"
-#include "requests/exchange.h"
 #include "session/checks.h"
+#include "session/command_exchange.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "requests/fetch.h"
+#include "session/command_exchange.h"
 #include "session/session.h"
 #include "xml/xmlp.h"
 #include "xml/xnode.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "objects/display.h"
-#include "requests/fetch.h"
 #include "session/checks.h"
+#include "session/command_exchange.h"
 #include "session/session.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "requests/composer.h"
-#include "session/session.h"
 #include "xml/xmlp.h"
 #include "xml/xnode.h"
 
@@ -110,7 +109,8 @@ uint32_t read_count(std::string_view text, size_t at) {
 /// list of its own rather than the call stack, so deeply nested answers cannot exhaust the stack.
 class SoapReader {
  public:
-  SoapReader(CommandContext& ctx, std::string_view text) : ctx_(ctx), text_(text) {}
+  SoapReader(std::FILE* out, std::optional<std::string>& list_label, std::string_view text)
+      : out_(out), list_label_(list_label), text_(text) {}
 
   int read(AnswerToken& root) {
     levels_.push_back(Level{Opener::Answer, &root, kUnlimitedBudget, {}});
@@ -131,7 +131,7 @@ class SoapReader {
   std::string_view rest(size_t from) const { return text_.substr(from < text_.size() ? from : text_.size()); }
 
   bool fail(const char* message, std::string_view detail) {
-    std::fprintf(ctx_.out(), message, static_cast<int>(detail.size()), detail.data());
+    std::fprintf(out_, message, static_cast<int>(detail.size()), detail.data());
     return false;
   }
 
@@ -164,7 +164,7 @@ class SoapReader {
   bool check_end_tag(std::string_view name) {
     std::string_view here = rest(position_);
     if (!here.starts_with("</") || !here.substr(2).starts_with(name)) {
-      std::fprintf(ctx_.out(), "\nError: Did not find end token \"</%.*s\" starting here->\n%.*s",
+      std::fprintf(out_, "\nError: Did not find end token \"</%.*s\" starting here->\n%.*s",
                    static_cast<int>(name.size()), name.data(), static_cast<int>(here.size()), here.data());
       return false;
     }
@@ -257,7 +257,7 @@ class SoapReader {
     const size_t characters_left = text_.size() - position_;
     if (elements > characters_left) elements = static_cast<uint32_t>(characters_left);
     AnswerToken& predecessor = *levels_.back().predecessor;
-    predecessor.member_label = ctx_.area().list_label;
+    predecessor.member_label = list_label_;
     if (elements == 0) {
       open_array_tail(predecessor, std::move(name));
       return true;
@@ -278,7 +278,7 @@ class SoapReader {
     std::string name;
     if (!read_start_tag(name)) return false;
     AnswerToken* heading = link_child(*levels_.back().predecessor);
-    heading->label = ctx_.area().list_label;
+    heading->label = list_label_;
     AnswerToken* fields = link_next(*heading);
     levels_.push_back(Level{Opener::Category, fields, kUnlimitedBudget, std::move(name)});
     return true;
@@ -291,7 +291,7 @@ class SoapReader {
     if (!read_info(label)) return false;
     while (!label.empty() && label.back() == ' ')
       label.pop_back();
-    ctx_.area().list_label = std::move(label);
+    list_label_ = std::move(label);
     return check_end_tag(name);
   }
 
@@ -339,7 +339,8 @@ class SoapReader {
     return false;
   }
 
-  CommandContext& ctx_;
+  std::FILE* out_;
+  std::optional<std::string>& list_label_;
   std::string_view text_;
   size_t position_ = 0;
   std::vector<Level> levels_;
@@ -448,11 +449,12 @@ AnswerToken::~AnswerToken() {
   release_tokens(std::move(next));
 }
 
-int parse_soap_answer(CommandContext& ctx, std::string_view answer, AnswerToken& root) {
-  return SoapReader(ctx, answer).read(root);
+int parse_soap_answer(std::FILE* out, std::optional<std::string>& list_label, std::string_view answer,
+                      AnswerToken& root) {
+  return SoapReader(out, list_label, answer).read(root);
 }
 
-int convert_bridge_answer(CommandContext&, std::string_view answer, AnswerToken& root) {
+int convert_bridge_answer(std::string_view answer, AnswerToken& root) {
   XMLP parser;
   if (!parser.parse(answer) || !parser.m_root || parser.m_root->m_sName.empty()) return 1;
   NodeHandle body = parser.m_root->findChild("Body");
@@ -493,13 +495,12 @@ AnswerToken* find_token(AnswerToken* token, std::string_view name) {
   return const_cast<AnswerToken*>(find_token(static_cast<const AnswerToken*>(token), name));
 }
 
-int evaluate_status(CommandContext& ctx, bool tolerate) {
-  const AnswerToken* tokens = ctx.area().answer_tokens.get();
+int evaluate_status(std::FILE* out, const AnswerToken* tokens, bool tolerate) {
   const AnswerToken* failure = find_token(tokens, "NotSuccessMsg");
   if (!failure) return 0;
   const AnswerToken* status = find_token(tokens, "statuscode");
   std::string_view code = status && status->value ? std::string_view(*status->value) : std::string_view();
-  std::fprintf(ctx.out(), "\nError: %s", failure->value ? failure->value->c_str() : "");
+  std::fprintf(out, "\nError: %s", failure->value ? failure->value->c_str() : "");
   // A property read that names the object by its own id where the system id belongs gets 600054.
   if (tolerate && code == "600054") return 0;
   return 1;

@@ -7,12 +7,11 @@
 // version 4.00 bridge answer is a structural token whose `next` is the field "NotSuccessMsg" and whose
 // `child` is a structural token whose `next` is the field "statuscode".
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-struct CommandContext;
 
 /// One node of the answer token list; it owns everything below it through `child` and `next`.
 struct AnswerToken {
@@ -38,18 +37,19 @@ struct AnswerToken {
 void release_tokens(std::unique_ptr<AnswerToken> token);
 
 /// Reads an object-interface or version 3.2 bridge answer into the list below `root`; reads and
-/// writes the session's list label. 0, or 1 after a message on ctx.out() (the tokens read so far stay).
-int parse_soap_answer(CommandContext& ctx, std::string_view answer, AnswerToken& root);
+/// writes the command's list label. 0, or 1 after a message on `out` (the tokens read so far stay).
+int parse_soap_answer(std::FILE* out, std::optional<std::string>& list_label, std::string_view answer,
+                      AnswerToken& root);
 
 /// Reads a version 4.00 bridge answer into the list below `root`. 0, or 1 without a message when the
 /// answer is not readable or has no Body or NsaServerOperationResponse.
-int convert_bridge_answer(CommandContext& ctx, std::string_view answer, AnswerToken& root);
+int convert_bridge_answer(std::string_view answer, AnswerToken& root);
 
 /// The token named `name` at or below `token`: the last match in document order (a token, then what
 /// hangs below it through `child`, then its `next` chain). Null when there is none.
 const AnswerToken* find_token(const AnswerToken* token, std::string_view name);
 AnswerToken* find_token(AnswerToken* token, std::string_view name);
 
-/// Prints the failure report of the session's answer tokens, if any: 0 when there is none, else 1;
+/// Prints the failure report of the answer tokens on `out`, if any: 0 when there is none, else 1;
 /// with `tolerate`, a failure with status code "600054" is printed and still gives 0.
-int evaluate_status(CommandContext& ctx, bool tolerate);
+int evaluate_status(std::FILE* out, const AnswerToken* tokens, bool tolerate);

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "client/emclientapi.h"
-#include "session/session.h"
 
 namespace {
 
@@ -24,13 +23,13 @@ int send_through_library(const char* request, std::string& answer) {
   return CodeNumber(EMClientAPITNGSendCommand(request, answer, 0));
 }
 
-int send_once(SessionState& session, std::string& answer) {
-  const char* request = session.command_area.request.text.c_str();
-  if (session.program.send_command) return session.program.send_command(request, answer);
+int send_once(const ExchangeSettings& settings, const std::string& request_text, std::string& answer) {
+  const char* request = request_text.c_str();
+  if (settings.send && *settings.send) return (*settings.send)(request, answer);
   return send_through_library(request, answer);
 }
 
-void set_client_trace(const std::string& vexa_flags) {
+void set_client_trace(std::string_view vexa_flags) {
   if (vexa_flags == kFullTraceFlags) {
     EMClientAPITNGSetDebug(2, nullptr);
   } else if (!vexa_flags.empty()) {
@@ -39,9 +38,9 @@ void set_client_trace(const std::string& vexa_flags) {
 }
 
 /// Progress on standard output, whatever the output stream, then the pause before the next try.
-void announce_retry(SessionState& session, int32_t status, bool first_retry) {
-  std::FILE* out = session.program.standard_output;
-  if (session.flags & RETRY_INFO) {
+void announce_retry(const ExchangeSettings& settings, int32_t status, bool first_retry) {
+  std::FILE* out = settings.progress;
+  if (settings.retry_info) {
     char name[kStatusNameSize] = {};
     EMClientAPIGetServerErrorName(status, name, sizeof name);
     std::fprintf(out, "\n\tRetry on [%d] (%s)", static_cast<int>(status), name);
@@ -49,37 +48,37 @@ void announce_retry(SessionState& session, int32_t status, bool first_retry) {
     std::fputs(first_retry ? "\nRetrying command" : ".", out);
   }
   std::fflush(out);
-  if (session.program.sleep_milliseconds) session.program.sleep_milliseconds(kRetryWaitMilliseconds);
+  if (settings.sleep && *settings.sleep) (*settings.sleep)(kRetryWaitMilliseconds);
 }
 
 /// 0 with the answer in answer_text (the last one, should the retries run out), or 1 after the message.
-int exchange_with_retry(SessionState& session) {
-  CommandArea& area = session.command_area;
-  const uint32_t all_retries = session.program.retries_minutes * kTriesPerMinute;
+int exchange_with_retry(const ExchangeSettings& settings, const std::string& request,
+                        std::optional<std::string>& answer_text, int& last_exchange_error) {
+  const uint32_t all_retries = settings.retries_minutes * kTriesPerMinute;
   uint32_t remaining = all_retries;
   int32_t status = 0;
-  set_client_trace(session.vexa_flags);
+  set_client_trace(settings.client_trace_flags);
   for (;;) {
-    if (remaining != all_retries) announce_retry(session, status, remaining + 1 == all_retries);
-    area.answer_text.reset();
+    if (remaining != all_retries) announce_retry(settings, status, remaining + 1 == all_retries);
+    answer_text.reset();
     std::string answer;
-    const int code = send_once(session, answer);
-    area.answer_text = std::move(answer);
+    const int code = send_once(settings, request, answer);
+    answer_text = std::move(answer);
     if (code != 0) {
-      session.program.last_exchange_error = code;
+      last_exchange_error = code;
       char text[kErrorTextSize] = {};
       EMClientAPITNGGetErrorText(static_cast<EMClientAPIError>(code), text, sizeof text);
-      std::fprintf(session.program.output_stream, "\nError: %s", text);
+      std::fprintf(settings.out, "\nError: %s", text);
       return 1;
     }
-    status = EMClientAPITNGCheckRetryStatus(area.answer_text->c_str());
+    status = EMClientAPITNGCheckRetryStatus(answer_text->c_str());
     if (status == 0 || remaining == 0) break;
     --remaining;
   }
   // The retry rule gives every answer holding the server's page that page's status, so only an answer
   // with that status needs the search through its text.
-  if (status == kStatusServerPage && area.answer_text->find(kServerPageMark) != std::string::npos) {
-    std::fputs("\nError: Server currently down, stopped or restarting", session.program.output_stream);
+  if (status == kStatusServerPage && answer_text->find(kServerPageMark) != std::string::npos) {
+    std::fputs("\nError: Server currently down, stopped or restarting", settings.out);
     return 1;
   }
   return 0;
@@ -91,17 +90,16 @@ std::string mask_request_passwords(std::string_view text) {
   return MaskSecrets(text);
 }
 
-int send_request(CommandContext& ctx) {
-  SessionState& session = ctx.state();
-  std::FILE* out = ctx.out();
-  if (session.flags & DUMP_TRAFFIC) {
+int send_request(const ExchangeSettings& settings, const std::string& request,
+                 std::optional<std::string>& answer_text, int& last_exchange_error) {
+  std::FILE* out = settings.out;
+  if (settings.dump_traffic) {
     std::fputs("\nSend SOAP command:++++++++++++++++++++", out);
-    std::fprintf(out, "\n\n*****%s*****\n\n",
-                 mask_request_passwords(session.command_area.request.text).c_str());
+    std::fprintf(out, "\n\n*****%s*****\n\n", mask_request_passwords(request).c_str());
   }
-  if (exchange_with_retry(session) != 0) return 1;
-  if (session.flags & DUMP_TRAFFIC) {
-    const std::string& answer = *session.command_area.answer_text;
+  if (exchange_with_retry(settings, request, answer_text, last_exchange_error) != 0) return 1;
+  if (settings.dump_traffic) {
+    const std::string& answer = *answer_text;
     std::fputs("\nSOAP response:--------------------", out);
     std::fprintf(out, "\nLength of buffer = %d", static_cast<int>(answer.size()));
     std::fprintf(out, "\n\n*****%s*****\n\n", answer.c_str());

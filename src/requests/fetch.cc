@@ -4,11 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "requests/answer_reader.h"
-#include "requests/exchange.h"
-#include "session/checks.h"
-#include "session/session.h"
-
 namespace {
 
 /// The system identifier of a list that is not bound to one system.
@@ -17,13 +12,8 @@ constexpr std::string_view kAllSystemsId = "000000000000000000000000000000000000
 /// Which reader an answer needs.
 enum class AnswerForm { Soap, Bridge };
 
-/// Systems are read before any is selected; every other kind belongs to the selected system.
-int require_selection(CommandContext& ctx, ObjectKind kind) {
-  return kind == ObjectKind::Systems ? require_manager(ctx) : require_system(ctx);
-}
-
-std::string_view selected_system(const CommandContext& ctx) {
-  const Text& id = ctx.state().system_id;
+std::string_view selected_system(const CommandExchange& exchange) {
+  const std::optional<std::string>& id = exchange.system_id;
   return id ? std::string_view(*id) : std::string_view();
 }
 
@@ -31,7 +21,8 @@ std::string_view selected_system(const CommandContext& ctx) {
 /// they are back in place when it goes, before anything is sent.
 class PendingSetAside {
  public:
-  explicit PendingSetAside(CommandContext& ctx) : list_(ctx.pending()), kept_(std::move(list_)) {
+  explicit PendingSetAside(CommandExchange& exchange)
+      : list_(exchange.request.pending_properties), kept_(std::move(list_)) {
     list_.clear();
   }
   ~PendingSetAside() { list_ = std::move(kept_); }
@@ -44,62 +35,63 @@ class PendingSetAside {
 };
 
 /// A version 4.00 bridge operation with the properties pending now.
-void compose_bridge_operation(CommandContext& ctx, std::string_view operation, BridgeVersion version) {
-  RequestArea& request = ctx.area().request;
-  begin_bridge_operation(request, ctx.state().request_target(), operation, version);
+void compose_bridge_operation(CommandExchange& exchange, std::string_view operation, BridgeVersion version) {
+  RequestArea& request = exchange.request;
+  begin_bridge_operation(request, exchange.target, operation, version);
   write_plain_properties(request);
   end_bridge_operation(request);
 }
 
 /// Sends the composed request and reads its answer into fresh answer tokens, then evaluates it.
-int send_and_read(CommandContext& ctx, AnswerForm form, bool tolerate) {
-  if (send_request(ctx) != 0) return 1;
-  CommandArea& area = ctx.area();
-  release_tokens(std::move(area.answer_tokens));
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  const std::string& answer = *area.answer_text;
-  const int read = form == AnswerForm::Soap ? parse_soap_answer(ctx, answer, *area.answer_tokens)
-                                            : convert_bridge_answer(ctx, answer, *area.answer_tokens);
+int send_and_read(CommandExchange& exchange, AnswerForm form, bool tolerate) {
+  if (send_request(exchange.settings, exchange.request.text, exchange.answer_text,
+                   exchange.last_exchange_error) != 0) {
+    return 1;
+  }
+  release_tokens(std::move(exchange.answer_tokens));
+  exchange.answer_tokens = std::make_unique<AnswerToken>();
+  const std::string& answer = *exchange.answer_text;
+  const int read = form == AnswerForm::Soap ? parse_soap_answer(exchange.settings.out, exchange.list_label,
+                                                                answer, *exchange.answer_tokens)
+                                            : convert_bridge_answer(answer, *exchange.answer_tokens);
   if (read != 0) return 1;
-  return evaluate_status(ctx, tolerate);
+  return evaluate_status(exchange.settings.out, exchange.answer_tokens.get(), tolerate);
 }
 
 }  // namespace
 
-int fetch_objects(CommandContext& ctx, ObjectKind kind, std::string_view id) {
-  if (require_selection(ctx, kind) != 0) return 1;
+int fetch_objects(CommandExchange& exchange, ObjectKind kind, std::string_view id) {
   {
-    PendingSetAside aside(ctx);
-    PendingPropertyList& pending = ctx.pending();
-    RequestArea& request = ctx.area().request;
+    PendingSetAside aside(exchange);
+    PendingPropertyList& pending = exchange.request.pending_properties;
+    RequestArea& request = exchange.request;
     if ((kind == ObjectKind::Vdisks || kind == ObjectKind::DR_Groups) && !id.empty()) {
       // One virtual disk or DR group by id is read through the version 3.2 bridge.
       put_property(pending, "objecttype",
                    kind == ObjectKind::Vdisks ? "virtualdisk" : kind_object_type(kind));
       put_property(pending, "objectid", id);
-      put_property(pending, "scellid", selected_system(ctx));
-      compose_bridge_operation(ctx, "getproperties", BridgeVersion::V3_2);
+      put_property(pending, "scellid", selected_system(exchange));
+      compose_bridge_operation(exchange, "getproperties", BridgeVersion::V3_2);
     } else {
-      begin_object_request(request, ctx.state().request_target(), "Get", kind_object_type(kind));
-      if (kind != ObjectKind::Systems) put_property(pending, "ElementID", selected_system(ctx));
+      begin_object_request(request, exchange.target, "Get", kind_object_type(kind));
+      if (kind != ObjectKind::Systems) put_property(pending, "ElementID", selected_system(exchange));
       put_property(pending, "ID", id);
       write_typed_properties(request);
       end_object_request(request);
     }
   }
-  return send_and_read(ctx, AnswerForm::Soap, false);
+  return send_and_read(exchange, AnswerForm::Soap, false);
 }
 
-int fetch_properties(CommandContext& ctx, ObjectKind kind, std::string_view id) {
-  if (require_selection(ctx, kind) != 0) return 1;
+int fetch_properties(CommandExchange& exchange, ObjectKind kind, std::string_view id) {
   // A system is read by its own id, or listed for the whole manager, before one is selected.
-  const bool own_system = kind == ObjectKind::Systems || !ctx.state().system_id;
+  const bool own_system = kind == ObjectKind::Systems || !exchange.system_id;
   bool tolerate = false;
   {
-    PendingSetAside aside(ctx);
-    PendingPropertyList& pending = ctx.pending();
+    PendingSetAside aside(exchange);
+    PendingPropertyList& pending = exchange.request.pending_properties;
     put_property(pending, "objecttype", kind_bridge_type(kind));
-    std::string_view system = selected_system(ctx);
+    std::string_view system = selected_system(exchange);
     std::string_view operation = "getobjectlist";
     if (!id.empty()) {
       operation = "getproperties";
@@ -113,29 +105,27 @@ int fetch_properties(CommandContext& ctx, ObjectKind kind, std::string_view id) 
       system = kAllSystemsId;
     }
     put_property(pending, "scellid", system);
-    compose_bridge_operation(ctx, operation, BridgeVersion::V4_00);
+    compose_bridge_operation(exchange, operation, BridgeVersion::V4_00);
   }
-  return send_and_read(ctx, AnswerForm::Bridge, tolerate);
+  return send_and_read(exchange, AnswerForm::Bridge, tolerate);
 }
 
-int set_locate(CommandContext& ctx, ObjectKind kind, std::string_view id) {
-  if (require_selection(ctx, kind) != 0) return 1;
+int set_locate(CommandExchange& exchange, ObjectKind kind, std::string_view id, bool on) {
   {
-    PendingSetAside aside(ctx);
-    PendingPropertyList& pending = ctx.pending();
+    PendingSetAside aside(exchange);
+    PendingPropertyList& pending = exchange.request.pending_properties;
     put_property(pending, "objecttype", kind_bridge_type(kind));
     put_property(pending, "objectid", id);
-    put_property(pending, "scellid", selected_system(ctx));
-    put_property(pending, "locate", (ctx.area().command_flags & CMD_ON) ? "on" : "off");
-    compose_bridge_operation(ctx, "setproperties", BridgeVersion::V4_00);
+    put_property(pending, "scellid", selected_system(exchange));
+    put_property(pending, "locate", on ? "on" : "off");
+    compose_bridge_operation(exchange, "setproperties", BridgeVersion::V4_00);
   }
-  return send_and_read(ctx, AnswerForm::Bridge, false);
+  return send_and_read(exchange, AnswerForm::Bridge, false);
 }
 
-int find_objects(CommandContext& ctx, ObjectKind kind) {
-  if (require_manager(ctx) != 0) return 1;
+int find_objects(CommandExchange& exchange, ObjectKind kind) {
   // The pending properties are the search criteria of the FIND command.
-  put_property(ctx.pending(), "objecttype", kind_bridge_type(kind));
-  compose_bridge_operation(ctx, "findobject", BridgeVersion::V4_00);
-  return send_and_read(ctx, AnswerForm::Bridge, false);
+  put_property(exchange.request.pending_properties, "objecttype", kind_bridge_type(kind));
+  compose_bridge_operation(exchange, "findobject", BridgeVersion::V4_00);
+  return send_and_read(exchange, AnswerForm::Bridge, false);
 }

@@ -12,6 +12,7 @@
 
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
+#include "requests/exchange.h"
 #include "session/object_cache.h"
 
 struct SessionState;
@@ -75,10 +76,10 @@ struct ProgramValues {
   /// Error code of the last exchange with the management server.
   int last_exchange_error = 0;
   /// Every blocking wait goes through here, so tests need not wait.
-  std::function<void(uint32_t milliseconds)> sleep_milliseconds;
+  SleepFunction sleep_milliseconds;
   /// Hands one request text to the management server and fills in the answer payload; returns the client
   /// library's code, 0 for success. Unset: the client library's EMClientAPITNGSendCommand (retries 0).
-  std::function<int(const char* request, std::string& answer)> send_command;
+  CommandSender send_command;
   /// The root table the driver matches every line against; none means the command grammar.
   const GrammarNode* grammar_root = nullptr;
 };

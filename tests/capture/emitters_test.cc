@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "capture_test_support.h"
-#include "requests/answer_reader.h"
+#include "session/command_exchange.h"
 #include "session/session.h"
 
 namespace {
@@ -56,7 +56,7 @@ class EmitterTest : public ::testing::Test {
   /// The tokens of a version 4.00 answer with one object of these fields.
   const AnswerToken& bridge(const Fields& fields) {
     roots_.push_back(std::make_unique<AnswerToken>());
-    EXPECT_EQ(0, convert_bridge_answer(ctx_, bridge_answer({bridge_object(fields)}), *roots_.back()));
+    EXPECT_EQ(0, convert_bridge_answer(bridge_answer({bridge_object(fields)}), *roots_.back()));
     return *roots_.back();
   }
   /// The tokens of an object-interface answer with these objects.

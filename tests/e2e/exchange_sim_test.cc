@@ -8,8 +8,7 @@
 
 #include "e2e/sim_server.h"
 #include "requests/answer_reader.h"
-#include "requests/exchange.h"
-#include "requests/fetch.h"
+#include "session/command_exchange.h"
 #include "session/session.h"
 #include "test_support/captured_stream.h"
 

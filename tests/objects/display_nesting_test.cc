@@ -8,7 +8,7 @@
 #include <string>
 
 #include "objects/display.h"
-#include "requests/answer_reader.h"
+#include "session/command_exchange.h"
 #include "session/session.h"
 
 namespace {

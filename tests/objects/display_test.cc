@@ -10,7 +10,7 @@
 #include "objects/display.h"
 #include "objects/lookup.h"
 #include "objects/objects_test_support.h"
-#include "requests/answer_reader.h"
+#include "session/command_exchange.h"
 #include "session/session.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "requests/answer_reader.h"
+#include "session/command_exchange.h"
 #include "session/session.h"
 #include "test_support/answers.h"
 #include "test_support/captured_stream.h"

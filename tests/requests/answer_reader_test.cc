@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "requests/answer_reader.h"
 #include "requests/answer_reader_test_support.h"
 #include "requests/composer.h"
+#include "session/command_exchange.h"
 #include "session/session.h"
 
 namespace {

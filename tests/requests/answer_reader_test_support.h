@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "requests/answer_reader.h"
+#include "session/command_exchange.h"
 #include "session/session.h"
 
 /// A session whose messages are captured.
@@ -38,7 +38,7 @@ class AnswerTest : public ::testing::Test {
   }
   int convert(const std::string& answer) {
     session_.command_area.answer_tokens = std::make_unique<AnswerToken>();
-    return convert_bridge_answer(ctx_, answer, *session_.command_area.answer_tokens);
+    return convert_bridge_answer(answer, *session_.command_area.answer_tokens);
   }
   const AnswerToken& tokens() const { return *session_.command_area.answer_tokens; }
 

@@ -1,4 +1,4 @@
-#include "requests/exchange.h"
+#include "session/command_exchange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "requests/fetch.h"
+#include "session/command_exchange.h"
 
 #include <gtest/gtest.h>
 
