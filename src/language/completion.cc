@@ -10,14 +10,6 @@
 
 namespace {
 
-/// The value slots that take a file name: FILE's script, CAPTURE's output and REGRESSION's reference file.
-constexpr std::string_view kFileSlotTexts[] = {
-    "Script filename containing Tolvix commands",
-    "Filename of capture output",
-    "Name of regression file to create",
-    "Name of regression file to run",
-};
-
 constexpr char kBlank = ' ';
 constexpr char kEquals = '=';
 constexpr char kQuote = '"';
@@ -53,10 +45,9 @@ bool has(const GrammarNode& node, uint16_t flags) {
   return (node.node_flags & flags) != 0;
 }
 
+/// FILE's script, CAPTURE's output and REGRESSION's reference file.
 bool is_file_slot(const GrammarNode& node) {
-  if (node.text == nullptr) return false;
-  return std::find(std::begin(kFileSlotTexts), std::end(kFileSlotTexts), node.text) !=
-         std::end(kFileSlotTexts);
+  return has(node, NODE_VALUE) && has(node, NODE_FILE_NAME);
 }
 
 bool is_opener(char c) {

@@ -18,6 +18,10 @@ enum NodeFlag : uint16_t {
   NODE_EXACT = 0x0100,
   NODE_DISABLED = 0x0200,
   NODE_LIST = 0x0400,
+  /// A value slot that holds a password: the line is masked where it stands.
+  NODE_PASSWORD = 0x0800,
+  /// A value slot that takes a file name: completion offers the files of a folder.
+  NODE_FILE_NAME = 0x1000,
   NODE_LAST = 0x8000,
 };
 

@@ -19,9 +19,6 @@ constexpr char kHelpRequest = '?';
 constexpr unsigned char kFirstPrintable = 32;
 constexpr unsigned char kLastPrintable = 126;
 
-/// The help text that marks the value slot holding the SAN password of SELECT MANAGER.
-constexpr std::string_view kPasswordSlotText = "Password for SAN access";
-
 using Span = std::pair<size_t, size_t>;
 
 /// A token of the line: its text without the quotes or parentheses around it, and the stretch of the line it
@@ -47,7 +44,7 @@ bool is_last(const GrammarNode& node) {
 }
 
 bool is_password_slot(const GrammarNode& node) {
-  return has(node, NODE_VALUE) && node.text != nullptr && node.text == kPasswordSlotText;
+  return has(node, NODE_VALUE) && has(node, NODE_PASSWORD);
 }
 
 /// True when a token scanned at this table could be bound to the password slot: the slot is the table's value

@@ -31,6 +31,8 @@ constexpr uint16_t kEquals = NODE_EQUALS;
 constexpr uint16_t kEqualsDecimal = NODE_EQUALS | NODE_DECIMAL;
 constexpr uint16_t kEqualsQuoted = NODE_EQUALS | NODE_QUOTED;
 constexpr uint16_t kValue = NODE_VALUE;
+constexpr uint16_t kFileName = NODE_VALUE | NODE_FILE_NAME;
+constexpr uint16_t kPassword = NODE_VALUE | NODE_PASSWORD;
 constexpr uint16_t kHidden = NODE_HIDDEN;
 constexpr uint16_t kDebugOnly = NODE_HIDDEN | NODE_EXACT;
 constexpr uint16_t kLast = NODE_LAST;
@@ -504,12 +506,12 @@ constexpr GrammarNode kCaptureOptions[] = {
 };
 
 constexpr GrammarNode kCaptureFile[] = {
-    {kValue | kLast, record_capture_file_name, kCaptureOptions, kCaptureFileHelp},
+    {kFileName | kLast, record_capture_file_name, kCaptureOptions, kCaptureFileHelp},
 };
 
 // CAPTURE VALIDATE file
 constexpr GrammarNode kValidateFile[] = {
-    {kValue | kLast, then<record_capture_file_name, choose<validate_capture>>, nullptr, kCaptureFileHelp},
+    {kFileName | kLast, then<record_capture_file_name, choose<validate_capture>>, nullptr, kCaptureFileHelp},
 };
 
 constexpr GrammarNode kCapture[] = {
@@ -606,7 +608,7 @@ constexpr GrammarNode kExerciseDisk[] = {
 // ---- FILE ---------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kFile[] = {
-    {kValue | kLast, choose<run_script_file>, nullptr, "Script filename containing Tolvix commands"},
+    {kFileName | kLast, choose<run_script_file>, nullptr, "Script filename containing Tolvix commands"},
 };
 
 // ---- FIND ---------------------------------------------------------------------------------------------
@@ -699,12 +701,12 @@ constexpr GrammarNode kPause[] = {
 
 constexpr GrammarNode kRegressionCapture[] = {
     {0, choose<end_capture>, nullptr, "EXIT"},
-    {kValue | kLast, then<refuse_running_regression, choose<start_capture>>, nullptr,
+    {kFileName | kLast, then<refuse_running_regression, choose<start_capture>>, nullptr,
      "Name of regression file to create"},
 };
 
 constexpr GrammarNode kRegressionTest[] = {
-    {kValue | kLast, then<refuse_running_regression, choose<run_regression_test>>, nullptr,
+    {kFileName | kLast, then<refuse_running_regression, choose<run_regression_test>>, nullptr,
      "Name of regression file to run"},
 };
 
@@ -730,7 +732,7 @@ constexpr GrammarNode kControllerName[] = {
 extern const GrammarNode kSelectManagerOptions[];
 
 constexpr GrammarNode kSelectManagerPassword[] = {
-    {kValue | kLast, record_password, kSelectManagerOptions, "Password for SAN access"},
+    {kPassword | kLast, record_password, kSelectManagerOptions, "Password for SAN access"},
 };
 
 constexpr GrammarNode kSelectManagerUserName[] = {

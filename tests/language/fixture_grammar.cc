@@ -132,7 +132,8 @@ const GrammarNode number_options[] = {
 };
 
 const GrammarNode file_slot[] = {
-    {NODE_VALUE | NODE_LAST, saw_value<"file">, nullptr, "Script filename containing Tolvix commands"},
+    {NODE_VALUE | NODE_FILE_NAME | NODE_LAST, saw_value<"file">, nullptr,
+     "Script filename containing Tolvix commands"},
 };
 
 const GrammarNode root[] = {

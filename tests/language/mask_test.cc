@@ -37,7 +37,7 @@ int store_user_name(CommandContext& ctx) {
 extern const GrammarNode manager_options[];
 
 const GrammarNode password_slot[] = {
-    {NODE_VALUE | NODE_LAST, store_password, manager_options, "Password for SAN access"},
+    {NODE_VALUE | NODE_PASSWORD | NODE_LAST, store_password, manager_options, "Password for SAN access"},
 };
 
 const GrammarNode user_name_slot[] = {
