@@ -25,6 +25,8 @@
 #include "client/emclientapi.h"
 #include "client/transport.h"
 
+using namespace tolvix;
+
 extern char** environ;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "session/session.h"
 #include "session/tracked_memory.h"
 
+using namespace tolvix;
+
 namespace {
 
 /// The i-th virtual disk as helmgate-sim names the disks of a generated system.

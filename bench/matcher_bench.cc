@@ -8,6 +8,8 @@
 
 #include "language/matcher.h"
 
+using namespace tolvix;
+
 namespace {
 
 constexpr size_t kLongestLine = 2047;

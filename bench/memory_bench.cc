@@ -9,6 +9,8 @@
 
 #include "session/tracked_memory.h"
 
+using namespace tolvix;
+
 namespace {
 
 constexpr size_t kBlocks = 100000;

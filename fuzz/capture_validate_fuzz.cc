@@ -12,6 +12,8 @@
 #include "capture/checksum.h"
 #include "support/fuzz_support.h"
 
+using namespace tolvix;
+
 namespace {
 
 constexpr char kFileName[] = "step.tlx";

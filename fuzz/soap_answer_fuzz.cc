@@ -10,6 +10,8 @@
 #include "session/command_exchange.h"
 #include "support/fuzz_session.h"
 
+using namespace tolvix;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view answer(reinterpret_cast<const char*>(data), size);
   fuzz::FuzzSession session;

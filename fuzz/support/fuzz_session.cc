@@ -11,6 +11,8 @@
 #include "shell/driver.h"
 #include "support/fuzz_support.h"
 
+using namespace tolvix;
+
 namespace fuzz {
 namespace {
 

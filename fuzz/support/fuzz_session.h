@@ -9,6 +9,8 @@
 
 namespace fuzz {
 
+using namespace tolvix;
+
 /// A session as the program starts one, with a manager and a system selected, every wait a no-op,
 /// output discarded, standard input empty and a fake management server behind send_command: every request
 /// gets one answer of a small fixed table, or an error code, chosen by the request's bytes and by how many

@@ -10,6 +10,8 @@
 #include "language/grammar_node.h"
 #include "shell/command_grammar.h"
 
+using namespace tolvix;
+
 namespace {
 
 void write_entry(std::FILE* out, const std::string& text) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+namespace tolvix {
+
 namespace {
 
 /// Lines are read in pieces of at most this many characters, as the command loops read them.
@@ -219,3 +221,5 @@ int validate_capture_script(const std::string& name, std::FILE* out) {
   }
   return 1;
 }
+
+}  // namespace tolvix

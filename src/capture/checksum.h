@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolvix {
+
 /// The comment text that opens the checked range of a step file; it stands in line 2 as "! " and the text.
 inline constexpr std::string_view kChecksumStartMarker = "Tolvix CAPTURE script checksum start";
 /// The comment text that closes the checked range; the checksum follows it in lower-case hexadecimal.
@@ -52,3 +54,5 @@ bool write_checksum_trailer(std::FILE* step_file, std::FILE* out);
 /// CAPTURE VALIDATE: checks the file named `name` against the checksum in its end line and prints the
 /// verdict to `out`. 0 when the checked range is unmodified, 1 after the message otherwise.
 int validate_capture_script(const std::string& name, std::FILE* out);
+
+}  // namespace tolvix

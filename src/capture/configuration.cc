@@ -22,6 +22,8 @@
 #include "session/command_exchange.h"
 #include "session/version.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr const char* kStepNames[kCaptureStepCount] = {"Step1A", "Step1B", "Step1C", "Step2", "Step3"};
@@ -464,3 +466,5 @@ int validate_capture(CommandContext& ctx) {
   // Validation reads the file only: it needs no manager and changes nothing.
   return validate_capture_script(ctx.area().capture_file_name.value_or(std::string()), ctx.out());
 }
+
+}  // namespace tolvix

@@ -8,6 +8,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 /// The capture steps, in the order they run; START_AT selects where to begin.
 enum CaptureStep : uint32_t {
   STEP_1A = 0,
@@ -56,3 +58,5 @@ int capture_configuration(CommandContext& ctx);
 int capture_configuration_dated(CommandContext& ctx, std::string_view capture_date);
 /// CAPTURE VALIDATE file: checks a step script against its checksum.
 int validate_capture(CommandContext& ctx);
+
+}  // namespace tolvix

@@ -11,6 +11,8 @@
 #include "session/command_exchange.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr std::string_view kActiveSuffix = "\\ACTIVE";
@@ -637,3 +639,5 @@ int emit_dr_group(CommandContext& ctx, EmitterState& state, const AnswerToken& o
   }
   return emit_dr_group_settings(ctx, state, object, *group_name);
 }
+
+}  // namespace tolvix

@@ -13,6 +13,8 @@
 #include "capture/line_writer.h"
 #include "requests/answer_reader.h"
 
+namespace tolvix {
+
 struct CommandContext;
 
 /// The group that the replayed ADD SYSTEM creates itself.
@@ -114,3 +116,5 @@ int emit_controller(CommandContext& ctx, EmitterState& state, const AnswerToken&
 /// ADD DR_GROUP with the first member, SET DR_GROUP ... ADD_VDISK for the others, then the group's settings.
 /// Reads each member's properties and those of its remote disk from the server.
 int emit_dr_group(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+
+}  // namespace tolvix

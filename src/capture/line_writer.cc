@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace tolvix {
+
 namespace {
 
 constexpr std::string_view kForbiddenCommentCharacters = "?\"/\\<>|:&+,%";
@@ -104,3 +106,5 @@ std::string clean_comment(std::string_view text) {
   }
   return cleaned;
 }
+
+}  // namespace tolvix

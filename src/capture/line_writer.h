@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolvix {
+
 /// The line buffer holds a command line and its terminator: at most 2047 characters.
 constexpr size_t kCaptureLineCapacity = 2048;
 /// The longest comment text on one line: "! " and the text must fit the 2047 characters the script reader
@@ -53,3 +55,5 @@ class CaptureLineWriter {
 /// A comment value as the capture writes it: every non-printable character and every character of
 /// ?"/\<>|:&+,% removed, so that the COMMENT replays through the comment check. May come out empty.
 std::string clean_comment(std::string_view text);
+
+}  // namespace tolvix

@@ -9,6 +9,8 @@
 #include "client/client_errors.h"
 #include "client/sstring.h"
 
+namespace tolvix {
+
 /// Owns a socket descriptor.
 class SocketHandle {
  public:
@@ -78,3 +80,5 @@ class SConnection {
   /// How long a receive on the socket waits for data; 0 until set (a receive then waits without end).
   std::chrono::milliseconds m_receiveWait{0};
 };
+
+}  // namespace tolvix

@@ -13,6 +13,8 @@
 #include "client/http_answer.h"
 #include "client/transport.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr std::chrono::milliseconds kPoolWait(1000);
@@ -362,3 +364,5 @@ void EMClientAPITNGSetSleeper(Sleeper sleeper) {
 size_t PooledConnectionCount() {
   return Pool().connections.size();
 }
+
+}  // namespace tolvix

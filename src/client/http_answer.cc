@@ -4,6 +4,8 @@
 #include <cctype>
 #include <limits>
 
+namespace tolvix {
+
 namespace {
 
 constexpr std::string_view kXmlDeclaration = "<?xml version";
@@ -78,3 +80,5 @@ bool AnswerAnnouncesLength(std::string_view bytes) {
   std::optional<size_t> body = AnswerBodyStart(bytes);
   return AnswerContentLength(body ? bytes.substr(0, *body) : bytes).has_value();
 }
+
+}  // namespace tolvix

@@ -8,6 +8,8 @@
 
 #include "client/client_errors.h"
 
+namespace tolvix {
+
 /// Start of the body: after the first empty line (LF LF, CRLF CRLF or a mix), or at the XML declaration
 /// when that comes first. None while neither has arrived.
 std::optional<size_t> AnswerBodyStart(std::string_view bytes);
@@ -25,3 +27,5 @@ EMClientAPIError JudgeAnswer(std::string_view bytes);
 
 /// True when the bytes so far announce a length; an answer without one ends where the server closes.
 bool AnswerAnnouncesLength(std::string_view bytes);
+
+}  // namespace tolvix

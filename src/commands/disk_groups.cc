@@ -13,6 +13,8 @@
 #include "session/checks.h"
 #include "session/command_exchange.h"
 
+namespace tolvix {
+
 int record_occupancy_alarm(CommandContext& ctx) {
   if (ctx.number < kMinOccupancyAlarm || ctx.number > kMaxOccupancyAlarm) {
     std::fprintf(ctx.out(), "\nError: Occupancy alarm level must be 1 to 100 inclusive");
@@ -76,3 +78,5 @@ int list_disk_groups(CommandContext& ctx) {
 int show_disk_groups(CommandContext& ctx) {
   return show_objects(ctx, ObjectKind::Disk_Groups);
 }
+
+}  // namespace tolvix

@@ -8,6 +8,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 constexpr uint32_t kMinOccupancyAlarm = 1;
 constexpr uint32_t kMaxOccupancyAlarm = 100;
 
@@ -35,3 +37,5 @@ int delete_disk_group(CommandContext& ctx);
 int list_disk_groups(CommandContext& ctx);
 /// SHOW DISK_GROUP.
 int show_disk_groups(CommandContext& ctx);
+
+}  // namespace tolvix

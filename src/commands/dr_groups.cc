@@ -18,6 +18,8 @@
 #include "session/checks.h"
 #include "session/command_exchange.h"
 
+namespace tolvix {
+
 namespace {
 
 /// The object id the server expects when a new DR group goes to the root folder.
@@ -285,3 +287,5 @@ int list_dr_groups(CommandContext& ctx) {
 int show_dr_groups(CommandContext& ctx) {
   return show_objects(ctx, ObjectKind::DR_Groups);
 }
+
+}  // namespace tolvix

@@ -5,6 +5,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 /// The DR log holds 136 MB to 2 TB in blocks of 512 bytes; 0 lets the array choose.
 constexpr uint64_t kMinDrLogBlocks = 278528;
 constexpr uint64_t kMaxDrLogBlocks = 4294967296;
@@ -37,3 +39,5 @@ int delete_dr_group(CommandContext& ctx);
 int list_dr_groups(CommandContext& ctx);
 /// SHOW DR_GROUP.
 int show_dr_groups(CommandContext& ctx);
+
+}  // namespace tolvix

@@ -8,6 +8,8 @@
 #include "requests/composer.h"
 #include "session/checks.h"
 
+namespace tolvix {
+
 int add_folder(CommandContext& ctx) {
   const CommandArea& area = ctx.area();
   if (!area.object_name) {
@@ -37,3 +39,5 @@ int list_folders(CommandContext& ctx) {
 int show_folders(CommandContext& ctx) {
   return show_objects(ctx, ObjectKind::Folders);
 }
+
+}  // namespace tolvix

@@ -3,6 +3,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 /// ADD FOLDER path [COMMENT=text]: creates a folder under an existing one.
 int add_folder(CommandContext& ctx);
 /// SET FOLDER name ...
@@ -13,3 +15,5 @@ int delete_folder(CommandContext& ctx);
 int list_folders(CommandContext& ctx);
 /// SHOW FOLDER.
 int show_folders(CommandContext& ctx);
+
+}  // namespace tolvix

@@ -4,6 +4,8 @@
 #include "objects/generic_operations.h"
 #include "requests/composer.h"
 
+namespace tolvix {
+
 // The server reads the hardware itself; the program lists it, names and comments it, and switches the
 // disks' locate lights. Controllers, disk shelves and cabinets are all changed as the type "monitor".
 
@@ -49,3 +51,5 @@ int show_disk_events(CommandContext& ctx) {
 int show_management_events(CommandContext& ctx) {
   return show_objects(ctx, ObjectKind::Management_Events);
 }
+
+}  // namespace tolvix

@@ -4,6 +4,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 /// LS DISK.
 int list_disks(CommandContext& ctx);
 /// SHOW DISK.
@@ -32,3 +34,5 @@ int show_power(CommandContext& ctx);
 int show_disk_events(CommandContext& ctx);
 /// LS MANAGEMENT_EVENT and SHOW MANAGEMENT_EVENT.
 int show_management_events(CommandContext& ctx);
+
+}  // namespace tolvix

@@ -11,6 +11,8 @@
 #include "requests/composer.h"
 #include "session/checks.h"
 
+namespace tolvix {
+
 namespace {
 
 const char* host_mode_text(HostMode mode) {
@@ -125,3 +127,5 @@ int list_luns(CommandContext& ctx) {
 int show_luns(CommandContext& ctx) {
   return show_objects(ctx, ObjectKind::LUNs);
 }
+
+}  // namespace tolvix

@@ -6,6 +6,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 /// A custom host mask is a hexadecimal number of at most 64 bits.
 constexpr size_t kCustomMaskWords = 2;
 
@@ -50,3 +52,5 @@ int delete_lun(CommandContext& ctx);
 int list_luns(CommandContext& ctx);
 /// SHOW LUN.
 int show_luns(CommandContext& ctx);
+
+}  // namespace tolvix

@@ -14,6 +14,8 @@
 #include "session/command_exchange.h"
 #include "session/version.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr const char* kBuildDate = "Aug  9 2005";
@@ -217,3 +219,5 @@ int refresh_system(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
   return discover_storage_systems(ctx, *ctx.state().system_id);
 }
+
+}  // namespace tolvix

@@ -8,6 +8,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 /// The client library's trace level for a DEBUG VEXA_FLAGS value: 2 for "111", 1 for any other
 /// non-empty value, 0 (leave the trace as it is) for an empty one.
 int trace_level_for_vexa_flags(std::string_view vexa_flags);
@@ -52,3 +54,5 @@ int disk_exercise_summary(CommandContext& ctx);
 int rediscover_systems(CommandContext& ctx);
 /// REFRESH: the manager rediscovers the selected system.
 int refresh_system(CommandContext& ctx);
+
+}  // namespace tolvix

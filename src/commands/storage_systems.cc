@@ -13,6 +13,8 @@
 #include "session/checks.h"
 #include "session/command_exchange.h"
 
+namespace tolvix {
+
 namespace {
 
 bool code_between(int32_t code, EMClientAPIError first, EMClientAPIError last) {
@@ -121,3 +123,5 @@ int show_systems(CommandContext& ctx) {
 int find_system(CommandContext& ctx) {
   return find_objects_display(ctx, ObjectKind::Systems);
 }
+
+}  // namespace tolvix

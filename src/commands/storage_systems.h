@@ -3,6 +3,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 /// SELECT SYSTEM name: makes the named system the one later commands act on.
 int select_system(CommandContext& ctx);
 /// ADD SYSTEM name ...: initializes the selected, uninitialized system under that name.
@@ -17,3 +19,5 @@ int list_systems(CommandContext& ctx);
 int show_systems(CommandContext& ctx);
 /// FIND SYSTEM SYSTEM_WWN=wwn: finds systems by node world wide name.
 int find_system(CommandContext& ctx);
+
+}  // namespace tolvix

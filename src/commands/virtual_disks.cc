@@ -11,6 +11,8 @@
 #include "requests/composer.h"
 #include "session/checks.h"
 
+namespace tolvix {
+
 namespace {
 
 /// Both SIZE keywords share the limits of the array's virtual disks.
@@ -202,3 +204,5 @@ int list_containers(CommandContext& ctx) {
 int list_snapshots(CommandContext& ctx) {
   return list_objects_display(ctx, ObjectKind::snapshot);
 }
+
+}  // namespace tolvix

@@ -5,6 +5,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 constexpr uint32_t kMinSizeGb = 1;
 constexpr uint32_t kMaxSizeGb = 65535;
 
@@ -45,3 +47,5 @@ int add_container(CommandContext& ctx);
 int list_containers(CommandContext& ctx);
 /// LS SNAPSHOT.
 int list_snapshots(CommandContext& ctx);
+
+}  // namespace tolvix

@@ -8,6 +8,8 @@
 #include "language/matcher.h"
 #include "language/syntax_help.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr char kBlank = ' ';
@@ -230,3 +232,5 @@ std::string format_completion_list(const Completion& completion, size_t width) {
   if (!completion.help.empty()) list += "\n" + completion.help;
   return list;
 }
+
+}  // namespace tolvix

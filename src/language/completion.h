@@ -10,6 +10,8 @@
 
 #include "language/grammar_node.h"
 
+namespace tolvix {
+
 /// What TAB offers for the last word of a partial line.
 struct Completion {
   /// Where the word that `replacement` takes the place of begins in the line.
@@ -34,3 +36,5 @@ Completion complete_command(const GrammarNode* root, std::string_view line);
 /// The candidates in columns that fit `width`, and the help text on a line of its own; every line begins
 /// with a line break. Empty when there is nothing to show.
 std::string format_completion_list(const Completion& completion, size_t width);
+
+}  // namespace tolvix

@@ -5,6 +5,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 /// NodeFlags of one grammar node.
 enum NodeFlag : uint16_t {
   NODE_DECIMAL = 0x0001,
@@ -47,3 +49,5 @@ enum MatchStatus : int {
   MATCH_SYNTAX_ERROR = 6,
   MATCH_NO_RESOURCES = 7,
 };
+
+}  // namespace tolvix

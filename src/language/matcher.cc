@@ -7,6 +7,8 @@
 
 #include "language/syntax_help.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr char kBlank = ' ';
@@ -495,3 +497,5 @@ std::string mask_passwords(const GrammarNode* root, std::string_view line) {
   masked.append(line.substr(copied));
   return masked;
 }
+
+}  // namespace tolvix

@@ -9,6 +9,8 @@
 
 #include "language/grammar_node.h"
 
+namespace tolvix {
+
 /// Matches the line at ctx.cursor (ctx.remaining characters) from `root`, calling callbacks as nodes match.
 int match_command(const GrammarNode* root, CommandContext& ctx);
 
@@ -48,3 +50,5 @@ std::vector<std::pair<size_t, size_t>> password_spans(const GrammarNode* root, s
 
 /// The line with every span of password_spans replaced by kPasswordMask.
 std::string mask_passwords(const GrammarNode* root, std::string_view line);
+
+}  // namespace tolvix

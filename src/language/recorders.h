@@ -11,6 +11,8 @@
 #include "session/checks.h"
 #include "session/session.h"
 
+namespace tolvix::recorders {
+
 /// A string literal usable as a template argument.
 template <size_t N>
 struct Literal {
@@ -143,3 +145,5 @@ int clear_session_flag(CommandContext& ctx) {
   ctx.state().flags &= ~Flag;
   return 0;
 }
+
+}  // namespace tolvix::recorders

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace tolvix {
+
 namespace {
 
 constexpr const char* kSeveralOptionsHeading = "\n  The options are:";
@@ -90,3 +92,5 @@ int help_command(CommandContext& ctx) {
   std::fputs(kHelpText, ctx.out());
   return 0;
 }
+
+}  // namespace tolvix

@@ -3,6 +3,8 @@
 
 #include "language/grammar_node.h"
 
+namespace tolvix {
+
 /// What kind of value the node takes, as the help names it: "(decimal value)", "[get help at a lower
 /// level]"...
 const char* value_kind_text(const GrammarNode& node);
@@ -18,3 +20,5 @@ int print_no_more_help(CommandContext& ctx);
 
 /// The HELP action: explains the '?' facility. Returns 0.
 int help_command(CommandContext& ctx);
+
+}  // namespace tolvix

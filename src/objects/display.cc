@@ -11,6 +11,8 @@
 #include "xml/xmlp.h"
 #include "xml/xnode.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr int kMaxNameColumn = 50;
@@ -295,3 +297,5 @@ void print_xml_answer(CommandContext& ctx) {
     print_text(out, text);
   }
 }
+
+}  // namespace tolvix

@@ -10,6 +10,8 @@
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
 
+namespace tolvix {
+
 struct CommandContext;
 
 /// SHOW: the kind's objects through the object interface; the named one, all in full, or their names.
@@ -37,3 +39,5 @@ void print_wrapped(CommandContext& ctx, size_t indent, std::string_view text);
 /// The "object" elements of the bridge answer in the answer text, aligned or (XML keyword) as XML, on
 /// standard output.
 void print_xml_answer(CommandContext& ctx);
+
+}  // namespace tolvix

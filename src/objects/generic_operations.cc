@@ -14,6 +14,8 @@
 #include "session/command_exchange.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr std::string_view kSystemHasVdisks =
@@ -173,3 +175,5 @@ int evaluate_success(CommandContext& ctx) {
   std::fprintf(ctx.out(), "\nError: Neither SUCCESS nor FAILURE were returned by this command");
   return 1;
 }
+
+}  // namespace tolvix

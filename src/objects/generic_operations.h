@@ -4,6 +4,8 @@
 
 #include "requests/composer.h"
 
+namespace tolvix {
+
 struct CommandContext;
 
 /// DELETE of the object named by the command: looks it up, applies the safe-delete rules, sends the
@@ -14,3 +16,5 @@ int set_object(CommandContext& ctx, ObjectKind kind);
 /// The verdict of a change answer: "SuccessMsg" sets CMD_SUCCESS and gives 0; "NotSuccessMsg" prints its
 /// text, sets CMD_FAILURE and gives 0; both or neither print their message and give 1.
 int evaluate_success(CommandContext& ctx);
+
+}  // namespace tolvix

@@ -10,6 +10,8 @@
 #include "session/command_exchange.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 /// Virtual disks, containers, snapshots and snapclones come from one list of the server and are
@@ -193,3 +195,5 @@ const CacheEntry* lookup_object_bridge(CommandContext& ctx, ObjectKind kind, std
   if (list_objects_bridge(ctx, kind) != 0) return nullptr;
   return find_family_or_report(ctx, kind, name, quiet);
 }
+
+}  // namespace tolvix

@@ -6,6 +6,8 @@
 #include "requests/composer.h"
 #include "session/object_cache.h"
 
+namespace tolvix {
+
 struct CommandContext;
 
 /// Removes the entries of the kind; All removes every entry; Vdisks, container, snapshot and snapclone
@@ -40,3 +42,5 @@ const CacheEntry* lookup_object(CommandContext& ctx, ObjectKind kind, std::strin
 /// list_objects_bridge, then find_family_or_report: the entry, or null (after a message unless `quiet`).
 const CacheEntry* lookup_object_bridge(CommandContext& ctx, ObjectKind kind, std::string_view name,
                                        bool quiet);
+
+}  // namespace tolvix

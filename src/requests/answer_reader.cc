@@ -9,6 +9,8 @@
 #include "xml/xmlp.h"
 #include "xml/xnode.h"
 
+namespace tolvix {
+
 namespace {
 
 /// How a start tag of a SOAP answer is read.
@@ -505,3 +507,5 @@ int evaluate_status(std::FILE* out, const AnswerToken* tokens, bool tolerate) {
   if (tolerate && code == "600054") return 0;
   return 1;
 }
+
+}  // namespace tolvix

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolvix {
+
 /// One node of the answer token list; it owns everything below it through `child` and `next`.
 struct AnswerToken {
   std::unique_ptr<AnswerToken> child;
@@ -53,3 +55,5 @@ AnswerToken* find_token(AnswerToken* token, std::string_view name);
 /// Prints the failure report of the answer tokens on `out`, if any: 0 when there is none, else 1;
 /// with `tolerate`, a failure with status code "600054" is printed and still gives 0.
 int evaluate_status(std::FILE* out, const AnswerToken* tokens, bool tolerate);
+
+}  // namespace tolvix

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace tolvix {
+
 namespace {
 
 /// The names one object kind goes by: in listings and messages, in object requests, in bridge operations.
@@ -270,3 +272,5 @@ void write_typed_properties(RequestArea& area) {
 void write_plain_properties(RequestArea& area) {
   write_properties(area, ">");
 }
+
+}  // namespace tolvix

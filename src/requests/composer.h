@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolvix {
+
 /// The program's object kinds; the numbers are used by every command that names a kind.
 enum class ObjectKind : uint32_t {
   All = 0,
@@ -122,3 +124,5 @@ void end_bridge_operation(RequestArea& area);
 void write_typed_properties(RequestArea& area);
 /// Bridge operations: "<name>value</name>" per property; empties the list.
 void write_plain_properties(RequestArea& area);
+
+}  // namespace tolvix

@@ -5,6 +5,8 @@
 
 #include "client/emclientapi.h"
 
+namespace tolvix {
+
 namespace {
 
 /// Six tries a minute for the RETRIES option's minutes.
@@ -106,3 +108,5 @@ int send_request(const ExchangeSettings& settings, const std::string& request,
   }
   return 0;
 }
+
+}  // namespace tolvix

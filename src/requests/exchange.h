@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolvix {
+
 /// A blocking wait of so many milliseconds.
 using SleepFunction = std::function<void(uint32_t milliseconds)>;
 /// Hands one request text to the management server and fills in the answer payload; returns the client
@@ -42,3 +44,5 @@ int send_request(const ExchangeSettings& settings, const std::string& request,
 
 /// The request or answer text with the text of every password element shown as the log's mask.
 std::string mask_request_passwords(std::string_view text);
+
+}  // namespace tolvix

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+namespace tolvix {
+
 namespace {
 
 /// The system identifier of a list that is not bound to one system.
@@ -129,3 +131,5 @@ int find_objects(CommandExchange& exchange, ObjectKind kind) {
   compose_bridge_operation(exchange, "findobject", BridgeVersion::V4_00);
   return send_and_read(exchange, AnswerForm::Bridge, false);
 }
+
+}  // namespace tolvix

@@ -13,6 +13,8 @@
 #include "requests/composer.h"
 #include "requests/exchange.h"
 
+namespace tolvix {
+
 /// One command's request and answer slots, and the values its exchanges with the server need: the
 /// target, the selected system, the exchange settings and where a failed exchange's code goes.
 struct CommandExchange {
@@ -36,3 +38,5 @@ int fetch_properties(CommandExchange& exchange, ObjectKind kind, std::string_vie
 int set_locate(CommandExchange& exchange, ObjectKind kind, std::string_view id, bool on);
 /// Version 4.00 "findobject" with the pending search properties.
 int find_objects(CommandExchange& exchange, ObjectKind kind);
+
+}  // namespace tolvix

@@ -10,6 +10,8 @@
 
 #include "session/tracked_memory.h"
 
+namespace tolvix {
+
 namespace {
 
 // Characters the server's names and comments never hold: they are path separators, markup or list syntax.
@@ -212,3 +214,5 @@ int require_system(CommandContext& ctx) {
   std::fputs("\nError: Command not valid until a system is selected (SELECT SYSTEM)", ctx.out());
   return 1;
 }
+
+}  // namespace tolvix

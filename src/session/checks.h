@@ -7,6 +7,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 constexpr size_t kMaxNameLength = 32;
 constexpr size_t kMaxCommentLength = 128;
 constexpr uint32_t kMaxOsUnitId = 32767;
@@ -52,3 +54,5 @@ int confirm_command(CommandContext& ctx, std::string_view warning);
 int require_manager(CommandContext& ctx);
 /// 0 when a manager and a system are selected, else the message and 1.
 int require_system(CommandContext& ctx);
+
+}  // namespace tolvix

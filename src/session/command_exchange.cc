@@ -3,6 +3,8 @@
 #include "session/checks.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 /// Systems are read before any is selected; every other kind belongs to the selected system.
@@ -74,3 +76,5 @@ int find_objects(CommandContext& ctx, ObjectKind kind) {
   CommandExchange exchange = command_exchange(ctx);
   return find_objects(exchange, kind);
 }
+
+}  // namespace tolvix

@@ -10,6 +10,8 @@
 #include "requests/exchange.h"
 #include "requests/fetch.h"
 
+namespace tolvix {
+
 struct CommandContext;
 struct SessionState;
 
@@ -33,3 +35,5 @@ int fetch_properties(CommandContext& ctx, ObjectKind kind, std::string_view id);
 int set_locate(CommandContext& ctx, ObjectKind kind, std::string_view id);
 /// After the manager check: FIND needs no system.
 int find_objects(CommandContext& ctx, ObjectKind kind);
+
+}  // namespace tolvix

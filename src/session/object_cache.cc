@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace tolvix {
+
 void ObjectCache::push_back(CacheEntry entry) {
   entries_.push_back(std::move(entry));
   index_newest();
@@ -36,3 +38,5 @@ void ObjectCache::index_newest() {
     positions.later.push_back(newest_);
   }
 }
+
+}  // namespace tolvix

@@ -12,6 +12,8 @@
 
 #include "requests/composer.h"
 
+namespace tolvix {
+
 /// One object read from a server list.
 struct CacheEntry {
   ObjectKind kind = ObjectKind::All;
@@ -75,3 +77,5 @@ void ObjectCache::remove_kinds(KindFilter dropped) {
   }
   entries_.remove_if([&dropped](const CacheEntry& entry) { return dropped(entry.kind); });
 }
+
+}  // namespace tolvix

@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+namespace tolvix {
+
 RequestTarget SessionState::request_target() const {
   return RequestTarget{manager_address ? std::string_view(*manager_address) : std::string_view(),
                        user_name ? std::string_view(*user_name) : std::string_view(),
@@ -15,3 +17,5 @@ std::string prompt_name(const SessionState& session) {
 void print_caret_line(std::FILE* out, int width) {
   std::fprintf(out, "%*s^", width, "");
 }
+
+}  // namespace tolvix

@@ -15,6 +15,8 @@
 #include "requests/exchange.h"
 #include "session/object_cache.h"
 
+namespace tolvix {
+
 struct SessionState;
 struct CommandContext;
 struct GrammarNode;
@@ -165,3 +167,5 @@ std::string prompt_name(const SessionState& session);
 
 /// Prints "%*s^": the caret under a column of the echoed command line.
 void print_caret_line(std::FILE* out, int width);
+
+}  // namespace tolvix

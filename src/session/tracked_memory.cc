@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace tolvix {
+
 namespace {
 
 // A page records up to 4095 live blocks, as the program has always kept its bookkeeping; an index from block
@@ -174,3 +176,5 @@ size_t tracked_block_count() {
 size_t tracked_page_count() {
   return bookkeeping().pages.size();
 }
+
+}  // namespace tolvix

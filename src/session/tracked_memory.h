@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+namespace tolvix {
+
 /// Ends the program after an allocation failed; gets the whole failure message. Must not return.
 using AllocationFailure = std::function<void(std::string_view message)>;
 
@@ -29,3 +31,5 @@ void release_all();
 size_t tracked_block_count();
 /// How many bookkeeping pages exist.
 size_t tracked_page_count();
+
+}  // namespace tolvix

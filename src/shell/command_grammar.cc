@@ -16,6 +16,8 @@
 #include "shell/session_commands.h"
 #include "shell/session_recorders.h"
 
+namespace tolvix {
+
 // The command language as data. Each table is one array, read top to bottom in the order the syntax
 // help lists it and abbreviations are resolved; the last node of a table carries NODE_LAST. A node names
 // its child table (what may follow) or none (the command ends there); option tables name themselves so
@@ -24,6 +26,8 @@
 // choices lead back to them.
 
 namespace {
+
+using namespace recorders;
 
 using A = CommandArea;
 
@@ -1067,3 +1071,5 @@ constexpr GrammarNode kRoot[] = {
 const GrammarNode* command_grammar_root() {
   return kRoot;
 }
+
+}  // namespace tolvix

@@ -15,6 +15,8 @@
 #include "shell/command_grammar.h"
 #include "shell/line_editor.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr uint32_t kPictureRetries = 42;
@@ -327,7 +329,7 @@ void run_argument_loop(CommandContext& ctx, const std::vector<std::string>& argu
   }
 }
 
-int drovex_main(int argc, char** argv) {
+int run_program(int argc, char** argv) {
   release_all();
   auto session = std::make_unique<SessionState>();
   session->program.sleep_milliseconds = real_sleep;
@@ -348,3 +350,5 @@ int drovex_main(int argc, char** argv) {
   }
   return end_run(std::move(session));
 }
+
+}  // namespace tolvix

@@ -9,6 +9,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 /// Runs one command line; `delay` is none or the script pause in seconds.
 void run_command(CommandContext& ctx, const char* line, const uint32_t* delay);
 
@@ -31,4 +33,6 @@ std::string shown_command_line(const SessionState& session, std::string_view lin
 std::string_view hidden_picture();
 
 /// The program: banner, loop chosen by the arguments, end of run. Returns the exit code.
-int drovex_main(int argc, char** argv);
+int run_program(int argc, char** argv);
+
+}  // namespace tolvix

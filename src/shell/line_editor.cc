@@ -13,6 +13,8 @@
 #include "language/completion.h"
 #include "language/matcher.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr int kHistoryLines = 1000;
@@ -223,3 +225,5 @@ std::unique_ptr<LineReader> make_line_reader(const ProgramValues& program, const
   }
   return std::make_unique<PlainLineReader>(program);
 }
+
+}  // namespace tolvix

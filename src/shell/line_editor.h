@@ -8,6 +8,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 /// The history file of the editing prompt, in the home folder.
 inline constexpr const char* kHistoryFileName = ".tolvix_history";
 
@@ -25,3 +27,5 @@ class LineReader {
 /// output are both terminals, else plain standard input. `root` is the grammar that completes the lines and
 /// finds the passwords to mask in the history.
 std::unique_ptr<LineReader> make_line_reader(const ProgramValues& program, const GrammarNode* root);
+
+}  // namespace tolvix

@@ -16,6 +16,8 @@
 
 #include "shell/driver.h"
 
+namespace tolvix {
+
 namespace {
 
 /// A command line of a reference file: "> " and the command, as the capture echoes it.
@@ -317,3 +319,5 @@ int run_regression_test(CommandContext& ctx) {
   program.command_delay_seconds = command_delay_seconds;
   return 0;
 }
+
+}  // namespace tolvix

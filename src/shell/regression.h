@@ -3,6 +3,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 /// The file-name slots of REGRESSION CAPTURE and TEST: one regression at a time. 0, or 1 after the message.
 int refuse_running_regression(CommandContext& ctx);
 
@@ -12,3 +14,5 @@ int start_capture(CommandContext& ctx);
 int end_capture(CommandContext& ctx);
 /// REGRESSION TEST file: replays the file's commands and compares their output.
 int run_regression_test(CommandContext& ctx);
+
+}  // namespace tolvix

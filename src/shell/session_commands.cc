@@ -11,6 +11,8 @@
 #include "session/checks.h"
 #include "shell/driver.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr const char* kDefaultPort = ":12301";
@@ -200,3 +202,5 @@ int show_time(CommandContext& ctx) {
   std::fprintf(ctx.state().program.standard_output, "\n%s", text);
   return 0;
 }
+
+}  // namespace tolvix

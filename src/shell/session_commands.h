@@ -3,6 +3,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 int select_manager(CommandContext& ctx);
 int show_manager(CommandContext& ctx);
 
@@ -16,3 +18,5 @@ int run_script_file(CommandContext& ctx);
 int pause_command(CommandContext& ctx);
 int exit_command(CommandContext& ctx);
 int show_time(CommandContext& ctx);
+
+}  // namespace tolvix

@@ -6,6 +6,8 @@
 #include "session/checks.h"
 #include "shell/session_commands.h"
 
+namespace tolvix {
+
 namespace {
 
 /// Every option keyword ends in the same action: the staged values apply only when the whole line matched.
@@ -85,3 +87,5 @@ int record_password(CommandContext& ctx) {
   copy_value_to_field(ctx, ctx.state().password);
   return 0;
 }
+
+}  // namespace tolvix

@@ -6,6 +6,8 @@
 
 #include "session/session.h"
 
+namespace tolvix {
+
 constexpr uint32_t kMaxCommandDelaySeconds = 300;
 constexpr uint32_t kMinDisplayWidth = 70;
 constexpr uint32_t kMaxDisplayWidth = 500;
@@ -42,3 +44,5 @@ int record_user_name(CommandContext& ctx);
 /// PASSWORD=secret of SELECT MANAGER, kept for the rest of the run. The password mask stands for
 /// the current password, so a replayed line that shows the mask keeps it.
 int record_password(CommandContext& ctx);
+
+}  // namespace tolvix

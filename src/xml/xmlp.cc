@@ -6,6 +6,8 @@
 
 #include "xml/xml_chars.h"
 
+namespace tolvix {
+
 namespace {
 
 // A reference that has no ";" by this length is not one of ours and stays in the text as it stands.
@@ -277,3 +279,5 @@ void XMLP::fail(std::string_view message) {
   m_lastError.assign("XMLP: ");
   m_lastError.append(message);
 }
+
+}  // namespace tolvix

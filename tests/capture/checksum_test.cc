@@ -16,6 +16,8 @@
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
 
+namespace tolvix {
+
 namespace {
 
 using test_support::CapturedStream;
@@ -269,3 +271,5 @@ TEST_F(ChecksumTest, ConsoleCaptureWithoutMarkersCannotBeValidated) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

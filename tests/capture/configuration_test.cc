@@ -20,6 +20,8 @@
 #include "shell/driver.h"
 #include "test_support/scratch_folder.h"
 
+namespace tolvix {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -541,3 +543,5 @@ TEST_F(CaptureDriverTest, ThirdControllerEndsTheRunWithoutLeavingAPartialStepFil
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -16,6 +16,8 @@
 #include "session/command_exchange.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 using capture_test::bridge_answer;
@@ -790,3 +792,5 @@ TEST_F(EmitterTest, MemberReadThatFailsFailsTheGroup) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

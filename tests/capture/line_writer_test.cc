@@ -9,6 +9,8 @@
 
 #include "capture_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 using capture_test::CapturedStream;
@@ -152,3 +154,5 @@ TEST(CleanComment, RemovesWhatTheCommentCheckRefuses) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -11,6 +11,8 @@
 #include "client_test_support.h"
 #include "loopback_server.h"
 
+namespace tolvix {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -382,3 +384,5 @@ TEST(CopyBufferExTest, CopiesOrRefuses) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

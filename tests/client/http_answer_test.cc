@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tolvix {
+
 namespace {
 
 struct FrameCase {
@@ -67,3 +69,5 @@ TEST(AnswerFramingTest, JudgementOfTheWholeAnswer) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -9,6 +9,8 @@
 #include "client/transport.h"
 #include "client_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 std::string BridgeRequest(const std::string& host, const std::string& user, const std::string& password) {
@@ -76,3 +78,5 @@ TEST(WrapReuseTest, WrappingLeavesTheRequestAsItWasSoAResendSendsTheSameBytes) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

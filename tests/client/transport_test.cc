@@ -9,6 +9,8 @@
 
 #include "client_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 std::string TextOf(const SString& text) {
@@ -289,3 +291,5 @@ TEST_F(AccessFileTest, ObjectRequestGetsTheBlockInsideItsBodyTag) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -17,6 +17,8 @@
 #include "test_support/answers.h"
 #include "test_support/captured_stream.h"
 
+namespace tolvix {
+
 namespace command_test {
 
 using test_support::CapturedStream;
@@ -248,3 +250,5 @@ class ScriptedCommandTest : public ::testing::Test {
 };
 
 }  // namespace command_test
+
+}  // namespace tolvix

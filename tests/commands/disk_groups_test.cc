@@ -8,6 +8,8 @@
 
 #include "commands/command_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 using namespace command_test;
@@ -173,3 +175,5 @@ TEST_F(DiskGroupCommandTest, ListGoesThroughTheBridgeAndShowThroughTheObjectInte
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -9,6 +9,8 @@
 
 #include "commands/command_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 using namespace command_test;
@@ -439,3 +441,5 @@ TEST_F(DrGroupCommandTest, ShowOfOneGroupReadsItThroughTheVersion32Bridge) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -10,6 +10,8 @@
 
 #include "commands/command_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 using namespace command_test;
@@ -126,3 +128,5 @@ TEST_F(FolderCommandTest, ListAndShowReadTheFolders) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -10,6 +10,8 @@
 
 #include "commands/command_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 using namespace command_test;
@@ -192,3 +194,5 @@ TEST_F(UnitCommandTest, HardwareCommandsNeedASystem) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -10,6 +10,8 @@
 
 #include "commands/command_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 using namespace command_test;
@@ -317,3 +319,5 @@ TEST_F(HostCommandTest, FindHostSearchesByAdapterWithoutASystem) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

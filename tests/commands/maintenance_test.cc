@@ -10,6 +10,8 @@
 
 #include "commands/command_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 using namespace command_test;
@@ -158,3 +160,5 @@ TEST_F(MaintenanceCommandTest, FailedExchangeFailsWithTheLibraryText) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -8,6 +8,8 @@
 
 #include "commands/command_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 using namespace command_test;
@@ -447,3 +449,5 @@ TEST_F(VdiskCommandTest, ListsShowsAndFindChooseTheirKind) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

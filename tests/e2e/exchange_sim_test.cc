@@ -12,6 +12,8 @@
 #include "session/session.h"
 #include "test_support/captured_stream.h"
 
+namespace tolvix {
+
 namespace {
 
 using e2e::SimServer;
@@ -162,3 +164,5 @@ TEST_F(ExchangeAgainstSim, RefusedCredentialsAreTheLibraryError) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -23,6 +23,8 @@
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
 
+namespace tolvix {
+
 namespace {
 
 using namespace e2e;
@@ -464,3 +466,5 @@ TEST_F(RequestLayerRetry, RestartingServerIsReportedDownAfterTheRetries) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

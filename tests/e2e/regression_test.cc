@@ -13,6 +13,8 @@
 #include "e2e/tolvix_process.h"
 #include "test_support/scratch_folder.h"
 
+namespace tolvix {
+
 namespace {
 
 const std::string kBannerText(kBanner);
@@ -186,3 +188,5 @@ TEST_F(CaptureValidateTest, FilesThatAreNoStepFiles) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

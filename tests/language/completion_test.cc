@@ -12,6 +12,8 @@
 #include "fixture_grammar.h"
 #include "shell/command_grammar.h"
 
+namespace tolvix {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -254,3 +256,5 @@ TEST(FormatCompletionList, ColumnsThenTheHelpText) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -6,6 +6,8 @@
 
 #include "language/matcher.h"
 
+namespace tolvix {
+
 namespace matcher_fixture {
 
 std::vector<std::string> events;
@@ -184,3 +186,5 @@ MatchResult Harness::match(const std::string& line, const GrammarNode* table) {
 }
 
 }  // namespace matcher_fixture
+
+}  // namespace tolvix

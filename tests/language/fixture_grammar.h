@@ -10,6 +10,8 @@
 #include "language/grammar_node.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace matcher_fixture {
 
 /// What the fixture's callbacks saw, in order: "ADD", "name=db01", "SIZE=10", "LIST=1,2,3".
@@ -66,3 +68,5 @@ class Harness {
 };
 
 }  // namespace matcher_fixture
+
+}  // namespace tolvix

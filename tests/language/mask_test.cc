@@ -7,6 +7,8 @@
 #include "fixture_grammar.h"
 #include "language/matcher.h"
 
+namespace tolvix {
+
 namespace {
 
 /// Callbacks run by the grammar below; a dry walk must run none of them.
@@ -141,3 +143,5 @@ TEST(MaskPasswords, DryWalkHidesWhatTheLiveWalkStores) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

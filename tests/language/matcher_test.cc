@@ -6,6 +6,8 @@
 #include "fixture_grammar.h"
 #include "language/matcher.h"
 
+namespace tolvix {
+
 namespace {
 
 using matcher_fixture::events;
@@ -309,3 +311,5 @@ TEST(MatchCommand, LineStartMarksWhereMatchingBegan) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -7,6 +7,8 @@
 #include "language/matcher.h"
 #include "language/syntax_help.h"
 
+namespace tolvix {
+
 namespace {
 
 using matcher_fixture::Harness;
@@ -175,3 +177,5 @@ TEST(HelpCommand, PrintsTheFixedTextAndSucceeds) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

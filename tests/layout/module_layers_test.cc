@@ -1,6 +1,7 @@
 // The modules of src/ form layers: every include of another module names one that the including module
 // links (PUBLIC for a header, PUBLIC or PRIVATE for a source), every module links exactly the modules it
-// includes, and the links form no circle. The module table is the one src/CMakeLists.txt writes.
+// includes, and the links form no circle; every file of a module lives in the program's namespace. The
+// module table is the one src/CMakeLists.txt writes.
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,25 @@ TEST_F(ModuleLayersTest, ClientLibraryAndXmlReaderIncludeNoOtherModule) {
     ASSERT_EQ(1u, table_.count(leaf)) << leaf;
     EXPECT_TRUE(table_.at(leaf).public_uses.empty() && table_.at(leaf).private_uses.empty()) << leaf;
     EXPECT_TRUE(cross_includes(leaf).empty()) << leaf;
+  }
+}
+
+TEST_F(ModuleLayersTest, EveryFileOfAModuleLivesInTheProgramNamespace) {
+  const std::regex opening(R"(^namespace tolvix(::\w+)* \{$)");
+  // A header that only gathers other headers declares nothing of its own.
+  const std::regex gathering(R"(^(\s*|#pragma once|//.*|#include .*)$)");
+  for (const auto& [module, uses] : table_) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(source_root() / module)) {
+      std::ifstream in(entry.path());
+      bool inside = false;
+      bool declares = false;
+      for (std::string line; !inside && std::getline(in, line);) {
+        inside = std::regex_match(line, opening);
+        declares = declares || !std::regex_match(line, gathering);
+      }
+      EXPECT_TRUE(inside || !declares)
+          << module << "/" << entry.path().filename().string() << " opens no namespace tolvix";
+    }
   }
 }
 

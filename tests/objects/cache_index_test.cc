@@ -9,6 +9,8 @@
 #include "objects/lookup.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 class CacheIndexTest : public ::testing::Test {
@@ -95,3 +97,5 @@ TEST_F(CacheIndexTest, EntryAppendedDirectlyCountsAsADuplicate) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

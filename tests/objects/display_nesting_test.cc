@@ -11,6 +11,8 @@
 #include "session/command_exchange.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr int kDepth = 200000;
@@ -50,3 +52,5 @@ TEST(DisplayNesting, DeeplyNestedCategoriesPrintTheInnermostFieldAtItsColumn) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

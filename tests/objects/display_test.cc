@@ -13,6 +13,8 @@
 #include "session/command_exchange.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 using namespace shell_test;
@@ -274,3 +276,5 @@ TEST_F(DisplayTest, LocateSwitchesTheLightOfTheNamedObjectWithoutDisplay) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

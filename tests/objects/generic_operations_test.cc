@@ -11,6 +11,8 @@
 #include "objects/objects_test_support.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 using namespace shell_test;
@@ -256,3 +258,5 @@ TEST_F(SafeDeleteTest, VirtualDiskNotPresentedIsDeletedUnasked) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

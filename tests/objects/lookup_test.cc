@@ -11,6 +11,8 @@
 #include "objects/objects_test_support.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 using namespace shell_test;
@@ -297,3 +299,5 @@ TEST_F(CacheDeathTest, EmptyNameFromTheServerEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -14,6 +14,8 @@
 #include "test_support/answers.h"
 #include "test_support/captured_stream.h"
 
+namespace tolvix {
+
 namespace shell_test {
 
 using test_support::CapturedFile;
@@ -61,3 +63,5 @@ class ScriptedSessionTest : public ::testing::Test {
 };
 
 }  // namespace shell_test
+
+}  // namespace tolvix

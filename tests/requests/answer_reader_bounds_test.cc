@@ -12,6 +12,8 @@
 #include "requests/answer_reader_test_support.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 using AnswerBoundsTest = AnswerTest;
@@ -44,3 +46,5 @@ TEST_F(AnswerBoundsTest, ArrayCountAtTheEndOfTheAnswerReadsNoElementAndMissesThe
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -11,6 +11,8 @@
 #include "session/command_exchange.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 /// One token as a line: "Name=value" for a field, "*" for a structural token, then its headings.
@@ -623,3 +625,5 @@ TEST_F(AnswerTest, EvaluateStatusWithoutAnswerTokens) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -11,6 +11,8 @@
 #include "session/command_exchange.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 /// A session whose messages are captured.
 class AnswerTest : public ::testing::Test {
  protected:
@@ -48,3 +50,5 @@ class AnswerTest : public ::testing::Test {
   char* buffer_ = nullptr;
   size_t buffer_size_ = 0;
 };
+
+}  // namespace tolvix

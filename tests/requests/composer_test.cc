@@ -7,6 +7,8 @@
 
 #include "requests/composer.h"
 
+namespace tolvix {
+
 namespace {
 
 const RequestTarget kTarget{"mgr.lab:12301", "admin", "s3cret"};
@@ -378,3 +380,5 @@ TEST(ObjectKinds, KindOutsideTheTableHasEmptyNames) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

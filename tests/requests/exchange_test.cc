@@ -12,6 +12,8 @@
 #include "session/session.h"
 #include "test_support/captured_stream.h"
 
+namespace tolvix {
+
 namespace {
 
 using test_support::CapturedStream;
@@ -330,3 +332,5 @@ TEST_F(ExchangeTest, WithoutASenderTheClientLibrarySends) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -14,6 +14,8 @@
 #include "requests/composer.h"
 #include "session/session.h"
 
+namespace tolvix {
+
 namespace {
 
 using Properties = std::vector<std::pair<std::string, std::string>>;
@@ -505,3 +507,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace tolvix

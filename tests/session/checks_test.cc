@@ -9,6 +9,8 @@
 #include "session/checks.h"
 #include "test_support/captured_stream.h"
 
+namespace tolvix {
+
 namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
@@ -408,3 +410,5 @@ TEST(SupportDeathTest, FatalExitPrintsWaitsForReturnAndExitsWithOne) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -10,6 +10,8 @@
 
 #include "session/tracked_memory.h"
 
+namespace tolvix {
+
 namespace {
 
 // One bookkeeping page records this many blocks.
@@ -155,3 +157,5 @@ TEST(TrackedMemoryDeathTest, AllocationFailureWithoutHandlerPrintsAndExitsWithOn
 }
 
 }  // namespace
+
+}  // namespace tolvix

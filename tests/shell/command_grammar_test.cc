@@ -28,6 +28,8 @@
 #include "shell/regression.h"
 #include "shell/session_commands.h"
 
+namespace tolvix {
+
 namespace {
 
 using A = CommandArea;
@@ -1637,3 +1639,5 @@ TEST(GrammarTables, DebugKeywordsAreHiddenAndExact) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

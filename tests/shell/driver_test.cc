@@ -16,6 +16,8 @@
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
 
+namespace tolvix {
+
 namespace {
 
 using test_support::CapturedStream;
@@ -656,3 +658,5 @@ TEST_F(ManagerTest, ShowManagerNamesAddressAndUserButNeverThePassword) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -21,6 +21,8 @@
 #include "shell/driver.h"
 #include "test_support/captured_stream.h"
 
+namespace tolvix {
+
 namespace {
 
 using test_support::CapturedStream;
@@ -428,3 +430,5 @@ TEST_F(RegressionTest, WorkFileHasAnUnguessableNameAndLeavesTheDirectoryAtOnce) 
 }
 
 }  // namespace
+
+}  // namespace tolvix

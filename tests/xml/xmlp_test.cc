@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolvix {
+
 namespace {
 
 // One line per element: its name, its attributes in braces and its value in brackets, children indented.
@@ -380,3 +382,5 @@ TEST(XmlpBounds, AnyByteAnywhereStaysInsideTheText) {
 }
 
 }  // namespace
+
+}  // namespace tolvix
