@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "language/drovex_matcher.h"
 #include "shell/drovex_manager.h"
 #include "shell/drovex_support.h"
 

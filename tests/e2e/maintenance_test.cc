@@ -324,6 +324,27 @@ TEST(MaintenanceEndToEnd, VexaFlagsSetTheLibraryTraceForEveryLaterRequest) {
   EXPECT_EQ(std::string::npos, trace.find("helmgate-demo"));
 }
 
+// With the traffic dump and the library's full trace on, neither the output nor the debug log holds any
+// password: not of lines that fail before it, not of the selection that works.
+TEST(MaintenanceEndToEnd, NoPasswordReachesTheOutputTheTrafficDumpOrTheDebugLog) {
+  MaintenanceSim sim("127.0.15.1");
+  ASSERT_TRUE(sim.ready());
+  const TolvixRun run =
+      run_tolvix({kNoOptionWaits, "DEBUG DUMP VEXA_FLAGS=111",
+                  "SELECT MANAGER " + sim.address() + " BOGUS PASSWORD=secret1",
+                  "SELECT MANAGER PASSWORD=secret4", select_manager(sim.address()), "REDISCOVER"},
+                 "", sim.scratch());
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ((std::vector<std::string>{discover(kAllSystems)}), sim.sent());
+  const std::string trace = file_text(sim.scratch() + "/EMClientAPIDebug.txt");
+  EXPECT_NE(std::string::npos, run.output.find("\nSend SOAP command:"));
+  EXPECT_NE(std::string::npos, trace.find(" ** Username password pair build for MD5 hashing ->"));
+  for (const std::string password : {"secret1", "secret4", "helmgate-demo"}) {
+    EXPECT_EQ(std::string::npos, run.output.find(password)) << password;
+    EXPECT_EQ(std::string::npos, trace.find(password)) << password;
+  }
+}
+
 TEST(MaintenanceEndToEnd, AreYouSureReportsTheAnswerAndNeverFails) {
   const std::string question =
       "\nThis is a test of the \"Are you sure\" capability of Tolvix\n\nAre you sure you wish to execute "

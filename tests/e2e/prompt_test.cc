@@ -341,6 +341,36 @@ TEST_F(PromptAtTerminal, HistoryOfAnEarlierRunIsRecalledAndAddedTo) {
   EXPECT_EQ(0600u, history_mode());
 }
 
+// The terminal shows a typed line as it was typed, so the caret points into it there; the history keeps
+// every line masked, also one that the matcher refuses before its password.
+TEST_F(PromptAtTerminal, CaretPointsIntoTheTypedLineAndTheHistoryMasksLinesThatFail) {
+  const std::string long_password = "SELECT MANAGER m1 PASSWORD=averyverylongsecret BOGUS";
+  const std::string early_failure = "SELECT MANAGER m1 BOGUS PASSWORD=secret1";
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  const size_t first_row = run.screen().cursor_row_index();
+  ASSERT_TRUE(run.enter(long_password)) << run.shown();
+  ASSERT_TRUE(run.enter(early_failure)) << run.shown();
+  const std::string syntax_error = "Error: Syntax error at or near here";
+  EXPECT_EQ((std::vector<std::string>{kPrompt + long_password, std::string(18 + 47, ' ') + "^", syntax_error,
+                                      kPrompt + early_failure, std::string(18 + 18, ' ') + "^", syntax_error,
+                                      kPrompt}),
+            run.rows_from(first_row));
+  run.type(kUp);
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt + "SELECT MANAGER m1 BOGUS PASSWORD=********")) << run.shown();
+  run.type(kUp);
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt + "SELECT MANAGER m1 PASSWORD=******** BOGUS")) << run.shown();
+  run.type(kKillLine);
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  run.type("EXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+  EXPECT_EQ(std::string(kHistoryHeader) +
+                "SELECT\\040MANAGER\\040m1\\040PASSWORD=********\\040BOGUS\n"
+                "SELECT\\040MANAGER\\040m1\\040BOGUS\\040PASSWORD=********\n"
+                "EXIT\n",
+            file_text(history_file()));
+}
+
 TEST_F(PromptAtTerminal, LineOfTheLimitIsRefusedAndItsRestReadAsTheNextLine) {
   const std::string kept = "!" + std::string(2046, 'A');
   const std::string too_long = "!" + std::string(2047, 'B');
