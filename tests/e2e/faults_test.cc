@@ -52,6 +52,9 @@ const std::string kInvalidResponse =
     "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR : The response sent by the "
     "server is invalid.\n";
 const std::string kServerDown = "\nError: Server currently down, stopped or restarting";
+const std::string kNoHttpAnswer =
+    "\nError: EMClientAPITNG error ->\nEMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR : Invalid Soap Server "
+    "Response.\n";
 
 /// The server's options that inject the fault rules.
 std::vector<std::string> fault_options(const std::vector<std::string>& faults) {
@@ -149,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The HTTP header arrives 50 ms before the body.
         OvercomeCase{"HeaderAndBodyInTwoWrites", "127.0.12.3", {"Create@1:split"}, {"ok"}},
         // A slow answer is waited for over several receive polls; the wait is the server's, 1.2 seconds.
-        OvercomeCase{"SlowAnswer", "127.0.12.4", {"Create@1:delay=1200"}, {"ok"}}),
+        OvercomeCase{"SlowAnswer", "127.0.12.4", {"Create@1:delay=1200"}, {"ok"}},
+        // Every answer in chunks of 100 bytes, with chunk extensions and a trailer, as proxies send them.
+        OvercomeCase{"AnswersInChunks", "127.0.12.5", {"all:chunked"}, {"ok"}}),
     [](const ::testing::TestParamInfo<OvercomeCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------
@@ -200,7 +205,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "127.0.12.14",
                     {"Create@1-2:close"},
                     kReceiveFailed,
-                    {"fault close", "fault close"}}),
+                    {"fault close", "fault close"}},
+        // Another service's banner and then silence: judged at once, though the program waits forever for
+        // a server that answers nothing at all; the next command gets a new connection.
+        FailureCase{"PeerThatIsNoHttpServer",
+                    "127.0.12.15",
+                    {"Create@1:banner"},
+                    kNoHttpAnswer,
+                    {"fault banner"}}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------
