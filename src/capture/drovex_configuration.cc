@@ -454,7 +454,8 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
   CaptureLineWriter writer(output, out);
   EmitterState emitters(writer, ctx.area().capture_wwn_mode);
   // A header that cannot be written ends the capture; the step file goes with it.
-  if (file && (!writer.write_comment("") || !writer.write_comment(kChecksumStartMarker))) return ended_early();
+  if (file && (!writer.write_comment("") || !writer.write_comment(kChecksumStartMarker)))
+    return ended_early();
   if (!write_header(writer, session, step, capture_date)) return ended_early();
 
   CaptureRun run{ctx, emitters, static_cast<bool>(file)};

@@ -128,7 +128,8 @@ bool AnswerIsChunked(std::string_view header) {
     const std::optional<std::string_view> value = FieldValue(line, "transfer-encoding");
     if (!value) return false;
     const size_t comma = value->rfind(',');
-    const std::string_view last = TrimmedBlanks(comma == std::string_view::npos ? *value : value->substr(comma + 1));
+    const std::string_view last =
+        TrimmedBlanks(comma == std::string_view::npos ? *value : value->substr(comma + 1));
     return last.size() == 7 && strncasecmp(last.data(), "chunked", 7) == 0;
   });
 }

@@ -55,8 +55,8 @@ class ChunkedBody {
   enum class Part { kSizeLine, kData, kDataEnd, kTrailer, kDone };
 
   Part part_ = Part::kSizeLine;
-  size_t read_;   ///< the next byte to read
-  size_t write_;  ///< the end of the data put together so far
+  size_t read_;           ///< the next byte to read
+  size_t write_;          ///< the end of the data put together so far
   size_t data_left_ = 0;  ///< bytes of the current chunk's data still to come
 };
 

@@ -108,8 +108,7 @@ int delete_system(CommandContext& ctx) {
   if (!names_selected_system(ctx)) return refuse_system_delete(ctx);
   // The name is the selected one; the system that carries it must be the selected one too, not another
   // system that took the name after this one was selected (renamed from another session).
-  const CacheEntry* system =
-      lookup_object_bridge(ctx, ObjectKind::Systems, *ctx.area().object_name, false);
+  const CacheEntry* system = lookup_object_bridge(ctx, ObjectKind::Systems, *ctx.area().object_name, false);
   if (!system) return 1;
   if (system->id != *ctx.state().system_id) return refuse_system_delete(ctx);
   const std::string id = system->id;

@@ -176,8 +176,10 @@ TEST_F(ExchangeTest, PeerThatIsNoHttpServerEndsTheExchangeAtOnce) {
                         {banner, one_byte, Reply({ServerAnswer("<after/>")})});
   ASSERT_TRUE(server.listening());
   const auto started = std::chrono::steady_clock::now();
-  Send(BridgeRequest(test_address::kNotHttp), EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
-  Send(BridgeRequest(test_address::kNotHttp), EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(BridgeRequest(test_address::kNotHttp),
+       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(BridgeRequest(test_address::kNotHttp),
+       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
   // Neither is resent; each failed command leaves its connection to be discarded.
   EXPECT_EQ("<after/>", Send(BridgeRequest(test_address::kNotHttp)));
@@ -187,7 +189,8 @@ TEST_F(ExchangeTest, PeerThatIsNoHttpServerEndsTheExchangeAtOnce) {
 
 TEST_F(ExchangeTest, ChunkedAnswerIsPutTogetherAndTheConnectionKept) {
   const std::string body = ServerAnswerBody(kInnerAnswer);
-  const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string header =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
   // Chunk boundaries inside the declaration and the payload; piece boundaries inside a size line and
   // inside the trailer.
   const std::string first = body.substr(0, 3);

@@ -57,7 +57,8 @@ const std::string kInvalidResponse =
     "server is invalid.\n";
 const std::string kServerDown = "\nError: Server currently down, stopped or restarting";
 const std::string kNoHttpAnswer =
-    "\nError: EMClientAPITNG error ->\nEMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR : Invalid Soap Server "
+    "\nError: EMClientAPITNG error ->\nEMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR : Invalid Soap "
+    "Server "
     "Response.\n";
 
 /// The server's options that inject the fault rules.
@@ -212,11 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"fault close", "fault close"}},
         // Another service's banner and then silence: judged at once, though the program waits forever for
         // a server that answers nothing at all; the next command gets a new connection.
-        FailureCase{"PeerThatIsNoHttpServer",
-                    "127.0.12.15",
-                    {"Create@1:banner"},
-                    kNoHttpAnswer,
-                    {"fault banner"}}),
+        FailureCase{
+            "PeerThatIsNoHttpServer", "127.0.12.15", {"Create@1:banner"}, kNoHttpAnswer, {"fault banner"}}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------
@@ -361,7 +359,8 @@ void write_earlier_capture(const std::string& folder) {
 
 const std::string kOverwriteQuestion =
     "\nThe following file(s) already exist:\n   lisbon_Step1A.txt\n   lisbon_Step1B.txt\n   lisbon_Step1C.txt"
-    "\n   lisbon_Step2.txt\n\nThe above file(s) will be overwritten if you continue\n\nAre you sure you wish to "
+    "\n   lisbon_Step2.txt\n\nThe above file(s) will be overwritten if you continue\n\nAre you sure you wish "
+    "to "
     "execute this command?\nIf so, type \"Yes\" (Note: case sensitive) ";
 
 TEST(CaptureFaults, FailedStepAfterAnEarlierCaptureNamesTheFilesItLeaves) {
@@ -370,7 +369,8 @@ TEST(CaptureFaults, FailedStepAfterAnEarlierCaptureNamesTheFilesItLeaves) {
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   write_earlier_capture(sim.scratch());
   const std::vector<Step> steps = {
-      {kCapture, kOverwriteQuestion + kCaptureStart + "\nGenerating file lisbon_Step1A.txt\n................." +
+      {kCapture, kOverwriteQuestion + kCaptureStart +
+                     "\nGenerating file lisbon_Step1A.txt\n................." +
                      "\n    CAPTURE CONFIGURATION Step1A complete and successful" +
                      "\nGenerating file lisbon_Step1B.txt\n.." + kPermissionDenied +
                      "\n    CAPTURE CONFIGURATION Step1B failed" +
@@ -412,8 +412,9 @@ TEST_P(CaptureStopped, InTheMiddleOfAStepLeavesNoFileOfTheStep) {
 
   const auto reads = [&sim]() {
     const std::vector<std::string> operations = sim.operations();
-    return std::count_if(operations.begin(), operations.end(),
-                         [](const std::string& operation) { return operation.rfind("getproperties", 0) == 0; });
+    return std::count_if(operations.begin(), operations.end(), [](const std::string& operation) {
+      return operation.rfind("getproperties", 0) == 0;
+    });
   };
   ASSERT_TRUE(eventually([&]() { return reads() >= 10; }));
   // The step writes its temporary file; the earlier capture's file of the step is gone already.

@@ -277,8 +277,8 @@ TEST_F(SystemsTest, SetSystemNameRefusedByTheServerKeepsTheSelectionsName) {
   const std::string refusal = "\nError: Only the selected system may be deleted";
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Alpha") +
                 echo("Alpha", "SET SYSTEM Alpha NAME=Bravo") +
-                "\nError: A storage system named Bravo already exists" + echo("Alpha", "DELETE SYSTEM Bravo") +
-                refusal + echo("Alpha", "LS SYSTEM") +
+                "\nError: A storage system named Bravo already exists" +
+                echo("Alpha", "DELETE SYSTEM Bravo") + refusal + echo("Alpha", "LS SYSTEM") +
                 "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  " + kUninitialized,
             run({"SELECT SYSTEM Alpha", "SET SYSTEM Alpha NAME=Bravo", "DELETE SYSTEM Bravo", "LS SYSTEM"}));
 }
@@ -302,8 +302,8 @@ TEST_F(SystemsTest, DeleteSystemIsRefusedWhenAnotherSystemNowCarriesTheSelectedN
                 "\nAlpha> " + kEndOfInput,
             deleting.output);
   // The system that now carries the name still has its virtual disk: nothing was deleted.
-  EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Alpha") +
-                echo("Alpha", "LS VDISK") + "\nVdisks available on this Cell:\n  \\Virtual Disks\\vd1\\ACTIVE",
+  EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Alpha") + echo("Alpha", "LS VDISK") +
+                "\nVdisks available on this Cell:\n  \\Virtual Disks\\vd1\\ACTIVE",
             run({"SELECT SYSTEM Alpha", "LS VDISK"}));
 }
 

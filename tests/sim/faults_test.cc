@@ -164,8 +164,8 @@ TEST(Faults, BannerInPlaceOfAnAnswerAndNothingMore) {
   ASSERT_TRUE(server.start({"--address", test_address(29), "--fault", "1:banner"}));
   Connection c;
   ASSERT_TRUE(c.open(test_address(29)));
-  ASSERT_TRUE(c.send_raw(http_request(transport_body(storagecell_list()), basic_credential(kDemoUser, kDemoPassword),
-                                      "mgr:12301")));
+  ASSERT_TRUE(c.send_raw(http_request(transport_body(storagecell_list()),
+                                      basic_credential(kDemoUser, kDemoPassword), "mgr:12301")));
   EXPECT_EQ("SSH-2.0-OpenSSH_9.2p1 helmgate-sim\r\n", c.read_until_end("\r\n"));
   // Nothing follows, and the connection stays open, as a service waiting for its own protocol keeps it.
   EXPECT_FALSE(c.read_answer(Milliseconds(300)).complete);
@@ -213,12 +213,12 @@ Chunks take_chunks(const std::string& body) {
 
 TEST(Faults, ChunkedAnswerCarriesExtensionsAndATrailer) {
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--address", test_address(30), "--fault", "1:chunked", "--fault", "2:chunked",
-                            "--fault", "2:split"}));
+  ASSERT_TRUE(server.start(
+      {"--address", test_address(30), "--fault", "1:chunked", "--fault", "2:chunked", "--fault", "2:split"}));
   Connection c;
   ASSERT_TRUE(c.open(test_address(30)));
-  const std::string request =
-      http_request(transport_body(storagecell_list()), basic_credential(kDemoUser, kDemoPassword), "mgr:12301");
+  const std::string request = http_request(transport_body(storagecell_list()),
+                                           basic_credential(kDemoUser, kDemoPassword), "mgr:12301");
   std::vector<std::string> bodies;
   // The second answer is also split: its header goes out 50 ms before its chunks.
   for (int i = 0; i < 2; ++i) {
