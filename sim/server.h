@@ -3,6 +3,7 @@
 #include <event2/event.h>
 #include <event2/http.h>
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <optional>
@@ -55,6 +56,7 @@ class Server {
     evhttp_request* request = nullptr;
     std::string body;
     bool split = false;
+    bool chunked = false;
     bool header_sent = false;
     EventPointer timer;
   };
@@ -66,7 +68,12 @@ class Server {
   void reply(evhttp_request* request, int code, const char* reason, const std::string& body,
              const char* type);
   void reply_unauthorized(evhttp_request* request);
-  void send_later(evhttp_request* request, std::string body, int delay_ms, bool split);
+  void send_later(evhttp_request* request, std::string body, int delay_ms, bool split, bool chunked);
+  /// Sends the status line and the header of an element-manager answer: with its length, or announcing
+  /// chunks.
+  void start_answer(evhttp_request* request, std::size_t length, bool chunked);
+  /// Sends the body after start_answer, whole or in chunks, and ends the answer.
+  void finish_answer(evhttp_request* request, const std::string& body, bool chunked);
   void advance(Pending* pending);
   void flush_pending();
   void save();

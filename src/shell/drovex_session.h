@@ -126,6 +126,9 @@ struct CommandArea {
   Text log_destination_disk_group;
   uint32_t capture_start_step = 0;
   uint32_t capture_wwn_mode = 0;
+  /// What a fatal stop during the command prints before "Press return to exit": what the command leaves
+  /// unfinished. Composed beforehand, since a stop for want of memory can compose nothing.
+  std::string fatal_stop_note;
 };
 
 /// The one session record of the run.

@@ -34,6 +34,7 @@ void fatal_exit(SessionState& session, std::string_view message) {
   std::FILE* out = session.program.output_stream;
   std::fwrite(message.data(), 1, message.size(), out);
   release_all();
+  std::fputs(session.command_area.fatal_stop_note.c_str(), out);
   std::fputs("\n\nPress return to exit", out);
   std::fflush(out);
   std::fgetc(session.program.standard_input);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -164,6 +165,52 @@ TEST_F(ExchangeTest, AnswersWithoutXmlAreRefusals) {
   // No refusal is sent again; each failed command leaves its connection to be discarded.
   EXPECT_EQ(5u, server.requests().size());
   EXPECT_TRUE(delays_.empty());
+}
+
+TEST_F(ExchangeTest, PeerThatIsNoHttpServerEndsTheExchangeAtOnce) {
+  // Another service on the port greets with its banner and waits: the exchange does not wait with it for
+  // the end of an HTTP header (here a time-out of five seconds; the program itself waits forever).
+  ScriptedReply banner = Reply({"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n"});
+  ScriptedReply one_byte = Reply({"S", "SH-2.0-OpenSSH_9.2p1\r\n"});
+  LoopbackServer server(test_address::kNotHttp, kTestPort,
+                        {banner, one_byte, Reply({ServerAnswer("<after/>")})});
+  ASSERT_TRUE(server.listening());
+  const auto started = std::chrono::steady_clock::now();
+  Send(BridgeRequest(test_address::kNotHttp),
+       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(BridgeRequest(test_address::kNotHttp),
+       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  // Neither is resent; each failed command leaves its connection to be discarded.
+  EXPECT_EQ("<after/>", Send(BridgeRequest(test_address::kNotHttp)));
+  EXPECT_EQ(3, server.connections());
+  EXPECT_EQ(3u, server.requests().size());
+}
+
+TEST_F(ExchangeTest, ChunkedAnswerIsPutTogetherAndTheConnectionKept) {
+  const std::string body = ServerAnswerBody(kInnerAnswer);
+  const std::string header =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
+  // Chunk boundaries inside the declaration and the payload; piece boundaries inside a size line and
+  // inside the trailer.
+  const std::string first = body.substr(0, 3);
+  const std::string second = body.substr(3, 100);
+  const std::string third = body.substr(103);
+  char sizes[64];
+  std::snprintf(sizes, sizeof sizes, "%zx|%zx;ext=\"1\"|%zx", first.size(), second.size(), third.size());
+  const std::string size_lines(sizes);
+  const size_t bar = size_lines.find('|');
+  const size_t second_bar = size_lines.find('|', bar + 1);
+  ScriptedReply chunked =
+      Reply({header + size_lines.substr(0, bar) + "\r\n" + first + "\r\n" + size_lines.substr(bar + 1, 2),
+             size_lines.substr(bar + 3, second_bar - bar - 3) + "\r\n" + second + "\r\n" +
+                 size_lines.substr(second_bar + 1) + "\r\n" + third + "\r\n0\r\nX-Tr",
+             "ace: done\r\n\r\n"});
+  LoopbackServer server(test_address::kChunked, kTestPort, {chunked, Reply({ServerAnswer("<next/>")})});
+  ASSERT_TRUE(server.listening());
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kChunked)));
+  EXPECT_EQ("<next/>", Send(BridgeRequest(test_address::kChunked)));
+  EXPECT_EQ(1, server.connections());
 }
 
 TEST_F(ExchangeTest, KeepAliveConnectionClosedByTheServerIsRepairedWithinTheCommand) {

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/exchange.h"
@@ -52,6 +56,10 @@ const std::string kInvalidResponse =
     "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR : The response sent by the "
     "server is invalid.\n";
 const std::string kServerDown = "\nError: Server currently down, stopped or restarting";
+const std::string kNoHttpAnswer =
+    "\nError: EMClientAPITNG error ->\nEMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR : Invalid Soap "
+    "Server "
+    "Response.\n";
 
 /// The server's options that inject the fault rules.
 std::vector<std::string> fault_options(const std::vector<std::string>& faults) {
@@ -149,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The HTTP header arrives 50 ms before the body.
         OvercomeCase{"HeaderAndBodyInTwoWrites", "127.0.12.3", {"Create@1:split"}, {"ok"}},
         // A slow answer is waited for over several receive polls; the wait is the server's, 1.2 seconds.
-        OvercomeCase{"SlowAnswer", "127.0.12.4", {"Create@1:delay=1200"}, {"ok"}}),
+        OvercomeCase{"SlowAnswer", "127.0.12.4", {"Create@1:delay=1200"}, {"ok"}},
+        // Every answer in chunks of 100 bytes, with chunk extensions and a trailer, as proxies send them.
+        OvercomeCase{"AnswersInChunks", "127.0.12.5", {"all:chunked"}, {"ok"}}),
     [](const ::testing::TestParamInfo<OvercomeCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------
@@ -200,7 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "127.0.12.14",
                     {"Create@1-2:close"},
                     kReceiveFailed,
-                    {"fault close", "fault close"}}),
+                    {"fault close", "fault close"}},
+        // Another service's banner and then silence: judged at once, though the program waits forever for
+        // a server that answers nothing at all; the next command gets a new connection.
+        FailureCase{
+            "PeerThatIsNoHttpServer", "127.0.12.15", {"Create@1:banner"}, kNoHttpAnswer, {"fault banner"}}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------
@@ -336,6 +350,89 @@ TEST(CaptureFaults, FailedLaterStepKeepsTheEarlierFilesWhole) {
   EXPECT_EQ(lisbon_output(sim, steps), run.output);
   EXPECT_EQ(std::vector<std::string>{"lisbon_Step1A.txt"}, step_files(sim.scratch()));
 }
+
+/// Step files of an earlier capture of Lisbon in `folder`, for the steps before Step3.
+void write_earlier_capture(const std::string& folder) {
+  for (const char* step : {"Step1A", "Step1B", "Step1C", "Step2"})
+    std::ofstream(folder + "/lisbon_" + step + ".txt") << "! the earlier " << step << "\n";
+}
+
+const std::string kOverwriteQuestion =
+    "\nThe following file(s) already exist:\n   lisbon_Step1A.txt\n   lisbon_Step1B.txt\n   lisbon_Step1C.txt"
+    "\n   lisbon_Step2.txt\n\nThe above file(s) will be overwritten if you continue\n\nAre you sure you wish "
+    "to "
+    "execute this command?\nIf so, type \"Yes\" (Note: case sensitive) ";
+
+TEST(CaptureFaults, FailedStepAfterAnEarlierCaptureNamesTheFilesItLeaves) {
+  // The tenth property read is the second virtual disk of Step1B.
+  FaultySim sim("127.0.12.44", {"getproperties@10:unauthorized"});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  write_earlier_capture(sim.scratch());
+  const std::vector<Step> steps = {
+      {kCapture, kOverwriteQuestion + kCaptureStart +
+                     "\nGenerating file lisbon_Step1A.txt\n................." +
+                     "\n    CAPTURE CONFIGURATION Step1A complete and successful" +
+                     "\nGenerating file lisbon_Step1B.txt\n.." + kPermissionDenied +
+                     "\n    CAPTURE CONFIGURATION Step1B failed" +
+                     "\n    Step files of an earlier capture remain: lisbon_Step1C.txt, lisbon_Step2.txt"},
+      {"CAPTURE VALIDATE lisbon_Step1A.txt", "\nUnmodified CAPTURE script between checksum start and end"}};
+
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim, steps), "Yes\n", sim.scratch());
+
+  EXPECT_EQ(lisbon_output(sim, steps), run.output);
+  // The earlier Step1B went when the new one started; the new one did not complete.
+  EXPECT_EQ((std::vector<std::string>{"lisbon_Step1A.txt", "lisbon_Step1C.txt", "lisbon_Step2.txt"}),
+            step_files(sim.scratch()));
+  EXPECT_EQ("! the earlier Step1C\n", file_text(sim.scratch() + "/lisbon_Step1C.txt"));
+}
+
+/// Waits (at most 20 seconds) until `done` holds.
+template <typename Done>
+bool eventually(Done done) {
+  for (int tries = 0; tries < 400; ++tries) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+class CaptureStopped : public ::testing::TestWithParam<int> {};
+
+TEST_P(CaptureStopped, InTheMiddleOfAStepLeavesNoFileOfTheStep) {
+  const int signal = GetParam();
+  struct sigaction current {};
+  sigaction(signal, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) GTEST_SKIP() << "the signal is ignored where the tests run";
+  // The second virtual disk of Step1B is answered only after a minute: the step waits for it.
+  FaultySim sim(signal == SIGINT ? "127.0.12.45" : "127.0.12.46", {"getproperties@10:delay=60000"});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  write_earlier_capture(sim.scratch());
+  TolvixProcess program(lisbon_arguments(sim, {{kCapture, ""}}), sim.scratch());
+  program.write_input("Yes\n");
+
+  const auto reads = [&sim]() {
+    const std::vector<std::string> operations = sim.operations();
+    return std::count_if(operations.begin(), operations.end(), [](const std::string& operation) {
+      return operation.rfind("getproperties", 0) == 0;
+    });
+  };
+  ASSERT_TRUE(eventually([&]() { return reads() >= 10; }));
+  // The step writes its temporary file; the earlier capture's file of the step is gone already.
+  const std::vector<std::string> writing = step_files(sim.scratch());
+  ASSERT_EQ(4u, writing.size());
+  EXPECT_EQ(0u, writing[1].rfind("lisbon_Step1B.txt.", 0));
+  kill(program.pid(), signal);
+  const TolvixRun run = program.finish();
+
+  EXPECT_EQ(128 + signal, run.exit_code);
+  EXPECT_EQ((std::vector<std::string>{"lisbon_Step1A.txt", "lisbon_Step1C.txt", "lisbon_Step2.txt"}),
+            step_files(sim.scratch()));
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureFaults, CaptureStopped, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& row) {
+                           return std::string(row.param == SIGINT ? "ByInterrupt" : "ByTermination");
+                         });
 
 TEST(CaptureFaults, OvercomeFaultsLeaveTheFilesAsWithoutThem) {
   FaultySim clean("127.0.12.42", {});

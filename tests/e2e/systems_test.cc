@@ -271,13 +271,40 @@ TEST_F(SystemsTest, SetSystemNameRenamesTheSelectionOnlyWhenItNamesIt) {
                  "SET SYSTEM Nowhere NAME=Echo", "SET SYSTEM Delta NAME=a\\b", "SHOW SYSTEM Delta"}));
 }
 
-TEST_F(SystemsTest, SetSystemNameRefusedByTheServerStillRenamesTheSelection) {
+TEST_F(SystemsTest, SetSystemNameRefusedByTheServerKeepsTheSelectionsName) {
   start_server(14);
+  // The selection keeps its name, so the other system's name is no way to delete the other system.
+  const std::string refusal = "\nError: Only the selected system may be deleted";
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Alpha") +
                 echo("Alpha", "SET SYSTEM Alpha NAME=Bravo") +
-                "\nError: A storage system named Bravo already exists" + echo("Bravo", "LS SYSTEM") +
+                "\nError: A storage system named Bravo already exists" +
+                echo("Alpha", "DELETE SYSTEM Bravo") + refusal + echo("Alpha", "LS SYSTEM") +
                 "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  " + kUninitialized,
-            run({"SELECT SYSTEM Alpha", "SET SYSTEM Alpha NAME=Bravo", "LS SYSTEM"}));
+            run({"SELECT SYSTEM Alpha", "SET SYSTEM Alpha NAME=Bravo", "DELETE SYSTEM Bravo", "LS SYSTEM"}));
+}
+
+TEST_F(SystemsTest, DeleteSystemIsRefusedWhenAnotherSystemNowCarriesTheSelectedName) {
+  start_server(19);
+  TolvixProcess selecting({}, {});
+  selecting.write_input(select_manager() + "\nSELECT SYSTEM Alpha\n");
+  const std::string selected = kBannerText + "\nNoSystemSelected> \nNoSystemSelected> \nAlpha> ";
+  ASSERT_EQ(selected, selecting.read_until(selected));
+
+  // Meanwhile another session gives Alpha another name and Bravo the name Alpha.
+  const TolvixRun renaming =
+      run_tolvix({select_manager(), "SET SYSTEM Alpha NAME=Zulu", "SET SYSTEM Bravo NAME=Alpha"});
+  ASSERT_EQ(0, renaming.exit_code);
+
+  selecting.write_input("DELETE SYSTEM Alpha\nLS SYSTEM\n");
+  const TolvixRun deleting = selecting.finish();
+  EXPECT_EQ(selected + "\nError: Only the selected system may be deleted\nAlpha> " +
+                "\nSystems available on this Manager:\n  Alpha\n  " + kUninitialized + "\n  Zulu" +
+                "\nAlpha> " + kEndOfInput,
+            deleting.output);
+  // The system that now carries the name still has its virtual disk: nothing was deleted.
+  EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Alpha") + echo("Alpha", "LS VDISK") +
+                "\nVdisks available on this Cell:\n  \\Virtual Disks\\vd1\\ACTIVE",
+            run({"SELECT SYSTEM Alpha", "LS VDISK"}));
 }
 
 TEST_F(SystemsTest, DeleteSystemIsRefusedForAnythingButTheSelectedSystem) {

@@ -159,6 +159,100 @@ TEST(Faults, DropIdleClosesAKeptConnection) {
   EXPECT_TRUE(c.closed_by_peer(Milliseconds(3000)));
 }
 
+TEST(Faults, BannerInPlaceOfAnAnswerAndNothingMore) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--address", test_address(29), "--fault", "1:banner"}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(29)));
+  ASSERT_TRUE(c.send_raw(http_request(transport_body(storagecell_list()),
+                                      basic_credential(kDemoUser, kDemoPassword), "mgr:12301")));
+  EXPECT_EQ("SSH-2.0-OpenSSH_9.2p1 helmgate-sim\r\n", c.read_until_end("\r\n"));
+  // Nothing follows, and the connection stays open, as a service waiting for its own protocol keeps it.
+  EXPECT_FALSE(c.read_answer(Milliseconds(300)).complete);
+  EXPECT_FALSE(c.closed_by_peer(Milliseconds(100)));
+  Connection next;
+  ASSERT_TRUE(next.open(test_address(29)));
+  EXPECT_EQ(200, next.exchange(storagecell_list()).code);
+}
+
+/// A chunked body taken apart: the size lines, the data put together, the trailer lines.
+struct Chunks {
+  std::vector<std::string> size_lines;
+  std::string data;
+  std::vector<std::string> trailer;
+  bool whole = false;
+};
+
+Chunks take_chunks(const std::string& body) {
+  Chunks chunks;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t line_end = body.find("\r\n", at);
+    if (line_end == std::string::npos) return chunks;
+    const std::string line = body.substr(at, line_end - at);
+    at = line_end + 2;
+    chunks.size_lines.push_back(line);
+    const std::size_t size = std::stoul(line, nullptr, 16);
+    if (size == 0) break;
+    chunks.data += body.substr(at, size);
+    at += size;
+    if (body.compare(at, 2, "\r\n") != 0) return chunks;
+    at += 2;
+  }
+  for (;;) {
+    const std::size_t line_end = body.find("\r\n", at);
+    if (line_end == std::string::npos) return chunks;
+    const std::string line = body.substr(at, line_end - at);
+    at = line_end + 2;
+    if (line.empty()) break;
+    chunks.trailer.push_back(line);
+  }
+  chunks.whole = at == body.size();
+  return chunks;
+}
+
+TEST(Faults, ChunkedAnswerCarriesExtensionsAndATrailer) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start(
+      {"--address", test_address(30), "--fault", "1:chunked", "--fault", "2:chunked", "--fault", "2:split"}));
+  Connection c;
+  ASSERT_TRUE(c.open(test_address(30)));
+  const std::string request = http_request(transport_body(storagecell_list()),
+                                           basic_credential(kDemoUser, kDemoPassword), "mgr:12301");
+  std::vector<std::string> bodies;
+  // The second answer is also split: its header goes out 50 ms before its chunks.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(c.send_raw(request));
+    // Read until the empty line after the last chunk's trailer.
+    std::string raw;
+    for (std::string more; (more = c.read_until_end("\r\n\r\n")).size() > 0;) {
+      raw += more;
+      const std::size_t last = raw.find("\r\n0\r\n");
+      if (last != std::string::npos && raw.find("\r\n\r\n", last) == raw.size() - 4) break;
+    }
+    const std::size_t head_end = raw.find("\r\n\r\n");
+    ASSERT_NE(std::string::npos, head_end);
+    const std::string head = raw.substr(0, head_end);
+    EXPECT_EQ(0u, head.find("HTTP/1.1 200 OK"));
+    EXPECT_NE(std::string::npos, head.find("Transfer-Encoding: chunked"));
+    EXPECT_EQ(std::string::npos, head.find("Content-Length"));
+    const Chunks chunks = take_chunks(raw.substr(head_end + 4));
+    ASSERT_TRUE(chunks.whole);
+    ASSERT_GE(chunks.size_lines.size(), 3u) << "the answer comes in several chunks";
+    EXPECT_EQ("64;chunk=1", chunks.size_lines.front());
+    EXPECT_EQ("0", chunks.size_lines.back());
+    EXPECT_EQ(std::vector<std::string>{"X-Helmgate-Chunks: " + std::to_string(chunks.size_lines.size() - 1)},
+              chunks.trailer);
+    bodies.push_back(chunks.data);
+  }
+  // The connection stays usable; the data is the answer as it comes without chunks.
+  const HttpAnswer plain = c.exchange(storagecell_list());
+  ASSERT_TRUE(plain.complete);
+  EXPECT_EQ(plain.body, bodies[0]);
+  EXPECT_EQ(plain.body, bodies[1]);
+}
+
 TEST(Faults, RulesCountTheirOwnOperationAndFaultedChangesChangeNothing) {
   TempDir dir;
   ServerProcess server;

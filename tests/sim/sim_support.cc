@@ -214,6 +214,16 @@ HttpAnswer Connection::read_answer(std::chrono::milliseconds limit) {
   return answer;
 }
 
+std::string Connection::read_until_end(const std::string& end, std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  std::string data = std::move(pending_);
+  pending_.clear();
+  while (!(data.size() >= end.size() && data.compare(data.size() - end.size(), end.size(), end) == 0)) {
+    if (!read_some(fd_, data, deadline)) break;
+  }
+  return data;
+}
+
 bool Connection::closed_by_peer(std::chrono::milliseconds limit) {
   pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, static_cast<int>(limit.count())) <= 0) return false;

@@ -76,6 +76,9 @@ class Connection {
   bool send_raw(const std::string& bytes);
   /// Reads one answer (headers and Content-Length body) within the time limit.
   HttpAnswer read_answer(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  /// Reads raw bytes until they end with `end` or the limit passes; what was read.
+  std::string read_until_end(const std::string& end,
+                             std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   /// True when the server closed the connection (reads end of file within the limit).
   bool closed_by_peer(std::chrono::milliseconds limit);
   /// Sends a payload wrapped in the transport call with the given credentials and reads the answer.
