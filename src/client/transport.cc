@@ -302,8 +302,8 @@ void AppendUnescaped(std::string& out, std::string_view text) {
 
 /// The whole wrapped request around the request's payload.
 EMClientAPIError ComposeWrapped(std::string_view request, std::string_view host, std::string_view port,
-                                std::string_view authorization, const std::optional<std::string>& local_address,
-                                std::string& wrapped) {
+                                std::string_view authorization,
+                                const std::optional<std::string>& local_address, std::string& wrapped) {
   // Kept from request to request, so its block is reused; it holds no credentials.
   static std::string payload;
   payload.clear();

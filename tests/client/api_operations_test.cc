@@ -58,8 +58,9 @@ TEST(LibraryVersionTest, VersionAndBuildDate) {
 }
 
 TEST_F(ApiOperationsTest, ElementManagerVersionGoesToPort12301) {
-  LoopbackServer server({Reply("<Envelope><Header><version>3.00</version></Header><Body><emversion>5.10.0"
-                               "</emversion><embuild>b0042</embuild></Body></Envelope>")});
+  LoopbackServer server(
+      {Reply("<Envelope><Header><version>3.00</version></Header><Body><emversion>5.10.0"
+             "</emversion><embuild>b0042</embuild></Body></Envelope>")});
   ASSERT_TRUE(server.listening());
   char version[kEMVersionBufferSize];
   char build[kEMVersionBufferSize];
@@ -171,13 +172,13 @@ TEST_F(ApiOperationsTest, StartWithAnUnknownDiskSendsNothing) {
             EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p",
                                             "\\Hardware\\Rack 1\\Disk 001,Disk 9", "S1", description));
   EXPECT_EQ(1u, server.requests().size());
-  EXPECT_EQ(
-      EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR,
-      EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p", nullptr, "S1", description));
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR,
+            EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p", nullptr, "S1", description));
 }
 
 TEST_F(ApiOperationsTest, StopHandsOutTheRefusal) {
-  LoopbackServer server({Reply("<version>3.2</version><statuscode>7</statuscode><statusdescription>Refused</statusdescription>"
+  LoopbackServer server(
+      {Reply("<version>3.2</version><statuscode>7</statuscode><statusdescription>Refused</statusdescription>"
              "<statuscode>7</statuscode><statusdescription>No exercise running</statusdescription>")});
   ASSERT_TRUE(server.listening());
   std::unique_ptr<char[]> description;

@@ -191,10 +191,8 @@ TEST_F(ExchangeTest, AnswerWithoutLengthEndsWhereTheServerCloses) {
   page.close_after = true;
   LoopbackServer server({header_only, page});
   ASSERT_TRUE(server.listening());
-  Send(BridgeRequest(server.address()),
-       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
-  Send(BridgeRequest(server.address()),
-       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
   EXPECT_EQ(2u, server.requests().size());
 }
 

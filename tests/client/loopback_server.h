@@ -12,7 +12,6 @@
 
 #include "test_support/loopback_address.h"
 
-
 /// The port the library keeps alive and sends its fixed requests to.
 inline constexpr uint16_t kTestPort = loopback::kManagerPort;
 

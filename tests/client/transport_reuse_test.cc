@@ -72,9 +72,11 @@ TEST(WrapReuseTest, WrappingLeavesTheRequestAsItWasSoAResendSendsTheSameBytes) {
     SMessage request(text.c_str());
     std::string first;
     std::string second;
-    ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, first)) << text;
+    ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, first))
+        << text;
     EXPECT_EQ(text, request.Text());
-    ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, second)) << text;
+    ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, second))
+        << text;
     EXPECT_EQ(first, second) << text;
   }
 }
