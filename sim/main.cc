@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     return fail(error);
   if (options.exit_with_parent) {
     // The parent's end sends SIGTERM, which ends the server as an interrupt does. A parent that ended
-    // before the request was made has handed the server on: it ends at once.
+    // after start-up began but before the request was made has handed the server on: it ends at once.
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return fail("cannot follow the parent process");
     if (getppid() != parent) return 0;
   }
