@@ -7,9 +7,9 @@
 namespace sim {
 
 const char* usage() {
-  return "usage: helmgate-sim [--address ADDR|auto] [--port N] [--state FILE] [--save] [--user "
-         "NAME:PASSWORD]... "
-         "[--fault RULE]... [--log FILE] [--generate COUNTS] [--exit-with-parent]";
+  return "usage: helmgate-sim [--address ADDR|auto] [--port N] [--state FILE] [--save] "
+         "[--user NAME:PASSWORD]... [--fault RULE]... [--log FILE] [--generate COUNTS] "
+         "[--exit-with-parent]";
 }
 
 bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error) {

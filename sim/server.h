@@ -65,6 +65,7 @@ class Server {
   static void on_request(evhttp_request* request, void* self);
   static void on_signal(evutil_socket_t, short, void* self);
   static void on_pending(evutil_socket_t, short, void* pending);
+  /// Binds a random loopback address where the port is free; nullptr with a message when none is.
   evhttp_bound_socket* bind_chosen_address(std::string& error);
   void handle(evhttp_request* request);
   void reply(evhttp_request* request, int code, const char* reason, const std::string& body,
