@@ -11,9 +11,11 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace sim {
 
@@ -39,6 +41,18 @@ constexpr std::size_t kChunkSize = 100;
 // The program keeps its connection for the whole run and never expects the server to drop it; a
 // connection silent for a day has been abandoned.
 constexpr int kAbandonedAfterSeconds = 24 * 3600;
+
+// A random pick collides with a busy address rarely (there are some 16 million): a few tries are plenty.
+constexpr int kAddressTries = 64;
+
+/// A random loopback address 127.x.y.z with no octet 0 or 255 (so never 127.0.0.1, which users keep for
+/// servers of their own).
+std::string random_loopback_address() {
+  static std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<int> octet(1, 254);
+  return "127." + std::to_string(octet(generator)) + "." + std::to_string(octet(generator)) + "." +
+         std::to_string(octet(generator));
+}
 
 timeval milliseconds(int ms) {
   timeval tv{};
@@ -74,6 +88,15 @@ evutil_socket_t connection_socket(evhttp_request* request) {
   evhttp_connection* connection = evhttp_request_get_connection(request);
   bufferevent* events = connection ? evhttp_connection_get_bufferevent(connection) : nullptr;
   return events ? bufferevent_getfd(events) : -1;
+}
+
+/// The dotted address the request's connection came from; empty when it is not known.
+std::string peer_address(evhttp_request* request) {
+  evhttp_connection* connection = evhttp_request_get_connection(request);
+  char* address = nullptr;
+  ev_uint16_t port = 0;
+  if (connection) evhttp_connection_get_peer(connection, &address, &port);
+  return address ? address : "";
 }
 
 std::string request_body(evhttp_request* request) {
@@ -118,12 +141,18 @@ bool Server::listen(std::string& error) {
   timeval idle{kAbandonedAfterSeconds, 0};
   evhttp_set_timeout_tv(http_.get(), &idle);
   evhttp_set_gencb(http_.get(), &Server::on_request, this);
-  evhttp_bound_socket* socket = evhttp_bind_socket_with_handle(http_.get(), settings_.address.c_str(),
-                                                               static_cast<ev_uint16_t>(settings_.port));
-  if (!socket) {
-    error = "cannot listen on " + settings_.address + ":" + std::to_string(settings_.port) + ": " +
-            std::strerror(errno);
-    return false;
+  evhttp_bound_socket* socket = nullptr;
+  if (settings_.choose_address) {
+    socket = bind_chosen_address(error);
+    if (!socket) return false;
+  } else {
+    socket = evhttp_bind_socket_with_handle(http_.get(), settings_.address.c_str(),
+                                            static_cast<ev_uint16_t>(settings_.port));
+    if (!socket) {
+      error = "cannot listen on " + settings_.address + ":" + std::to_string(settings_.port) + ": " +
+              std::strerror(errno);
+      return false;
+    }
   }
   sockaddr_in bound{};
   socklen_t length = sizeof bound;
@@ -151,6 +180,27 @@ bool Server::listen(std::string& error) {
     return false;
   }
   return true;
+}
+
+evhttp_bound_socket* Server::bind_chosen_address(std::string& error) {
+  for (int i = 0; i < kAddressTries; ++i) {
+    const std::string address = random_loopback_address();
+    evhttp_bound_socket* socket = evhttp_bind_socket_with_handle(http_.get(), address.c_str(),
+                                                                 static_cast<ev_uint16_t>(settings_.port));
+    if (socket) {
+      settings_.address = address;
+      return socket;
+    }
+    // Only a port taken on that address is worth another pick.
+    if (errno != EADDRINUSE) {
+      error =
+          "cannot listen on " + address + ":" + std::to_string(settings_.port) + ": " + std::strerror(errno);
+      return nullptr;
+    }
+  }
+  error = "cannot listen on a loopback address at port " + std::to_string(settings_.port) + ": " +
+          std::to_string(kAddressTries) + " random addresses were taken";
+  return nullptr;
 }
 
 void Server::run() {
@@ -193,6 +243,7 @@ void Server::handle(evhttp_request* request) {
     reply(request, 404, "Not Found", "Not Found\n", "text/plain");
     return;
   }
+  const std::string peer = peer_address(request);
   std::string payload;
   bool wrapped = unwrap_transport(request_body(request), payload);
   Request inner;
@@ -201,17 +252,17 @@ void Server::handle(evhttp_request* request) {
   // Only the credential is checked before anything else is answered.
   const char* authorization = evhttp_find_header(evhttp_request_get_input_headers(request), "Authorization");
   if (!authorization || !users_.accepts(authorization)) {
-    log_.write(readable ? &inner : nullptr, "unauthorized", 401);
+    log_.write(readable ? &inner : nullptr, "unauthorized", 401, peer);
     reply_unauthorized(request);
     return;
   }
   if (!wrapped) {
-    log_.write(nullptr, "no payload", 0);
+    log_.write(nullptr, "no payload", 0, peer);
     reply(request, 400, "Bad Request", "The request holds no xmlPayload\n", "text/plain");
     return;
   }
   if (!readable) {
-    log_.write(nullptr, "unreadable", status::kInvalid);
+    log_.write(nullptr, "unreadable", status::kInvalid, peer);
     Status failure{status::kInvalid, error};
     std::string answer = payload.rfind("<SOAP:Envelope", 0) == 0 ? object_failure_answer(failure)
                                                                  : bridge40_answer(failure, {});
@@ -229,38 +280,38 @@ void Server::handle(evhttp_request* request) {
     // An injected fault answers in place of the element manager: the model stays as it was.
     switch (*plan.answer) {
       case FaultKind::kUnauthorized:
-        log_.write(&inner, "fault unauthorized", 401);
+        log_.write(&inner, "fault unauthorized", 401, peer);
         reply_unauthorized(request);
         return;
       case FaultKind::kClose:
-        log_.write(&inner, "fault close", 0);
+        log_.write(&inner, "fault close", 0, peer);
         evhttp_connection_free(evhttp_request_get_connection(request));
         return;
       case FaultKind::kBanner: {
         // Written past evhttp, which then waits for an answer that is never given; the request goes when
         // the client closes the connection.
-        log_.write(&inner, "fault banner", 0);
+        log_.write(&inner, "fault banner", 0, peer);
         const evutil_socket_t fd = connection_socket(request);
         if (fd >= 0) static_cast<void>(send(fd, kBanner.data(), kBanner.size(), MSG_NOSIGNAL));
         return;
       }
       case FaultKind::kDoctype:
-        log_.write(&inner, "fault doctype", 666666);
+        log_.write(&inner, "fault doctype", 666666, peer);
         body = transport_answer(restarting_page());
         break;
       case FaultKind::kEmpty:
-        log_.write(&inner, "fault empty", 666667);
+        log_.write(&inner, "fault empty", 666667, peer);
         body = transport_answer("");
         break;
       default:
-        log_.write(&inner, "fault status", plan.status);
+        log_.write(&inner, "fault status", plan.status, peer);
         body = transport_answer(ElementManager::failure_answer(
             inner, {plan.status, "Injected fault: status " + std::to_string(plan.status)}));
         break;
     }
   } else {
     Answer answer = element_manager_.answer(inner);
-    log_.write(&inner, answer.status == 0 ? "ok" : "failure", answer.status);
+    log_.write(&inner, answer.status == 0 ? "ok" : "failure", answer.status, peer);
     if (answer.changed) save();
     body = transport_answer(answer.inner);
   }

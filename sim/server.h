@@ -19,6 +19,7 @@ namespace sim {
 /// What the server needs besides the model.
 struct ServerSettings {
   std::string address = "127.0.0.1";
+  bool choose_address = false;  ///< listen on a random 127.x.y.z where the port is free instead
   int port = 12301;
   std::optional<std::string> save_path;  ///< every change is written here when set
 };
@@ -31,8 +32,10 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  /// Binds the address; false with a message when it cannot.
+  /// Binds the address (or chooses one); false with a message when it cannot.
   bool listen(std::string& error);
+  /// The address it listens on.
+  const std::string& address() const { return settings_.address; }
   /// The port actually bound (the chosen one for port 0).
   int port() const { return bound_port_; }
   /// Serves until a signal arrives.
@@ -64,6 +67,8 @@ class Server {
   static void on_request(evhttp_request* request, void* self);
   static void on_signal(evutil_socket_t, short, void* self);
   static void on_pending(evutil_socket_t, short, void* pending);
+  /// Binds a random loopback address where the port is free; nullptr with a message when none is.
+  evhttp_bound_socket* bind_chosen_address(std::string& error);
   void handle(evhttp_request* request);
   void reply(evhttp_request* request, int code, const char* reason, const std::string& body,
              const char* type);

@@ -267,7 +267,7 @@ EMClientAPIError SendAndHandOver(const char* request, int32_t retries, HandOver 
 EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload) {
   ScratchText wrapped_text(Texts().wrapped);
   std::string& wrapped = wrapped_text.text();
-  EMClientAPIError result = WrapTextTransport(request, wrapped);
+  EMClientAPIError result = WrapTextTransport(request, connection.LocalAddress(), wrapped);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   TraceLine(2, " ** Socket connection for sending request is open");
   TraceDump(1, " ** Request sent to server ->", wrapped);

@@ -249,8 +249,9 @@ class PromptAtTerminal : public ::testing::Test {
 };
 
 TEST_F(PromptAtTerminal, CompletesRecallsMasksAndKeepsTheHistory) {
-  e2e::SimServer server("127.0.10.1", {"--user", "admin:helm-secret"});
+  e2e::SimServer server({"--user", "admin:helm-secret"});
   ASSERT_TRUE(server.ready()) << server.ready_line();
+  const std::string address = server.address();
   TerminalRun run(home_);
   ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
 
@@ -272,11 +273,11 @@ TEST_F(PromptAtTerminal, CompletesRecallsMasksAndKeepsTheHistory) {
   run.type(kKillLine);
   EXPECT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
 
-  EXPECT_TRUE(run.enter("SELECT MANAGER 127.0.10.1 USERNAME=admin PASSWORD=helm-secret")) << run.shown();
+  EXPECT_TRUE(run.enter("SELECT MANAGER " + address + " USERNAME=admin PASSWORD=helm-secret")) << run.shown();
   // The recalled line shows the mask, and running it keeps the password given before.
   run.type(kUp);
   EXPECT_TRUE(
-      run.wait_for_cursor_row(kPrompt + "SELECT MANAGER 127.0.10.1 USERNAME=admin PASSWORD=********"));
+      run.wait_for_cursor_row(kPrompt + "SELECT MANAGER " + address + " USERNAME=admin PASSWORD=********"));
   EXPECT_TRUE(run.enter("")) << run.shown();
   const size_t systems_row = run.screen().cursor_row_index();
   ASSERT_TRUE(run.enter("LS SYSTEM")) << run.shown();
@@ -304,7 +305,9 @@ TEST_F(PromptAtTerminal, CompletesRecallsMasksAndKeepsTheHistory) {
   // libedit's history format writes a blank as \040.
   EXPECT_EQ(std::string(kHistoryHeader) +
                 "SET\\040OPTIONS\\040NORETRIES\\040NOCOMMAND_DELAY\n"
-                "SELECT\\040MANAGER\\040127.0.10.1\\040USERNAME=admin\\040PASSWORD=********\n"
+                "SELECT\\040MANAGER\\040" +
+                address +
+                "\\040USERNAME=admin\\040PASSWORD=********\n"
                 "LS\\040SYSTEM\n"
                 "DEBUG\\040ARE_YOU_SURE\n"
                 "EXIT\n",
