@@ -124,18 +124,22 @@ int send_change(CommandContext& ctx) {
 int delete_object(CommandContext& ctx, ObjectKind kind) {
   const std::optional<std::string> id = look_up_named_object(ctx, kind);
   if (!id) return 1;
+  return delete_object_with_id(ctx, kind, *id);
+}
+
+int delete_object_with_id(CommandContext& ctx, ObjectKind kind, const std::string& id) {
   if (kind == ObjectKind::Systems && !system_may_be_deleted(ctx)) return 1;
-  if (kind == ObjectKind::Vdisks && !vdisk_may_be_deleted(ctx, *id)) return 1;
+  if (kind == ObjectKind::Vdisks && !vdisk_may_be_deleted(ctx, id)) return 1;
   if (kind == ObjectKind::DR_Groups) {
     RequestArea& request = ctx.area().request;
     begin_bridge_operation(request, ctx.state().request_target(), "deleteobject", BridgeVersion::V3_2);
     put_property(request.pending_properties, "objecttype", "drmgroup");
-    put_property(request.pending_properties, "objectid", *id);
+    put_property(request.pending_properties, "objectid", id);
     put_property(request.pending_properties, "scellid", selected_system_id(ctx));
     write_plain_properties(request);
     end_bridge_operation(request);
   } else {
-    compose_object_request(ctx, "Delete", kind, *id);
+    compose_object_request(ctx, "Delete", kind, id);
   }
   return send_change(ctx);
 }
