@@ -31,6 +31,7 @@ inline constexpr char kClosedAnswer[] = "127.0.1.16";
 inline constexpr char kTrace[] = "127.0.1.17";
 inline constexpr char kCloseIdle[] = "127.0.1.18";
 inline constexpr char kWireFormat[] = "127.0.1.19";
+inline constexpr char kEmptyPort[] = "127.0.1.20";
 inline constexpr char kEmVersion[] = "127.0.1.30";
 inline constexpr char kObjectList[] = "127.0.1.31";
 inline constexpr char kStartNamed[] = "127.0.1.33";
