@@ -3,16 +3,9 @@
 #include <cstdio>
 #include <set>
 
+#include "capture/drovex_capture_writer.h"
+
 namespace {
-
-/// The characters the name check refuses besides the non-printable ones; '"' would also end the quoted
-/// value, and '\' separates the components of a path.
-constexpr std::string_view kUntypableNameCharacters = "?\"/\\<>|:&+,%";
-
-/// Non-printable for the name check: codes below 32, bytes of 128 and above among them, and 127.
-bool is_non_printable(char c) {
-  return static_cast<signed char>(c) < 32 || c == 127;
-}
 
 bool is_utf8_continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -28,12 +21,9 @@ std::string_view last_component(std::string_view path) {
 }  // namespace
 
 std::string clean_name_component(std::string_view component) {
-  std::string cleaned;
-  for (const char c : component) {
-    if (is_non_printable(c) || kUntypableNameCharacters.find(c) != std::string_view::npos) continue;
-    cleaned.push_back(c);
-  }
-  return cleaned;
+  // The name check refuses the characters the comment check refuses; a path's backslashes stay between
+  // the components.
+  return clean_comment(component);
 }
 
 WrittenName written_path(std::string_view server_name) {

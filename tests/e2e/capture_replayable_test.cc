@@ -4,21 +4,22 @@
 // says every change in the step file and on the console in the same words, and the step file replays into
 // the blank state to its end; the rebuilt system captures to the same command lines without a note.
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "e2e/sim_server.h"
+#include "e2e/step_files.h"
 #include "e2e/tolvix_process.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::count_of;
+using e2e::read_lines;
 
 const std::string kOddState = std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/capture/odd_values.json";
 const std::string kBlankState = std::string(TOLVIX_SOURCE_DIR) + "/sim/states/blank.json";
@@ -61,14 +62,6 @@ const std::string kStep1aBody =
     "ADD CONTAINER \"\\Virtual Disks\\spare\" DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=10 REDUNDANCY=VRAID1\n";
 // clang-format on
 
-std::vector<std::string> read_lines(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);)
-    lines.push_back(line);
-  return lines;
-}
-
 /// The lines after the options line, up to the trailer.
 std::vector<std::string> body_lines(const fs::path& path) {
   const std::vector<std::string> lines = read_lines(path);
@@ -102,30 +95,17 @@ std::vector<std::string> command_lines(const std::vector<std::string>& lines) {
   return commands;
 }
 
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-    ++count;
-  return count;
-}
-
 class ReplayableCapture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tolvix_capture_replayable_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    folder_ = pattern;
-    fs::create_directory(folder_ / "rebuilt");
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
+  /// Runs the commands after selecting the manager, without script delays or retries, in the test's folder.
   TolvixRun run(const std::string& address, std::vector<std::string> commands) {
     commands.insert(commands.begin(), {"SELECT MANAGER " + address + " USERNAME=capture PASSWORD=roundtrip",
                                        "SET OPTIONS NOCOMMAND_DELAY NORETRIES"});
-    return run_tolvix(commands, {}, folder_.string());
+    return run_tolvix(commands, {}, scratch_.path());
   }
 
-  fs::path folder_;
+  ScratchFolder scratch_{"tolvix_capture_replayable"};
+  fs::path folder_{scratch_.path()};
 };
 
 TEST_F(ReplayableCapture, EveryChangeIsSaidTwiceAndTheStepFileReplaysToItsEnd) {
@@ -163,6 +143,7 @@ TEST_F(ReplayableCapture, EveryChangeIsSaidTwiceAndTheStepFileReplaysToItsEnd) {
                                  "\\Hosts\\db01\n  \\Hosts\\obrien"))
       << replayed.output;
 
+  fs::create_directory(folder_ / "rebuilt");
   const TolvixRun recaptured =
       run(kReplayAddress, {"SELECT SYSTEM Sintra", "CAPTURE CONFIGURATION rebuilt/sintra.txt"});
   ASSERT_EQ(0, recaptured.exit_code) << recaptured.output;

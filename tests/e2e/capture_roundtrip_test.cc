@@ -23,11 +23,14 @@
 #include <vector>
 
 #include "e2e/sim_server.h"
+#include "e2e/step_files.h"
 #include "e2e/tolvix_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::count_of;
+using e2e::read_lines;
 
 const std::string kDataFolder = std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/capture/";
 const std::string kBlankState = std::string(TOLVIX_SOURCE_DIR) + "/sim/states/blank.json";
@@ -38,14 +41,6 @@ const std::string kSecondBlank = "Uninitialized Storage System [5000-1FE1-5110-0
 /// another; stopped when the object goes. Changes live in the server's memory only.
 e2e::SimServer sim_server(const std::string& address, const std::vector<std::string>& options) {
   return e2e::SimServer(address, options, "tolvix-capture-roundtrip");
-}
-
-std::vector<std::string> read_lines(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);)
-    lines.push_back(line);
-  return lines;
 }
 
 std::set<std::string> file_names(const fs::path& folder) {
@@ -62,13 +57,6 @@ std::string body(const fs::path& path) {
   for (size_t i = 11; i + 2 < lines.size(); ++i)
     text += lines[i] + "\n";
   return text;
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-    ++count;
-  return count;
 }
 
 const std::string kBragaStep1A =
