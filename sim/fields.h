@@ -34,8 +34,10 @@ inline Fields bridge_named(const std::string& name, const std::string& id) {
   return f;
 }
 
-inline std::string display_name(const System& s) {
-  return s.initialized ? s.name : std::string(kUninitializedName) + " [" + s.wwn + "]";
+// A system's name in both interfaces: one not yet initialized has no name of its own, only its world wide
+// name tells such systems apart.
+inline std::string system_name(const System& s) {
+  return s.initialized ? s.name : std::string(kUninitializedName);
 }
 
 inline std::string os_unit_text(const std::optional<int>& id) {

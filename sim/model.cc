@@ -198,6 +198,13 @@ class StateReader {
       m.build = doc["manager"].value("build", m.build);
     }
     m.next_sequence = doc.value("next_sequence", std::uint64_t{1});
+    if (doc.contains("envelopes")) {
+      const Json& e = doc["envelopes"];
+      m.envelopes.object = e.value("object", m.envelopes.object);
+      m.envelopes.bridge = e.value("bridge", m.envelopes.bridge);
+      if (!is_envelope_tag(m.envelopes.object) || !is_envelope_tag(m.envelopes.bridge))
+        return fail("an envelope is not one opening tag such as <SOAP:Envelope>");
+    }
     for (const Json& u : doc.value("users", Json::array())) {
       User user{u.at("name").get<std::string>(), u.value("password", ""), u.value("hash", "")};
       if (user.name.empty() || (user.password.empty() && user.hash.empty()))
@@ -442,6 +449,7 @@ std::string save_state(const Manager& m) {
   doc["format"] = "helmgate-sim state 1";
   doc["manager"] = {{"version", m.version}, {"build", m.build}};
   doc["next_sequence"] = m.next_sequence;
+  doc["envelopes"] = {{"object", m.envelopes.object}, {"bridge", m.envelopes.bridge}};
   Json users = Json::array();
   for (const User& u : m.users) {
     Json user = {{"name", u.name}};

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "answer.h"
+
 namespace sim {
 
 /// A physical disk; it belongs to a disk group or is ungrouped.
@@ -178,6 +180,7 @@ struct Manager {
   std::map<std::string, System> systems;
   std::map<std::string, DrGroup> drgroups;
   std::uint64_t next_sequence = 1;
+  Envelopes envelopes;
 
   /// The system with this id, or nullptr.
   System* system(const std::string& id);

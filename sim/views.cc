@@ -14,7 +14,7 @@ using namespace detail;
 // ---------------------------------------------------------------- views
 
 Fields ElementManager::system_fields(const System& s) {
-  Fields f = bridge_named(s.initialized ? s.name : kUninitializedName, s.id);
+  Fields f = bridge_named(system_name(s), s.id);
   add(f, "objectwwn", s.wwn);
   add(f, "operationalstate", s.initialized ? "good" : "uninitialized");
   add(f, "firmwareversion", s.firmware);

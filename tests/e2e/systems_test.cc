@@ -20,7 +20,10 @@ const std::string kStatePath = state_file("systems.json");
 const std::string kEmptyStatePath = state_file("no_systems.json");
 const std::string kBannerText(kBanner);
 const std::string kEndOfInput = "\nError: Input stream error:\n       Success";
+// The uninitialized system as the bridge list gives it, with the world wide name the program adds (LS,
+// SELECT, SET, DELETE), and as the object interface's list names it (SHOW).
 const std::string kUninitialized = "Uninitialized Storage System [5000-1FE1-5000-0C03]";
+const std::string kUninitializedShown = "Uninitialized Storage System";
 const std::string kAlphaId = "4508000000000000000000000000000000000103";
 const std::string kBravoId = "4508000000000000000000000000000000000115";
 const std::string kUninitializedId = "4508000000000000000000000000000000000127";
@@ -115,9 +118,9 @@ class SystemsTest : public ::testing::Test {
 
 TEST_F(SystemsTest, ListsAndShowsTheSystemsOfTheManager) {
   start_server(1);
-  const std::string names = "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  " + kUninitialized;
-  EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "LS SYSTEM") + names +
-                echo("NoSystemSelected", "SHOW CELL") + names,
+  const std::string names = "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  ";
+  EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "LS SYSTEM") + names + kUninitialized +
+                echo("NoSystemSelected", "SHOW CELL") + names + kUninitializedShown,
             run({"LS SYSTEM", "SHOW CELL"}));
 }
 
@@ -195,7 +198,7 @@ TEST_F(SystemsTest, SelectSystemLooksAgainThroughTheObjectInterfaceAfterAServerR
                 "\nError: Injected fault: status 600005 [in getobjectlist of storagecell]" +
                 echo("Bravo", "SELECT SYSTEM Alpha") +
                 "\nError: Server currently down, stopped or restarting" + echo("Alpha", "SHOW SYSTEM") +
-                "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  " + kUninitialized,
+                "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  " + kUninitializedShown,
             run({"SET OPTIONS NORETRIES", "SELECT SYSTEM Bravo", "SELECT SYSTEM Alpha", "SHOW SYSTEM"}));
 }
 

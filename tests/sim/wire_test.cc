@@ -11,6 +11,8 @@
 namespace simtest {
 namespace {
 
+const sim::Envelopes kBare;
+
 TEST(Unwrap, TakesTheFirstPayloadAndUndoesOnlyAngleBrackets) {
   std::string payload;
   ASSERT_TRUE(
@@ -92,14 +94,14 @@ TEST(Answers, TransportEscapesOnlyAngleBrackets) {
 
 TEST(Answers, ListArrayAnnouncesItsCounts) {
   std::string text =
-      sim::object_list_answer({{{"Name", "a", {}}, {"ID", "1", {}}}, {{"Name", "b", {}}, {"ID", "2", {}}}});
+      sim::object_list_answer(kBare.object, {{{"Name", "a", {}}, {"ID", "1", {}}}, {{"Name", "b", {}}, {"ID", "2", {}}}});
   EXPECT_NE(std::string::npos, text.find("<ArrayOfString xsd:type=\"u:string[2,2]\">"));
   TableAnswer read;
   ASSERT_TRUE(read_table_answer(text, read)) << read.error;
   ASSERT_EQ(2u, read.objects.size());
   EXPECT_EQ("b", read.objects[1][0].value);
   TableAnswer empty;
-  ASSERT_TRUE(read_table_answer(sim::object_list_answer({}), empty)) << empty.error;
+  ASSERT_TRUE(read_table_answer(sim::object_list_answer(kBare.object, {}), empty)) << empty.error;
   EXPECT_TRUE(empty.objects.empty());
 }
 
@@ -108,7 +110,7 @@ TEST(Answers, FlatAnswersKeepOnlyKnownGroups) {
       {"objectname", "g", {}},
       {"membervirtualdisks", "", {{"member", "", {{"objectname", "m", {}}, {"objectid", "1", {}}}}}},
       {"presentations", "", {{"presentation", "", {{"lunnumber", "3", {}}}}}}};
-  std::string text = sim::bridge32_answer({}, fields, true);
+  std::string text = sim::bridge32_answer(kBare.bridge, {}, fields, true);
   EXPECT_EQ(std::string::npos, text.find("<presentations>"));
   EXPECT_NE(std::string::npos, text.find("<member>"));
   TableAnswer read;
@@ -121,7 +123,7 @@ TEST(Answers, FlatAnswersKeepOnlyKnownGroups) {
 TEST(Answers, FailureTextsNeverCarryMarkup) {
   sim::Status failure{600007, "Unknown value <x>&lt;"};
   for (const std::string& text :
-       {sim::object_failure_answer(failure), sim::bridge32_answer(failure, {}, true),
+       {sim::object_failure_answer(kBare.object, failure), sim::bridge32_answer(kBare.bridge, failure, {}, true),
         sim::bridge40_answer(failure, {}), sim::library_answer("3.2", failure, "")}) {
     EXPECT_EQ(std::string::npos, text.find("<x>")) << text;
     EXPECT_EQ(std::string::npos, text.find("&lt;")) << text;
