@@ -31,7 +31,6 @@ void close_envelope(std::string& out, std::string_view envelope) {
   out += ">\n";
 }
 
-
 // The table-driven reader only knows these structure names; anything else must be a plain leaf.
 bool is_known_group(std::string_view name) {
   return name == "object" || name == "membervirtualdisks" || name == "member" || name == "linkscells" ||

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "change_rules.h"
 #include "fields.h"
 #include "text.h"
 
@@ -175,7 +176,8 @@ Answer ElementManager::answer(const Request& request) {
     } else if (!reply.objects.empty()) {
       fields = std::move(reply.objects.front());
     }
-    out.inner = bridge32_answer(m_.envelopes.bridge, reply.status, fields, reply.shape == Reply::Shape::kChange);
+    out.inner =
+        bridge32_answer(m_.envelopes.bridge, reply.status, fields, reply.shape == Reply::Shape::kChange);
   } else {
     out.inner = bridge40_answer(reply.status, reply.objects, trace_of(request));
   }
@@ -194,6 +196,9 @@ std::string ElementManager::failure_answer(const Request& request, const Status&
 
 Reply ElementManager::object_request(const Request& r) {
   if (r.operation == "Get") return object_get(r);
+  if (r.operation == "Set") {
+    if (auto bad = change_rules::nothing_to_change(r)) return *bad;
+  }
   if (r.type == "Element") {
     if (r.operation == "Create") return initialize_system(r);
     if (r.operation == "Set") return set_system(r);
@@ -220,6 +225,7 @@ Reply ElementManager::bridge_request(const Request& r) {
     if (r.type == "drmgroup") return create_drgroup(r);
     if (r.type == "container") return create_container(r);
   } else if (op == "setproperties") {
+    if (auto bad = change_rules::nothing_to_change(r)) return *bad;
     if (r.type == "drmgroup") return set_drgroup(r);
     if (r.type == "disk") return set_locate(r);
     if (is_vdisk_type(r.type)) return as_object_request(r, "Set");

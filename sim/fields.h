@@ -52,6 +52,11 @@ inline std::uint64_t redundancy_quarters(const std::string& redundancy) {
   return 5;
 }
 
+// A demand-allocated snapshot takes space only as it holds data; every other disk takes its whole size.
+inline std::uint64_t allocated_gb(const Vdisk& v) {
+  return v.kind == VdiskKind::kSnapshot && v.allocation == "demand" ? v.held_gb : v.size_gb;
+}
+
 inline bool is_vdisk_type(const std::string& type) {
   return type == "virtualdisk" || type == "container" || type == "snapshot" || type == "snapclone";
 }

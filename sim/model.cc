@@ -81,7 +81,10 @@ Json vdisk_json(const Vdisk& v) {
               {"wwlunid", v.wwlunid}};
   if (v.os_unit_id) out["os_unit_id"] = *v.os_unit_id;
   if (!v.source_id.empty()) out["source"] = v.source_id;
-  if (v.kind == VdiskKind::kSnapshot) out["allocation"] = v.allocation;
+  if (v.kind == VdiskKind::kSnapshot) {
+    out["allocation"] = v.allocation;
+    if (v.allocation == "demand") out["allocated_gb"] = v.held_gb;
+  }
   if (!v.copy_of.empty()) out["copy_of"] = v.copy_of;
   if (!v.drm_group_id.empty()) {
     out["dr_group"] = v.drm_group_id;
@@ -299,6 +302,8 @@ class StateReader {
     v.wwlunid = j.value("wwlunid", v.hexuid);
     v.source_id = j.value("source", "");
     v.allocation = j.value("allocation", v.allocation);
+    v.held_gb = j.value("allocated_gb", std::uint64_t{0});
+    if (v.held_gb > v.size_gb) return fail("snapshot " + v.name + " holds more than its size");
     v.copy_of = j.value("copy_of", "");
     v.drm_group_id = j.value("dr_group", "");
     v.drm_mode = j.value("dr_mode", "");

@@ -73,6 +73,7 @@ struct Vdisk {
   std::string wwlunid;
   std::string source_id;              ///< snapshot: its source disk
   std::string allocation = "demand";  ///< snapshot: "demand" or "fully"
+  std::uint64_t held_gb = 0;          ///< demand-allocated snapshot: the space it holds so far
   std::string copy_of;                ///< snapclone: the disk it was copied from
   std::string drm_group_id;           ///< DR group membership
   std::string drm_mode;               ///< "", "source" or "destination"

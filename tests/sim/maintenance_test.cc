@@ -69,8 +69,9 @@ TEST(Library, DiskExerciseStartsStopsAndReports) {
   EXPECT_EQ(std::string::npos, refused.find("<statuscode>0"));
   EXPECT_EQ(2u, count(refused, "<statusdescription>"));
   const std::size_t second = refused.find("<statusdescription>") + 1;
-  EXPECT_EQ("Operation failed A disk exercise is already running on this storage system",
-            between(refused, "statusdescription") + " " + between(refused.substr(second), "statusdescription"));
+  EXPECT_EQ(
+      "Operation failed A disk exercise is already running on this storage system",
+      between(refused, "statusdescription") + " " + between(refused.substr(second), "statusdescription"));
   summary = lab.ask(library_request("3.2", "<diskexercisesummary>" + scell + "</diskexercisesummary>"));
   std::string text = between(summary, "diskexercisesummary");
   EXPECT_NE(std::string::npos, text.find("running"));

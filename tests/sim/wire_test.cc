@@ -93,8 +93,8 @@ TEST(Answers, TransportEscapesOnlyAngleBrackets) {
 }
 
 TEST(Answers, ListArrayAnnouncesItsCounts) {
-  std::string text =
-      sim::object_list_answer(kBare.object, {{{"Name", "a", {}}, {"ID", "1", {}}}, {{"Name", "b", {}}, {"ID", "2", {}}}});
+  std::string text = sim::object_list_answer(
+      kBare.object, {{{"Name", "a", {}}, {"ID", "1", {}}}, {{"Name", "b", {}}, {"ID", "2", {}}}});
   EXPECT_NE(std::string::npos, text.find("<ArrayOfString xsd:type=\"u:string[2,2]\">"));
   TableAnswer read;
   ASSERT_TRUE(read_table_answer(text, read)) << read.error;
@@ -123,8 +123,9 @@ TEST(Answers, FlatAnswersKeepOnlyKnownGroups) {
 TEST(Answers, FailureTextsNeverCarryMarkup) {
   sim::Status failure{600007, "Unknown value <x>&lt;"};
   for (const std::string& text :
-       {sim::object_failure_answer(kBare.object, failure), sim::bridge32_answer(kBare.bridge, failure, {}, true),
-        sim::bridge40_answer(failure, {}), sim::library_answer("3.2", failure, "")}) {
+       {sim::object_failure_answer(kBare.object, failure),
+        sim::bridge32_answer(kBare.bridge, failure, {}, true), sim::bridge40_answer(failure, {}),
+        sim::library_answer("3.2", failure, "")}) {
     EXPECT_EQ(std::string::npos, text.find("<x>")) << text;
     EXPECT_EQ(std::string::npos, text.find("&lt;")) << text;
   }
