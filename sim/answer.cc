@@ -126,7 +126,7 @@ bool is_envelope_tag(std::string_view tag) {
   std::string_view inside = tag.substr(1, tag.size() - 2);
   if (inside.find_first_of("<>") != std::string_view::npos || inside.back() == '/') return false;
   std::string_view name = tag_name(tag);
-  if (name.empty()) return false;
+  if (name.empty() || tag[1 + name.size()] == '=') return false;
   for (char c : name) {
     bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
     if (!letter && c != ':' && c != '-' && c != '.' && !(c >= '0' && c <= '9')) return false;

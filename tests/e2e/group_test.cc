@@ -32,8 +32,11 @@ std::string shown_group(const std::string& name, const std::string& id, int disk
          "\n                  comments : " + comments;
 }
 
-TEST(DiskGroupEndToEnd, AddWithEveryOptionThenListIt) {
-  StorageSim sim("127.0.6.101");
+/// The listings run under each envelope form of the answers.
+class DiskGroupListing : public ::testing::TestWithParam<EnvelopeForm> {};
+
+TEST_P(DiskGroupListing, AddWithEveryOptionThenListIt) {
+  StorageSim sim("127.0.6.101", GetParam());
   ASSERT_TRUE(sim.ready());
   const std::string add =
       "ADD DISK_GROUP \"\\Disk Groups\\g2\" DEVICE_COUNT=8 COMMENT=\"new\" SPARE_POLICY=NONE "
@@ -157,5 +160,8 @@ TEST(DiskGroupEndToEnd, DeleteAnEmptyGroupButNotOneWithVirtualDisks) {
   EXPECT_EQ(logged("Delete", "DiskGroup", {{"ID", kFastId}, {"ElementID", kFaroId}, {"Type", "DiskGroup"}}),
             sent[5]);
 }
+
+INSTANTIATE_TEST_SUITE_P(EnvelopeForms, DiskGroupListing, ::testing::ValuesIn(envelope_forms()),
+                         EnvelopeFormName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/envelope_forms.h"
 #include "e2e/program_text.h"
 #include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
@@ -23,10 +24,16 @@ struct Step {
 /// Runs tolvix against its own server: no script delay and no retries, the demo user, the system Lisbon.
 class LisbonSession : public ::testing::Test {
  protected:
-  /// Starts the server with the demo state on 127.0.7.`host`, the test's own address.
+  /// The envelope form of the server's answers.
+  virtual const EnvelopeForm& form() const { return envelope_forms().front(); }
+
+  /// Starts the server with the demo state on 127.0.7.`host`, the test's own address (another one for each
+  /// other envelope form).
   void start_server(int host) {
-    address_ = "127.0.7." + std::to_string(host);
-    server_ = std::make_unique<SimServer>(address_);
+    address_ = form().address("127.0.7." + std::to_string(host));
+    // Without --save the server never writes the state it was given.
+    const std::string demo = std::string(TOLVIX_SOURCE_DIR) + "/sim/states/demo.json";
+    server_ = std::make_unique<SimServer>(address_, std::vector<std::string>{"--state", form().state(demo)});
     ASSERT_TRUE(server_->ready()) << server_->ready_line();
   }
 

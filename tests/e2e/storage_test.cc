@@ -36,8 +36,11 @@ std::string listing(const std::string& kind, const std::vector<std::string>& nam
   return text;
 }
 
-TEST(VdiskEndToEnd, AddInAFolderThenListAndShowIt) {
-  StorageSim sim("127.0.6.1");
+/// The listings run under each envelope form of the answers.
+class VdiskListing : public ::testing::TestWithParam<EnvelopeForm> {};
+
+TEST_P(VdiskListing, AddInAFolderThenListAndShowIt) {
+  StorageSim sim("127.0.6.1", GetParam());
   ASSERT_TRUE(sim.ready());
   const std::string add =
       "ADD VDISK \"\\Virtual Disks\\Lab\\vd1\" SIZE=4 REDUNDANCY=VRAID1 "
@@ -294,8 +297,8 @@ TEST(VdiskEndToEnd, SetChangesOnePropertyOfTheDisk) {
             sent[2]);
 }
 
-TEST(VdiskEndToEnd, ShowVdiskReadsThroughTheObjectInterface) {
-  StorageSim sim("127.0.6.11");
+TEST_P(VdiskListing, ShowVdiskReadsThroughTheObjectInterface) {
+  StorageSim sim("127.0.6.11", GetParam());
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(on_system(sim, "Braga", {"SHOW VDISK", "SHOW STORAGE web01"}));
   EXPECT_EQ(selected(sim, "Braga") + braga("SHOW VDISK") +
@@ -375,5 +378,8 @@ TEST(VdiskEndToEnd, FindVdiskByItsWorldWideLunName) {
              {{"objecttype", "virtualdisk"}, {"findlunwwid", "6005-08B4-0600-0000-0000-0000-0000-0009"}}),
       sent[3]);
 }
+
+INSTANTIATE_TEST_SUITE_P(EnvelopeForms, VdiskListing, ::testing::ValuesIn(envelope_forms()),
+                         EnvelopeFormName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/envelope_forms.h"
 #include "e2e/program_text.h"
 #include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
@@ -86,11 +87,15 @@ std::string alpha_shown(size_t column, const std::string& name = "Alpha") {
 
 class SystemsTest : public ::testing::Test {
  protected:
-  /// Starts the server on 127.0.5.`host`, the test's own address.
+  /// The envelope form of the server's answers.
+  virtual const EnvelopeForm& form() const { return envelope_forms().front(); }
+
+  /// Starts the server on 127.0.5.`host`, the test's own address (another one for each other envelope form).
   void start_server(int host, std::vector<std::string> options = {}) {
-    address_ = "127.0.5." + std::to_string(host);
+    address_ = form().address("127.0.5." + std::to_string(host));
     if (options.empty() || options.front() != "--state")
       options.insert(options.begin(), {"--state", kStatePath});
+    options[1] = form().state(options[1]);
     server_ = std::make_unique<SimServer>(address_, options);
     ASSERT_TRUE(server_->ready());
   }
@@ -116,7 +121,13 @@ class SystemsTest : public ::testing::Test {
   std::unique_ptr<SimServer> server_;
 };
 
-TEST_F(SystemsTest, ListsAndShowsTheSystemsOfTheManager) {
+/// The listings run under each envelope form of the answers.
+class SystemsListing : public SystemsTest, public ::testing::WithParamInterface<EnvelopeForm> {
+ protected:
+  const EnvelopeForm& form() const override { return GetParam(); }
+};
+
+TEST_P(SystemsListing, ListsAndShowsTheSystemsOfTheManager) {
   start_server(1);
   const std::string names = "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  ";
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "LS SYSTEM") + names + kUninitialized +
@@ -139,7 +150,7 @@ TEST_F(SystemsTest, ManagerWithoutSystemsSaysSo) {
             run({"LS SYSTEM"}));
 }
 
-TEST_F(SystemsTest, ShowOfANamedSystemAtTwoDisplayWidths) {
+TEST_P(SystemsListing, ShowOfANamedSystemAtTwoDisplayWidths) {
   start_server(3);
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SHOW SYSTEM Alpha") + alpha_shown(26) +
                 echo("NoSystemSelected", "SET OPTIONS DISPLAY_WIDTH=300") +
@@ -147,7 +158,7 @@ TEST_F(SystemsTest, ShowOfANamedSystemAtTwoDisplayWidths) {
             run({"SHOW SYSTEM Alpha", "SET OPTIONS DISPLAY_WIDTH=300", "SHOW SYSTEM Alpha"}));
 }
 
-TEST_F(SystemsTest, LsOfANamedSystemPrintsItsBridgePropertiesAlignedOrAsXml) {
+TEST_P(SystemsListing, LsOfANamedSystemPrintsItsBridgePropertiesAlignedOrAsXml) {
   start_server(4);
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "LS SYSTEM Bravo") +
                 "\nBravo information:" + bravo_bridge() + echo("NoSystemSelected", "LS SYSTEM Bravo XML") +
@@ -156,7 +167,7 @@ TEST_F(SystemsTest, LsOfANamedSystemPrintsItsBridgePropertiesAlignedOrAsXml) {
             run({"LS SYSTEM Bravo", "LS SYSTEM Bravo XML", "LS SYSTEM Charlie"}));
 }
 
-TEST_F(SystemsTest, LsFullReportsTheUninitializedSystemAndGoesOn) {
+TEST_P(SystemsListing, LsFullReportsTheUninitializedSystemAndGoesOn) {
   start_server(5);
   // The properties of an uninitialized system cannot be read; the report does not fail the command, so
   // EXIT_ON_ERROR does not end the run.
@@ -342,5 +353,8 @@ TEST_F(SystemsTest, FindSystemByNodeWorldWideName) {
                 bravo_xml() + echo("NoSystemSelected", "FIND SYSTEM SYSTEM_WWN=0000-0000"),
             found);
 }
+
+INSTANTIATE_TEST_SUITE_P(EnvelopeForms, SystemsListing, ::testing::ValuesIn(envelope_forms()),
+                         EnvelopeFormName());
 
 }  // namespace

@@ -120,6 +120,33 @@ TEST(Answers, FlatAnswersKeepOnlyKnownGroups) {
   EXPECT_TRUE(read.field("SuccessMsg"));
 }
 
+// The envelope is the one opening tag given, closed by its own name; the body inside stays as it is.
+TEST(Answers, EnvelopesAreOpenedWithTheGivenTagAndClosedByItsName) {
+  const sim::Envelopes given{"<SOAP:Envelope xmlns:SOAP=\"urn:a\">",
+                             "<Answer xmlns=\"urn:b\" xmlns:q=\"urn:b\">"};
+  const std::string list = sim::object_list_answer(given.object, {{{"Name", "a", {}}, {"ID", "1", {}}}});
+  EXPECT_EQ(0u, list.find("<SOAP:Envelope xmlns:SOAP=\"urn:a\">\n<SOAP:Body>\n<m:getResponse"));
+  EXPECT_EQ(sim::object_list_answer(kBare.object, {{{"Name", "a", {}}, {"ID", "1", {}}}}),
+            "<SOAP:Envelope>" + list.substr(list.find('\n')));
+  const std::string flat = sim::bridge32_answer(given.bridge, {}, {}, true);
+  EXPECT_EQ(0u, flat.find("<Answer xmlns=\"urn:b\" xmlns:q=\"urn:b\">\n<SOAP:Body>\n<version>3.2</version>"));
+  const std::string close = "</SOAP:Body>\n</Answer>\n";
+  EXPECT_EQ(flat.size() - close.size(), flat.rfind(close));
+  for (const std::string& text : {sim::object_success_answer(given.object, ""),
+                                  sim::object_failure_answer(given.object, {600007, "x"})}) {
+    EXPECT_EQ(0u, text.find(given.object)) << text;
+    EXPECT_NE(std::string::npos, text.find("</SOAP:Body>\n</SOAP:Envelope>\n")) << text;
+  }
+}
+
+TEST(Answers, OnlyOneOpeningTagIsAnEnvelope) {
+  for (const char* tag : {"<SOAP:Envelope>", "<SOAP:Envelope xmlns:SOAP=\"urn:x\">", "<a b=\"c&d\">", "<_x>"})
+    EXPECT_TRUE(sim::is_envelope_tag(tag)) << tag;
+  for (const char* tag : {"", "<>", "SOAP:Envelope", "<SOAP:Envelope", "<SOAP:Envelope/>", "</SOAP:Envelope>",
+                          "<a><b>", "<?xml version=\"1.0\"?>", "<!-- x -->", "< a>", "<1a>", "<a=b>"})
+    EXPECT_FALSE(sim::is_envelope_tag(tag)) << tag;
+}
+
 TEST(Answers, FailureTextsNeverCarryMarkup) {
   sim::Status failure{600007, "Unknown value <x>&lt;"};
   for (const std::string& text :
