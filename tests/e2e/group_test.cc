@@ -134,6 +134,16 @@ TEST(DiskGroupEndToEnd, SetEachPropertyAndRemoveADisk) {
       std::vector<std::string>(sent.begin() + 1, sent.begin() + 4));
 }
 
+// The server names a disk outside the group by the label its users know.
+TEST(DiskGroupEndToEnd, ADiskOutsideTheGroupIsNamedByItsLabel) {
+  StorageSim sim("127.0.18.12");
+  ASSERT_TRUE(sim.ready());
+  const TolvixRun run = run_tolvix(on_system(sim, "Faro", {"SET DISK_GROUP Fast DELETE=\"Disk 013\""}));
+  EXPECT_EQ(selected(sim, "Faro") + faro("SET DISK_GROUP Fast DELETE=\"Disk 013\"") +
+                "\nError: Disk 013 is not in this disk group",
+            run.output);
+}
+
 TEST(DiskGroupEndToEnd, AnUnknownDiskSendsNoSet) {
   StorageSim sim("127.0.6.104");
   ASSERT_TRUE(sim.ready());
