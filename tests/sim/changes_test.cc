@@ -475,18 +475,19 @@ TEST(Copies, SnapshotsReportTheCapacityTheyHold) {
   auto free_gb = [&] {
     return lab.properties("Lisbon", "diskgroup", group).value(0, "availablestoragespace");
   };
+  // A snapshot of web01 (10 GB) with the allocation policy, as the bridge reads it.
+  auto snapshot = [&](const std::string& name, const char* efficiency) {
+    EXPECT_EQ("", lab.change("Copy", "Snapshot",
+                             {{"Name", name}, {"StorageID", web}, {"spaceefficiency", efficiency}}));
+    return lab.properties("Lisbon", "snapshot",
+                          lab.id_of("Lisbon", "snapshot", "\\Virtual Disks\\web01\\" + name));
+  };
   const auto free_before = free_gb();
-  ASSERT_EQ(
-      "", lab.change("Copy", "Snapshot", {{"Name", "demand"}, {"StorageID", web}, {"spaceefficiency", "0"}}));
-  BridgeAnswer demand =
-      lab.properties("Lisbon", "snapshot", lab.id_of("Lisbon", "snapshot", "\\Virtual Disks\\web01\\demand"));
+  BridgeAnswer demand = snapshot("demand", "0");
   EXPECT_EQ("10", demand.value(0, "requestedcapacity"));
   EXPECT_EQ("0", demand.value(0, "allocatedcapacity"));
   EXPECT_EQ(free_before, free_gb());
-  ASSERT_EQ(
-      "", lab.change("Copy", "Snapshot", {{"Name", "fully"}, {"StorageID", web}, {"spaceefficiency", "1"}}));
-  BridgeAnswer fully =
-      lab.properties("Lisbon", "snapshot", lab.id_of("Lisbon", "snapshot", "\\Virtual Disks\\web01\\fully"));
+  BridgeAnswer fully = snapshot("fully", "1");
   EXPECT_EQ("10", fully.value(0, "requestedcapacity"));
   EXPECT_EQ("10", fully.value(0, "allocatedcapacity"));
   EXPECT_NE(free_before, free_gb());
