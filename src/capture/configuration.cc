@@ -137,6 +137,8 @@ bool file_exists(const std::string& name) {
 /// The step under way: where its lines go, what its emitters share, and its progress.
 struct CaptureRun {
   CommandContext& ctx;
+  /// The storage system captured.
+  SystemId system;
   EmitterState& emitters;
   /// Dots show the progress only while a step file is written; on the console they would mix with the
   /// script.
@@ -162,7 +164,9 @@ void show_progress(CaptureRun& run) {
 /// Lists the kind into the object cache and copies its entries, in the order of the server's answer.
 int list_kind(CaptureRun& run, ObjectKind kind, Reader reader, std::vector<CacheEntry>& entries) {
   CommandContext& ctx = run.ctx;
-  if ((reader == Reader::Object ? list_objects(ctx, kind) : list_objects_bridge(ctx, kind)) != 0) return 1;
+  const ListResult listed = reader == Reader::Object ? list_objects(ctx, run.system, kind)
+                                                     : list_objects_bridge(ctx, run.system, kind);
+  if (listed.status != 0) return 1;
   for (const CacheEntry& entry : ctx.state().object_cache) {
     if (entry.kind == kind) entries.push_back(entry);
   }
@@ -174,15 +178,10 @@ int visit_object(CaptureRun& run, ObjectKind kind, Reader reader, const CacheEnt
                  size_t visited_before, const ObjectVisit& visit) {
   CommandContext& ctx = run.ctx;
   show_progress(run);
-  const int read =
-      reader == Reader::Object ? fetch_objects(ctx, kind, entry.id) : fetch_properties(ctx, kind, entry.id);
-  if (read != 0) return 1;
-  // The visit may read other objects, which replaces the answer tokens: the object's own stay here.
-  std::unique_ptr<AnswerToken> object = std::move(ctx.area().answer_tokens);
-  if (!object) object = std::make_unique<AnswerToken>();
-  const int result = visit(*object, visited_before);
-  release_tokens(std::move(object));
-  return result;
+  const Reply read = reader == Reader::Object ? fetch_objects(ctx, run.system, kind, entry.id)
+                                              : fetch_properties(ctx, run.system, kind, entry.id);
+  if (!read.ok()) return 1;
+  return visit(*read.tokens, visited_before);
 }
 
 /// Visits every object of the kind for which `wanted` holds (every object without it).
@@ -283,7 +282,7 @@ int capture_dr_groups(CaptureRun& run) {
   return visit_objects(run, ObjectKind::DR_Groups, Reader::Bridge, [&](const AnswerToken& object, size_t) {
     const std::string* role = required_token(ctx, object, "drmmode");
     if (role == nullptr) return 1;
-    return *role == "source" ? emit_dr_group(ctx, state, object) : 0;
+    return *role == "source" ? emit_dr_group(ctx, state, run.system, object) : 0;
   });
 }
 
@@ -375,7 +374,7 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
   if (file && (!writer.write_comment("") || !writer.write_comment(kChecksumStartMarker))) return 1;
   if (!write_header(writer, session, step, capture_date)) return 1;
 
-  CaptureRun run{ctx, emitters, static_cast<bool>(file)};
+  CaptureRun run{ctx, selected_system(ctx), emitters, static_cast<bool>(file)};
   bool failed = capture_step_body(run, step) != 0;
   // Step1A always has something to replay: it initializes the system.
   if (step == STEP_1A) emitters.written = true;

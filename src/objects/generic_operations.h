@@ -2,6 +2,7 @@
 // The generic SET and DELETE of a named object, with the safe-delete rules that protect systems with
 // virtual disks and virtual disks presented as LUNs, and the SUCCESS / FAILURE verdict of change answers.
 
+#include "requests/answer_reader.h"
 #include "requests/composer.h"
 
 namespace tolvix {
@@ -13,8 +14,11 @@ struct CommandContext;
 int delete_object(CommandContext& ctx, ObjectKind kind);
 /// SET of the object named by the command with the properties its keywords collected. 0 or 1.
 int set_object(CommandContext& ctx, ObjectKind kind);
-/// The verdict of a change answer: "SuccessMsg" sets CMD_SUCCESS and gives 0; "NotSuccessMsg" prints its
-/// text, sets CMD_FAILURE and gives 0; both or neither print their message and give 1.
-int evaluate_success(CommandContext& ctx);
+/// The verdict of the change answer `tokens`: "SuccessMsg" sets CMD_SUCCESS and gives 0; "NotSuccessMsg"
+/// prints its text, sets CMD_FAILURE and gives 0; both or neither print their message and give 1.
+int evaluate_success(CommandContext& ctx, const AnswerToken* tokens);
+/// Sends the command's composed change and judges its answer as evaluate_success does. 0 (CMD_SUCCESS or
+/// CMD_FAILURE set), or 1 after a message.
+int send_change(CommandContext& ctx);
 
 }  // namespace tolvix

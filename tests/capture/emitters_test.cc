@@ -64,7 +64,7 @@ class EmitterTest : public ::testing::Test {
   /// The tokens of an object-interface answer with these objects.
   const AnswerToken& soap(const std::vector<Fields>& objects) {
     roots_.push_back(std::make_unique<AnswerToken>());
-    EXPECT_EQ(0, parse_soap_answer(ctx_, soap_answer(objects), *roots_.back()));
+    EXPECT_EQ(0, parse_soap_answer(ctx_.out(), ctx_.area().list_label, soap_answer(objects), *roots_.back()));
     return *roots_.back();
   }
 
@@ -602,7 +602,7 @@ TEST_F(EmitterTest, DrGroupWithTwoMembersReadsEachMemberAndItsRemoteDisk) {
                              {"objectname", "\\Virtual Disks\\db02\\ACTIVE"},
                              {"diskgroupname", "\\Disk Groups\\Bulk"},
                              {"redundancy", "vraid5"}})};
-  ASSERT_EQ(0, emit_dr_group(ctx_, state_,
+  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_),
                              bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"},
                                               {"\\Virtual Disks\\db02\\ACTIVE", "v-db02"}}))));
 
@@ -625,7 +625,7 @@ TEST_F(EmitterTest, DrGroupWithTwoMembersReadsEachMemberAndItsRemoteDisk) {
       "SET DR_GROUP \"\\Data Replication\\drg1\" LINK_DOWN_AUTOSUSPEND=ENABLE\n",
       lines_.text());
   EXPECT_EQ("", messages_.text());
-  // Each remote disk is read in its own system; the selection is back afterwards.
+  // Each remote disk is read in its own system; the selection stays as it was.
   const std::vector<std::string> expected = {
       vdisk_properties_request(kSystemId, "v-db01"), vdisk_properties_request("sys-porto", "r-db01"),
       vdisk_properties_request(kSystemId, "v-db02"), vdisk_properties_request("sys-porto", "r-db02")};
@@ -691,7 +691,8 @@ TEST_F(EmitterTest, MissingRemoteInformationWarnsAndTheMemberLineGoesWithoutIt) 
     EmitterState state(writer);
     replies_.assign(c.replies.begin(), c.replies.end());
     sent_.clear();
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(dr_group({{member, "v-db01"}})))) << c.warning;
+    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(dr_group({{member, "v-db01"}}))))
+        << c.warning;
     const std::string text = lines.text();
     EXPECT_EQ(
         "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
@@ -731,7 +732,7 @@ TEST_F(EmitterTest, LogGroupsOnlyOnNewLinksAndOnlyWhenTheyNameAGroup) {
     group = with(group, "linkversion", c.link_version);
     group = with(group, "logdiskdiskgroupname", c.local_log);
     group = with(group, "remotelogdiskdiskgroupname", c.remote_log);
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(group)));
+    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(group)));
     const std::string text = lines.text();
     EXPECT_EQ("ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\"" + c.settings +
                   " VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"\n",
@@ -775,14 +776,15 @@ TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
     group = with(group, "drcomments", c.comment);
     group = with(group, "drmlogsize", c.log_size);
     group = with(group, "linkdownautosuspend", c.autosuspend);
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(group)));
+    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(group)));
     const std::string text = lines.text();
     EXPECT_EQ(head + c.tail, text.substr(text.find('\n') + 1)) << c.log_size;
   }
 }
 
 TEST_F(EmitterTest, MemberReadThatFailsFailsTheGroup) {
-  EXPECT_EQ(1, emit_dr_group(ctx_, state_, bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
+  EXPECT_EQ(1, emit_dr_group(ctx_, state_, selected_system(ctx_),
+                             bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
 
   EXPECT_EQ(1u, sent_.size());
   EXPECT_EQ(
