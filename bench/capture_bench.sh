@@ -14,8 +14,10 @@ cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-bench}
 repetitions=${REPETITIONS:-5}
 sizes=${SIZES:-"200 2000"}
-# The end-to-end tests use other addresses of 127.0.12.x; this one is the benchmark's own.
-address=${ADDRESS:-127.0.12.250}
+# The server picks a loopback address of its own (ADDRESS names one instead), so that runs and test suites
+# side by side do not collide; it ends with this script, however the script ends.
+listen_on=${ADDRESS:-auto}
+address=""
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -39,11 +41,14 @@ trap 'stop_sim; rm -rf "$work"' EXIT
 start_sim() {
   local vdisks=$1
   : >"$work/requests.log"
-  "$sim" --address "$address" --port 12301 --generate "vdisks=$vdisks" --log "$work/requests.log" \
-    >"$work/sim.out" 2>&1 &
+  "$sim" --address "$listen_on" --port 12301 --exit-with-parent --generate "vdisks=$vdisks" \
+    --log "$work/requests.log" >"$work/sim.out" 2>&1 &
   sim_pid=$!
   for _ in $(seq 400); do
-    grep -q "^listening on " "$work/sim.out" && return 0
+    if grep -q "^listening on " "$work/sim.out"; then
+      address=$(sed -n 's/^listening on \(.*\):12301$/\1/p' "$work/sim.out")
+      return 0
+    fi
     kill -0 "$sim_pid" 2>/dev/null || break
     sleep 0.05
   done

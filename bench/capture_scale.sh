@@ -18,8 +18,10 @@ cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-bench}
 repetitions=${REPETITIONS:-3}
 limit=${LIMIT:-1.5}
-# The end-to-end tests use other addresses of 127.0.14.x; this one is the benchmark's own.
-address=${ADDRESS:-127.0.14.250}
+# The server picks a loopback address of its own (ADDRESS names one instead), so that runs and test suites
+# side by side do not collide; it ends with this script, however the script ends.
+listen_on=${ADDRESS:-auto}
+address=""
 sizes=("vdisks=200,hosts=50,luns=400" "vdisks=2000,hosts=500,luns=4000")
 
 if [ ! -x /usr/bin/time ]; then
@@ -48,10 +50,13 @@ trap 'stop_sim; rm -rf "$work"' EXIT
 # Starts the server with the generated system of `counts` and waits (at most 60 s) for its ready line.
 start_sim() {
   local counts=$1
-  "$sim" --address "$address" --port 12301 --generate "$counts" >"$work/sim.out" 2>&1 &
+  "$sim" --address "$listen_on" --port 12301 --exit-with-parent --generate "$counts" >"$work/sim.out" 2>&1 &
   sim_pid=$!
   for _ in $(seq 1200); do
-    grep -q "^listening on " "$work/sim.out" && return 0
+    if grep -q "^listening on " "$work/sim.out"; then
+      address=$(sed -n 's/^listening on \(.*\):12301$/\1/p' "$work/sim.out")
+      return 0
+    fi
     kill -0 "$sim_pid" 2>/dev/null || break
     sleep 0.05
   done

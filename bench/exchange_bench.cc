@@ -24,6 +24,7 @@
 
 #include "client/emclientapi.h"
 #include "client/transport.h"
+#include "test_support/loopback_address.h"
 
 using namespace tolvix;
 
@@ -31,9 +32,7 @@ extern char** environ;
 
 namespace {
 
-constexpr char kAddress[] = "127.0.1.250";
-constexpr char kDelayedAddress[] = "127.0.1.251";
-constexpr uint16_t kPort = 12301;
+constexpr uint16_t kPort = loopback::kManagerPort;
 constexpr int kCurlRequests = 2000;
 
 std::string Escape(const std::string& text) {
@@ -59,8 +58,8 @@ std::string CannedAnswer() {
 }
 
 /// A bridge request as the request layer composes it.
-std::string BridgeRequest(const char* address) {
-  return std::string("POST /ResEltTlxEmber/XMLIntr HTTP/1.1\nHost:") + address +
+std::string BridgeRequest(const std::string& address) {
+  return "POST /ResEltTlxEmber/XMLIntr HTTP/1.1\nHost:" + address +
          ":12301\nContent-Type: text/SOAP\nContent-Length: 0400\n"
          "SOAPAction:'urn:Morvane-Vantrel:BridgeXMLInterface.v3'\n\n"
          "<Envelope "
@@ -94,20 +93,14 @@ std::optional<size_t> WholeRequest(const std::string& bytes) {
   return body + length;
 }
 
-/// Answers every whole request at once (after an optional delay) on every connection it accepts.
+/// Answers every whole request at once (after an optional delay) on every connection it accepts; listens
+/// on a random loopback address of its own.
 class AnsweringServer {
  public:
-  AnsweringServer(const char* address, std::chrono::milliseconds delay)
-      : answer_(CannedAnswer()), delay_(delay) {
+  explicit AnsweringServer(std::chrono::milliseconds delay) : answer_(CannedAnswer()), delay_(delay) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in bound{};
-    bound.sin_family = AF_INET;
-    bound.sin_port = htons(kPort);
-    inet_pton(AF_INET, address, &bound.sin_addr);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
-        ::listen(listener_, 16) != 0) {
+    if (listener_ >= 0) address_ = loopback::bind_random_address(listener_, kPort);
+    if (address_.empty() || ::listen(listener_, 16) != 0) {
       ::close(listener_);
       listener_ = -1;
       return;
@@ -120,6 +113,7 @@ class AnsweringServer {
     if (listener_ >= 0) ::close(listener_);
   }
   bool listening() const { return listener_ >= 0; }
+  const std::string& address() const { return address_; }
   int connections() const { return connections_; }
 
  private:
@@ -170,16 +164,17 @@ class AnsweringServer {
   std::string answer_;
   std::chrono::milliseconds delay_;
   int listener_ = -1;
+  std::string address_;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
   std::thread thread_;
 };
 
 void BM_Exchange(benchmark::State& state) {
-  AnsweringServer server(kAddress, std::chrono::milliseconds(0));
-  if (!server.listening()) return state.SkipWithError("cannot listen on 127.0.1.250:12301");
+  AnsweringServer server(std::chrono::milliseconds(0));
+  if (!server.listening()) return state.SkipWithError("cannot listen on a loopback address at port 12301");
   EMClientAPITNGSetWaitForever(1);
-  std::string request = BridgeRequest(kAddress);
+  std::string request = BridgeRequest(server.address());
   for (auto _ : state) {
     std::unique_ptr<char[]> answer;
     int32_t length = 0;
@@ -196,10 +191,10 @@ BENCHMARK(BM_Exchange)->UseRealTime();
 
 // An answer that arrives 20 ms after the request is read 20 ms after it, not at the next poll slice.
 void BM_ExchangeAnswerAfter20ms(benchmark::State& state) {
-  AnsweringServer server(kDelayedAddress, std::chrono::milliseconds(20));
-  if (!server.listening()) return state.SkipWithError("cannot listen on 127.0.1.251:12301");
+  AnsweringServer server(std::chrono::milliseconds(20));
+  if (!server.listening()) return state.SkipWithError("cannot listen on a loopback address at port 12301");
   EMClientAPITNGSetWaitForever(1);
-  std::string request = BridgeRequest(kDelayedAddress);
+  std::string request = BridgeRequest(server.address());
   for (auto _ : state) {
     std::unique_ptr<char[]> answer;
     int32_t length = 0;
@@ -232,11 +227,12 @@ bool RunCurl(const std::vector<std::string>& arguments) {
 
 // curl POSTs the very request the library sends (same headers, same body) to the same server.
 void BM_CurlKeepAlive(benchmark::State& state) {
-  AnsweringServer server(kAddress, std::chrono::milliseconds(0));
-  if (!server.listening()) return state.SkipWithError("cannot listen on 127.0.1.250:12301");
-  SMessage request(BridgeRequest(kAddress).c_str());
+  AnsweringServer server(std::chrono::milliseconds(0));
+  if (!server.listening()) return state.SkipWithError("cannot listen on a loopback address at port 12301");
+  SMessage request(BridgeRequest(server.address()).c_str());
   SMessage wrapped;
-  WrapTextTransport(request, wrapped);
+  // The request has no "<hostip>": the local address is never asked for.
+  WrapTextTransport(request, std::nullopt, wrapped);
   std::string text = wrapped.Text();
   std::string body = text.substr(text.find("\n\n") + 2);
   std::string authorization = text.substr(text.find("Authorization: "));
@@ -263,7 +259,7 @@ void BM_CurlKeepAlive(benchmark::State& state) {
       "Expect:",
       "-H",
       "Accept:",
-      std::string("http://") + kAddress + ":12301/qnbridge?[1-" + std::to_string(kCurlRequests) + "]"};
+      "http://" + server.address() + ":12301/qnbridge?[1-" + std::to_string(kCurlRequests) + "]"};
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     if (!RunCurl(arguments)) {

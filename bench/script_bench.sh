@@ -21,8 +21,10 @@ build_dir=${BUILD_DIR:-build-bench}
 rounds=100
 repetitions=${REPETITIONS:-5}
 idle_limit=${IDLE_LIMIT:-10}
-# The end-to-end tests use other addresses of 127.0.13.x; this one is the benchmark's own.
-address=${ADDRESS:-127.0.13.250}
+# The server picks a loopback address of its own (ADDRESS names one instead), so that runs and test suites
+# side by side do not collide; it ends with this script, however the script ends.
+listen_on=${ADDRESS:-auto}
+address=""
 
 if [ ! -x /usr/bin/time ]; then
   echo "script_bench: /usr/bin/time is missing (scripts/deps installs it)" >&2
@@ -49,7 +51,7 @@ trap 'stop_sim; rm -rf "$work"' EXIT
 cp sim/states/demo.json "$work/state.json"
 save=()
 [ "${SAVE:-0}" = 1 ] && save=(--save)
-"$sim" --address "$address" --port 12301 --state "$work/state.json" "${save[@]}" >"$work/sim.out" 2>&1 &
+"$sim" --address "$listen_on" --port 12301 --exit-with-parent --state "$work/state.json" "${save[@]}" >"$work/sim.out" 2>&1 &
 sim_pid=$!
 for _ in $(seq 400); do
   grep -q "^listening on " "$work/sim.out" && break
@@ -57,6 +59,7 @@ for _ in $(seq 400); do
   sleep 0.05
 done
 grep -q "^listening on " "$work/sim.out" || { echo "helmgate-sim did not start: $(cat "$work/sim.out")" >&2; exit 1; }
+address=$(sed -n 's/^listening on \(.*\):12301$/\1/p' "$work/sim.out")
 
 # Five commands a round; db01 (LUN 1 already presented) gets each new disk as LUN 2 to 201.
 {

@@ -23,11 +23,10 @@ extern char** environ;
 
 namespace {
 
-// The benchmark's own loopback address; tests use others.
-constexpr const char* kAddress = "127.0.2.254";
 constexpr int kPort = 12301;
 
-// The server binary as a child process, stopped when the benchmark ends.
+// The server binary as a child process on a loopback address of its own, stopped when the benchmark ends
+// (and by itself should the benchmark die).
 class Server {
  public:
   bool start(std::vector<std::string> extra = {}) {
@@ -38,8 +37,7 @@ class Server {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string binary = HELMGATE_SIM_BINARY;
-    std::string address = kAddress;
-    std::vector<std::string> args = {binary, "--address", address};
+    std::vector<std::string> args = {binary, "--address", "auto", "--exit-with-parent"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -55,8 +53,11 @@ class Server {
            ::read(out[0], &c, 1) == 1)
       line += c;
     ::close(out[0]);
-    return line.rfind("listening on", 0) == 0;
+    if (line.rfind("listening on ", 0) != 0) return false;
+    address_ = line.substr(13, line.rfind(':') - 13);
+    return true;
   }
+  const std::string& address() const { return address_; }
   ~Server() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
@@ -66,6 +67,7 @@ class Server {
 
  private:
   pid_t pid_ = -1;
+  std::string address_;
 };
 
 std::string wrapped_request(const std::string& payload) {
@@ -77,8 +79,8 @@ std::string wrapped_request(const std::string& payload) {
       "<m:executeTextTransport xmlns:m=\"urn:Morvane-Vantrel:BridgeXMLInterface.v3\">\n<xmlPayload>" +
       escaped + "</xmlPayload>\n</m:executeTextTransport>\n</soap:Body>\n</soap:Envelope>";
   std::string credential = sim::base64_encode("demo:" + sim::credential_hash("demo", "helmgate-demo"));
-  return "POST /qnbridge HTTP/1.1\nHost:" + std::string(kAddress) +
-         ":12301\nUser-Agent: SoapClient 1.0\n"
+  // The server reads no more of the "Host:" line than the program's requests need.
+  return "POST /qnbridge HTTP/1.1\nHost:manager:12301\nUser-Agent: SoapClient 1.0\n"
          "Authorization: Basic " +
          credential +
          "\nContent-Type:text/xml; charset=utf-8\nContent-Length:" + std::to_string(body.size()) +
@@ -106,12 +108,12 @@ bool read_answer(int fd, std::string& buffer) {
   return true;
 }
 
-int connect_to_server() {
+int connect_to_server(const std::string& address) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(kPort);
-  inet_pton(AF_INET, kAddress, &to.sin_addr);
+  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
     ::close(fd);
     return -1;
@@ -189,7 +191,7 @@ void BM_SmallRequests(benchmark::State& state) {
     state.SkipWithError("helmgate-sim did not start");
     return;
   }
-  int fd = connect_to_server();
+  int fd = connect_to_server(server.address());
   if (fd < 0) {
     state.SkipWithError("cannot connect");
     return;
@@ -208,7 +210,7 @@ void BM_PropertiesInLargeSystem(benchmark::State& state) {
     state.SkipWithError("helmgate-sim did not start");
     return;
   }
-  int fd = connect_to_server();
+  int fd = connect_to_server(server.address());
   if (fd < 0) {
     state.SkipWithError("cannot connect");
     return;

@@ -1,6 +1,7 @@
 // The HTTP answer reader over arbitrary bytes from the server: the bytes arrive in pieces as the exchange
-// receives them, the framing decides after each piece whether the answer is whole, an answer without a
-// length ends where the server closes, and a whole answer is judged, unwrapped and classified for retry.
+// receives them, the framing decides after each piece whether the answer is whole (putting a chunked body
+// together) or no HTTP answer at all, an answer without a length or chunks ends where the server closes,
+// and a whole answer is judged, unwrapped and classified for retry.
 
 #include <array>
 #include <cstddef>
@@ -34,21 +35,28 @@ void check_framing(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view sent(reinterpret_cast<const char*>(data), size);
-  // raw keeps every byte; text only the pieces up to a NUL byte, as the exchange keeps them.
+  // raw keeps every byte (a chunked body put together in it); text only the pieces up to a NUL byte, as the
+  // exchange keeps them.
   std::string raw;
   std::string text;
-  bool complete = false;
-  for (size_t at = 0, turn = 0; at < sent.size() && !complete; ++turn) {
+  AnswerFraming framing;
+  AnswerProgress progress = AnswerProgress::kIncomplete;
+  for (size_t at = 0, turn = 0; at < sent.size() && progress == AnswerProgress::kIncomplete; ++turn) {
     const std::string piece(sent.substr(at, kPieceSizes[turn % kPieceSizes.size()]));
     at += piece.size();
     raw += piece;
-    text.append(piece.c_str());
+    if (!framing.Chunked()) text.append(piece.c_str());
     check_framing(raw);
-    complete = AnswerComplete(raw);
+    const size_t before = raw.size();
+    progress = framing.Follow(raw);
+    if (raw.size() > before) fuzz::report_fault("the framing made the answer longer");
   }
+  if (progress == AnswerProgress::kInvalid) return 0;
   // An answer that never completed is taken as it stands only when the server closes an answer without a
-  // length.
-  if (!complete && (raw.empty() || AnswerAnnouncesLength(raw))) return 0;
+  // length or chunks.
+  if (progress != AnswerProgress::kComplete && (raw.empty() || AnswerAnnouncesItsEnd(raw))) return 0;
+  // A chunked answer is put together in raw and ends at its first NUL.
+  if (framing.Chunked()) text.assign(raw.c_str());
 
   if (JudgeAnswer(raw) != EMClientAPIError::EMCLIENTAPI_SUCCESS) return 0;
   SMessage payload;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,8 @@ void read_request(const std::string& text) {
   SString stripped;
   StripCredentials(request, stripped);
   SMessage wrapped;
-  WrapTextTransport(request, wrapped);
+  WrapTextTransport(request, std::string("192.0.2.10"), wrapped);
+  WrapTextTransport(request, std::nullopt, wrapped);
 }
 
 }  // namespace

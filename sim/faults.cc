@@ -39,7 +39,9 @@ bool parse_what(std::string_view what, FaultRule& rule) {
                                      {"empty", FaultKind::kEmpty},
                                      {"unauthorized", FaultKind::kUnauthorized},
                                      {"split", FaultKind::kSplit},
-                                     {"close", FaultKind::kClose}};
+                                     {"close", FaultKind::kClose},
+                                     {"banner", FaultKind::kBanner},
+                                     {"chunked", FaultKind::kChunked}};
   for (const Plain& p : kPlain) {
     if (name == p.name && equals == std::string_view::npos) {
       rule.kind = p.kind;
@@ -79,7 +81,7 @@ bool parse_fault(std::string_view text, FaultRule& rule, std::string& error) {
       !parse_what(rest.substr(colon + 1), rule)) {
     error = "invalid fault rule '" + std::string(text) +
             "' (expected [OPERATION@]N|N-M|all:status=CODE|doctype|empty|unauthorized|delay=MS|split|close|"
-            "drop-idle=MS)";
+            "drop-idle=MS|banner|chunked)";
     return false;
   }
   return true;
@@ -101,6 +103,9 @@ FaultPlan FaultRules::plan(const std::string& operation) {
         break;
       case FaultKind::kSplit:
         plan.split = true;
+        break;
+      case FaultKind::kChunked:
+        plan.chunked = true;
         break;
       case FaultKind::kDropIdle:
         plan.drop_idle_ms = rule.value;

@@ -9,7 +9,18 @@
 namespace sim {
 
 /// What a fault rule does to the answer of a matching request.
-enum class FaultKind { kStatus, kDoctype, kEmpty, kUnauthorized, kDelay, kSplit, kClose, kDropIdle };
+enum class FaultKind {
+  kStatus,
+  kDoctype,
+  kEmpty,
+  kUnauthorized,
+  kDelay,
+  kSplit,
+  kClose,
+  kDropIdle,
+  kBanner,
+  kChunked,
+};
 
 /// One rule: which requests (by operation and by count) and what happens to them.
 struct FaultRule {
@@ -26,10 +37,12 @@ bool parse_fault(std::string_view text, FaultRule& rule, std::string& error);
 
 /// What the rules decided for one request.
 struct FaultPlan {
-  std::optional<FaultKind> answer;  ///< kStatus, kDoctype, kEmpty, kUnauthorized or kClose replace the answer
+  /// kStatus, kDoctype, kEmpty, kUnauthorized, kClose or kBanner replace the answer
+  std::optional<FaultKind> answer;
   int status = 0;
   int delay_ms = 0;
   bool split = false;
+  bool chunked = false;
   int drop_idle_ms = 0;
   std::string rule;  ///< the text of the answer-replacing rule, for the request log
 };

@@ -1,4 +1,5 @@
 // helmgate-sim: a substitute Helmgate element manager for trying and testing Tolvix.
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -46,11 +47,19 @@ bool read_file(const std::string& path, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Taken before anything else, so that a parent gone during start-up is noticed below.
+  const pid_t parent = getppid();
   std::signal(SIGPIPE, SIG_IGN);
   sim::Options options;
   std::string error;
   if (!sim::parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error))
     return fail(error);
+  if (options.exit_with_parent) {
+    // The parent's end sends SIGTERM, which ends the server as an interrupt does. A parent that ended
+    // after start-up began but before the request was made has handed the server on: it ends at once.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return fail("cannot follow the parent process");
+    if (getppid() != parent) return 0;
+  }
 
   std::string state_path = options.state_path.value_or(demo_state_path());
   std::string text;
@@ -79,11 +88,11 @@ int main(int argc, char** argv) {
   sim::RequestLog log;
   if (options.log_path && !log.open(*options.log_path, error)) return fail(error);
 
-  sim::ServerSettings settings{options.address, options.port, std::nullopt};
+  sim::ServerSettings settings{options.address, options.choose_address, options.port, std::nullopt};
   if (options.save) settings.save_path = state_path;
   sim::Server server(settings, manager, std::move(users), std::move(faults), log);
   if (!server.listen(error)) return fail(error);
-  std::printf("listening on %s:%d\n", options.address.c_str(), server.port());
+  std::printf("listening on %s:%d\n", server.address().c_str(), server.port());
   std::fflush(stdout);
   server.run();
   return 0;

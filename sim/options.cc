@@ -7,8 +7,9 @@
 namespace sim {
 
 const char* usage() {
-  return "usage: helmgate-sim [--address ADDR] [--port N] [--state FILE] [--save] [--user NAME:PASSWORD]... "
-         "[--fault RULE]... [--log FILE] [--generate COUNTS]";
+  return "usage: helmgate-sim [--address ADDR|auto] [--port N] [--state FILE] [--save] "
+         "[--user NAME:PASSWORD]... [--fault RULE]... [--log FILE] [--generate COUNTS] "
+         "[--exit-with-parent]";
 }
 
 bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -21,12 +22,12 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
       inline_value = name.substr(equals + 1);
       name = name.substr(0, equals);
     }
-    if (name == "--save") {
+    if (name == "--save" || name == "--exit-with-parent") {
       if (inline_value) {
-        error = "--save takes no value";
+        error = name + " takes no value";
         return false;
       }
-      options.save = true;
+      (name == "--save" ? options.save : options.exit_with_parent) = true;
       continue;
     }
     static const char* kValued[] = {"--address", "--port", "--state",   "--user",
@@ -47,13 +48,16 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
       error = name + " needs a value";
       return false;
     }
-    if (name == "--address") {
+    if (name == "--address" && value == "auto") {
+      options.choose_address = true;
+    } else if (name == "--address") {
       in_addr parsed{};
       if (inet_pton(AF_INET, value.c_str(), &parsed) != 1) {
         error = "--address needs a dotted IPv4 address, not '" + value + "'";
         return false;
       }
       options.address = value;
+      options.choose_address = false;
     } else if (name == "--port") {
       auto port = parse_decimal(value);
       if (!port || *port > 65535) {

@@ -10,7 +10,9 @@ namespace sim {
 /// Everything the command line asks for.
 struct Options {
   std::string address = "127.0.0.1";
+  bool choose_address = false;  ///< "--address auto": a random loopback address where the port is free
   int port = 12301;
+  bool exit_with_parent = false;  ///< end when the process that started the server ends
   std::optional<std::string> state_path;
   bool save = false;
   std::vector<std::pair<std::string, std::string>> users;  ///< name, password

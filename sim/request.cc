@@ -108,6 +108,8 @@ bool read_bridge_request(const pugi::xml_document& doc, Request& request, std::s
   }
   request.dialect = Dialect::kBridge;
   request.version = envelope.child("Header").child("version").child_value();
+  if (pugi::xml_node hostip = envelope.child("Header").child("application").child("hostip"))
+    request.hostip = hostip.child_value();
   request.operation = operation.name();
   read_properties(operation, request);
   request.type = request.value("objecttype");

@@ -1,5 +1,6 @@
 #pragma once
 // One inner request as it travels inside the text transport: object interface or bridge.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,7 @@ struct Request {
   std::string operation;  ///< "Get", "Create", ... or "getobjectlist", "getproperties", ...
   std::string type;       ///< "Type" of an object request, "objecttype" of a bridge operation
   std::vector<Property> properties;
+  std::optional<std::string> hostip;  ///< the header's "hostip" of a bridge request, when it has one
 
   /// The first property of that name, or nullptr.
   const std::string* find(std::string_view name) const;

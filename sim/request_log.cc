@@ -13,7 +13,8 @@ bool RequestLog::open(const std::string& path, std::string& error) {
   return true;
 }
 
-void RequestLog::write(const Request* request, const std::string& answer, int status) {
+void RequestLog::write(const Request* request, const std::string& answer, int status,
+                       const std::string& peer) {
   if (!out_.is_open()) return;
   nlohmann::ordered_json line;
   line["seq"] = ++sequence_;
@@ -31,6 +32,13 @@ void RequestLog::write(const Request* request, const std::string& answer, int st
   }
   line["status"] = status;
   line["answer"] = answer;
+  // What the request says its sender's address is, beside the address it came from.
+  if (request && request->hostip) {
+    line["hostip"] = *request->hostip;
+  } else {
+    line["hostip"] = nullptr;
+  }
+  line["peer"] = peer;
   // Tests read the log while the server runs: every line is complete when it is written.
   out_ << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n' << std::flush;
 }

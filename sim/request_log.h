@@ -13,8 +13,9 @@ class RequestLog {
  public:
   /// Opens (truncates) the file; false with a message when it cannot be written.
   bool open(const std::string& path, std::string& error);
-  /// Writes one request and how it was answered ("ok", "failure", "unauthorized", a fault name...).
-  void write(const Request* request, const std::string& answer, int status);
+  /// Writes one request, how it was answered ("ok", "failure", "unauthorized", a fault name...) and the
+  /// address it came from.
+  void write(const Request* request, const std::string& answer, int status, const std::string& peer);
 
  private:
   std::ofstream out_;

@@ -3,6 +3,7 @@
 #include <event2/event.h>
 #include <event2/http.h>
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@ namespace sim {
 /// What the server needs besides the model.
 struct ServerSettings {
   std::string address = "127.0.0.1";
+  bool choose_address = false;  ///< listen on a random 127.x.y.z where the port is free instead
   int port = 12301;
   std::optional<std::string> save_path;  ///< every change is written here when set
 };
@@ -30,8 +32,10 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  /// Binds the address; false with a message when it cannot.
+  /// Binds the address (or chooses one); false with a message when it cannot.
   bool listen(std::string& error);
+  /// The address it listens on.
+  const std::string& address() const { return settings_.address; }
   /// The port actually bound (the chosen one for port 0).
   int port() const { return bound_port_; }
   /// Serves until a signal arrives.
@@ -55,6 +59,7 @@ class Server {
     evhttp_request* request = nullptr;
     std::string body;
     bool split = false;
+    bool chunked = false;
     bool header_sent = false;
     EventPointer timer;
   };
@@ -62,11 +67,18 @@ class Server {
   static void on_request(evhttp_request* request, void* self);
   static void on_signal(evutil_socket_t, short, void* self);
   static void on_pending(evutil_socket_t, short, void* pending);
+  /// Binds a random loopback address where the port is free; nullptr with a message when none is.
+  evhttp_bound_socket* bind_chosen_address(std::string& error);
   void handle(evhttp_request* request);
   void reply(evhttp_request* request, int code, const char* reason, const std::string& body,
              const char* type);
   void reply_unauthorized(evhttp_request* request);
-  void send_later(evhttp_request* request, std::string body, int delay_ms, bool split);
+  void send_later(evhttp_request* request, std::string body, int delay_ms, bool split, bool chunked);
+  /// Sends the status line and the header of an element-manager answer: with its length, or announcing
+  /// chunks.
+  void start_answer(evhttp_request* request, std::size_t length, bool chunked);
+  /// Sends the body after start_answer, whole or in chunks, and ends the answer.
+  void finish_answer(evhttp_request* request, const std::string& body, bool chunked);
   void advance(Pending* pending);
   void flush_pending();
   void save();

@@ -1,11 +1,13 @@
 #include "capture/configuration.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,24 +34,83 @@ constexpr size_t kDotsPerLine = 60;
 
 // ---- step files -----------------------------------------------------------------------------------------
 
-/// The temporary file of the step being written, removed should the run end before the step does (a fatal
-/// condition ends the run through exit, past every destructor).
-std::string& unfinished_step_file() {
-  static std::string path;
-  return path;
-}
+/// The temporary file of the step being written, removed should the run end before the step does: at exit
+/// (a fatal condition ends the run through exit, past every destructor) and on SIGINT and SIGTERM. The
+/// path is kept in a fixed buffer, so that the signal handler only has to unlink it.
+class UnfinishedStepFile {
+ public:
+  /// Watches `path` (the file must exist already, and signals stay blocked until the path is watched).
+  static void watch(const std::string& path) {
+    watched_ = 0;
+    if (path.size() >= sizeof path_) return;
+    std::memcpy(path_, path.c_str(), path.size() + 1);
+    watched_ = 1;
+    static const bool registered = std::atexit(remove_watched) == 0;
+    static_cast<void>(registered);
+    catch_signal(SIGINT, previous_interrupt_, interrupt_caught_);
+    catch_signal(SIGTERM, previous_terminate_, terminate_caught_);
+  }
 
-void remove_unfinished_step_file() {
-  if (!unfinished_step_file().empty()) std::remove(unfinished_step_file().c_str());
-}
+  /// The step's file is complete, or already gone: nothing to remove any more.
+  static void forget() {
+    watched_ = 0;
+    release_signal(SIGINT, previous_interrupt_, interrupt_caught_);
+    release_signal(SIGTERM, previous_terminate_, terminate_caught_);
+  }
 
-void watch_unfinished_step_file(const std::string& path) {
-  // The name is set before the handler is registered: exit then runs the handler before it destroys the
-  // name.
-  unfinished_step_file() = path;
-  static const bool registered = std::atexit(remove_unfinished_step_file) == 0;
-  static_cast<void>(registered);
-}
+  /// Blocks SIGINT and SIGTERM while it lives: the temporary file is created and watched before either
+  /// can end the run.
+  class SignalsHeld {
+   public:
+    SignalsHeld() {
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, SIGINT);
+      sigaddset(&held, SIGTERM);
+      sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+   private:
+    sigset_t before_;
+  };
+
+ private:
+  static void remove_watched() {
+    if (watched_) unlink(path_);
+  }
+
+  /// Removes the file, then lets the signal end the run as it would have without the capture.
+  static void on_signal(int signal) {
+    remove_watched();
+    sigaction(signal, signal == SIGINT ? &previous_interrupt_ : &previous_terminate_, nullptr);
+    raise(signal);
+  }
+
+  /// A signal the run ignores (started in the background) stays ignored.
+  static void catch_signal(int signal, struct sigaction& previous, bool& caught) {
+    if (caught || sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    caught = sigaction(signal, &action, nullptr) == 0;
+  }
+
+  static void release_signal(int signal, const struct sigaction& previous, bool& caught) {
+    if (caught) sigaction(signal, &previous, nullptr);
+    caught = false;
+  }
+
+  // A step file name is at most a command line long; the temporary name adds seven characters.
+  static inline char path_[2 * kMaxLineLength] = {};
+  static inline volatile std::sig_atomic_t watched_ = 0;
+  static inline struct sigaction previous_interrupt_ {};
+  static inline struct sigaction previous_terminate_ {};
+  static inline bool interrupt_caught_ = false;
+  static inline bool terminate_caught_ = false;
+};
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -69,13 +130,16 @@ class StepFile {
   StepFile(const StepFile&) = delete;
   StepFile& operator=(const StepFile&) = delete;
 
-  /// Creates the temporary file for reading and writing. False with errno set.
+  /// Removes a step file of the name from an earlier capture, so that a step that does not complete leaves
+  /// none, then creates the temporary file for reading and writing. False with errno set.
   bool create() {
+    std::remove(name_.c_str());
     std::string pattern = name_ + ".XXXXXX";
+    UnfinishedStepFile::SignalsHeld held;
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) return false;
     temporary_ = pattern;
-    watch_unfinished_step_file(temporary_);
+    UnfinishedStepFile::watch(temporary_);
     // A step file is as readable as any file the user creates; mkstemp alone would keep it private.
     const mode_t mask = umask(0);
     umask(mask);
@@ -104,7 +168,7 @@ class StepFile {
   bool commit() {
     if (std::rename(temporary_.c_str(), name_.c_str()) != 0) return false;
     temporary_.clear();
-    unfinished_step_file().clear();
+    UnfinishedStepFile::forget();
     return true;
   }
 
@@ -119,7 +183,7 @@ class StepFile {
     if (temporary_.empty()) return;
     std::remove(temporary_.c_str());
     temporary_.clear();
-    unfinished_step_file().clear();
+    UnfinishedStepFile::forget();
   }
 
   std::string name_;
@@ -130,6 +194,19 @@ class StepFile {
 /// The overwrite check's test: the file can be opened for reading.
 bool file_exists(const std::string& name) {
   return static_cast<bool>(OpenFile(std::fopen(name.c_str(), "r")));
+}
+
+/// The line that names the step files of an earlier capture left should the capture end in `step`: those of
+/// the steps after it, which then do not run. Empty when there are none.
+std::string earlier_capture_note(const std::string& file_name, uint32_t step) {
+  std::string names;
+  for (uint32_t later = step + 1; later < kCaptureStepCount; ++later) {
+    const std::string name = step_file_name(file_name, later);
+    if (!file_exists(name)) continue;
+    if (!names.empty()) names += ", ";
+    names += name;
+  }
+  return names.empty() ? std::string() : "\n    Step files of an earlier capture remain: " + names;
 }
 
 // ---- object iteration -----------------------------------------------------------------------------------
@@ -356,13 +433,20 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
   const Text& file_name = ctx.area().capture_file_name;
   std::unique_ptr<StepFile> file;
   std::FILE* output = session.program.standard_output;
+  // Composed now: a fatal stop during the step prints it with no memory to be had.
+  std::string& earlier_files = ctx.area().fatal_stop_note;
+  earlier_files = file_name ? earlier_capture_note(*file_name, step) : std::string();
+  const auto ended_early = [&]() {
+    std::fputs(earlier_files.c_str(), out);
+    return 1;
+  };
   if (file_name) {
     const std::string name = step_file_name(*file_name, step);
     std::fprintf(out, "\nGenerating file %s", name.c_str());
     file = std::make_unique<StepFile>(name);
     if (!file->create()) {
       std::fprintf(out, "\nError: Open of %s failed, %s", name.c_str(), std::strerror(errno));
-      return 1;
+      return ended_early();
     }
     output = file->stream();
   } else {
@@ -371,8 +455,9 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
   CaptureLineWriter writer(output, out);
   EmitterState emitters(writer, ctx.area().capture_wwn_mode);
   // A header that cannot be written ends the capture; the step file goes with it.
-  if (file && (!writer.write_comment("") || !writer.write_comment(kChecksumStartMarker))) return 1;
-  if (!write_header(writer, session, step, capture_date)) return 1;
+  if (file && (!writer.write_comment("") || !writer.write_comment(kChecksumStartMarker)))
+    return ended_early();
+  if (!write_header(writer, session, step, capture_date)) return ended_early();
 
   CaptureRun run{ctx, selected_system(ctx), emitters, static_cast<bool>(file)};
   bool failed = capture_step_body(run, step) != 0;
@@ -396,7 +481,7 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
     std::fflush(output);
   }
   print_outcome(out, step, failed, file && !emitters.written);
-  return failed ? 1 : 0;
+  return failed ? ended_early() : 0;
 }
 
 /// Lists the step files that exist already and asks before they are overwritten. 0 to go on, 1 aborted.

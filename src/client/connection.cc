@@ -30,6 +30,19 @@ EMClientAPIError SocketFailure(EMClientAPIError code) {
   return ReportError(code);
 }
 
+/// The dotted local address of a connected socket.
+std::optional<std::string> SocketLocalAddress(int descriptor) {
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+      local.sin_family != AF_INET) {
+    return std::nullopt;
+  }
+  char dotted[INET_ADDRSTRLEN];
+  if (inet_ntop(AF_INET, &local.sin_addr, dotted, sizeof dotted) == nullptr) return std::nullopt;
+  return std::string(dotted);
+}
+
 bool ResolveHost(const char* host, in_addr& address) {
   if (inet_pton(AF_INET, host, &address) == 1) return true;
   addrinfo hints{};
@@ -73,6 +86,7 @@ EMClientAPIError SConnection::Open(const SString& host, const SString& port) {
   m_bClosedByServer = false;
   m_bLastPieceFull = false;
   m_receiveWait = std::chrono::milliseconds(0);
+  m_localAddress.reset();
   SocketHandle socket_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket_handle) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_CREATESOCKET_ERROR);
 
@@ -95,6 +109,8 @@ EMClientAPIError SConnection::Open(const SString& host, const SString& port) {
     result = ::connect(socket_handle.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
   } while (result != 0 && errno == EINTR);
   if (result != 0) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR);
+  // The address the requests leave from is what the server sees: it goes into their "<hostip>".
+  m_localAddress = SocketLocalAddress(socket_handle.get());
   m_socket = std::move(socket_handle);
   m_bOpen = true;
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;

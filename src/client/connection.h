@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,9 @@ class SConnection {
   EMClientAPIError ReceiveAppend(std::string& bytes);
 
   bool IsOpen() const { return m_bOpen; }
+  /// The dotted local address the connection leaves from, read when it opened; none when it could not be
+  /// read.
+  const std::optional<std::string>& LocalAddress() const { return m_localAddress; }
   /// True when the last receive found the connection closed by the server.
   bool ClosedByServer() const { return m_bClosedByServer; }
   void MarkInUse(bool in_use) { m_bInUse = in_use; }
@@ -79,6 +83,7 @@ class SConnection {
   bool m_bLastPieceFull = false;
   /// How long a receive on the socket waits for data; 0 until set (a receive then waits without end).
   std::chrono::milliseconds m_receiveWait{0};
+  std::optional<std::string> m_localAddress;
 };
 
 }  // namespace tolvix

@@ -173,32 +173,43 @@ bool IsTransportFailure(EMClientAPIError code) {
 }
 
 /// Reads pieces until the answer is complete into raw. The answer's text is raw itself unless a piece held
-/// a NUL byte: then cut_text holds every piece up to its first NUL, as the library's texts end there.
+/// a NUL byte: then cut_text holds every piece up to its first NUL, as the library's texts end there (a
+/// chunked answer, put together in raw, is cut at its first NUL). 1000, unreported, when the peer sends no
+/// HTTP answer: it is judged at once, not waited for.
 EMClientAPIError ReceiveAnswer(SConnection& connection, std::string& raw,
                                std::optional<std::string>& cut_text) {
-  bool length_known = false;
+  AnswerFraming framing;
+  bool room_made = false;
   for (;;) {
     const size_t before = raw.size();
     EMClientAPIError result = connection.ReceiveAppend(raw);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
       // An answer without a length ends where the server closes the connection.
-      bool ended_by_close = connection.ClosedByServer() && !raw.empty() && !AnswerAnnouncesLength(raw);
+      bool ended_by_close = connection.ClosedByServer() && !raw.empty() && !AnswerAnnouncesItsEnd(raw);
       return ended_by_close ? EMClientAPIError::EMCLIENTAPI_SUCCESS : result;
     }
-    const std::string_view piece = std::string_view(raw).substr(before);
-    const size_t nul = piece.find('\0');
-    if (nul != std::string_view::npos && !cut_text) cut_text.emplace(raw, 0, before);
-    if (cut_text) cut_text->append(piece.substr(0, nul));
-    if (AnswerComplete(raw)) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-    if (!length_known) {
+    if (!framing.Chunked()) {
+      const std::string_view piece = std::string_view(raw).substr(before);
+      const size_t nul = piece.find('\0');
+      if (nul != std::string_view::npos && !cut_text) cut_text.emplace(raw, 0, before);
+      if (cut_text) cut_text->append(piece.substr(0, nul));
+    }
+    switch (framing.Follow(raw)) {
+      case AnswerProgress::kInvalid:
+        return EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR;
+      case AnswerProgress::kComplete:
+        if (framing.Chunked()) {
+          cut_text.reset();
+          raw.resize(std::min(raw.size(), raw.find('\0')));
+        }
+        return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+      case AnswerProgress::kIncomplete:
+        break;
+    }
+    if (!room_made && framing.Length()) {
       // A long list arrives in hundreds of pieces: room for all of them at once, not growth by doubling.
-      std::optional<size_t> body = AnswerBodyStart(raw);
-      std::optional<size_t> length =
-          body ? AnswerContentLength(std::string_view(raw).substr(0, *body)) : std::nullopt;
-      if (length) {
-        length_known = true;
-        if (*length <= kLargestReservedAnswer) raw.reserve(*body + *length);
-      }
+      room_made = true;
+      if (*framing.Length() <= kLargestReservedAnswer) raw.reserve(*framing.BodyStart() + *framing.Length());
     }
   }
 }
@@ -258,7 +269,7 @@ EMClientAPIError SendAndHandOver(const char* request, int32_t retries, HandOver 
 EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload) {
   ScratchText wrapped_text(Texts().wrapped);
   std::string& wrapped = wrapped_text.text();
-  EMClientAPIError result = WrapTextTransport(request, wrapped);
+  EMClientAPIError result = WrapTextTransport(request, connection.LocalAddress(), wrapped);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   TraceLine(2, " ** Socket connection for sending request is open");
   TraceDump(1, " ** Request sent to server ->", wrapped);
@@ -270,11 +281,13 @@ EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::s
   std::string& raw = raw_text.text();
   std::optional<std::string> cut_text;
   result = ReceiveAnswer(connection, raw, cut_text);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  // What came from a peer that answers no HTTP is traced and judged like an answer without XML.
+  const bool framed = result == EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  if (!framed && result != EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR) return result;
   const std::string_view text = cut_text ? std::string_view(*cut_text) : std::string_view(raw);
   TraceLine(2, " ** Response from server received");
   TraceDump(1, " ** Response from server ->", text);
-  result = JudgeAnswer(raw);
+  if (framed) result = JudgeAnswer(raw);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return ReportError(result);
 
   result = UnwrapPayload(text, payload);

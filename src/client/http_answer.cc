@@ -2,12 +2,15 @@
 
 #include <strings.h>
 #include <cctype>
+#include <cstring>
 #include <limits>
 
 namespace tolvix {
 
 namespace {
 
+constexpr std::string_view kHttpStart = "HTTP/";
+constexpr size_t kHttpStartChecked = 5;
 constexpr std::string_view kXmlDeclaration = "<?xml version";
 constexpr std::string_view kRefusal = "Unauthorized";
 constexpr size_t kLargestLength = std::numeric_limits<size_t>::max() / 2;
@@ -22,7 +25,77 @@ std::optional<size_t> EndOfEmptyLine(std::string_view bytes) {
   return std::nullopt;
 }
 
+/// The value of a header line named `name` (any case), its leading blanks skipped; none for another line.
+std::optional<std::string_view> FieldValue(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || strncasecmp(line.data(), name.data(), name.size()) != 0 ||
+      line[name.size()] != ':') {
+    return std::nullopt;
+  }
+  size_t at = name.size() + 1;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+    ++at;
+  return line.substr(at);
+}
+
+/// Calls `visit` with every line of the header, without its line end, until it returns true.
+template <typename Visit>
+bool AnyHeaderLine(std::string_view header, Visit visit) {
+  size_t line = 0;
+  while (line < header.size()) {
+    size_t line_end = header.find('\n', line);
+    if (line_end == std::string_view::npos) line_end = header.size();
+    std::string_view text = header.substr(line, line_end - line);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (visit(text)) return true;
+    line = line_end + 1;
+  }
+  return false;
+}
+
+std::string_view TrimmedBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  return text;
+}
+
+/// The size of a chunk-size line (hexadecimal, then blanks and an extension after ';' that are ignored);
+/// none when the line is not one.
+std::optional<size_t> ChunkSize(std::string_view line) {
+  size_t at = 0;
+  size_t size = 0;
+  while (at < line.size() && std::isxdigit(static_cast<unsigned char>(line[at]))) {
+    if (size > std::numeric_limits<size_t>::max() / 16) return std::nullopt;
+    const char digit = line[at];
+    size = size * 16 + static_cast<size_t>(std::isdigit(static_cast<unsigned char>(digit))
+                                               ? digit - '0'
+                                               : std::tolower(static_cast<unsigned char>(digit)) - 'a' + 10);
+    ++at;
+  }
+  if (at == 0) return std::nullopt;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+    ++at;
+  if (at < line.size() && line[at] != ';') return std::nullopt;
+  return size;
+}
+
+/// The line that starts at `from`, without its line end, and where the next one starts; none until its
+/// line feed has arrived.
+std::optional<std::pair<std::string_view, size_t>> LineAt(std::string_view bytes, size_t from) {
+  const size_t end = bytes.find('\n', from);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view line = bytes.substr(from, end - from);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return std::make_pair(line, end + 1);
+}
+
 }  // namespace
+
+bool AnswerStartsAsHttp(std::string_view bytes) {
+  const size_t checked = std::min(bytes.size(), kHttpStartChecked);
+  return bytes.substr(0, checked) == kHttpStart.substr(0, checked);
+}
 
 std::optional<size_t> AnswerBodyStart(std::string_view bytes) {
   std::optional<size_t> empty_line = EndOfEmptyLine(bytes);
@@ -33,38 +106,40 @@ std::optional<size_t> AnswerBodyStart(std::string_view bytes) {
 }
 
 std::optional<size_t> AnswerContentLength(std::string_view header) {
-  static constexpr std::string_view kName = "content-length:";
-  size_t line = 0;
-  while (line < header.size()) {
-    size_t line_end = header.find('\n', line);
-    if (line_end == std::string_view::npos) line_end = header.size();
-    std::string_view text = header.substr(line, line_end - line);
-    if (text.size() >= kName.size() && strncasecmp(text.data(), kName.data(), kName.size()) == 0) {
-      size_t at = kName.size();
-      while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
-        ++at;
-      size_t digits = at;
-      size_t value = 0;
-      while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
-        // A number too large for any answer reads as the largest: such an answer ends only with the
-        // connection.
-        value =
-            value > kLargestLength / 10 ? kLargestLength : value * 10 + static_cast<size_t>(text[at] - '0');
-        ++at;
-      }
-      if (at > digits) return value;
+  std::optional<size_t> length;
+  AnyHeaderLine(header, [&length](std::string_view line) {
+    const std::optional<std::string_view> value = FieldValue(line, "content-length");
+    if (!value) return false;
+    size_t at = 0;
+    size_t number = 0;
+    while (at < value->size() && std::isdigit(static_cast<unsigned char>((*value)[at]))) {
+      // A number too large for any answer reads as the largest: such an answer ends only with the
+      // connection.
+      number = number > kLargestLength / 10 ? kLargestLength
+                                            : number * 10 + static_cast<size_t>((*value)[at] - '0');
+      ++at;
     }
-    line = line_end + 1;
-  }
-  return std::nullopt;
+    if (at > 0) length = number;
+    return at > 0;
+  });
+  return length;
 }
 
-bool AnswerComplete(std::string_view bytes) {
+bool AnswerIsChunked(std::string_view header) {
+  return AnyHeaderLine(header, [](std::string_view line) {
+    const std::optional<std::string_view> value = FieldValue(line, "transfer-encoding");
+    if (!value) return false;
+    const size_t comma = value->rfind(',');
+    const std::string_view last =
+        TrimmedBlanks(comma == std::string_view::npos ? *value : value->substr(comma + 1));
+    return last.size() == 7 && strncasecmp(last.data(), "chunked", 7) == 0;
+  });
+}
+
+bool AnswerAnnouncesItsEnd(std::string_view bytes) {
   std::optional<size_t> body = AnswerBodyStart(bytes);
-  if (!body) return false;
-  std::string_view header = bytes.substr(0, *body);
-  if (std::optional<size_t> length = AnswerContentLength(header)) return bytes.size() - *body >= *length;
-  return bytes.size() > *body || header.find(kRefusal) != std::string_view::npos;
+  const std::string_view header = body ? bytes.substr(0, *body) : bytes;
+  return AnswerContentLength(header).has_value() || AnswerIsChunked(header);
 }
 
 EMClientAPIError JudgeAnswer(std::string_view bytes) {
@@ -76,9 +151,78 @@ EMClientAPIError JudgeAnswer(std::string_view bytes) {
   return EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR;
 }
 
-bool AnswerAnnouncesLength(std::string_view bytes) {
-  std::optional<size_t> body = AnswerBodyStart(bytes);
-  return AnswerContentLength(body ? bytes.substr(0, *body) : bytes).has_value();
+AnswerProgress ChunkedBody::Follow(std::string& bytes) {
+  for (;;) {
+    switch (part_) {
+      case Part::kSizeLine: {
+        const auto line = LineAt(bytes, read_);
+        if (!line) return AnswerProgress::kIncomplete;
+        const std::optional<size_t> size = ChunkSize(line->first);
+        if (!size) return AnswerProgress::kInvalid;
+        read_ = line->second;
+        data_left_ = *size;
+        // The chunk of size 0 is the last one; the trailer follows it.
+        part_ = *size == 0 ? Part::kTrailer : Part::kData;
+        break;
+      }
+      case Part::kData: {
+        const size_t arrived = std::min(data_left_, bytes.size() - read_);
+        if (write_ != read_) std::memmove(bytes.data() + write_, bytes.data() + read_, arrived);
+        write_ += arrived;
+        read_ += arrived;
+        data_left_ -= arrived;
+        if (data_left_ > 0) return AnswerProgress::kIncomplete;
+        part_ = Part::kDataEnd;
+        break;
+      }
+      case Part::kDataEnd: {
+        // The data ends with a line end of its own.
+        if (read_ >= bytes.size()) return AnswerProgress::kIncomplete;
+        if (bytes[read_] == '\r') {
+          if (read_ + 1 >= bytes.size()) return AnswerProgress::kIncomplete;
+          if (bytes[read_ + 1] != '\n') return AnswerProgress::kInvalid;
+          ++read_;
+        } else if (bytes[read_] != '\n') {
+          return AnswerProgress::kInvalid;
+        }
+        ++read_;
+        part_ = Part::kSizeLine;
+        break;
+      }
+      case Part::kTrailer: {
+        // Trailer fields are read and dropped; an empty line ends them and the body.
+        const auto line = LineAt(bytes, read_);
+        if (!line) return AnswerProgress::kIncomplete;
+        read_ = line->second;
+        if (line->first.empty()) {
+          bytes.resize(write_);
+          part_ = Part::kDone;
+          return AnswerProgress::kComplete;
+        }
+        break;
+      }
+      case Part::kDone:
+        return AnswerProgress::kComplete;
+    }
+  }
+}
+
+AnswerProgress AnswerFraming::Follow(std::string& bytes) {
+  if (!AnswerStartsAsHttp(bytes)) return AnswerProgress::kInvalid;
+  if (!body_) {
+    body_ = AnswerBodyStart(bytes);
+    if (!body_) return AnswerProgress::kIncomplete;
+    const std::string_view header = std::string_view(bytes).substr(0, *body_);
+    chunked_ = AnswerIsChunked(header);
+    if (!chunked_) length_ = AnswerContentLength(header);
+    refusal_ = header.find(kRefusal) != std::string_view::npos;
+    chunks_ = ChunkedBody(*body_);
+  }
+  if (chunked_) return chunks_.Follow(bytes);
+  const size_t received = bytes.size() - *body_;
+  // Without a length the first piece of body completes the answer; a refusal may come without any.
+  const bool complete = length_ ? received >= *length_ : received > 0 || refusal_;
+  return complete ? AnswerProgress::kComplete : AnswerProgress::kIncomplete;
 }
 
 }  // namespace tolvix

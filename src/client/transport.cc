@@ -143,9 +143,9 @@ int64_t AccessFileStamp(const std::string& path) {
   return static_cast<int64_t>(status.st_mtime);
 }
 
-/// The local machine's address, resolved on first use and kept for the run: it is the same for every
-/// request, and resolving it is a round of system calls and file reads. A failure is not kept, so the
-/// next request tries again.
+/// The local machine's address for telling whether a manager is this machine, resolved on first use and
+/// kept for the run: resolving it is a round of system calls and file reads. A failure is not kept, so
+/// the next request without a password tries again.
 const std::optional<std::string>& LocalAddressOfRun() {
   static std::optional<std::string> address;
   if (!address) address = LocalHostAddress();
@@ -237,10 +237,9 @@ EMClientAPIError StripInto(std::string_view text, std::string& payload) {
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
-EMClientAPIError FillHostIp(std::string& payload) {
+EMClientAPIError FillHostIp(std::string& payload, const std::optional<std::string>& address) {
   size_t open = FindText(payload, kHostIpStart);
   if (open == std::string::npos) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-  const std::optional<std::string>& address = LocalAddressOfRun();
   if (!address) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR);
   size_t value = open + kHostIpStart.size();
   size_t close = FindText(payload, kHostIpEnd, value);
@@ -305,13 +304,14 @@ void AppendUnescaped(std::string& out, std::string_view text) {
 
 /// The whole wrapped request around the request's payload.
 EMClientAPIError ComposeWrapped(std::string_view request, std::string_view host, std::string_view port,
-                                std::string_view authorization, std::string& wrapped) {
+                                std::string_view authorization,
+                                const std::optional<std::string>& local_address, std::string& wrapped) {
   // Kept from request to request, so its block is reused; it holds no credentials.
   static std::string payload;
   payload.clear();
   EMClientAPIError result = StripInto(request, payload);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  result = FillHostIp(payload);
+  result = FillHostIp(payload, local_address);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
 
   static constexpr std::string_view kRequestLine = "POST /qnbridge HTTP/1.1\nHost:";
@@ -364,6 +364,8 @@ SString BuildBasicCredential(const SString& user, const SString& password) {
 }
 
 std::optional<std::string> LocalHostName() {
+  const char* configured = std::getenv(kHostNameVariable);
+  if (configured && *configured) return std::string(configured).substr(0, kHostNameLimit);
   char name[kHostNameLimit + 1] = {};
   if (gethostname(name, kHostNameLimit) != 0 || name[0] == '\0') return std::nullopt;
   return std::string(name);
@@ -431,9 +433,9 @@ EMClientAPIError StripCredentials(const SString& request, SString& payload) {
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
-EMClientAPIError SetLocalHostIp(SString& payload) {
+EMClientAPIError SetLocalHostIp(SString& payload, const std::optional<std::string>& local_address) {
   std::string text(View(payload));
-  EMClientAPIError result = FillHostIp(text);
+  EMClientAPIError result = FillHostIp(text, local_address);
   if (result == EMClientAPIError::EMCLIENTAPI_SUCCESS) payload = text.c_str();
   return result;
 }
@@ -444,16 +446,17 @@ std::string EscapePayload(std::string_view payload) {
   return escaped;
 }
 
-EMClientAPIError WrapTextTransport(SMessage& request, std::string& wrapped) {
+EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
+                                   std::string& wrapped) {
   std::string_view text = View(request);
   std::string_view host = View(request.Host());
   std::string_view port = View(request.Port());
   std::string_view password = PasswordIn(text);
   if (!password.empty()) {
     const std::string& authorization = HashedAuthorization(UserNameIn(text), password);
-    return ComposeWrapped(text, host, port, authorization, wrapped);
+    return ComposeWrapped(text, host, port, authorization, local_address, wrapped);
   }
-  if (!IsLocalHost(request.Host())) return ComposeWrapped(text, host, port, "", wrapped);
+  if (!IsLocalHost(request.Host())) return ComposeWrapped(text, host, port, "", local_address, wrapped);
   // The access file's password field already holds the hashed form. The block goes into a copy: the
   // request stays as composed for a resend.
   SMessage with_administrator(request);
@@ -462,12 +465,13 @@ EMClientAPIError WrapTextTransport(SMessage& request, std::string& wrapped) {
   std::string credential(UserNameIn(changed));
   credential += ':';
   credential += PasswordIn(changed);
-  return ComposeWrapped(changed, host, port, Base64Encode(credential), wrapped);
+  return ComposeWrapped(changed, host, port, Base64Encode(credential), local_address, wrapped);
 }
 
-EMClientAPIError WrapTextTransport(SMessage& request, SMessage& wrapped) {
+EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
+                                   SMessage& wrapped) {
   std::string text;
-  EMClientAPIError result = WrapTextTransport(request, text);
+  EMClientAPIError result = WrapTextTransport(request, local_address, text);
   if (result == EMClientAPIError::EMCLIENTAPI_SUCCESS) wrapped = SMessage(text.c_str());
   return result;
 }

@@ -29,11 +29,15 @@ bool HasPassword(const SString& request);
 /// user ":" and the 32 upper-case hexadecimal digits of MD5(user ":" password).
 SString BuildBasicCredential(const SString& user, const SString& password);
 
-/// The local machine's name, if it has one.
+/// Names the host name used in place of the machine's own: a test aid for a machine whose name does not
+/// resolve.
+inline constexpr char kHostNameVariable[] = "TOLVIX_HOST_NAME";
+/// The local machine's name (the value of "TOLVIX_HOST_NAME" when set), if it has one.
 std::optional<std::string> LocalHostName();
 /// The dotted form of the local machine's first address, if its name resolves.
 std::optional<std::string> LocalHostAddress();
-/// True for "localhost", the local machine's name and its first dotted address (exact match).
+/// True for "localhost", the local machine's name and its first dotted address (exact match); a name that
+/// does not resolve has no address to match.
 bool IsLocalHost(const SString& host);
 
 /// The administrator's password field from the access file, read again when the file has changed.
@@ -44,15 +48,19 @@ void InsertAdministratorCredentials(SMessage& request);
 /// The envelope without its credential elements and without the HTTP lines before it; 200 when the
 /// elements stand in an impossible order or there is no envelope.
 EMClientAPIError StripCredentials(const SString& request, SString& payload);
-/// Fills "<hostip>" with the local address; 113 when the local name does not resolve.
-EMClientAPIError SetLocalHostIp(SString& payload);
+/// Fills "<hostip>" with local_address, the address the connection leaves from; 113 when the payload has
+/// "<hostip>" and that address could not be read.
+EMClientAPIError SetLocalHostIp(SString& payload, const std::optional<std::string>& local_address);
 /// Every "<" as "&lt;" and every ">" as "&gt;"; nothing else changes.
 std::string EscapePayload(std::string_view payload);
 
-/// The complete HTTP request that is sent for request: 0, 113 or 200. The request's text stays as it is:
-/// the administrator's credential elements of a local manager go into a copy.
-EMClientAPIError WrapTextTransport(SMessage& request, std::string& wrapped);
-EMClientAPIError WrapTextTransport(SMessage& request, SMessage& wrapped);
+/// The complete HTTP request that is sent for request on a connection leaving from local_address: 0, 113
+/// or 200. The request's text stays as it is: the administrator's credential elements of a local manager
+/// go into a copy.
+EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
+                                   std::string& wrapped);
+EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
+                                   SMessage& wrapped);
 
 /// The inner answer between "<xmlPayload>" and "</xmlPayload>", unescaped; 203 (payload empty) when there
 /// is none.

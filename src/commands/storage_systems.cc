@@ -41,6 +41,11 @@ bool names_selected_system(const CommandContext& ctx) {
   return session.system_id && session.system_name && name && *name == *session.system_name;
 }
 
+int refuse_system_delete(CommandContext& ctx) {
+  std::fprintf(ctx.out(), "\nError: Only the selected system may be deleted");
+  return 1;
+}
+
 }  // namespace
 
 int select_system(CommandContext& ctx) {
@@ -81,8 +86,10 @@ int add_system(CommandContext& ctx) {
 
 int set_system(CommandContext& ctx) {
   const int result = set_object(ctx, ObjectKind::Systems);
-  const bool answered = (ctx.area().command_flags & (CMD_SUCCESS | CMD_FAILURE)) != 0;
-  if (answered && ctx.area().new_name && names_selected_system(ctx)) {
+  // A refused rename leaves the system its old name: the selection keeps it too, or the prompt would show,
+  // and DELETE SYSTEM would accept, the name of another system.
+  const bool renamed = (ctx.area().command_flags & CMD_SUCCESS) != 0;
+  if (renamed && ctx.area().new_name && names_selected_system(ctx)) {
     ctx.state().system_name = *ctx.area().new_name;
     cache_drop_kind(ctx, ObjectKind::Systems);
   }
@@ -90,11 +97,16 @@ int set_system(CommandContext& ctx) {
 }
 
 int delete_system(CommandContext& ctx) {
-  if (!names_selected_system(ctx)) {
-    std::fprintf(ctx.out(), "\nError: Only the selected system may be deleted");
-    return 1;
-  }
-  const int result = delete_object(ctx, ObjectKind::Systems);
+  if (!names_selected_system(ctx)) return refuse_system_delete(ctx);
+  // The name is the selected one; the system that carries it must be the selected one too, not another
+  // system that took the name after this one was selected (renamed from another session).
+  const SystemId selected = selected_system(ctx);
+  const CacheEntry* system =
+      lookup_object_bridge(ctx, selected, ObjectKind::Systems, *ctx.area().object_name, false);
+  if (!system) return 1;
+  if (system->id != *selected) return refuse_system_delete(ctx);
+  const std::string id = system->id;
+  const int result = delete_object_with_id(ctx, selected, ObjectKind::Systems, id);
   if (ctx.area().command_flags & CMD_SUCCESS) {
     clear_selected_system(ctx.state());
     cache_drop_kind(ctx, ObjectKind::Systems);

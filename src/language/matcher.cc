@@ -21,6 +21,14 @@ constexpr char kHelpRequest = '?';
 constexpr unsigned char kFirstPrintable = 32;
 constexpr unsigned char kLastPrintable = 126;
 
+/// The keywords by which the words of a line show a password, wherever the matcher stops.
+constexpr const char* kPasswordKeyword = "PASSWORD";
+constexpr const char* kSelectKeyword = "SELECT";
+constexpr const char* kManagerKeyword = "MANAGER";
+/// No keyword of the grammar but PASSWORD starts with its first three letters ("PAS"), so so long an
+/// abbreviation names it in any command.
+constexpr size_t kUnmistakablePasswordLength = 3;
+
 using Span = std::pair<size_t, size_t>;
 
 /// A token of the line: its text without the quotes or parentheses around it, and the stretch of the line it
@@ -121,6 +129,8 @@ int scan_token(CommandContext& ctx, Token& token) {
     }
     if (depth > 0) continue;
     if (p == inside) {
+      // An empty pair is no token; its stretch is noted all the same, for a reader that passes over it.
+      token.span_end = p + 1;
       move_to(ctx, start);
       return MATCH_NO_TOKEN;
     }
@@ -462,26 +472,110 @@ void LineWalk::stop_after_failed_scan(Expects expects, const GrammarNode* table,
   if (rest == line_end(ctx_)) stop_at(expects, table, node, rest);
 }
 
+/// A context whose cursor stands at the start of `line`, for a walk that runs no callback.
+CommandContext context_over(std::string_view line) {
+  CommandContext ctx;
+  ctx.cursor = line.data();
+  ctx.line_start = ctx.cursor;
+  ctx.remaining = static_cast<uint32_t>(std::min<size_t>(line.size(), std::numeric_limits<uint32_t>::max()));
+  return ctx;
+}
+
+bool abbreviates(std::string_view word, const char* keyword) {
+  return !word.empty() && keyword_fit(word, keyword) != KeywordFit::kNone;
+}
+
+/// Notes the value after a password keyword's '=' and moves past it. A quoted or parenthesised value is
+/// taken whole, an unclosed one to the end of the line; a plain one runs to the next blank, '=' included,
+/// since a password may hold one. A bare '?' asks for help and is no value; an empty pair holds nothing.
+void skip_worded_value(CommandContext& words, std::vector<Span>& spans) {
+  skip_blanks(words);
+  if (words.remaining == 0) return;
+  const char* const begin = words.cursor;
+  const char* const end = line_end(words);
+  if (*begin == kHelpRequest && (words.remaining == 1 || begin[1] == kBlank)) return;
+  Token token;
+  const char* stop = end;
+  if (scan_token(words, token) == MATCH_OK) {
+    stop = token.span_begin == token.text ? std::find(begin, end, kBlank) : token.span_end;
+  } else if (!token.unclosed) {
+    move_to(words, token.span_end);
+    return;
+  }
+  spans.emplace_back(static_cast<size_t>(begin - words.line_start), static_cast<size_t>(stop - begin));
+  move_to(words, stop);
+}
+
 }  // namespace
 
 int match_command(const GrammarNode* root, CommandContext& ctx) {
   return LineWalk(ctx, nullptr).run(root);
 }
 
-std::vector<std::pair<size_t, size_t>> password_spans(const GrammarNode* root, std::string_view line) {
+std::vector<std::pair<size_t, size_t>> matched_password_spans(const GrammarNode* root,
+                                                              std::string_view line) {
   std::vector<Span> spans;
-  CommandContext dry;
-  dry.cursor = line.data();
-  dry.remaining = static_cast<uint32_t>(std::min<size_t>(line.size(), std::numeric_limits<uint32_t>::max()));
+  CommandContext dry = context_over(line);
   LineWalk(dry, &spans).run(root);
   return spans;
 }
 
+std::vector<std::pair<size_t, size_t>> worded_password_spans(std::string_view line) {
+  std::vector<Span> spans;
+  CommandContext words = context_over(line);
+  size_t word_count = 0;
+  bool select_first = false;
+  bool select_manager = false;
+  for (;;) {
+    skip_blanks(words);
+    if (words.remaining == 0) break;
+    if (*words.cursor == kEquals) {
+      advance(words, 1);
+      continue;
+    }
+    Token token;
+    const bool scanned = scan_token(words, token) == MATCH_OK;
+    // An unclosed quote or parenthesis takes the rest of the line; an empty pair is a word of no text.
+    if (!scanned && token.unclosed) break;
+    ++word_count;
+    if (!scanned) {
+      move_to(words, token.span_end);
+      continue;
+    }
+    // A keyword may be quoted, as the matcher reads it.
+    if (word_count == 1) select_first = abbreviates(token.view(), kSelectKeyword);
+    if (word_count == 2) select_manager = select_first && abbreviates(token.view(), kManagerKeyword);
+    if (!abbreviates(token.view(), kPasswordKeyword)) continue;
+    if (token.length < kUnmistakablePasswordLength && !select_manager) continue;
+    skip_blanks(words);
+    if (words.remaining > 0 && *words.cursor == kEquals) {
+      advance(words, 1);
+      skip_worded_value(words, spans);
+    }
+  }
+  return spans;
+}
+
+std::vector<std::pair<size_t, size_t>> password_spans(const GrammarNode* root, std::string_view line) {
+  std::vector<Span> found = matched_password_spans(root, line);
+  const std::vector<Span> worded = worded_password_spans(line);
+  found.insert(found.end(), worded.begin(), worded.end());
+  std::sort(found.begin(), found.end());
+  std::vector<Span> joined;
+  for (const auto& [offset, length] : found) {
+    if (!joined.empty() && offset <= joined.back().first + joined.back().second) {
+      Span& last = joined.back();
+      last.second = std::max(last.first + last.second, offset + length) - last.first;
+    } else {
+      joined.emplace_back(offset, length);
+    }
+  }
+  return joined;
+}
+
 PartialLine walk_partial_line(const GrammarNode* root, std::string_view line) {
   PartialLine partial;
-  CommandContext dry;
-  dry.cursor = line.data();
-  dry.remaining = static_cast<uint32_t>(std::min<size_t>(line.size(), std::numeric_limits<uint32_t>::max()));
+  CommandContext dry = context_over(line);
   LineWalk(dry, nullptr, &partial).run(root);
   return partial;
 }

@@ -39,16 +39,25 @@ struct PartialLine {
 /// parenthesis not yet closed.
 PartialLine walk_partial_line(const GrammarNode* root, std::string_view line);
 
-/// The mask that stands for a password wherever a command line is shown or stored.
-inline constexpr std::string_view kPasswordMask = "********";
+/// Where the matcher finds a password in the line: (offset, length) of every token it would bind to the
+/// SELECT MANAGER password slot, quotes and parentheses included, in line order, and the rest of the line
+/// where it stops at that slot. Runs no callback and prints nothing.
+std::vector<std::pair<size_t, size_t>> matched_password_spans(const GrammarNode* root, std::string_view line);
 
-/// Where the line holds a password: (offset, length) of every token the matcher would bind to the SELECT
-/// MANAGER password slot, quotes and parentheses included, in line order. Runs no callback and prints
-/// nothing, so the driver may call it on any line, also one that does not match, before echoing or storing
-/// it.
+/// Where the words of the line show a password, however far the matcher reads it: the value after a word
+/// that abbreviates PASSWORD and is followed by '=', when the word has at least the letters "PAS" (no other
+/// keyword starts with them) or the line's first two words abbreviate SELECT and MANAGER. A quoted or
+/// parenthesised value is taken whole, an unclosed one to the end of the line, a plain one up to the next
+/// blank; a bare '?' asks for help and is no value.
+std::vector<std::pair<size_t, size_t>> worded_password_spans(std::string_view line);
+
+/// Where the line holds a password, as the matcher or the words of the line show it: the stretches of both,
+/// joined where they meet or overlap, in line order. The driver calls it on any line, also one that does
+/// not match, before it echoes or stores it.
 std::vector<std::pair<size_t, size_t>> password_spans(const GrammarNode* root, std::string_view line);
 
-/// The line with every span of password_spans replaced by kPasswordMask.
+/// The line with every span of password_spans replaced by kPasswordMask: the one form in which a command
+/// line is shown or stored.
 std::string mask_passwords(const GrammarNode* root, std::string_view line);
 
 }  // namespace tolvix

@@ -99,18 +99,22 @@ int delete_object(CommandContext& ctx, ObjectKind kind) {
   const SystemId system = selected_system(ctx);
   const std::optional<std::string> id = look_up_named_object(ctx, system, kind);
   if (!id) return 1;
+  return delete_object_with_id(ctx, system, kind, *id);
+}
+
+int delete_object_with_id(CommandContext& ctx, SystemId system, ObjectKind kind, const std::string& id) {
   if (kind == ObjectKind::Systems && !system_may_be_deleted(ctx, system)) return 1;
-  if (kind == ObjectKind::Vdisks && !vdisk_may_be_deleted(ctx, system, *id)) return 1;
+  if (kind == ObjectKind::Vdisks && !vdisk_may_be_deleted(ctx, system, id)) return 1;
   if (kind == ObjectKind::DR_Groups) {
     RequestArea& request = ctx.area().request;
     begin_bridge_operation(request, ctx.state().request_target(), "deleteobject", BridgeVersion::V3_2);
     put_property(request.pending_properties, "objecttype", "drmgroup");
-    put_property(request.pending_properties, "objectid", *id);
+    put_property(request.pending_properties, "objectid", id);
     put_property(request.pending_properties, "scellid", system.value_or(std::string_view()));
     write_plain_properties(request);
     end_bridge_operation(request);
   } else {
-    compose_object_request(ctx, system, "Delete", kind, *id);
+    compose_object_request(ctx, system, "Delete", kind, id);
   }
   return send_change(ctx);
 }

@@ -2,8 +2,11 @@
 // The generic SET and DELETE of a named object, with the safe-delete rules that protect systems with
 // virtual disks and virtual disks presented as LUNs, and the SUCCESS / FAILURE verdict of change answers.
 
+#include <string>
+
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
+#include "requests/reply.h"
 
 namespace tolvix {
 
@@ -12,6 +15,8 @@ struct CommandContext;
 /// DELETE of the object named by the command: looks it up, applies the safe-delete rules, sends the
 /// delete and evaluates the answer. 0 or 1.
 int delete_object(CommandContext& ctx, ObjectKind kind);
+/// delete_object for the object `id` of the storage system `system`, already looked up by the caller. 0 or 1.
+int delete_object_with_id(CommandContext& ctx, SystemId system, ObjectKind kind, const std::string& id);
 /// SET of the object named by the command with the properties its keywords collected. 0 or 1.
 int set_object(CommandContext& ctx, ObjectKind kind);
 /// The verdict of the change answer `tokens`: "SuccessMsg" sets CMD_SUCCESS and gives 0; "NotSuccessMsg"

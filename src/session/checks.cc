@@ -23,14 +23,11 @@ bool is_non_printable(char c) {
   return static_cast<signed char>(c) < 32 || c == 127;
 }
 
-// The caret under the character at `index` of a checked text that ends at the cursor, measured from the start
-// of the echoed command line behind the prompt ("name> ").
+// The caret under the character at `index` of a checked text that ends at the cursor, in the echoed command
+// line behind the prompt.
 void print_caret_at(CommandContext& ctx, size_t index, size_t length) {
   const long long scanned = (ctx.cursor && ctx.line_start) ? ctx.cursor - ctx.line_start : 0;
-  long long width = static_cast<long long>(prompt_name(ctx.state()).size()) + 2 + scanned +
-                    static_cast<long long>(index) - static_cast<long long>(length);
-  if (width < 0) width = 0;
-  print_caret_line(ctx.out(), static_cast<int>(width));
+  print_caret_under(ctx, scanned + static_cast<long long>(index) - static_cast<long long>(length));
 }
 
 }  // namespace
@@ -39,6 +36,7 @@ void fatal_exit(SessionState& session, std::string_view message) {
   std::FILE* out = session.program.output_stream;
   std::fwrite(message.data(), 1, message.size(), out);
   release_all();
+  std::fputs(session.command_area.fatal_stop_note.c_str(), out);
   std::fputs("\n\nPress return to exit", out);
   std::fflush(out);
   std::fgetc(session.program.standard_input);

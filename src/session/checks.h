@@ -17,8 +17,8 @@ constexpr uint32_t kMaxOsUnitId = 32767;
 using PropertyAdder = void (*)(PendingPropertyList&, std::string_view name, std::string_view value);
 
 /// Ends the run after a fatal condition: prints `message` on the output stream, returns every tracked
-/// block, prints "\n\nPress return to exit", reads one character from the session's standard input and
-/// exits with 1.
+/// block, prints the command's fatal stop note and "\n\nPress return to exit", reads one character from
+/// the session's standard input and exits with 1.
 [[noreturn]] void fatal_exit(SessionState& session, std::string_view message);
 
 /// Replaces `field` with a copy of the last value token.

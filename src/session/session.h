@@ -9,7 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "client/debug_log.h"
 #include "requests/composer.h"
 #include "requests/exchange.h"
 #include "session/object_cache.h"
@@ -58,6 +61,10 @@ enum InputMode : uint32_t {
 constexpr uint32_t kMaxListValues = 20;
 constexpr size_t kMaxLineLength = 2048;
 constexpr size_t kMaxFileNameLength = 2048;
+
+/// The mask that stands for a password wherever a command line is shown or stored: the one the client's
+/// debug log and the traffic dump show for passwords in requests.
+inline constexpr std::string_view kPasswordMask = kSecretMask;
 
 /// Program-wide options and the streams every message goes to.
 struct ProgramValues {
@@ -118,6 +125,9 @@ struct CommandArea {
   Text log_destination_disk_group;
   uint32_t capture_start_step = 0;
   uint32_t capture_wwn_mode = 0;
+  /// What a fatal stop during the command prints before "Press return to exit": what the command leaves
+  /// unfinished. Composed beforehand, since a stop for want of memory can compose nothing.
+  std::string fatal_stop_note;
 };
 
 /// The one session record of the run.
@@ -149,6 +159,9 @@ struct CommandContext {
   uint32_t value_length = 0;
   const char* value_text = nullptr;
   SessionState* session = nullptr;
+  /// Where the echo of the line being run shows kPasswordMask instead of what was typed: (offset, length)
+  /// in the line, in line order. Empty when the line stands above its carets as it was typed.
+  std::vector<std::pair<size_t, size_t>> masked_spans;
 
   /// The last value token, not copied.
   std::string_view value() const { return {value_text, value_length}; }
@@ -163,5 +176,13 @@ std::string prompt_name(const SessionState& session);
 
 /// Prints "%*s^": the caret under a column of the echoed command line.
 void print_caret_line(std::FILE* out, int width);
+
+/// Where the character at `offset` of the line being run stands in its echo: behind a masked password moved
+/// by the difference between the mask and the password, inside one at the mask's first character.
+size_t shown_offset(const CommandContext& ctx, size_t offset);
+
+/// Prints the caret line under the character at `offset` of the line being run, as its echo behind the
+/// prompt ("name> ") shows it; an offset before the line's start stands that far left of it.
+void print_caret_under(const CommandContext& ctx, long long offset);
 
 }  // namespace tolvix

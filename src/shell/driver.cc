@@ -99,15 +99,14 @@ void end_command_area(SessionState& session) {
   release_empty_pages();
 }
 
-int caret_offset(const CommandContext& ctx) {
-  return static_cast<int>(ctx.cursor - ctx.line_start);
+long long caret_offset(const CommandContext& ctx) {
+  return ctx.cursor - ctx.line_start;
 }
 
 /// Prints the driver's message for a matcher status other than MATCH_OK; returns whether the
 /// command failed.
 bool report_match_status(CommandContext& ctx, int status) {
   std::FILE* out = ctx.out();
-  const int prompt_length = static_cast<int>(prompt_name(ctx.state()).size());
   switch (status) {
     case MATCH_CALLBACK_FAILED:
       return true;
@@ -117,15 +116,15 @@ bool report_match_status(CommandContext& ctx, int status) {
       std::fprintf(out, "\nError: Token not found");
       return true;
     case MATCH_AMBIGUOUS:
-      // Under the last character of the ambiguous keyword: the prompt is two longer than its name.
-      print_caret_line(out, prompt_length + caret_offset(ctx) + 1);
+      // Under the last character of the ambiguous keyword.
+      print_caret_under(ctx, caret_offset(ctx) - 1);
       std::fprintf(out, "\nError: Ambiguous keyword at or before here");
       return true;
     case MATCH_INCOMPLETE:
       std::fprintf(out, "\nError: Incomplete command");
       return true;
     case MATCH_SYNTAX_ERROR:
-      print_caret_line(out, prompt_length + caret_offset(ctx) + 2);
+      print_caret_under(ctx, caret_offset(ctx));
       std::fprintf(out, "\nError: Syntax error at or near here");
       return true;
     case MATCH_NO_RESOURCES:
@@ -244,11 +243,13 @@ void apply_failure_rule(SessionState& session) {
   }
 }
 
-void run_command(CommandContext& ctx, const char* line, const uint32_t* delay) {
+void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, LineShown shown) {
   if (is_blank_or_comment(line)) return;
   SessionState& session = ctx.state();
   ctx.cursor = line;
   ctx.remaining = static_cast<uint32_t>(std::strlen(line));
+  ctx.masked_spans.clear();
+  if (shown == LineShown::kMasked) ctx.masked_spans = password_spans(active_grammar(session), line);
   begin_command_area(session);
 
   const int status = match_command(active_grammar(session), ctx);
@@ -298,6 +299,7 @@ void run_interactive_loop(CommandContext& ctx) {
   SessionState& session = ctx.state();
   ProgramValues& program = session.program;
   const std::unique_ptr<LineReader> reader = make_line_reader(program, active_grammar(session));
+  const bool typed_at_terminal = reads_from_terminal(program);
   while (!loop_must_end(session)) {
     maybe_show_hidden_picture(session);
     char line[kMaxLineLength + 1] = {};
@@ -311,11 +313,13 @@ void run_interactive_loop(CommandContext& ctx) {
       continue;
     }
     trim_line_end(line);
-    // A capture file records the command along with its output.
+    // A capture file records the command along with its output, and its carets point into that copy.
     if (program.output_stream != program.standard_output) {
       std::fprintf(program.output_stream, "\n%s%s\n", "> ", shown_command_line(session, line).c_str());
+      run_command(ctx, line, nullptr);
+    } else {
+      run_command(ctx, line, nullptr, typed_at_terminal ? LineShown::kAsTyped : LineShown::kMasked);
     }
-    run_command(ctx, line, nullptr);
   }
 }
 

@@ -11,8 +11,17 @@
 
 namespace tolvix {
 
+/// How the line being run stands above the carets its refusal prints.
+enum class LineShown {
+  /// Echoed by the program, every password masked: the carets point into the masked line.
+  kMasked,
+  /// Typed at the terminal the carets go to, which shows it as typed.
+  kAsTyped,
+};
+
 /// Runs one command line; `delay` is none or the script pause in seconds.
-void run_command(CommandContext& ctx, const char* line, const uint32_t* delay);
+void run_command(CommandContext& ctx, const char* line, const uint32_t* delay,
+                 LineShown shown = LineShown::kMasked);
 
 /// Runs the lines of an open script until its end, EXIT or a halting failure.
 void run_script_loop(CommandContext& ctx, std::FILE* script);

@@ -218,8 +218,12 @@ bool is_terminal(std::FILE* stream) {
 
 }  // namespace
 
+bool reads_from_terminal(const ProgramValues& program) {
+  return is_terminal(program.standard_input) && is_terminal(program.standard_output);
+}
+
 std::unique_ptr<LineReader> make_line_reader(const ProgramValues& program, const GrammarNode* root) {
-  if (is_terminal(program.standard_input) && is_terminal(program.standard_output)) {
+  if (reads_from_terminal(program)) {
     auto editing = std::make_unique<EditingLineReader>(program, root);
     if (editing->ready()) return editing;
   }

@@ -23,6 +23,10 @@ class LineReader {
   virtual bool read_line(const std::string& prompt_name, char* line, size_t size) = 0;
 };
 
+/// True when the program's standard input and standard output are both terminals: a line read at the prompt
+/// stands on the screen as it was typed.
+bool reads_from_terminal(const ProgramValues& program);
+
 /// The reader of the interactive loop: the editing prompt when the program's standard input and standard
 /// output are both terminals, else plain standard input. `root` is the grammar that completes the lines and
 /// finds the passwords to mask in the history.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -402,14 +404,18 @@ TEST_F(CaptureDriverTest, FailedStepLeavesNoFileAndStopsTheCapture) {
   add_lisbon(array_);
   array_.add_bridge("virtualdisk", "\\Virtual Disks\\odd\\ACTIVE", "v-3", plain_vdisk("", "off"));
   write_file("cfg_Step1A.txt", "an earlier Step1A\n");
+  write_file("cfg_Step1C.txt", "an earlier Step1C\n");
+  write_file("cfg_Step2.txt", "an earlier Step2\n");
 
   EXPECT_EQ(1, capture(path("cfg.txt")));
 
-  EXPECT_TRUE(files().empty());
+  // The steps after the failed one did not run: their files of the earlier capture are named.
+  EXPECT_EQ((std::set<std::string>{"cfg_Step1C.txt", "cfg_Step2.txt"}), files());
   const std::string text = out_.text();
   EXPECT_EQ(
       "\nError: Cannot translate token \"off\".  Choices are the following:\nwriteback\nwritethrough"
-      "\n    CAPTURE CONFIGURATION Step1A failed",
+      "\n    CAPTURE CONFIGURATION Step1A failed\n    Step files of an earlier capture remain: " +
+          path("cfg_Step1C.txt") + ", " + path("cfg_Step2.txt"),
       text.substr(text.find("\nError")));
   EXPECT_EQ(std::string::npos, text.find("Step1B"));
 }
@@ -527,7 +533,7 @@ TEST_F(CaptureDriverTest, DrGroupWithoutRoleFailsStep2) {
   EXPECT_EQ((std::set<std::string>{"cfg_Step1A.txt"}), files());
 }
 
-TEST_F(CaptureDriverTest, ThirdControllerEndsTheRunWithoutLeavingAPartialStepFile) {
+TEST_F(CaptureDriverTest, ThirdControllerEndsTheRunWithoutLeavingAFileOfTheStep) {
   add_lisbon(array_);
   array_.add_object("Power", "\\Hardware\\Controller Enclosure\\Controller C", "c-c");
 
@@ -538,8 +544,36 @@ TEST_F(CaptureDriverTest, ThirdControllerEndsTheRunWithoutLeavingAPartialStepFil
       },
       ::testing::ExitedWithCode(1),
       "\nError: Number of expected controllers exceeded\n\nPress return to exit$");
-
   EXPECT_EQ(std::set<std::string>(), files());
+
+  // After an earlier capture: its Step1A goes when the new one starts, its Step3 is named.
+  write_file("cfg_Step1A.txt", "an earlier Step1A\n");
+  write_file("cfg_Step3.txt", "an earlier Step3\n");
+  EXPECT_EXIT(
+      {
+        session_.program.output_stream = stderr;
+        capture(path("cfg.txt"));
+      },
+      ::testing::ExitedWithCode(1),
+      "\nError: Number of expected controllers exceeded\n    Step files of an earlier capture remain: " +
+          path("cfg_Step3.txt") + "\n\nPress return to exit$");
+  EXPECT_EQ(std::set<std::string>{"cfg_Step3.txt"}, files());
+}
+
+TEST_F(CaptureDriverTest, InterruptOrTerminationInAStepRemovesItsFiles) {
+  add_lisbon(array_);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    write_file("cfg_Step1A.txt", "an earlier Step1A\n");
+    write_file("cfg_Step2.txt", "an earlier Step2\n");
+    // The signal comes while the step waits for the server: as the first controller is read.
+    session_.program.send_command = [this, signal](const char* request, std::string& answer) {
+      if (std::strstr(request, "c-a") != nullptr) raise(signal);
+      return array_.answer(request, answer);
+    };
+    EXPECT_EXIT(capture(path("cfg.txt")), ::testing::KilledBySignal(signal), "");
+    EXPECT_EQ(std::set<std::string>{"cfg_Step2.txt"}, files());
+  }
 }
 
 }  // namespace

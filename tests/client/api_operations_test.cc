@@ -27,8 +27,8 @@ std::string InnerRequest(const std::string& wire) {
   return payload.Text();
 }
 
-std::string Manager(const char* address) {
-  return std::string(address) + ":2301";
+std::string Manager(const std::string& address) {
+  return address + ":2301";
 }
 
 constexpr char kDiskList[] =
@@ -60,27 +60,25 @@ TEST(LibraryVersionTest, VersionAndBuildDate) {
 }
 
 TEST_F(ApiOperationsTest, ElementManagerVersionGoesToPort12301) {
-  LoopbackServer server(test_address::kEmVersion, kTestPort,
-                        {Reply("<Envelope><Header><version>3.00</version></Header><Body><emversion>5.10.0"
-                               "</emversion><embuild>b0042</embuild></Body></Envelope>")});
+  LoopbackServer server(
+      {Reply("<Envelope><Header><version>3.00</version></Header><Body><emversion>5.10.0"
+             "</emversion><embuild>b0042</embuild></Body></Envelope>")});
   ASSERT_TRUE(server.listening());
   char version[kEMVersionBufferSize];
   char build[kEMVersionBufferSize];
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-            EMClientAPITNGGetEMVersion(Manager(test_address::kEmVersion).c_str(), "admin", "s3cret", version,
-                                       build));
+            EMClientAPITNGGetEMVersion(Manager(server.address()).c_str(), "admin", "s3cret", version, build));
   EXPECT_STREQ("5.10.0", version);
   EXPECT_STREQ("b0042", build);
 
   ASSERT_EQ(1u, server.requests().size());
   std::string wire = server.requests()[0];
-  EXPECT_EQ(0u,
-            wire.find(std::string("POST /qnbridge HTTP/1.1\nHost:") + test_address::kEmVersion + ":12301\n"));
+  EXPECT_EQ(0u, wire.find("POST /qnbridge HTTP/1.1\nHost:" + server.address() + ":12301\n"));
   std::string inner = InnerRequest(wire);
-  std::optional<std::string> local = LocalHostAddress();
-  ASSERT_TRUE(local.has_value());
+  // "<hostip>" carries the address the connection left from: the one the server saw it come from.
+  ASSERT_EQ(1u, server.peers().size());
   EXPECT_EQ(std::string("<Envelope xmlns='") + kBridgeNamespaceV3 +
-                "'><Header><version>3.00</version><application><hostip>" + *local +
+                "'><Header><version>3.00</version><application><hostip>" + server.peers()[0] +
                 "</hostip><hostname>unknown</hostname><applicationname>EMClientAPITNG</applicationname>"
                 "<applicationtype>00</applicationtype></application><tracerequest>never</tracerequest>"
                 "<disablevalidation/></Header><Body><NsaServerOperation><getsysteminfo/></NsaServerOperation>"
@@ -90,11 +88,10 @@ TEST_F(ApiOperationsTest, ElementManagerVersionGoesToPort12301) {
 
 TEST_F(ApiOperationsTest, ElementManagerVersionFailures) {
   std::string long_build(80, 'b');
-  LoopbackServer server(test_address::kEmVersionFailures, kTestPort,
-                        {Reply("<emversion>5</emversion>"),
+  LoopbackServer server({Reply("<emversion>5</emversion>"),
                          Reply("<emversion>5</emversion><embuild>" + long_build + "</embuild>")});
   ASSERT_TRUE(server.listening());
-  const std::string host = test_address::kEmVersionFailures;
+  const std::string host = server.address();
   char version[kEMVersionBufferSize];
   char build[kEMVersionBufferSize];
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR,
@@ -104,18 +101,19 @@ TEST_F(ApiOperationsTest, ElementManagerVersionFailures) {
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_BUFFERTOOSMALL_ERROR,
             EMClientAPITNGGetEMVersion(host.c_str(), "u", "p", version, build));
   EXPECT_STREQ("unknown", build);
+  loopback::ReservedAddress nobody_listens;
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR,
-            EMClientAPITNGGetEMVersion(test_address::kRefused, "u", "p", version, build));
+            EMClientAPITNGGetEMVersion(nobody_listens.address().c_str(), "u", "p", version, build));
   EXPECT_STREQ("unknown", version);
   EXPECT_STREQ("unknown", build);
 }
 
 TEST_F(ApiOperationsTest, ObjectListInAnswerOrder) {
-  LoopbackServer server(test_address::kObjectList, kTestPort, {Reply(kDiskList)});
+  LoopbackServer server({Reply(kDiskList)});
   ASSERT_TRUE(server.listening());
   std::vector<ObjectListItem> list;
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-            EMClientAPITNGGetObjectList(test_address::kObjectList, "u", "p", "S1", "disk", list));
+            EMClientAPITNGGetObjectList(server.address().c_str(), "u", "p", "S1", "disk", list));
   ASSERT_EQ(2u, list.size());
   EXPECT_STREQ("D1", list[0].id.Text());
   EXPECT_STREQ("\\Hardware\\Rack 1\\Disk 001", list[0].name.Text());
@@ -149,12 +147,12 @@ TEST_F(ApiOperationsTest, StartDiskExerciseOnTheNamedDisks) {
         Reply("<version>3.2</version><statuscode>0</statuscode><statusdescription>ok"
               "</statusdescription>"));
   }
-  LoopbackServer server(test_address::kStartNamed, kTestPort, replies);
+  LoopbackServer server(replies);
   ASSERT_TRUE(server.listening());
   for (size_t i = 0; i < std::size(table); ++i) {
     std::unique_ptr<char[]> description;
     ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-              EMClientAPITNGStartDiskExercise(test_address::kStartNamed, "u", "p", table[i].disk_list, "S1",
+              EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p", table[i].disk_list, "S1",
                                               description))
         << table[i].disk_list;
     EXPECT_EQ(nullptr, description.get());  // status 0: nothing to say
@@ -169,28 +167,25 @@ TEST_F(ApiOperationsTest, StartDiskExerciseOnTheNamedDisks) {
 }
 
 TEST_F(ApiOperationsTest, StartWithAnUnknownDiskSendsNothing) {
-  LoopbackServer server(test_address::kStartUnknownDisk, kTestPort,
-                        {Reply(kDiskList), Reply("<unexpected/>")});
+  LoopbackServer server({Reply(kDiskList), Reply("<unexpected/>")});
   ASSERT_TRUE(server.listening());
   std::unique_ptr<char[]> description;
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_OBJECTNOTFOUND_ERROR,
-            EMClientAPITNGStartDiskExercise(test_address::kStartUnknownDisk, "u", "p",
+            EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p",
                                             "\\Hardware\\Rack 1\\Disk 001,Disk 9", "S1", description));
   EXPECT_EQ(1u, server.requests().size());
-  EXPECT_EQ(
-      EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR,
-      EMClientAPITNGStartDiskExercise(test_address::kStartUnknownDisk, "u", "p", nullptr, "S1", description));
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR,
+            EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p", nullptr, "S1", description));
 }
 
 TEST_F(ApiOperationsTest, StopHandsOutTheRefusal) {
   LoopbackServer server(
-      test_address::kStop, kTestPort,
       {Reply("<version>3.2</version><statuscode>7</statuscode><statusdescription>Refused</statusdescription>"
              "<statuscode>7</statuscode><statusdescription>No exercise running</statusdescription>")});
   ASSERT_TRUE(server.listening());
   std::unique_ptr<char[]> description;
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-            EMClientAPITNGStopDiskExercise(test_address::kStop, "u", "p", "S1", description));
+            EMClientAPITNGStopDiskExercise(server.address().c_str(), "u", "p", "S1", description));
   ASSERT_NE(nullptr, description.get());
   EXPECT_STREQ("Refused No exercise running", description.get());
   EXPECT_NE(std::string::npos, InnerRequest(server.requests()[0])
@@ -199,8 +194,7 @@ TEST_F(ApiOperationsTest, StopHandsOutTheRefusal) {
 }
 
 TEST_F(ApiOperationsTest, SummaryTextOrItsFallBacks) {
-  LoopbackServer server(test_address::kSummary, kTestPort,
-                        {Reply("<diskexercisesummary>2 disks, 0 errors</diskexercisesummary>"),
+  LoopbackServer server({Reply("<diskexercisesummary>2 disks, 0 errors</diskexercisesummary>"),
                          Reply("<statuscode>3</statuscode><statusdescription>Busy</statusdescription>"),
                          Reply("<statuscode>0</statuscode>")});
   ASSERT_TRUE(server.listening());
@@ -208,13 +202,14 @@ TEST_F(ApiOperationsTest, SummaryTextOrItsFallBacks) {
   for (const char* text : expected) {
     std::unique_ptr<char[]> summary;
     ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-              EMClientAPITNGDiskExerciseSummary(test_address::kSummary, "u", "p", "S1", summary));
+              EMClientAPITNGDiskExerciseSummary(server.address().c_str(), "u", "p", "S1", summary));
     ASSERT_NE(nullptr, summary.get());
     EXPECT_STREQ(text, summary.get());
   }
   std::unique_ptr<char[]> summary;
+  loopback::ReservedAddress nobody_listens;
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR,
-            EMClientAPITNGDiskExerciseSummary(test_address::kRefused, "u", "p", "S1", summary));
+            EMClientAPITNGDiskExerciseSummary(nobody_listens.address().c_str(), "u", "p", "S1", summary));
   ASSERT_NE(nullptr, summary.get());
   EXPECT_STREQ("Error: No disk exercise summary (unknown error).", summary.get());
 }

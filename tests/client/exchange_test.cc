@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -75,33 +76,31 @@ class ExchangeTest : public ::testing::Test {
 };
 
 TEST_F(ExchangeTest, KeepAlivePortUsesOneSocketForTwoCommands) {
-  LoopbackServer server(test_address::kKeepAlive, kTestPort,
-                        {Reply({ServerAnswer(kInnerAnswer)}), Reply({ServerAnswer("<second/>")})});
+  LoopbackServer server({Reply({ServerAnswer(kInnerAnswer)}), Reply({ServerAnswer("<second/>")})});
   ASSERT_TRUE(server.listening());
-  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kKeepAlive)));
-  EXPECT_EQ("<second/>", Send(BridgeRequest(test_address::kKeepAlive)));
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(server.address())));
+  EXPECT_EQ("<second/>", Send(BridgeRequest(server.address())));
   EXPECT_EQ(1, server.connections());
   EXPECT_EQ(2u, server.requests().size());
   EXPECT_EQ(1u, PooledConnectionCount());
 }
 
 TEST_F(ExchangeTest, OtherPortGetsAFreshConnectionForEveryCommand) {
-  LoopbackServer server(test_address::kOtherPort, 2301,
-                        {Reply({ServerAnswer("<first/>")}), Reply({ServerAnswer("<second/>")})});
+  LoopbackServer server({Reply({ServerAnswer("<first/>")}), Reply({ServerAnswer("<second/>")})}, 2301);
   ASSERT_TRUE(server.listening());
-  EXPECT_EQ("<first/>", Send(BridgeRequest(test_address::kOtherPort, "2301")));
-  EXPECT_EQ("<second/>", Send(BridgeRequest(test_address::kOtherPort, "2301")));
+  EXPECT_EQ("<first/>", Send(BridgeRequest(server.address(), "2301")));
+  EXPECT_EQ("<second/>", Send(BridgeRequest(server.address(), "2301")));
   EXPECT_EQ(2, server.connections());
   EXPECT_TRUE(server.WaitForClientCloses(1));  // the first was discarded before the second command
   EXPECT_EQ(1u, PooledConnectionCount());
 }
 
 TEST_F(ExchangeTest, NewTargetClosesThePooledConnections) {
-  LoopbackServer first(test_address::kFirstTarget, kTestPort, {Reply({ServerAnswer("<a/>")})});
-  LoopbackServer second(test_address::kSecondTarget, kTestPort, {Reply({ServerAnswer("<b/>")})});
+  LoopbackServer first({Reply({ServerAnswer("<a/>")})});
+  LoopbackServer second({Reply({ServerAnswer("<b/>")})});
   ASSERT_TRUE(first.listening() && second.listening());
-  EXPECT_EQ("<a/>", Send(BridgeRequest(test_address::kFirstTarget)));
-  EXPECT_EQ("<b/>", Send(BridgeRequest(test_address::kSecondTarget)));
+  EXPECT_EQ("<a/>", Send(BridgeRequest(first.address())));
+  EXPECT_EQ("<b/>", Send(BridgeRequest(second.address())));
   EXPECT_TRUE(first.WaitForClientCloses(1));
   EXPECT_EQ(1u, PooledConnectionCount());
 }
@@ -112,11 +111,10 @@ TEST_F(ExchangeTest, AnswerSplitAnywhereIsReadWhole) {
   ScriptedReply header_then_body = Reply({answer.substr(0, body), answer.substr(body)});
   ScriptedReply inside_declaration = Reply({answer.substr(0, body + 3), answer.substr(body + 3)});
   ScriptedReply inside_header = Reply({answer.substr(0, 10), answer.substr(10, 30), answer.substr(40)});
-  LoopbackServer server(test_address::kSplitHeader, kTestPort,
-                        {header_then_body, inside_declaration, inside_header});
+  LoopbackServer server({header_then_body, inside_declaration, inside_header});
   ASSERT_TRUE(server.listening());
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kSplitHeader))) << i;
+    EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(server.address()))) << i;
   EXPECT_EQ(1, server.connections());
 }
 
@@ -127,12 +125,11 @@ TEST_F(ExchangeTest, ContentLengthCountsTheBodyFromTheDeclarationOn) {
   ScriptedReply pieces = Reply({header + body.substr(0, 40), body.substr(40, 40), body.substr(80)});
   // Bytes after the announced length in the same piece stay in the answer.
   ScriptedReply extra = Reply({header + body + "<!-- trailing -->"});
-  LoopbackServer server(test_address::kContentLength, kTestPort,
-                        {pieces, extra, Reply({ServerAnswer("<next/>")})});
+  LoopbackServer server({pieces, extra, Reply({ServerAnswer("<next/>")})});
   ASSERT_TRUE(server.listening());
-  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kContentLength)));
-  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kContentLength)));
-  EXPECT_EQ("<next/>", Send(BridgeRequest(test_address::kContentLength)));
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(server.address())));
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(server.address())));
+  EXPECT_EQ("<next/>", Send(BridgeRequest(server.address())));
   EXPECT_EQ(1, server.connections());
 }
 
@@ -140,11 +137,11 @@ TEST_F(ExchangeTest, WithoutContentLengthTheFirstPieceOfBodyCompletesTheAnswer) 
   std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n";
   ScriptedReply together = Reply({header + ServerAnswerBody(kInnerAnswer)});
   ScriptedReply header_first = Reply({header, ServerAnswerBody("<later/>")});
-  LoopbackServer server(test_address::kNoContentLength, kTestPort, {together, header_first});
+  LoopbackServer server({together, header_first});
   ASSERT_TRUE(server.listening());
   // The server keeps the connection open: the answer must not wait for its end.
-  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kNoContentLength)));
-  EXPECT_EQ("<later/>", Send(BridgeRequest(test_address::kNoContentLength)));
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(server.address())));
+  EXPECT_EQ("<later/>", Send(BridgeRequest(server.address())));
 }
 
 TEST_F(ExchangeTest, AnswersWithoutXmlAreRefusals) {
@@ -155,9 +152,9 @@ TEST_F(ExchangeTest, AnswersWithoutXmlAreRefusals) {
       Reply({"HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n<html>down</html>"}),
       Reply({"HTTP/1.1 401 Unauthorized\r\nContent-Length: 20\r\n\r\n<?xml version='1.0'?>"}),
   };
-  LoopbackServer server(test_address::kRefusals, kTestPort, replies);
+  LoopbackServer server(replies);
   ASSERT_TRUE(server.listening());
-  std::string request = BridgeRequest(test_address::kRefusals);
+  std::string request = BridgeRequest(server.address());
   Send(request, EMClientAPIError::EMCLIENTAPI_PERMISSIONDENIED_ERROR);
   Send(request, EMClientAPIError::EMCLIENTAPI_PERMISSIONDENIED_ERROR);
   Send(request, EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
@@ -168,15 +165,59 @@ TEST_F(ExchangeTest, AnswersWithoutXmlAreRefusals) {
   EXPECT_TRUE(delays_.empty());
 }
 
+TEST_F(ExchangeTest, PeerThatIsNoHttpServerEndsTheExchangeAtOnce) {
+  // Another service on the port greets with its banner and waits: the exchange does not wait with it for
+  // the end of an HTTP header (here a time-out of five seconds; the program itself waits forever).
+  ScriptedReply banner = Reply({"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n"});
+  ScriptedReply one_byte = Reply({"S", "SH-2.0-OpenSSH_9.2p1\r\n"});
+  LoopbackServer server({banner, one_byte, Reply({ServerAnswer("<after/>")})});
+  ASSERT_TRUE(server.listening());
+  const auto started = std::chrono::steady_clock::now();
+  Send(BridgeRequest(server.address()),
+       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(BridgeRequest(server.address()),
+       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  // Neither is resent; each failed command leaves its connection to be discarded.
+  EXPECT_EQ("<after/>", Send(BridgeRequest(server.address())));
+  EXPECT_EQ(3, server.connections());
+  EXPECT_EQ(3u, server.requests().size());
+}
+
+TEST_F(ExchangeTest, ChunkedAnswerIsPutTogetherAndTheConnectionKept) {
+  const std::string body = ServerAnswerBody(kInnerAnswer);
+  const std::string header =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
+  // Chunk boundaries inside the declaration and the payload; piece boundaries inside a size line and
+  // inside the trailer.
+  const std::string first = body.substr(0, 3);
+  const std::string second = body.substr(3, 100);
+  const std::string third = body.substr(103);
+  char sizes[64];
+  std::snprintf(sizes, sizeof sizes, "%zx|%zx;ext=\"1\"|%zx", first.size(), second.size(), third.size());
+  const std::string size_lines(sizes);
+  const size_t bar = size_lines.find('|');
+  const size_t second_bar = size_lines.find('|', bar + 1);
+  ScriptedReply chunked =
+      Reply({header + size_lines.substr(0, bar) + "\r\n" + first + "\r\n" + size_lines.substr(bar + 1, 2),
+             size_lines.substr(bar + 3, second_bar - bar - 3) + "\r\n" + second + "\r\n" +
+                 size_lines.substr(second_bar + 1) + "\r\n" + third + "\r\n0\r\nX-Tr",
+             "ace: done\r\n\r\n"});
+  LoopbackServer server({chunked, Reply({ServerAnswer("<next/>")})});
+  ASSERT_TRUE(server.listening());
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(server.address())));
+  EXPECT_EQ("<next/>", Send(BridgeRequest(server.address())));
+  EXPECT_EQ(1, server.connections());
+}
+
 TEST_F(ExchangeTest, KeepAliveConnectionClosedByTheServerIsRepairedWithinTheCommand) {
   ScriptedReply first = Reply({ServerAnswer("<first/>")});
   first.close_after = true;
-  LoopbackServer server(test_address::kClosedKeepAlive, kTestPort,
-                        {first, Reply({ServerAnswer("<second/>")})});
+  LoopbackServer server({first, Reply({ServerAnswer("<second/>")})});
   ASSERT_TRUE(server.listening());
-  EXPECT_EQ("<first/>", Send(BridgeRequest(test_address::kClosedKeepAlive)));
+  EXPECT_EQ("<first/>", Send(BridgeRequest(server.address())));
   std::this_thread::sleep_for(milliseconds(50));  // let the close arrive before the next command
-  EXPECT_EQ("<second/>", Send(BridgeRequest(test_address::kClosedKeepAlive)));
+  EXPECT_EQ("<second/>", Send(BridgeRequest(server.address())));
   EXPECT_EQ(2, server.connections());
   EXPECT_EQ(2u, server.requests().size());
 }
@@ -185,9 +226,9 @@ TEST_F(ExchangeTest, AnswerCutShortByTheServerIsSentAgainOnANewConnection) {
   std::string answer = ServerAnswer(kInnerAnswer);
   ScriptedReply cut = Reply({answer.substr(0, answer.size() - 10)});
   cut.close_after = true;
-  LoopbackServer server(test_address::kTruncated, kTestPort, {cut, Reply({answer})});
+  LoopbackServer server({cut, Reply({answer})});
   ASSERT_TRUE(server.listening());
-  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(test_address::kTruncated)));
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(server.address())));
   EXPECT_EQ(2, server.connections());
 }
 
@@ -196,12 +237,10 @@ TEST_F(ExchangeTest, AnswerWithoutLengthEndsWhereTheServerCloses) {
   header_only.close_after = true;
   ScriptedReply page = Reply({"<html>restarting"});
   page.close_after = true;
-  LoopbackServer server(test_address::kClosedAnswer, kTestPort, {header_only, page});
+  LoopbackServer server({header_only, page});
   ASSERT_TRUE(server.listening());
-  Send(BridgeRequest(test_address::kClosedAnswer),
-       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
-  Send(BridgeRequest(test_address::kClosedAnswer),
-       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
   EXPECT_EQ(2u, server.requests().size());
 }
 
@@ -209,12 +248,12 @@ TEST_F(ExchangeTest, SilentServerTimesOutWhenNotWaitingForever) {
   EMClientAPITNGSetReceiveTimeout(milliseconds(300));
   ScriptedReply silent;
   silent.silent = true;
-  LoopbackServer server(test_address::kSilent, kTestPort, {silent, Reply({ServerAnswer("<after/>")})});
+  LoopbackServer server({silent, Reply({ServerAnswer("<after/>")})});
   ASSERT_TRUE(server.listening());
-  Send(BridgeRequest(test_address::kSilent), EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR);
+  Send(BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR);
   EXPECT_EQ(1u, server.requests().size());  // a time-out is not repaired by a reconnect
   // The broken connection is discarded: the next command connects anew.
-  EXPECT_EQ("<after/>", Send(BridgeRequest(test_address::kSilent)));
+  EXPECT_EQ("<after/>", Send(BridgeRequest(server.address())));
   EXPECT_EQ(2, server.connections());
 }
 
@@ -223,13 +262,14 @@ TEST_F(ExchangeTest, WaitingForeverOutlastsTheTimeOut) {
   EMClientAPITNGSetWaitForever(1);
   ScriptedReply late = Reply({ServerAnswer("<late/>")});
   late.delay = milliseconds(1200);
-  LoopbackServer server(test_address::kWaitForever, kTestPort, {late});
+  LoopbackServer server({late});
   ASSERT_TRUE(server.listening());
-  EXPECT_EQ("<late/>", Send(BridgeRequest(test_address::kWaitForever)));
+  EXPECT_EQ("<late/>", Send(BridgeRequest(server.address())));
 }
 
 TEST_F(ExchangeTest, RefusedConnection) {
-  Send(BridgeRequest(test_address::kRefused), EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR);
+  loopback::ReservedAddress nobody_listens;
+  Send(BridgeRequest(nobody_listens.address()), EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR);
   char text[2048];
   EMClientAPITNGGetErrorText(EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR, text, sizeof text);
   EXPECT_STREQ(
@@ -266,32 +306,30 @@ TEST_F(ExchangeTest, PassingConditionsAreSentAgainAfterTheirDelay) {
       {"the caller's retry count, full mode at once", {38, 38, 38, 0}, 2, 3, {10000, 10000}, 38},
       {"9042 is left to the caller", {18034, 9042, 0}, 0, 2, {1000}, 9042},
   };
-  char address[] = "127.0.1.40";
   for (const RetryCase& c : table) {
     SCOPED_TRACE(c.label);
     std::vector<ScriptedReply> replies;
     for (int status : c.statuses)
       replies.push_back(Reply({ServerAnswer(StatusAnswer(status))}));
-    // One address per case, each a separate server.
-    LoopbackServer server(address, kTestPort, replies);
+    // Each case a separate server on an address of its own.
+    LoopbackServer server(replies);
     ASSERT_TRUE(server.listening());
     delays_.clear();
     EXPECT_EQ(StatusAnswer(c.last_status),
-              Send(BridgeRequest(address), EMClientAPIError::EMCLIENTAPI_SUCCESS, c.retries));
+              Send(BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPI_SUCCESS, c.retries));
     EXPECT_EQ(c.requests, server.requests().size());
     EXPECT_EQ(c.delays, delays_);
     EXPECT_EQ(1, server.connections());
-    address[sizeof address - 2] += 1;
   }
 }
 
 TEST_F(ExchangeTest, WrappedRequestOnTheWire) {
-  LoopbackServer server(test_address::kWireFormat, kTestPort, {Reply({ServerAnswer("<ok/>")})});
+  LoopbackServer server({Reply({ServerAnswer("<ok/>")})});
   ASSERT_TRUE(server.listening());
-  Send(BridgeRequest(test_address::kWireFormat));
+  Send(BridgeRequest(server.address()));
   ASSERT_EQ(1u, server.requests().size());
   const std::string request = server.requests()[0];
-  std::string expected_start = std::string("POST /qnbridge HTTP/1.1\nHost:") + test_address::kWireFormat +
+  std::string expected_start = std::string("POST /qnbridge HTTP/1.1\nHost:") + server.address() +
                                ":12301\nUser-Agent: SoapClient 1.0\nAuthorization: Basic ";
   EXPECT_EQ(expected_start, request.substr(0, expected_start.size()));
   EXPECT_EQ(std::string::npos, request.find("s3cret"));
@@ -306,9 +344,9 @@ TEST_F(ExchangeTest, TraceNeverShowsThePassword) {
   ScopedEnvironment name("FILE_NAME", std::nullopt);
   std::string log = directory.path() + "/trace.txt";
   EMClientAPITNGSetDebug(2, log.c_str());
-  LoopbackServer server(test_address::kTrace, kTestPort, {Reply({ServerAnswer("<ok/>")})});
+  LoopbackServer server({Reply({ServerAnswer("<ok/>")})});
   ASSERT_TRUE(server.listening());
-  Send(BridgeRequest(test_address::kTrace));
+  Send(BridgeRequest(server.address()));
   EMClientAPITNGSetDebug(0, nullptr);
   std::string trace = ReadFile(log);
   for (const char* line : {" ** Original received request from application ->",
@@ -327,9 +365,9 @@ TEST_F(ExchangeTest, TraceNeverShowsThePassword) {
 }
 
 TEST_F(ExchangeTest, CloseIdleConnectionsClosesTheKeptAliveSocket) {
-  LoopbackServer server(test_address::kCloseIdle, kTestPort, {Reply({ServerAnswer("<ok/>")})});
+  LoopbackServer server({Reply({ServerAnswer("<ok/>")})});
   ASSERT_TRUE(server.listening());
-  Send(BridgeRequest(test_address::kCloseIdle));
+  Send(BridgeRequest(server.address()));
   EXPECT_EQ(1u, PooledConnectionCount());
   EMClientAPITNGCloseIdleConnections();
   EXPECT_EQ(0u, PooledConnectionCount());
@@ -339,11 +377,11 @@ TEST_F(ExchangeTest, CloseIdleConnectionsClosesTheKeptAliveSocket) {
 TEST(ConnectionTest, SendingToASocketTheServerClosedFailsWithoutEndingTheProcess) {
   ScriptedReply closing = Reply({ServerAnswer("<ok/>")});
   closing.close_after = true;
-  LoopbackServer server(test_address::kBrokenPipe, kTestPort, {closing});
+  LoopbackServer server({closing});
   ASSERT_TRUE(server.listening());
   SConnection connection(false, milliseconds(2000));
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-            connection.Open(SString(test_address::kBrokenPipe), SString("12301")));
+            connection.Open(SString(server.address().c_str()), SString("12301")));
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, connection.Send(SString("POST / HTTP/1.1\n\n")));
   std::string piece;
   EMClientAPIError received = EMClientAPIError::EMCLIENTAPI_SUCCESS;

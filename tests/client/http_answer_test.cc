@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 
 namespace tolvix {
 
@@ -13,6 +15,25 @@ struct FrameCase {
   std::string bytes;
   bool complete;
 };
+
+/// Where a fresh framing stands with all the bytes at once.
+AnswerProgress ProgressOf(std::string bytes) {
+  AnswerFraming framing;
+  return framing.Follow(bytes);
+}
+
+/// The bytes handed to one framing in pieces of `piece` bytes, as receives hand them over: the progress
+/// after the last piece and the bytes as the framing left them.
+std::pair<AnswerProgress, std::string> FollowInPieces(const std::string& sent, size_t piece) {
+  AnswerFraming framing;
+  std::string bytes;
+  AnswerProgress progress = AnswerProgress::kIncomplete;
+  for (size_t at = 0; at < sent.size() && progress == AnswerProgress::kIncomplete; at += piece) {
+    bytes += sent.substr(at, piece);
+    progress = framing.Follow(bytes);
+  }
+  return {progress, bytes};
+}
 
 TEST(AnswerFramingTest, CompleteByTheOrdinaryHttpRules) {
   const std::string body = "<?xml version=\"1.0\"?><r/>";  // 25 bytes
@@ -36,8 +57,92 @@ TEST(AnswerFramingTest, CompleteByTheOrdinaryHttpRules) {
       {"length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: many\r\n\r\n" + body, true},
       {"nothing yet", "", false},
   };
-  for (const FrameCase& c : table)
-    EXPECT_EQ(c.complete, AnswerComplete(c.bytes)) << c.label;
+  for (const FrameCase& c : table) {
+    EXPECT_EQ(c.complete ? AnswerProgress::kComplete : AnswerProgress::kIncomplete, ProgressOf(c.bytes))
+        << c.label;
+  }
+}
+
+TEST(AnswerFramingTest, PeerThatSendsNoHttpIsJudgedAtItsFirstBytes) {
+  const struct {
+    const char* bytes;
+    AnswerProgress progress;
+  } table[] = {
+      {"SSH-2.0-OpenSSH_9.2p1\r\n", AnswerProgress::kInvalid},
+      {"S", AnswerProgress::kInvalid},
+      {"HTTP", AnswerProgress::kIncomplete},
+      {"HTTP/", AnswerProgress::kIncomplete},
+      {"http/1.1 200 OK\r\n", AnswerProgress::kInvalid},
+      {"HTTPS", AnswerProgress::kInvalid},
+      {"<?xml version=\"1.0\"?>", AnswerProgress::kInvalid},
+  };
+  for (const auto& c : table)
+    EXPECT_EQ(c.progress, ProgressOf(c.bytes)) << c.bytes;
+}
+
+/// One chunk: its size in hexadecimal (`upper` case digits), the size line's `extension`, `end` as line end.
+std::string Chunk(const std::string& data, const std::string& extension = "", const std::string& end = "\r\n",
+                  bool upper = false) {
+  char size[32];
+  std::snprintf(size, sizeof size, upper ? "%zX" : "%zx", data.size());
+  return size + extension + end + data + end;
+}
+
+TEST(AnswerFramingTest, ChunkedBodyIsPutTogetherAsItArrives) {
+  const std::string header = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string data = "<?xml version=\"1.0\"?><r>chunked and put together</r>";
+  const struct {
+    const char* label;
+    std::string body;
+  } table[] = {
+      {"two chunks", Chunk(data.substr(0, 5)) + Chunk(data.substr(5)) + "0\r\n\r\n"},
+      {"extensions and a trailer", Chunk(data.substr(0, 10), ";piece=1") +
+                                       Chunk(data.substr(10), " ; name=\"x;y\"") +
+                                       "0;last\r\nX-Trace: kept out\r\nX-More: too\r\n\r\n"},
+      {"line feeds only, upper-case digits",
+       Chunk(data.substr(0, 10), "", "\n", true) + Chunk(data.substr(10), "", "\n", true) + "0\n\n"},
+      {"bytes after the last chunk are dropped", Chunk(data) + "0\r\n\r\nHTTP/1.1 200 OK\r\n"},
+  };
+  for (const auto& c : table) {
+    for (size_t piece : {size_t{1}, size_t{3}, size_t{5120}}) {
+      SCOPED_TRACE(std::string(c.label) + ", pieces of " + std::to_string(piece));
+      const auto [progress, bytes] = FollowInPieces(header + c.body, piece);
+      EXPECT_EQ(AnswerProgress::kComplete, progress);
+      EXPECT_EQ(header + data, bytes);
+    }
+  }
+}
+
+TEST(AnswerFramingTest, ChunkedBodyEndsOnlyWithTheLastChunkAndTheTrailersEnd) {
+  const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const FrameCase table[] = {
+      // The chunks count, not the length.
+      {"length reached, chunk not", header + "a\r\n<?xml", false},
+      {"data without its line end", header + "3\r\nabc", false},
+      {"last chunk without the empty line", header + "3\r\nabc\r\n0\r\n", false},
+      {"in the trailer", header + "3\r\nabc\r\n0\r\nX-Trace: 1\r\n", false},
+      {"complete", header + "3\r\nabc\r\n0\r\nX-Trace: 1\r\n\r\n", true},
+  };
+  for (const FrameCase& c : table) {
+    EXPECT_EQ(c.complete ? AnswerProgress::kComplete : AnswerProgress::kIncomplete, ProgressOf(c.bytes))
+        << c.label;
+  }
+}
+
+TEST(AnswerFramingTest, ChunksThatDoNotParseEndTheWait) {
+  const std::string header = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const struct {
+    const char* label;
+    std::string body;
+  } table[] = {
+      {"no size", "\r\nabc\r\n"},
+      {"size that is no number", "<?xml version=\"1.0\"?>\r\n"},
+      {"blank inside the size", "1 2\r\n"},
+      {"data longer than its size", "3\r\nabcd\r\n0\r\n\r\n"},
+      {"size too large for any answer", "1000000000000000000\r\n"},
+  };
+  for (const auto& c : table)
+    EXPECT_EQ(AnswerProgress::kInvalid, ProgressOf(header + c.body)) << c.label;
 }
 
 TEST(AnswerFramingTest, BodyStartAndLength) {
@@ -47,8 +152,11 @@ TEST(AnswerFramingTest, BodyStartAndLength) {
   EXPECT_EQ(std::nullopt, AnswerBodyStart("HTTP/1.1 200 OK\r\n"));
   EXPECT_EQ(42u, AnswerContentLength("X: 1\r\nContent-Length:   42\r\n"));
   EXPECT_EQ(std::nullopt, AnswerContentLength("X-Content-Length: 42\r\n"));
-  EXPECT_TRUE(AnswerAnnouncesLength("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"));
-  EXPECT_FALSE(AnswerAnnouncesLength("HTTP/1.1 200 OK\r\n\r\nContent-Length: 5\r\n"));
+  EXPECT_TRUE(AnswerAnnouncesItsEnd("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"));
+  EXPECT_FALSE(AnswerAnnouncesItsEnd("HTTP/1.1 200 OK\r\n\r\nContent-Length: 5\r\n"));
+  EXPECT_TRUE(AnswerAnnouncesItsEnd("HTTP/1.1 200 OK\r\ntransfer-encoding: gzip, CHUNKED \r\n"));
+  EXPECT_FALSE(AnswerAnnouncesItsEnd("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n"));
+  EXPECT_FALSE(AnswerAnnouncesItsEnd("HTTP/1.1 200 OK\r\nX-Transfer-Encoding: chunked\r\n"));
 }
 
 TEST(AnswerFramingTest, JudgementOfTheWholeAnswer) {

@@ -71,17 +71,12 @@ std::string ServerAnswer(const std::string& inner) {
          std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-LoopbackServer::LoopbackServer(const char* address, uint16_t port, std::vector<ScriptedReply> replies)
+LoopbackServer::LoopbackServer(std::vector<ScriptedReply> replies, uint16_t port)
     : replies_(std::move(replies)) {
   int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in bound{};
-  bound.sin_family = AF_INET;
-  bound.sin_port = htons(port);
-  inet_pton(AF_INET, address, &bound.sin_addr);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
-      ::listen(listener, 8) != 0) {
+  if (listener < 0) return;
+  address_ = loopback::bind_random_address(listener, port);
+  if (address_.empty() || ::listen(listener, 8) != 0) {
     ::close(listener);
     return;
   }
@@ -98,6 +93,11 @@ LoopbackServer::~LoopbackServer() {
 std::vector<std::string> LoopbackServer::requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return requests_;
+}
+
+std::vector<std::string> LoopbackServer::peers() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return peers_;
 }
 
 bool LoopbackServer::WaitForClientCloses(int count) const {
@@ -128,8 +128,16 @@ void LoopbackServer::Serve() {
       waiting.push_back({peer.descriptor, POLLIN, 0});
     if (::poll(waiting.data(), waiting.size(), 20) <= 0) continue;
     if (waiting[0].revents & POLLIN) {
-      int accepted = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      int accepted = ::accept4(listener_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
       if (accepted >= 0) {
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof dotted);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          peers_.push_back(dotted);
+        }
         peers.push_back({accepted, {}});
         ++connections_;
       }

@@ -1,6 +1,6 @@
 #pragma once
-// A small management-server stand-in for the exchange tests: a thread on a loopback address that reads
-// whole HTTP requests and answers each with the next scripted reply, byte for byte.
+// A small management-server stand-in for the exchange tests: a thread on a random loopback address of its
+// own that reads whole HTTP requests and answers each with the next scripted reply, byte for byte.
 
 #include <atomic>
 #include <chrono>
@@ -10,38 +10,10 @@
 #include <thread>
 #include <vector>
 
-/// Every test case listens on an address of its own: CTest runs the cases in parallel.
-namespace test_address {
-inline constexpr char kKeepAlive[] = "127.0.1.1";
-inline constexpr char kOtherPort[] = "127.0.1.2";
-inline constexpr char kFirstTarget[] = "127.0.1.3";
-inline constexpr char kSecondTarget[] = "127.0.1.4";
-inline constexpr char kSplitHeader[] = "127.0.1.5";
-inline constexpr char kContentLength[] = "127.0.1.6";
-inline constexpr char kNoContentLength[] = "127.0.1.7";
-inline constexpr char kRefusals[] = "127.0.1.8";
-inline constexpr char kClosedKeepAlive[] = "127.0.1.9";
-inline constexpr char kSilent[] = "127.0.1.10";
-inline constexpr char kWaitForever[] = "127.0.1.11";
-inline constexpr char kRefused[] = "127.0.1.12";  // nobody listens here
-inline constexpr char kRetries[] = "127.0.1.13";
-inline constexpr char kTruncated[] = "127.0.1.14";
-inline constexpr char kBrokenPipe[] = "127.0.1.15";
-inline constexpr char kClosedAnswer[] = "127.0.1.16";
-inline constexpr char kTrace[] = "127.0.1.17";
-inline constexpr char kCloseIdle[] = "127.0.1.18";
-inline constexpr char kWireFormat[] = "127.0.1.19";
-inline constexpr char kEmVersion[] = "127.0.1.30";
-inline constexpr char kObjectList[] = "127.0.1.31";
-inline constexpr char kStartNamed[] = "127.0.1.33";
-inline constexpr char kStartUnknownDisk[] = "127.0.1.34";
-inline constexpr char kStop[] = "127.0.1.35";
-inline constexpr char kSummary[] = "127.0.1.36";
-inline constexpr char kEmVersionFailures[] = "127.0.1.37";
-}  // namespace test_address
+#include "test_support/loopback_address.h"
 
 /// The port the library keeps alive and sends its fixed requests to.
-inline constexpr uint16_t kTestPort = 12301;
+inline constexpr uint16_t kTestPort = loopback::kManagerPort;
 
 /// What the server does with one request.
 struct ScriptedReply {
@@ -59,12 +31,17 @@ std::string ServerAnswerBody(const std::string& inner);
 
 class LoopbackServer {
  public:
-  LoopbackServer(const char* address, uint16_t port, std::vector<ScriptedReply> replies);
+  /// Listens on port of a random loopback address.
+  explicit LoopbackServer(std::vector<ScriptedReply> replies, uint16_t port = kTestPort);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   bool listening() const { return listener_ >= 0; }
+  /// The address it listens on.
+  const std::string& address() const { return address_; }
+  /// The peer address of every connection accepted so far, in order.
+  std::vector<std::string> peers() const;
   /// Connections accepted so far.
   int connections() const { return connections_; }
   /// Connections the client has closed so far.
@@ -83,6 +60,7 @@ class LoopbackServer {
   void Answer(Peer& peer, bool& keep);
 
   int listener_ = -1;
+  std::string address_;
   std::vector<ScriptedReply> replies_;
   size_t next_reply_ = 0;
   std::atomic<bool> stop_{false};
@@ -90,5 +68,6 @@ class LoopbackServer {
   std::atomic<int> closed_by_client_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
+  std::vector<std::string> peers_;
   std::thread thread_;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "client/base64.h"
@@ -12,6 +13,9 @@
 namespace tolvix {
 
 namespace {
+
+/// The address the connection would leave from.
+const std::optional<std::string> kLocalAddress = "192.0.2.7";
 
 std::string BridgeRequest(const std::string& host, const std::string& user, const std::string& password) {
   return "POST /ResEltTlxEmber/XMLIntr HTTP/1.1\nHost:" + host +
@@ -24,7 +28,7 @@ std::string BridgeRequest(const std::string& host, const std::string& user, cons
 std::string Wrap(const std::string& request_text) {
   SMessage request(request_text.c_str());
   std::string wrapped;
-  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, wrapped));
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, wrapped));
   return wrapped;
 }
 
@@ -70,9 +74,11 @@ TEST(WrapReuseTest, WrappingLeavesTheRequestAsItWasSoAResendSendsTheSameBytes) {
     SMessage request(text.c_str());
     std::string first;
     std::string second;
-    ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, first)) << text;
+    ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, first))
+        << text;
     EXPECT_EQ(text, request.Text());
-    ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, second)) << text;
+    ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, second))
+        << text;
     EXPECT_EQ(first, second) << text;
   }
 }

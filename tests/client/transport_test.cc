@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "client_test_support.h"
@@ -12,6 +13,9 @@
 namespace tolvix {
 
 namespace {
+
+/// The address the connection would leave from.
+const std::optional<std::string> kLocalAddress = "192.0.2.7";
 
 std::string TextOf(const SString& text) {
   return text.Text() ? text.Text() : "<null>";
@@ -133,18 +137,17 @@ TEST(PayloadTest, UnwrapTakesTheTextBetweenTheTagsAndUnescapes) {
 }
 
 TEST(PayloadTest, HostIpIsFilledWithTheLocalAddress) {
-  std::optional<std::string> local = LocalHostAddress();
-  SString payload("<Envelope><hostip>0.0.0.0</hostip><hostname>unknown</hostname></Envelope>");
-  EMClientAPIError result = SetLocalHostIp(payload);
-  if (!local) {
-    EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR, result);
-    return;
-  }
-  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, result);
-  EXPECT_EQ("<Envelope><hostip>" + *local + "</hostip><hostname>unknown</hostname></Envelope>",
-            TextOf(payload));
+  const std::string envelope = "<Envelope><hostip>0.0.0.0</hostip><hostname>unknown</hostname></Envelope>";
+  SString payload(envelope.c_str());
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, SetLocalHostIp(payload, kLocalAddress));
+  EXPECT_EQ("<Envelope><hostip>192.0.2.7</hostip><hostname>unknown</hostname></Envelope>", TextOf(payload));
+  // A connection whose local address could not be read sends nothing that needs it.
+  SString unknown(envelope.c_str());
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR,
+            SetLocalHostIp(unknown, std::nullopt));
+  EXPECT_EQ(envelope, TextOf(unknown));
   SString without("<Envelope/>");
-  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, SetLocalHostIp(without));
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, SetLocalHostIp(without, std::nullopt));
   EXPECT_EQ("<Envelope/>", TextOf(without));
 }
 
@@ -160,10 +163,31 @@ TEST(LocalHostTest, OnlyExactNamesOfThisMachine) {
   }
 }
 
+TEST(LocalHostTest, AHostNameThatDoesNotResolveIsStillThisMachinesName) {
+  ScopedEnvironment name(kHostNameVariable, "tolvix-unresolvable.invalid");
+  EXPECT_EQ("tolvix-unresolvable.invalid", LocalHostName().value_or("<none>"));
+  EXPECT_FALSE(LocalHostAddress().has_value());
+  EXPECT_TRUE(IsLocalHost(SString("tolvix-unresolvable.invalid")));
+  EXPECT_TRUE(IsLocalHost(SString("localhost")));
+  EXPECT_FALSE(IsLocalHost(SString("mgr.example")));
+}
+
+TEST(WrapTextTransportTest, HostIpNeedsTheConnectionsLocalAddressOnly) {
+  ScopedEnvironment name(kHostNameVariable, "tolvix-unresolvable.invalid");
+  SMessage request(
+      "Host:mgr.example:12301\n\n<Envelope><Header><hostip>111.111.111.111</hostip></Header><Body>"
+      "<username>u</username><userpassword>p</userpassword><Op/></Body></Envelope>");
+  SMessage wrapped;
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, wrapped));
+  EXPECT_NE(std::string::npos, std::string(wrapped.Text()).find("&lt;hostip&gt;192.0.2.7&lt;/hostip&gt;"));
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR,
+            WrapTextTransport(request, std::nullopt, wrapped));
+}
+
 TEST(WrapTextTransportTest, WholeWrappedRequest) {
   SMessage request(kBridgeRequest);
   SMessage wrapped;
-  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, wrapped));
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, wrapped));
   std::string body =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"\n"
@@ -189,7 +213,7 @@ TEST(WrapTextTransportTest, RemoteManagerWithoutPasswordSendsAnEmptyAuthorizatio
       "Body>"
       "</Envelope>");
   SMessage wrapped;
-  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, wrapped));
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, wrapped));
   EXPECT_NE(std::string::npos, std::string(wrapped.Text()).find("\nAuthorization: Basic \nContent-Type:"));
   EXPECT_NE(std::string::npos,
             std::string(wrapped.Text()).find("<xmlPayload>&lt;Envelope&gt;&lt;Body&gt;&lt;Op/&gt;"));
@@ -218,7 +242,7 @@ class AccessFileTest : public ::testing::Test {
          "</Envelope>")
             .c_str());
     SMessage wrapped;
-    EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, wrapped));
+    EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, wrapped));
     std::string text = wrapped.Text();
     size_t value = text.find("Authorization: Basic ") + 21;
     return text.substr(value, text.find('\n', value) - value);
@@ -249,7 +273,7 @@ TEST_F(AccessFileTest, LocalManagerWithoutPasswordUsesTheAdministratorEntry) {
       "Host:localhost:12301\n\n<Envelope><Body><username>u</username><userpassword></userpassword>"
       "<Op/></Body></Envelope>");
   SMessage wrapped;
-  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, wrapped));
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, wrapped));
   EXPECT_NE(
       std::string::npos,
       std::string(wrapped.Text())

@@ -32,14 +32,14 @@ const std::string kMayTakeAwhile =
     "\n    CAPTURE CONFIGURATION may take awhile.  Do not modify configuration\n    until command is "
     "complete.\n\n";
 
-/// helmgate-sim with the bundled demo state on the test's own address, the manager selected with its port,
-/// and a folder of the test's own as the program's working directory, where the step files go.
+/// helmgate-sim with the bundled demo state on a loopback address of its own, the manager selected with its
+/// port, and a folder of the test's own as the program's working directory, where the step files go.
 class PortoCapture : public ::testing::Test {
  protected:
-  void start(const std::string& address) {
-    manager_ = address + ":12301";
-    server_ = std::make_unique<SimServer>(address, std::vector<std::string>{}, "tolvix_capture_console");
+  void start() {
+    server_ = std::make_unique<SimServer>(std::vector<std::string>{}, "tolvix_capture_console");
     ASSERT_TRUE(server_->ready()) << server_->ready_line();
+    manager_ = server_->address() + ":12301";
     ASSERT_FALSE(scratch_.path().empty());
     folder_ = scratch_.path();
   }
@@ -66,7 +66,7 @@ class PortoCapture : public ::testing::Test {
 };
 
 TEST_F(PortoCapture, WithoutFileNameEveryStepIsPrintedWhole) {
-  start("127.0.11.3");
+  start();
 
   const TolvixRun captured = run({"CAPTURE CONFIGURATION"});
 
@@ -90,7 +90,7 @@ TEST_F(PortoCapture, WithoutFileNameEveryStepIsPrintedWhole) {
 }
 
 TEST_F(PortoCapture, OverwriteIsAskedOnStandardInputAndYesReplacesTheFile) {
-  start("127.0.11.4");
+  start();
   std::ofstream(folder_ / "porto_Step3.txt") << "an earlier capture\n";
 
   const TolvixRun refused = run({"CAPTURE CONFIGURATION porto.txt START_AT=3"}, "no\n");

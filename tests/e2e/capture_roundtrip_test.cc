@@ -27,16 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDataFolder = std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/capture/";
-const std::string kSourceAddress = "127.0.14.1";
-const std::string kReplayAddress = "127.0.14.2";
 const std::string kBraga = "Uninitialized Storage System [5000-1FE1-5110-0A00]";
 const std::string kFaro = "Uninitialized Storage System [5000-1FE1-5110-0B00]";
 
 /// helmgate-sim with the state of two uninitialized systems, on port 12301 of its own loopback address;
 /// stopped when the object goes. Changes live in the server's memory only.
-e2e::SimServer two_uninitialized_systems(const std::string& address) {
-  return e2e::SimServer(address, {"--state", kDataFolder + "two_uninitialized.json"},
-                        "tolvix-capture-roundtrip");
+e2e::SimServer two_uninitialized_systems() {
+  return e2e::SimServer({"--state", kDataFolder + "two_uninitialized.json"}, "tolvix-capture-roundtrip");
 }
 
 std::vector<std::string> read_lines(const fs::path& path) {
@@ -242,12 +239,12 @@ class CaptureRoundTrip : public ::testing::Test {
 
 TEST_F(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
   {
-    const e2e::SimServer source = two_uninitialized_systems(kSourceAddress);
+    const e2e::SimServer source = two_uninitialized_systems();
     ASSERT_TRUE(source.ready()) << source.ready_line();
-    const TolvixRun built = run(kSourceAddress, {"FILE " + kDataFolder + "build_configuration.txt"});
+    const TolvixRun built = run(source.address(), {"FILE " + kDataFolder + "build_configuration.txt"});
     ASSERT_EQ(0, built.exit_code) << built.output;
     ASSERT_EQ(std::string::npos, built.output.find("Error")) << built.output;
-    capture_both(kSourceAddress, "original");
+    capture_both(source.address(), "original");
   }
   EXPECT_EQ(kBragaStep1A, body(folder_ / "original/braga_Step1A.txt"));
   EXPECT_EQ(kBragaStep1B, body(folder_ / "original/braga_Step1B.txt"));
@@ -256,20 +253,20 @@ TEST_F(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
   EXPECT_EQ(kFaroStep1A, body(folder_ / "original/faro_Step1A.txt"));
   EXPECT_EQ(kFaroStep3, body(folder_ / "original/faro_Step3.txt"));
 
-  const e2e::SimServer replay = two_uninitialized_systems(kReplayAddress);
+  const e2e::SimServer replay = two_uninitialized_systems();
   ASSERT_TRUE(replay.ready()) << replay.ready_line();
   // Every step file is replayed; each sets ON_ERROR=HALT_ON_ERROR, so a failed command would end the run.
-  const TolvixRun replayed = run(kReplayAddress, kReplayCommands);
+  const TolvixRun replayed = run(replay.address(), kReplayCommands);
   ASSERT_EQ(0, replayed.exit_code) << replayed.output;
   ASSERT_EQ(std::string::npos, replayed.output.find("Error")) << replayed.output;
 
-  capture_both(kReplayAddress, "rebuilt");
+  capture_both(replay.address(), "rebuilt");
   for (const std::string& name : kStepFiles) {
     const std::vector<std::string> original = read_lines(folder_ / "original" / name);
     const std::vector<std::string> rebuilt = read_lines(folder_ / "rebuilt" / name);
     EXPECT_EQ(comparable_lines(original), comparable_lines(rebuilt)) << name;
     ASSERT_LE(6u, rebuilt.size()) << name;
-    EXPECT_EQ("! Manager: " + kReplayAddress + ":12301", rebuilt[5]) << name;
+    EXPECT_EQ("! Manager: " + replay.address() + ":12301", rebuilt[5]) << name;
   }
 }
 

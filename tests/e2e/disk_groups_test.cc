@@ -33,7 +33,7 @@ std::string shown_group(const std::string& name, const std::string& id, int disk
 }
 
 TEST(DiskGroupEndToEnd, AddWithEveryOptionThenListIt) {
-  StorageSim sim("127.0.6.101");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string add =
       "ADD DISK_GROUP \"\\Disk Groups\\g2\" DEVICE_COUNT=8 COMMENT=\"new\" SPARE_POLICY=NONE "
@@ -73,7 +73,7 @@ TEST(DiskGroupEndToEnd, AddWithEveryOptionThenListIt) {
 }
 
 TEST(DiskGroupEndToEnd, RefusalsOfTheServerAndBeforeSending) {
-  StorageSim sim("127.0.6.102");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run =
       run_tolvix(on_system(sim, "Faro",
@@ -100,7 +100,7 @@ TEST(DiskGroupEndToEnd, RefusalsOfTheServerAndBeforeSending) {
 }
 
 TEST(DiskGroupEndToEnd, SetEachPropertyAndRemoveADisk) {
-  StorageSim sim("127.0.6.103");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const std::vector<std::string> sets = {
       "SET DISK_GROUP Fast DELETE=\"Disk 012\"", "SET DISK_GROUP Fast COMMENT=\"fast pool\"",
@@ -132,7 +132,7 @@ TEST(DiskGroupEndToEnd, SetEachPropertyAndRemoveADisk) {
 }
 
 TEST(DiskGroupEndToEnd, AnUnknownDiskSendsNoSet) {
-  StorageSim sim("127.0.6.104");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(on_system(sim, "Faro", {"SET DISK_GROUP Fast DELETE=\"Disk 099\""}));
   EXPECT_EQ(
@@ -142,7 +142,7 @@ TEST(DiskGroupEndToEnd, AnUnknownDiskSendsNoSet) {
 }
 
 TEST(DiskGroupEndToEnd, DeleteAnEmptyGroupButNotOneWithVirtualDisks) {
-  StorageSim sim("127.0.6.105");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(on_system(sim, "Braga",
                                              {"DELETE GROUP \"Default Disk Group\"", "SELECT SYSTEM Faro",

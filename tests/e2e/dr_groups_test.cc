@@ -34,8 +34,7 @@ using Properties = LoggedProperties;
 /// up when the object goes.
 class DrSim : public SimServer {
  public:
-  explicit DrSim(const std::string& address)
-      : SimServer(address, {"--state", state_file("drm.json")}, "tolvix-drm") {}
+  DrSim() : SimServer({"--state", state_file("drm.json")}, "tolvix-drm") {}
 };
 
 const std::string kSystemsObjectList = logged("Get", "Element", {{"ID", ""}, {"Type", "Element"}});
@@ -57,7 +56,7 @@ std::string names(const std::string& heading, const std::vector<std::string>& en
 }
 
 TEST(DrGroupEndToEnd, ListAndShowTheGroupsOfTheSystem) {
-  DrSim sim("127.0.8.1");
+  DrSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(
       on_system(sim, "Lisbon", {"LS DR_GROUP", "SHOW DR_GROUP", "SHOW DR_GROUP drg_db"}), "", sim.scratch());
@@ -96,7 +95,7 @@ TEST(DrGroupEndToEnd, ListAndShowTheGroupsOfTheSystem) {
 }
 
 TEST(DrGroupEndToEnd, AddInAFolderWithEveryOptionReplicatesToTheDestination) {
-  DrSim sim("127.0.8.2");
+  DrSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string add =
       "ADD DR_GROUP \"\\Data Replication\\Web\\drg_web\" VDISK=web01 DESTINATION_SYSTEM=Porto "
@@ -143,7 +142,7 @@ TEST(DrGroupEndToEnd, AddInAFolderWithEveryOptionReplicatesToTheDestination) {
 }
 
 TEST(DrGroupEndToEnd, AddIsRefusedBeforeAnythingIsCreated) {
-  DrSim sim("127.0.8.3");
+  DrSim sim;
   ASSERT_TRUE(sim.ready());
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"ADD DR_GROUP drg2", "\nError: VDISK must be specified"},
@@ -176,7 +175,7 @@ TEST(DrGroupEndToEnd, AddIsRefusedBeforeAnythingIsCreated) {
 }
 
 TEST(DrGroupEndToEnd, ServerRefusalStopsARunThatHaltsOnErrors) {
-  DrSim sim("127.0.8.4");
+  DrSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string add = "ADD DR_GROUP drg2 VDISK=web01 DESTINATION_SYSTEM=Lisbon";
   const TolvixRun run =
@@ -190,7 +189,7 @@ TEST(DrGroupEndToEnd, ServerRefusalStopsARunThatHaltsOnErrors) {
 }
 
 TEST(DrGroupEndToEnd, EverySimpleSettingReachesTheGroup) {
-  DrSim sim("127.0.8.5");
+  DrSim sim;
   ASSERT_TRUE(sim.ready());
   const std::vector<std::string> settings = {
       "SET DR_GROUP drg_db SUSPEND",
@@ -249,7 +248,7 @@ TEST(DrGroupEndToEnd, EverySimpleSettingReachesTheGroup) {
 }
 
 TEST(DrGroupEndToEnd, FailoverTurnsTheGroupAround) {
-  DrSim sim("127.0.8.6");
+  DrSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(
       on_system(sim, "Lisbon", {"SET DR_GROUP drg_db FAILOVER", "SET DR_GROUP drg_db ADD_VDISK=web01"}), "",
@@ -269,7 +268,7 @@ TEST(DrGroupEndToEnd, FailoverTurnsTheGroupAround) {
 }
 
 TEST(DrGroupEndToEnd, MembersAreAddedDetachedAndDeleted) {
-  DrSim sim("127.0.8.7");
+  DrSim sim;
   ASSERT_TRUE(sim.ready());
   const std::vector<std::pair<std::string, std::string>> steps = {
       {"SET DR_GROUP drg_db ADD_VDISK=app01 DESTINATION_DISK_GROUP=Logs DESTINATION_VDISK_NAME=app01r "
@@ -343,7 +342,7 @@ TEST(DrGroupEndToEnd, MembersAreAddedDetachedAndDeleted) {
 }
 
 TEST(DrGroupEndToEnd, DeleteLeavesTheCopiesAsOrdinaryDisks) {
-  DrSim sim("127.0.8.8");
+  DrSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(on_system(sim, "Lisbon",
                                              {"DELETE DR_GROUP drg7", "DELETE DR_GROUP drg_db", "LS DR_GROUP",
@@ -366,7 +365,7 @@ TEST(DrGroupEndToEnd, DeleteLeavesTheCopiesAsOrdinaryDisks) {
 }
 
 TEST(DrGroupEndToEnd, NothingIsSentWithoutASelectedSystem) {
-  DrSim sim("127.0.8.9");
+  DrSim sim;
   ASSERT_TRUE(sim.ready());
   const std::vector<std::string> commands = {"ADD DR_GROUP drg2 VDISK=web01 DESTINATION_SYSTEM=Porto",
                                              "SET DR_GROUP drg_db SUSPEND",

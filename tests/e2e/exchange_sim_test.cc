@@ -20,7 +20,7 @@ using e2e::SimServer;
 
 constexpr char kLisbonId[] = "4508100000000000000000000000000000000001";
 
-/// A session logged in to the manager at `address` as the demo user, its output captured and its waits
+/// A session logged in to the manager as the demo user, its output captured and its waits
 /// counted.
 class ExchangeAgainstSim : public ::testing::Test {
  protected:
@@ -72,9 +72,9 @@ const std::vector<std::string> kDemoSystems = {"Lisbon", "Porto",
                                                "Uninitialized Storage System [5000-1FE1-5000-C300]"};
 
 TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheBridgeBeforeOneIsSelected) {
-  SimServer server("127.0.4.10", {});
+  SimServer server;
   ASSERT_TRUE(server.ready()) << server.ready_line();
-  select_manager("127.0.4.10");
+  select_manager(server.address());
 
   EXPECT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
   EXPECT_EQ("", output());
@@ -83,9 +83,9 @@ TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheBridgeBeforeOneIsSelected) 
 }
 
 TEST_F(ExchangeAgainstSim, SystemIsReadByItsOwnId) {
-  SimServer server("127.0.4.11", {});
+  SimServer server;
   ASSERT_TRUE(server.ready()) << server.ready_line();
-  select_manager("127.0.4.11");
+  select_manager(server.address());
 
   EXPECT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, kLisbonId)));
   EXPECT_EQ("", output());
@@ -93,9 +93,9 @@ TEST_F(ExchangeAgainstSim, SystemIsReadByItsOwnId) {
 }
 
 TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheObjectInterface) {
-  SimServer server("127.0.4.12", {});
+  SimServer server;
   ASSERT_TRUE(server.ready()) << server.ready_line();
-  select_manager("127.0.4.12");
+  select_manager(server.address());
 
   EXPECT_EQ(0, read(fetch_objects(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
   EXPECT_EQ("", output());
@@ -103,9 +103,9 @@ TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheObjectInterface) {
 }
 
 TEST_F(ExchangeAgainstSim, LocateLightIsSwitchedOnAndReadBack) {
-  SimServer server("127.0.4.13", {});
+  SimServer server;
   ASSERT_TRUE(server.ready()) << server.ready_line();
-  select_manager("127.0.4.13");
+  select_manager(server.address());
   select_lisbon();
   ASSERT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Disks, "")));
   const std::vector<std::string> disks = element_fields("ID");
@@ -119,9 +119,9 @@ TEST_F(ExchangeAgainstSim, LocateLightIsSwitchedOnAndReadBack) {
 }
 
 TEST_F(ExchangeAgainstSim, PassingConditionIsRetriedUntilItClears) {
-  SimServer server("127.0.4.14", {"--fault", "getobjectlist@1-2:status=18070"});
+  SimServer server({"--fault", "getobjectlist@1-2:status=18070"});
   ASSERT_TRUE(server.ready()) << server.ready_line();
-  select_manager("127.0.4.14");
+  select_manager(server.address());
 
   EXPECT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
   EXPECT_EQ("\nRetrying command.", output());
@@ -130,9 +130,9 @@ TEST_F(ExchangeAgainstSim, PassingConditionIsRetriedUntilItClears) {
 }
 
 TEST_F(ExchangeAgainstSim, RetriesRunOutOnAPassingCondition) {
-  SimServer server("127.0.4.15", {"--fault", "all:status=18070"});
+  SimServer server({"--fault", "all:status=18070"});
   ASSERT_TRUE(server.ready()) << server.ready_line();
-  select_manager("127.0.4.15");
+  select_manager(server.address());
   session_.program.retries_minutes = 1;
   session_.flags |= RETRY_INFO;
 
@@ -145,9 +145,9 @@ TEST_F(ExchangeAgainstSim, RetriesRunOutOnAPassingCondition) {
 }
 
 TEST_F(ExchangeAgainstSim, ServerPageWithoutRetriesIsReportedDown) {
-  SimServer server("127.0.4.16", {"--fault", "all:doctype"});
+  SimServer server({"--fault", "all:doctype"});
   ASSERT_TRUE(server.ready()) << server.ready_line();
-  select_manager("127.0.4.16");
+  select_manager(server.address());
   session_.program.retries_minutes = 0;
 
   EXPECT_EQ(1, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
@@ -156,9 +156,9 @@ TEST_F(ExchangeAgainstSim, ServerPageWithoutRetriesIsReportedDown) {
 }
 
 TEST_F(ExchangeAgainstSim, RefusedCredentialsAreTheLibraryError) {
-  SimServer server("127.0.4.17", {});
+  SimServer server;
   ASSERT_TRUE(server.ready()) << server.ready_line();
-  select_manager("127.0.4.17");
+  select_manager(server.address());
   session_.password = "not-the-password";
 
   EXPECT_EQ(1, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));

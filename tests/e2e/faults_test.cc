@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/exchange.h"
@@ -54,6 +58,10 @@ const std::string kInvalidResponse =
     "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR : The response sent by the "
     "server is invalid.\n";
 const std::string kServerDown = "\nError: Server currently down, stopped or restarting";
+const std::string kNoHttpAnswer =
+    "\nError: EMClientAPITNG error ->\nEMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR : Invalid Soap "
+    "Server "
+    "Response.\n";
 
 /// The server's options that inject the fault rules.
 std::vector<std::string> fault_options(const std::vector<std::string>& faults) {
@@ -65,12 +73,14 @@ std::vector<std::string> fault_options(const std::vector<std::string>& faults) {
   return options;
 }
 
-/// helmgate-sim with the bundled demo state (never written) on port 12301 of the test's own loopback
-/// address, with the given fault rules and a request log.
+/// helmgate-sim with the bundled demo state (never written) on port 12301 of a loopback address of its
+/// own, or of the reserved one, with the given fault rules and a request log.
 class FaultySim : public SimServer {
  public:
-  FaultySim(const std::string& address, const std::vector<std::string>& faults)
-      : SimServer(address, fault_options(faults), "tolvix-faults") {}
+  explicit FaultySim(const std::vector<std::string>& faults)
+      : SimServer(fault_options(faults), "tolvix-faults") {}
+  FaultySim(loopback::ReservedAddress& reserved, const std::vector<std::string>& faults)
+      : SimServer(reserved, fault_options(faults), "tolvix-faults") {}
 };
 
 /// The arguments that select Lisbon without script pauses or request-layer retries, then the steps.
@@ -111,7 +121,6 @@ std::vector<std::string> folder_exchanges(const std::vector<std::string>& create
 
 struct OvercomeCase {
   const char* name;
-  const char* address;
   std::vector<std::string> faults;
   std::vector<std::string> create_verdicts;
 };
@@ -125,7 +134,7 @@ class FaultOvercome : public ::testing::TestWithParam<OvercomeCase> {};
 
 TEST_P(FaultOvercome, FolderIsMadeExactlyOnce) {
   const OvercomeCase& c = GetParam();
-  FaultySim sim(c.address, c.faults);
+  FaultySim sim(c.faults);
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   const std::vector<Step> steps = {{kAddFolder, ""}, {"LS FOLDER", kFoldersWithNew}};
 
@@ -142,16 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The library resends on these statuses by itself, after its fixed one second each: the only real
         // waits of this case (the program has no hook to shorten them from outside).
         OvercomeCase{"BusyStatusesResentByTheLibrary",
-                     "127.0.12.1",
                      {"Create@1:status=18034", "Create@2:status=24004"},
                      {"fault status", "fault status", "ok"}},
         // A connection closed without an answer gets one reconnect and one resend.
-        OvercomeCase{
-            "ConnectionClosedWithoutAnswer", "127.0.12.2", {"Create@1:close"}, {"fault close", "ok"}},
+        OvercomeCase{"ConnectionClosedWithoutAnswer", {"Create@1:close"}, {"fault close", "ok"}},
         // The HTTP header arrives 50 ms before the body.
-        OvercomeCase{"HeaderAndBodyInTwoWrites", "127.0.12.3", {"Create@1:split"}, {"ok"}},
+        OvercomeCase{"HeaderAndBodyInTwoWrites", {"Create@1:split"}, {"ok"}},
         // A slow answer is waited for over several receive polls; the wait is the server's, 1.2 seconds.
-        OvercomeCase{"SlowAnswer", "127.0.12.4", {"Create@1:delay=1200"}, {"ok"}}),
+        OvercomeCase{"SlowAnswer", {"Create@1:delay=1200"}, {"ok"}},
+        // Every answer in chunks of 100 bytes, with chunk extensions and a trailer, as proxies send them.
+        OvercomeCase{"AnswersInChunks", {"all:chunked"}, {"ok"}}),
     [](const ::testing::TestParamInfo<OvercomeCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------
@@ -159,7 +168,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FailureCase {
   const char* name;
-  const char* address;
   std::vector<std::string> faults;
   std::string message;
   std::vector<std::string> create_verdicts;
@@ -174,7 +182,7 @@ class FaultEndsTheCommand : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FaultEndsTheCommand, FolderIsNotMade) {
   const FailureCase& c = GetParam();
-  FaultySim sim(c.address, c.faults);
+  FaultySim sim(c.faults);
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   const std::vector<Step> steps = {{kAddFolder, c.message}, {"LS FOLDER", kFolders}};
 
@@ -189,26 +197,22 @@ INSTANTIATE_TEST_SUITE_P(
     ServerFaults, FaultEndsTheCommand,
     ::testing::Values(
         // NORETRIES: the web page of a restarting server is judged at once, without the 10-second waits.
+        FailureCase{"RestartingServerPage", {"Create@1:doctype"}, kServerDown, {"fault doctype"}},
         FailureCase{
-            "RestartingServerPage", "127.0.12.11", {"Create@1:doctype"}, kServerDown, {"fault doctype"}},
-        FailureCase{"CredentialRefused",
-                    "127.0.12.12",
-                    {"Create@1:unauthorized"},
-                    kPermissionDenied,
-                    {"fault unauthorized"}},
-        FailureCase{"EmptyPayload", "127.0.12.13", {"Create@1:empty"}, kInvalidResponse, {"fault empty"}},
+            "CredentialRefused", {"Create@1:unauthorized"}, kPermissionDenied, {"fault unauthorized"}},
+        FailureCase{"EmptyPayload", {"Create@1:empty"}, kInvalidResponse, {"fault empty"}},
         // The one reconnect is spent; the second closed connection ends the command.
-        FailureCase{"ConnectionClosedTwice",
-                    "127.0.12.14",
-                    {"Create@1-2:close"},
-                    kReceiveFailed,
-                    {"fault close", "fault close"}}),
+        FailureCase{
+            "ConnectionClosedTwice", {"Create@1-2:close"}, kReceiveFailed, {"fault close", "fault close"}},
+        // Another service's banner and then silence: judged at once, though the program waits forever for
+        // a server that answers nothing at all; the next command gets a new connection.
+        FailureCase{"PeerThatIsNoHttpServer", {"Create@1:banner"}, kNoHttpAnswer, {"fault banner"}}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------
 
 TEST(ServerFaults, WrongPasswordGivesThePermissionTextAndNoSystem) {
-  FaultySim sim("127.0.12.20", {});
+  FaultySim sim({});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
 
   const TolvixRun run =
@@ -237,7 +241,7 @@ size_t requests_sent(const std::string& folder) {
 
 TEST(ServerFaults, KeptAliveConnectionDroppedBetweenCommandsIsRepairedWithinTheCommand) {
   // The server closes the connection of the first request once it has been idle 200 ms.
-  FaultySim sim("127.0.12.21", {"1:drop-idle=200"});
+  FaultySim sim({"1:drop-idle=200"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   // PAUSE 1 keeps the program idle for one real second, past the server's limit; the client trace (level 1)
   // records every request put on a socket, so the attempt on the dropped connection shows.
@@ -254,7 +258,9 @@ TEST(ServerFaults, KeptAliveConnectionDroppedBetweenCommandsIsRepairedWithinTheC
 }
 
 TEST(ServerFaults, RefusedConnectionGivesTheConnectTextUntilTheServerIsUp) {
-  const std::string address = "127.0.12.22";
+  loopback::ReservedAddress reserved;
+  const std::string address = reserved.address();
+  ASSERT_FALSE(address.empty());
   TolvixProcess program({}, {});
   program.write_input(std::string(kNoOptionWaits) + "\n" + select_manager(address) +
                       "\nSELECT SYSTEM Lisbon\n");
@@ -263,7 +269,7 @@ TEST(ServerFaults, RefusedConnectionGivesTheConnectTextUntilTheServerIsUp) {
                               kConnectRefused + "\nNoSystemSelected> ";
   EXPECT_EQ(refused, program.read_until(refused));
 
-  FaultySim sim(address, {});
+  FaultySim sim(reserved, {});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   program.write_input("SELECT SYSTEM Lisbon\nEXIT\n");
   const TolvixRun run = program.finish();
@@ -310,7 +316,7 @@ std::string step_body(const std::string& path) {
 
 TEST(CaptureFaults, FailedFirstStepLeavesNoFile) {
   // The fourth property read is the second virtual disk of Step1A.
-  FaultySim sim("127.0.12.40", {"getproperties@4:doctype"});
+  FaultySim sim({"getproperties@4:doctype"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   const std::vector<Step> steps = {{kCapture, kCaptureStart +
                                                   "\nGenerating file lisbon_Step1A.txt\n..........." +
@@ -324,7 +330,7 @@ TEST(CaptureFaults, FailedFirstStepLeavesNoFile) {
 
 TEST(CaptureFaults, FailedLaterStepKeepsTheEarlierFilesWhole) {
   // The tenth property read is the second virtual disk of Step1B.
-  FaultySim sim("127.0.12.41", {"getproperties@10:unauthorized"});
+  FaultySim sim({"getproperties@10:unauthorized"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   const std::vector<Step> steps = {
       {kCapture, kCaptureStart + "\nGenerating file lisbon_Step1A.txt\n................." +
@@ -339,9 +345,92 @@ TEST(CaptureFaults, FailedLaterStepKeepsTheEarlierFilesWhole) {
   EXPECT_EQ(std::vector<std::string>{"lisbon_Step1A.txt"}, step_files(sim.scratch()));
 }
 
+/// Step files of an earlier capture of Lisbon in `folder`, for the steps before Step3.
+void write_earlier_capture(const std::string& folder) {
+  for (const char* step : {"Step1A", "Step1B", "Step1C", "Step2"})
+    std::ofstream(folder + "/lisbon_" + step + ".txt") << "! the earlier " << step << "\n";
+}
+
+const std::string kOverwriteQuestion =
+    "\nThe following file(s) already exist:\n   lisbon_Step1A.txt\n   lisbon_Step1B.txt\n   lisbon_Step1C.txt"
+    "\n   lisbon_Step2.txt\n\nThe above file(s) will be overwritten if you continue\n\nAre you sure you wish "
+    "to "
+    "execute this command?\nIf so, type \"Yes\" (Note: case sensitive) ";
+
+TEST(CaptureFaults, FailedStepAfterAnEarlierCaptureNamesTheFilesItLeaves) {
+  // The tenth property read is the second virtual disk of Step1B.
+  FaultySim sim({"getproperties@10:unauthorized"});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  write_earlier_capture(sim.scratch());
+  const std::vector<Step> steps = {
+      {kCapture, kOverwriteQuestion + kCaptureStart +
+                     "\nGenerating file lisbon_Step1A.txt\n................." +
+                     "\n    CAPTURE CONFIGURATION Step1A complete and successful" +
+                     "\nGenerating file lisbon_Step1B.txt\n.." + kPermissionDenied +
+                     "\n    CAPTURE CONFIGURATION Step1B failed" +
+                     "\n    Step files of an earlier capture remain: lisbon_Step1C.txt, lisbon_Step2.txt"},
+      {"CAPTURE VALIDATE lisbon_Step1A.txt", "\nUnmodified CAPTURE script between checksum start and end"}};
+
+  const TolvixRun run = run_tolvix(lisbon_arguments(sim, steps), "Yes\n", sim.scratch());
+
+  EXPECT_EQ(lisbon_output(sim, steps), run.output);
+  // The earlier Step1B went when the new one started; the new one did not complete.
+  EXPECT_EQ((std::vector<std::string>{"lisbon_Step1A.txt", "lisbon_Step1C.txt", "lisbon_Step2.txt"}),
+            step_files(sim.scratch()));
+  EXPECT_EQ("! the earlier Step1C\n", file_text(sim.scratch() + "/lisbon_Step1C.txt"));
+}
+
+/// Waits (at most 20 seconds) until `done` holds.
+template <typename Done>
+bool eventually(Done done) {
+  for (int tries = 0; tries < 400; ++tries) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+class CaptureStopped : public ::testing::TestWithParam<int> {};
+
+TEST_P(CaptureStopped, InTheMiddleOfAStepLeavesNoFileOfTheStep) {
+  const int signal = GetParam();
+  struct sigaction current {};
+  sigaction(signal, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) GTEST_SKIP() << "the signal is ignored where the tests run";
+  // The second virtual disk of Step1B is answered only after a minute: the step waits for it.
+  FaultySim sim({"getproperties@10:delay=60000"});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  write_earlier_capture(sim.scratch());
+  TolvixProcess program(lisbon_arguments(sim, {{kCapture, ""}}), sim.scratch());
+  program.write_input("Yes\n");
+
+  const auto reads = [&sim]() {
+    const std::vector<std::string> operations = sim.operations();
+    return std::count_if(operations.begin(), operations.end(), [](const std::string& operation) {
+      return operation.rfind("getproperties", 0) == 0;
+    });
+  };
+  ASSERT_TRUE(eventually([&]() { return reads() >= 10; }));
+  // The step writes its temporary file; the earlier capture's file of the step is gone already.
+  const std::vector<std::string> writing = step_files(sim.scratch());
+  ASSERT_EQ(4u, writing.size());
+  EXPECT_EQ(0u, writing[1].rfind("lisbon_Step1B.txt.", 0));
+  kill(program.pid(), signal);
+  const TolvixRun run = program.finish();
+
+  EXPECT_EQ(128 + signal, run.exit_code);
+  EXPECT_EQ((std::vector<std::string>{"lisbon_Step1A.txt", "lisbon_Step1C.txt", "lisbon_Step2.txt"}),
+            step_files(sim.scratch()));
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureFaults, CaptureStopped, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& row) {
+                           return std::string(row.param == SIGINT ? "ByInterrupt" : "ByTermination");
+                         });
+
 TEST(CaptureFaults, OvercomeFaultsLeaveTheFilesAsWithoutThem) {
-  FaultySim clean("127.0.12.42", {});
-  FaultySim faulty("127.0.12.43", {"getproperties@3:close", "getproperties@10:split", "Get@4:delay=300"});
+  FaultySim clean({});
+  FaultySim faulty({"getproperties@3:close", "getproperties@10:split", "Get@4:delay=300"});
   ASSERT_TRUE(clean.ready()) << clean.ready_line();
   ASSERT_TRUE(faulty.ready()) << faulty.ready_line();
   const std::vector<Step> steps = {{kCapture, ""}};
@@ -406,7 +495,7 @@ std::string retry_preamble_echo(const std::string& address) {
 }
 
 TEST_F(RequestLayerRetry, BusyStatusIsWaitedOutAndTheChangeMadeOnce) {
-  FaultySim sim("127.0.12.30", {"Create@1:status=18070"});
+  FaultySim sim({"Create@1:status=18070"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
 
   const std::string output =
@@ -421,7 +510,7 @@ TEST_F(RequestLayerRetry, BusyStatusIsWaitedOutAndTheChangeMadeOnce) {
 }
 
 TEST_F(RequestLayerRetry, RetryReportNamesTheStatus) {
-  FaultySim sim("127.0.12.31", {"Create@1-2:status=18070"});
+  FaultySim sim({"Create@1-2:status=18070"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
 
   const std::string output = run({kOneMinute, "DEBUG RETRYINFO", select_manager(sim.address()),
@@ -437,7 +526,7 @@ TEST_F(RequestLayerRetry, RetryReportNamesTheStatus) {
 }
 
 TEST_F(RequestLayerRetry, BusyStatusThatOutlastsTheRetriesIsReportedAndNothingChanges) {
-  FaultySim sim("127.0.12.32", {"Create@all:status=18070"});
+  FaultySim sim({"Create@all:status=18070"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
 
   const std::string output =
@@ -452,7 +541,7 @@ TEST_F(RequestLayerRetry, BusyStatusThatOutlastsTheRetriesIsReportedAndNothingCh
 }
 
 TEST_F(RequestLayerRetry, RestartingServerIsReportedDownAfterTheRetries) {
-  FaultySim sim("127.0.12.33", {"Create@all:doctype"});
+  FaultySim sim({"Create@all:doctype"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
 
   const std::string output =

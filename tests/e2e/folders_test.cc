@@ -26,7 +26,7 @@ const std::string kRootRefused = "\nError: Root folders cannot be created";
 class FolderCommands : public LisbonSession {};
 
 TEST_F(FolderCommands, ListAndShowFolders) {
-  start_server(10);
+  start_server();
   expect_steps({
       {"LS FOLDER", kFolderList},
       {"SHOW FOLDER", kFolderList},
@@ -40,7 +40,7 @@ TEST_F(FolderCommands, ListAndShowFolders) {
 }
 
 TEST_F(FolderCommands, AddChangeAndDeleteAFolder) {
-  start_server(11);
+  start_server();
   const std::string deeper_id = "4608100000000000000000000000000000001072";
   expect_steps({
       {"ADD FOLDER \"\\Virtual Disks\\Lab\\Deep\" COMMENT=\"Nested\"", ""},
@@ -57,7 +57,7 @@ TEST_F(FolderCommands, AddChangeAndDeleteAFolder) {
 }
 
 TEST_F(FolderCommands, RefusedFoldersSendNoCreate) {
-  start_server(12);
+  start_server();
   expect_steps({
       {"ADD FOLDER Lab2", kRootRefused},
       {"ADD FOLDER \\Lab2 COMMENT=\"At the root\"", kRootRefused},
@@ -76,7 +76,7 @@ TEST_F(FolderCommands, RootFolderRefusedBeforeAManagerIsSelected) {
 }
 
 TEST_F(FolderCommands, HostsGoIntoANewFolder) {
-  start_server(13);
+  start_server();
   expect_steps({
       {"ADD FOLDER \\Hosts\\Lab", ""},
       {"ADD HOST \\Hosts\\Lab\\h1 WORLD_WIDE_NAME=5000-1FE1-0015-0F01", ""},

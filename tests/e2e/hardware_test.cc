@@ -58,7 +58,7 @@ std::string hardware_listed(const std::string& id, const std::string& name, cons
 class UnitCommands : public LisbonSession {};
 
 TEST_F(UnitCommands, DisksListedShownLocatedAndChanged) {
-  start_server(20);
+  start_server();
   expect_steps({
       {"LS DISK", disk_list()},
       {"LS DISK \"Disk 025\"",
@@ -82,7 +82,7 @@ TEST_F(UnitCommands, DisksListedShownLocatedAndChanged) {
 }
 
 TEST_F(UnitCommands, ControllersShelvesAndCabinetsListedAndChanged) {
-  start_server(21);
+  start_server();
   const std::string controller_a = "\\Hardware\\Controller Enclosure\\Controller A";
   const std::string controller_b = "\\Hardware\\Controller Enclosure\\Controller B";
   const std::string shelf_2 = "\\Hardware\\Rack 1\\Disk Enclosure 2";
@@ -116,7 +116,7 @@ TEST_F(UnitCommands, ControllersShelvesAndCabinetsListedAndChanged) {
 }
 
 TEST_F(UnitCommands, MonitorsEventsAndPowerShownThroughTheObjectInterface) {
-  start_server(22);
+  start_server();
   const std::string monitors =
       "\nMonitors available on this Cell:\n  \\Monitors\\Fans\n  \\Monitors\\Power Supplies\n  "
       "\\Monitors\\Temperature";
@@ -146,7 +146,7 @@ TEST_F(UnitCommands, MonitorsEventsAndPowerShownThroughTheObjectInterface) {
 }
 
 TEST_F(UnitCommands, HardwareCommandsNeedASystem) {
-  start_server(23);
+  start_server();
   expect_steps(
       {
           {"LS DISK", kNoSystem},

@@ -38,7 +38,7 @@ std::string esx01_found() {
 class HostCommands : public LisbonSession {};
 
 TEST_F(HostCommands, ListShowAndFindHosts) {
-  start_server(1);
+  start_server();
   const std::string db01 = "\n\\Hosts\\db01 information:" + shown("Name", "\\Hosts\\db01") +
                            shown("ID", kDb01Id) + shown("IPAddress", "10.0.0.11") +
                            shown("Operating_system", "LINUX") + shown("Port", "5000-1FE1-0015-0A60") +
@@ -65,7 +65,7 @@ TEST_F(HostCommands, ListShowAndFindHosts) {
 }
 
 TEST_F(HostCommands, FindHostNeedsOnlyAManager) {
-  start_server(2);
+  start_server();
   expect_steps(
       {
           {"FIND HOST ADAPTER_WWN=5000-1FE1-0015-0C20", esx01_found()},
@@ -85,7 +85,7 @@ TEST_F(HostCommands, FindHostNeedsOnlyAManager) {
 }
 
 TEST_F(HostCommands, AddHostWithEveryOptionAndWithNone) {
-  start_server(3);
+  start_server();
   expect_steps({
       {"ADD HOST \\Hosts\\Web\\web02 OPERATING_SYSTEM=CUSTOM=0000-00ab-0000-000F "
        "WORLD_WIDE_NAME=5000-1FE1-0015-0E01 "
@@ -109,7 +109,7 @@ TEST_F(HostCommands, AddHostWithEveryOptionAndWithNone) {
 }
 
 TEST_F(HostCommands, SetEveryHostPropertyThenDeleteTheHost) {
-  start_server(4);
+  start_server();
   expect_steps({
       {"ADD HOST \\Hosts\\Web\\web02 WORLD_WIDE_NAME=5000-1FE1-0015-0E01 WORLD_WIDE_NAME=5000-1FE1-0015-0E02",
        ""},
@@ -134,7 +134,7 @@ TEST_F(HostCommands, SetEveryHostPropertyThenDeleteTheHost) {
 }
 
 TEST_F(HostCommands, PresentAndUnpresentVirtualDisks) {
-  start_server(5);
+  start_server();
   expect_steps({
       {"ADD LUN 5 HOST=esx01 VDISK=db01", ""},
       {"ADD LUN 5 HOST=esx01 VDISK=Lab\\test01", "\nError: LUN 5 is already used on host \\Hosts\\esx01"},
@@ -157,7 +157,7 @@ TEST_F(HostCommands, PresentAndUnpresentVirtualDisks) {
 }
 
 TEST_F(HostCommands, RefusalsBeforeTheCreateSendNothingMore) {
-  start_server(6);
+  start_server();
   expect_steps({
       {"ADD LUN 1 VDISK=db01", "\nError: Host must be specified"},
       {"ADD LUN 1 HOST=db01", "\nError: Vdisk must be specified"},
@@ -173,7 +173,7 @@ TEST_F(HostCommands, RefusalsBeforeTheCreateSendNothingMore) {
 }
 
 TEST_F(HostCommands, ServerRefusalHaltsTheRun) {
-  start_server(7);
+  start_server();
   std::vector<std::string> arguments = preamble(true);
   arguments.insert(arguments.end(),
                    {"SET OPTIONS ON_ERROR=HALT_ON_ERROR", "ADD LUN 300 HOST=db01 VDISK=db01", "LS HOST"});

@@ -23,11 +23,11 @@ struct Step {
 /// Runs tolvix against its own server: no script delay and no retries, the demo user, the system Lisbon.
 class LisbonSession : public ::testing::Test {
  protected:
-  /// Starts the server with the demo state on 127.0.7.`host`, the test's own address.
-  void start_server(int host) {
-    address_ = "127.0.7." + std::to_string(host);
-    server_ = std::make_unique<SimServer>(address_);
+  /// Starts the server with the demo state on a loopback address of its own.
+  void start_server() {
+    server_ = std::make_unique<SimServer>();
     ASSERT_TRUE(server_->ready()) << server_->ready_line();
+    address_ = server_->address();
   }
 
   /// The commands that select the manager, and the system unless `select_system` is false.

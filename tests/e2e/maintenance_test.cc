@@ -35,8 +35,7 @@ using Properties = LoggedProperties;
 /// program runs too; stopped and cleaned up when the object goes.
 class MaintenanceSim : public SimServer {
  public:
-  explicit MaintenanceSim(const std::string& address)
-      : SimServer(address, {"--state", state_file("drm.json")}, "tolvix-maintenance") {}
+  MaintenanceSim() : SimServer({"--state", state_file("drm.json")}, "tolvix-maintenance") {}
 };
 
 const std::string kVersionRead = logged("getsysteminfo", "", {});
@@ -88,7 +87,7 @@ size_t count_of(const std::string& text, const std::string& part) {
 }
 
 TEST(MaintenanceEndToEnd, EmVersionAsksPort12301WhateverPortTheManagerCarries) {
-  MaintenanceSim sim("127.0.8.201");
+  MaintenanceSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string manager = sim.address() + ":2301";
   const TolvixRun run =
@@ -104,7 +103,7 @@ TEST(MaintenanceEndToEnd, EmVersionAsksPort12301WhateverPortTheManagerCarries) {
 }
 
 TEST(MaintenanceEndToEnd, SelectionChecksComeBeforeAnythingIsSent) {
-  MaintenanceSim sim("127.0.8.202");
+  MaintenanceSim sim;
   ASSERT_TRUE(sim.ready());
   const std::vector<std::string> need_system = {"REFRESH",
                                                 "EXERCISE_DISK START ALL",
@@ -136,7 +135,7 @@ TEST(MaintenanceEndToEnd, SelectionChecksComeBeforeAnythingIsSent) {
 }
 
 TEST(MaintenanceEndToEnd, DiskExerciseStartsStopsAndSummarises) {
-  MaintenanceSim sim("127.0.8.203");
+  MaintenanceSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string two_disks =
       "EXERCISE_DISK START \"\\Disk Groups\\Logs\\Disk 009, \\Disk Groups\\Default Disk Group\\Disk 001\"";
@@ -183,7 +182,7 @@ TEST(MaintenanceEndToEnd, DiskExerciseStartsStopsAndSummarises) {
 }
 
 TEST(MaintenanceEndToEnd, OneDiskNamedAtTheEndOfTheLineIsTheOnlyOneExercised) {
-  MaintenanceSim sim("127.0.8.204");
+  MaintenanceSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string start = "EXERCISE_DISK START \"\\Disk Groups\\Ungrouped Disks\\Disk 017\"";
   const TolvixRun run = run_tolvix(on_system(sim, "Porto", {start}), "", sim.scratch());
@@ -195,7 +194,7 @@ TEST(MaintenanceEndToEnd, OneDiskNamedAtTheEndOfTheLineIsTheOnlyOneExercised) {
 }
 
 TEST(MaintenanceEndToEnd, ControllersRestartAndShutDown) {
-  MaintenanceSim sim("127.0.8.205");
+  MaintenanceSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run =
       run_tolvix(on_system(sim, "Lisbon",
@@ -233,7 +232,7 @@ TEST(MaintenanceEndToEnd, ControllersRestartAndShutDown) {
 }
 
 TEST(MaintenanceEndToEnd, RediscoverNeedsNoSystemRefreshAsksForTheSelectedOne) {
-  MaintenanceSim sim("127.0.8.206");
+  MaintenanceSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix({kNoOptionWaits, select_manager(sim.address()), "REDISCOVER", "REFRESH",
                                     "SELECT SYSTEM Porto", "REFRESH", "REDISCOVER"},
@@ -251,16 +250,20 @@ TEST(MaintenanceEndToEnd, RediscoverNeedsNoSystemRefreshAsksForTheSelectedOne) {
 }
 
 TEST(MaintenanceEndToEnd, DebugKeywordsSwitchTheDumpAndReport) {
-  MaintenanceSim sim("127.0.8.207");
+  MaintenanceSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(
       {kNoOptionWaits, select_manager(sim.address()), "DEBUG", "DEBUG DEBUG", "DEBUG DUMP RETRYINFO",
        "REDISCOVER", "DEBUG NODUMP RETRYNOINFO DEBUG", "REDISCOVER", "DEBUG INFORMATION"},
       "", sim.scratch());
+  // The composer's length counts the whole request text, the manager's address in its "Host:" line too.
+  const std::string length = std::to_string(739 + sim.address().size());
   const std::string request =
       "POST /ResEltTlxEmber/XMLIntr HTTP/1.1\nHost:" + sim.address() +
       ":12301\nContent-Type: text/SOAP\nSOAPAction:'urn:Morvane-Vantrel:BridgeXMLInterface.v3'\n"
-      "Content-Length:  750\n\n\n<Envelope "
+      "Content-Length:  " +
+      length +
+      "\n\n\n<Envelope "
       "xmlns='urn:Morvane-Vantrel:Helmgate:BridgeInterface:v4'>\n<Header>\n"
       "<version>4.00</version>\n<application>\n<hostip>111.111.111.111</hostip>\n"
       "<hostname>notspecified</hostname>\n<applicationname>Tolvix</applicationname>\n"
@@ -299,7 +302,7 @@ TEST(MaintenanceEndToEnd, DebugKeywordsSwitchTheDumpAndReport) {
 }
 
 TEST(MaintenanceEndToEnd, VexaFlagsSetTheLibraryTraceForEveryLaterRequest) {
-  MaintenanceSim sim("127.0.8.208");
+  MaintenanceSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string log = sim.scratch() + "/EMClientAPIDebug.txt";
   const TolvixRun quiet =
@@ -322,6 +325,27 @@ TEST(MaintenanceEndToEnd, VexaFlagsSetTheLibraryTraceForEveryLaterRequest) {
   EXPECT_EQ(3u, count_of(trace, " ** Request sent to server ->"));
   EXPECT_EQ(1u, count_of(trace, "(       Start Command)"));
   EXPECT_EQ(std::string::npos, trace.find("helmgate-demo"));
+}
+
+// With the traffic dump and the library's full trace on, neither the output nor the debug log holds any
+// password: not of lines that fail before it, not of the selection that works.
+TEST(MaintenanceEndToEnd, NoPasswordReachesTheOutputTheTrafficDumpOrTheDebugLog) {
+  MaintenanceSim sim;
+  ASSERT_TRUE(sim.ready());
+  const TolvixRun run =
+      run_tolvix({kNoOptionWaits, "DEBUG DUMP VEXA_FLAGS=111",
+                  "SELECT MANAGER " + sim.address() + " BOGUS PASSWORD=secret1",
+                  "SELECT MANAGER PASSWORD=secret4", select_manager(sim.address()), "REDISCOVER"},
+                 "", sim.scratch());
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ((std::vector<std::string>{discover(kAllSystems)}), sim.sent());
+  const std::string trace = file_text(sim.scratch() + "/EMClientAPIDebug.txt");
+  EXPECT_NE(std::string::npos, run.output.find("\nSend SOAP command:"));
+  EXPECT_NE(std::string::npos, trace.find(" ** Username password pair build for MD5 hashing ->"));
+  for (const std::string password : {"secret1", "secret4", "helmgate-demo"}) {
+    EXPECT_EQ(std::string::npos, run.output.find(password)) << password;
+    EXPECT_EQ(std::string::npos, trace.find(password)) << password;
+  }
 }
 
 TEST(MaintenanceEndToEnd, AreYouSureReportsTheAnswerAndNeverFails) {

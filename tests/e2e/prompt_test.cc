@@ -249,8 +249,9 @@ class PromptAtTerminal : public ::testing::Test {
 };
 
 TEST_F(PromptAtTerminal, CompletesRecallsMasksAndKeepsTheHistory) {
-  e2e::SimServer server("127.0.10.1", {"--user", "admin:helm-secret"});
+  e2e::SimServer server({"--user", "admin:helm-secret"});
   ASSERT_TRUE(server.ready()) << server.ready_line();
+  const std::string address = server.address();
   TerminalRun run(home_);
   ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
 
@@ -272,11 +273,11 @@ TEST_F(PromptAtTerminal, CompletesRecallsMasksAndKeepsTheHistory) {
   run.type(kKillLine);
   EXPECT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
 
-  EXPECT_TRUE(run.enter("SELECT MANAGER 127.0.10.1 USERNAME=admin PASSWORD=helm-secret")) << run.shown();
+  EXPECT_TRUE(run.enter("SELECT MANAGER " + address + " USERNAME=admin PASSWORD=helm-secret")) << run.shown();
   // The recalled line shows the mask, and running it keeps the password given before.
   run.type(kUp);
   EXPECT_TRUE(
-      run.wait_for_cursor_row(kPrompt + "SELECT MANAGER 127.0.10.1 USERNAME=admin PASSWORD=********"));
+      run.wait_for_cursor_row(kPrompt + "SELECT MANAGER " + address + " USERNAME=admin PASSWORD=********"));
   EXPECT_TRUE(run.enter("")) << run.shown();
   const size_t systems_row = run.screen().cursor_row_index();
   ASSERT_TRUE(run.enter("LS SYSTEM")) << run.shown();
@@ -304,7 +305,9 @@ TEST_F(PromptAtTerminal, CompletesRecallsMasksAndKeepsTheHistory) {
   // libedit's history format writes a blank as \040.
   EXPECT_EQ(std::string(kHistoryHeader) +
                 "SET\\040OPTIONS\\040NORETRIES\\040NOCOMMAND_DELAY\n"
-                "SELECT\\040MANAGER\\040127.0.10.1\\040USERNAME=admin\\040PASSWORD=********\n"
+                "SELECT\\040MANAGER\\040" +
+                address +
+                "\\040USERNAME=admin\\040PASSWORD=********\n"
                 "LS\\040SYSTEM\n"
                 "DEBUG\\040ARE_YOU_SURE\n"
                 "EXIT\n",
@@ -339,6 +342,36 @@ TEST_F(PromptAtTerminal, HistoryOfAnEarlierRunIsRecalledAndAddedTo) {
 
   EXPECT_EQ(std::string(kHistoryHeader) + "HELP\nLS\\040OPTIONS\nls\\040opt\n", file_text(history_file()));
   EXPECT_EQ(0600u, history_mode());
+}
+
+// The terminal shows a typed line as it was typed, so the caret points into it there; the history keeps
+// every line masked, also one that the matcher refuses before its password.
+TEST_F(PromptAtTerminal, CaretPointsIntoTheTypedLineAndTheHistoryMasksLinesThatFail) {
+  const std::string long_password = "SELECT MANAGER m1 PASSWORD=averyverylongsecret BOGUS";
+  const std::string early_failure = "SELECT MANAGER m1 BOGUS PASSWORD=secret1";
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  const size_t first_row = run.screen().cursor_row_index();
+  ASSERT_TRUE(run.enter(long_password)) << run.shown();
+  ASSERT_TRUE(run.enter(early_failure)) << run.shown();
+  const std::string syntax_error = "Error: Syntax error at or near here";
+  EXPECT_EQ((std::vector<std::string>{kPrompt + long_password, std::string(18 + 47, ' ') + "^", syntax_error,
+                                      kPrompt + early_failure, std::string(18 + 18, ' ') + "^", syntax_error,
+                                      kPrompt}),
+            run.rows_from(first_row));
+  run.type(kUp);
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt + "SELECT MANAGER m1 BOGUS PASSWORD=********")) << run.shown();
+  run.type(kUp);
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt + "SELECT MANAGER m1 PASSWORD=******** BOGUS")) << run.shown();
+  run.type(kKillLine);
+  EXPECT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  run.type("EXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+  EXPECT_EQ(std::string(kHistoryHeader) +
+                "SELECT\\040MANAGER\\040m1\\040PASSWORD=********\\040BOGUS\n"
+                "SELECT\\040MANAGER\\040m1\\040BOGUS\\040PASSWORD=********\n"
+                "EXIT\n",
+            file_text(history_file()));
 }
 
 TEST_F(PromptAtTerminal, LineOfTheLimitIsRefusedAndItsRestReadAsTheNextLine) {

@@ -177,7 +177,7 @@ class RegressionAgainstSim : public ::testing::Test {
 };
 
 TEST_F(RegressionAgainstSim, SessionOnLisbonIsRecordedWithoutIdsOrCredentials) {
-  e2e::SimServer sim("127.0.14.10");
+  e2e::SimServer sim;
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   // The three lines before the capture and EXIT after it are typed at the program's own prompt.
   std::string prompts = kBannerText + kPrompt + kPrompt + kPrompt;
@@ -189,7 +189,7 @@ TEST_F(RegressionAgainstSim, SessionOnLisbonIsRecordedWithoutIdsOrCredentials) {
 
 TEST_F(RegressionAgainstSim, ReplayOnAManagerWithOtherIdsFindsNoDifference) {
   {
-    e2e::SimServer recorded("127.0.14.11");
+    e2e::SimServer recorded;
     ASSERT_TRUE(recorded.ready()) << recorded.ready_line();
     record_session(recorded.address());
   }
@@ -198,7 +198,7 @@ TEST_F(RegressionAgainstSim, ReplayOnAManagerWithOtherIdsFindsNoDifference) {
   ASSERT_NE(demo_state, other_ids);
   const std::string state = scratch_.file("other_ids.json");
   std::ofstream(state, std::ios::binary) << other_ids;
-  e2e::SimServer other("127.0.14.12", {"--state", state});
+  e2e::SimServer other({"--state", state});
   ASSERT_TRUE(other.ready()) << other.ready_line();
 
   const TolvixRun run = replay(other.address());
@@ -210,7 +210,7 @@ TEST_F(RegressionAgainstSim, ReplayOnAManagerWithOtherIdsFindsNoDifference) {
 }
 
 TEST_F(RegressionAgainstSim, EditedReferenceReportsExactlyItsDifferences) {
-  e2e::SimServer sim("127.0.14.13");
+  e2e::SimServer sim;
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   record_session(sim.address());
   // A snapshot forgotten in the listing, a changed address, and a value left to the marker by hand, which

@@ -87,6 +87,34 @@ TEST_F(RegressionRunTest, ReplayOfTheCaptureFindsNoDifference) {
   EXPECT_EQ(std::string::npos, file_text(reference_).find("Wint3r!"));
 }
 
+// Lines that fail before or after their password are stored masked, and their carets point into the
+// masked line, so the replay of the reference, which runs the masked lines, prints the same carets.
+TEST_F(RegressionRunTest, FailedLinesKeepTheirPasswordsOutOfTheReferenceAndReplayAlike) {
+  const std::vector<std::string> typed = {
+      "SELECT MANAGER 127.0.9.1 BOGUS PASSWORD=secret1", "SELECT MANAGER PASSWORD=secret4",
+      "SELECT MANAGER 127.0.9.1 USERNAME=admin PASSWORD=averyverylongsecret BOGUS"};
+  const std::vector<std::string> masked = {"SELECT MANAGER 127.0.9.1 BOGUS PASSWORD=********",
+                                           "SELECT MANAGER PASSWORD=********",
+                                           "SELECT MANAGER 127.0.9.1 USERNAME=admin PASSWORD=******** BOGUS"};
+  const TolvixRun capture =
+      run_tolvix({}, "REGRESSION CAPTURE " + reference_ + "\n" + typed[0] + "\n" + typed[1] + "\n" +
+                         typed[2] + "\nREGRESSION CAPTURE EXIT\nEXIT\n");
+  EXPECT_EQ(0, capture.exit_code);
+  // "RegressionTest> " is 16 characters.
+  const auto error_at = [](int column) {
+    return std::string(16 + column, ' ') + "^\nError: Syntax error at or near here";
+  };
+  EXPECT_EQ("\n> " + masked[0] + "\n" + error_at(25) + "\n> " + masked[1] + "\n" + error_at(23) + "\n> " +
+                masked[2] + "\n" + error_at(58) + "\n> REGRESSION CAPTURE EXIT\n",
+            file_text(reference_));
+
+  const TolvixRun replay = run_tolvix({}, "REGRESSION TEST " + reference_ + "\nEXIT\n\n");
+  EXPECT_EQ(kBannerText + kPrompt + replayed(masked[0]) + replayed(masked[1]) + replayed(masked[2]) +
+                replayed("REGRESSION CAPTURE EXIT") + "\n\n\nNo regression differences found\n" + kPrompt +
+                "\nTotal regression differences = 0" + kPressReturn,
+            replay.output);
+}
+
 TEST_F(RegressionRunTest, EditedReferenceShowsTheDifferingBlocks) {
   capture_session();
   std::string reference = file_text(reference_);

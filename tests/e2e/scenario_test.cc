@@ -26,7 +26,6 @@ namespace {
 /// the run must print on the way (the configuration built and changed as the script asked).
 struct Scenario {
   const char* name;
-  const char* address;
   const char* script;
   std::vector<std::string> inventory;
   std::vector<std::string> evidence;
@@ -76,7 +75,7 @@ class ScenarioTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(ScenarioTest, EveryCommandSucceedsAndTheModelReadsAsBefore) {
   const Scenario& scenario = GetParam();
-  e2e::SimServer sim(scenario.address, {"--state", e2e::state_file("scenario/lab.json")}, "tolvix-scenario");
+  e2e::SimServer sim({"--state", e2e::state_file("scenario/lab.json")}, "tolvix-scenario");
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   const std::vector<std::string> lines = script_lines(script_path(scenario));
   ASSERT_FALSE(lines.empty()) << script_path(scenario);
@@ -100,7 +99,6 @@ TEST_P(ScenarioTest, EveryCommandSucceedsAndTheModelReadsAsBefore) {
 
 const Scenario kScenarios[] = {
     {"DiskGroups",
-     "127.0.13.1",
      "disk_groups.txt",
      {"SELECT SYSTEM Lisbon", "LS DISK_GROUP FULL", "SHOW DISK_GROUP FULL", "LS DISK FULL", "LS VDISK",
       "LS SYSTEM Lisbon"},
@@ -120,7 +118,6 @@ Lisbon> SHOW DISK_GROUP Tier1
                   comments : Fast tier with double sparing
 Lisbon> )"}},
     {"VirtualDisksSnapshotsCopiesAndContainers",
-     "127.0.13.2",
      "vdisks.txt",
      {"SELECT SYSTEM Lisbon", "LS VDISK FULL", "SHOW VDISK FULL", "LS SNAPSHOT", "LS CONTAINER",
       "LS DISK_GROUP FULL", "LS FOLDER"},
@@ -159,7 +156,6 @@ container available on this Cell:
   \Virtual Disks\spare01
 Lisbon> )"}},
     {"HostsAndLuns",
-     "127.0.13.3",
      "hosts_luns.txt",
      {"SELECT SYSTEM Lisbon", "LS HOST FULL", "SHOW HOST FULL", "LS LUN FULL", "SHOW LUN FULL",
       "LS WORLD_WIDE_NAME", "LS VDISK FULL"},
@@ -189,7 +185,6 @@ LUNs available on this Cell:
   \Hosts\esx01\3
 Lisbon> )"}},
     {"FoldersAndHardware",
-     "127.0.13.4",
      "folders_hardware.txt",
      {"SELECT SYSTEM Lisbon", "LS FOLDER FULL", "SHOW FOLDER FULL", "LS VDISK", "LS DISK FULL",
       "SHOW DISK FULL", "LS CONTROLLER FULL", "LS DISKSHELF FULL", "LS CABINET FULL", "LS MONITOR"},
@@ -214,7 +209,6 @@ object
 
 Lisbon> )"}},
     {"DrGroups",
-     "127.0.13.5",
      "dr_groups.txt",
      {"SELECT SYSTEM Lisbon", "LS DR_GROUP FULL", "SHOW DR_GROUP FULL", "LS VDISK FULL", "LS DISK_GROUP FULL",
       "SELECT SYSTEM Porto", "LS DR_GROUP FULL", "SHOW DR_GROUP FULL", "LS VDISK FULL", "LS DISK_GROUP FULL"},
@@ -249,7 +243,6 @@ object
 
 Porto> )"}},
     {"Maintenance",
-     "127.0.13.6",
      "maintenance.txt",
      {"SELECT SYSTEM Lisbon", "LS CONTROLLER FULL", "LS DISK FULL"},
      {R"(

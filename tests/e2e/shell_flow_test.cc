@@ -321,6 +321,41 @@ TEST_F(ShellFlowTest, ProcessListingNeverShowsThePassword) {
   EXPECT_EQ(1, run.exit_code);
 }
 
+const std::string kSyntaxError = "\nError: Syntax error at or near here";
+
+// The words of a line hide its password also where the matcher stops before it, and the caret points into
+// the line as it is echoed.
+TEST_F(ShellFlowTest, LinesThatFailBeforeTheirPasswordHideItAndPointIntoTheMaskedEcho) {
+  const std::string script = scratch_.write("typo.tlx", "sel man m1 bogus pa=\"secret 2\" x\n");
+  expect_run({kNoScriptDelay, "SELECT MANAGER m1 BOGUS PASSWORD=secret1", "SELECT MANAGER PASSWORD=secret4",
+              "SELECT MANAGER m1 PASSWORD=averyverylongsecret BOGUS", "FILE " + script},
+             "",
+             echo(kNoScriptDelay) + echo("SELECT MANAGER m1 BOGUS PASSWORD=********") + carets(18 + 18) +
+                 kSyntaxError + echo("SELECT MANAGER PASSWORD=********") + carets(18 + 23) + kSyntaxError +
+                 echo("SELECT MANAGER m1 PASSWORD=******** BOGUS") + carets(18 + 36) + kSyntaxError +
+                 echo("FILE " + script) + echo("sel man m1 bogus pa=******** x") + carets(18 + 11) +
+                 kSyntaxError + echo(""),
+             0);
+}
+
+TEST_F(ShellFlowTest, ProcessListingNeverShowsThePasswordOfALineThatFails) {
+  TolvixProcess process({"SET OPTIONS ON_ERROR=HALT_ON_ERROR", "SELECT MANAGER PASSWORD=secret4",
+                         "SELECT MANAGER m1 BOGUS PASSWORD=(two words)"});
+  process.read_until(kPressReturn);
+  const std::string command_line = read_command_line(process.pid());
+  process.write_input("\n");
+  const TolvixRun run = process.finish();
+  // The argument that never ran is covered too: every argument is covered at the start.
+  EXPECT_EQ(std::string(TOLVIX_BINARY) + '\0' + "SET OPTIONS ON_ERROR=HALT_ON_ERROR" + '\0' +
+                "SELECT MANAGER PASSWORD=*******" + '\0' + "SELECT MANAGER m1 BOGUS PASSWORD=***********" +
+                '\0',
+            command_line);
+  EXPECT_EQ(kBannerText + echo("SET OPTIONS ON_ERROR=HALT_ON_ERROR") +
+                echo("SELECT MANAGER PASSWORD=********") + carets(18 + 23) + kSyntaxError + kPressReturn,
+            run.output);
+  EXPECT_EQ(1, run.exit_code);
+}
+
 const char kRootOptions[] =
     "\n  The options are:\n    ADD\n    CAPTURE\n    DELETE\n    EMVERSION\n    EXERCISE_DISK\n    EXIT\n    "
     "FILE"

@@ -10,14 +10,43 @@
 
 namespace e2e {
 
+namespace {
+
+/// The text of the JSON string `key` of a logged line; empty when the line has none.
+std::string logged_field(const std::string& line, const std::string& key) {
+  const std::string opening = "\"" + key + "\":\"";
+  const size_t start = line.find(opening);
+  if (start == std::string::npos) return "";
+  const size_t from = start + opening.size();
+  return line.substr(from, line.find('"', from) - from);
+}
+
+}  // namespace
+
 std::string state_file(const std::string& name) {
   return std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/" + name;
 }
 
-SimServer::SimServer(const std::string& address, const std::vector<std::string>& options,
+SimServer::SimServer(const std::vector<std::string>& options, const std::string& scratch_name)
+    : scratch_(scratch_name), log_(scratch_.file("requests.log")) {
+  start("auto", options);
+  const std::string kReady = "listening on ";
+  const size_t colon = ready_line_.rfind(':');
+  if (ready_line_.rfind(kReady, 0) == 0 && colon != std::string::npos)
+    address_ = ready_line_.substr(kReady.size(), colon - kReady.size());
+}
+
+SimServer::SimServer(loopback::ReservedAddress& reserved, const std::vector<std::string>& options,
                      const std::string& scratch_name)
-    : scratch_(scratch_name), address_(address), log_(scratch_.file("requests.log")) {
-  std::vector<std::string> words = {HELMGATE_SIM_BINARY, "--address", address, "--port", "12301"};
+    : scratch_(scratch_name), address_(reserved.address()), log_(scratch_.file("requests.log")) {
+  reserved.release();
+  if (!address_.empty()) start(address_, options);
+}
+
+void SimServer::start(const std::string& address_word, const std::vector<std::string>& options) {
+  // A test that fails, crashes, times out or is killed leaves no server behind.
+  std::vector<std::string> words = {HELMGATE_SIM_BINARY, "--address", address_word, "--port", "12301",
+                                    "--exit-with-parent"};
   words.insert(words.end(), options.begin(), options.end());
   words.insert(words.end(), {"--log", log_});
   std::vector<char*> argv;
@@ -80,6 +109,13 @@ std::vector<std::string> SimServer::sent() const {
   return lines;
 }
 
+std::vector<std::string> SimServer::senders() const {
+  std::vector<std::string> lines;
+  for (const std::string& line : requests())
+    lines.push_back(logged_field(line, "hostip") + " from " + logged_field(line, "peer"));
+  return lines;
+}
+
 std::vector<std::string> SimServer::exchanges() const {
   std::vector<std::string> lines;
   for (const std::string& line : requests()) {
@@ -96,19 +132,6 @@ std::vector<std::string> SimServer::exchanges() const {
   }
   return lines;
 }
-
-namespace {
-
-/// The text of the JSON string `key` of a logged line; empty when the line has none.
-std::string logged_field(const std::string& line, const std::string& key) {
-  const std::string opening = "\"" + key + "\":\"";
-  const size_t start = line.find(opening);
-  if (start == std::string::npos) return "";
-  const size_t from = start + opening.size();
-  return line.substr(from, line.find('"', from) - from);
-}
-
-}  // namespace
 
 std::vector<std::string> SimServer::operations() const {
   std::vector<std::string> lines;

@@ -1,7 +1,7 @@
 #pragma once
-// helmgate-sim as the end-to-end tests run it: on port 12301 of a loopback address of the test's own, with
-// a request log in a scratch folder of its own, stopped when the test is done; and the logged requests in
-// the form the tests compare them.
+// helmgate-sim as the end-to-end tests run it: on port 12301 of a random loopback address of its own, with
+// a request log in a scratch folder of its own, stopped when the test is done (and ending by itself when
+// the test process ends); and the logged requests in the form the tests compare them.
 
 #include <sys/types.h>
 
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "test_support/loopback_address.h"
 #include "test_support/scratch_folder.h"
 
 namespace e2e {
@@ -16,21 +17,27 @@ namespace e2e {
 /// The path of a state document in tests/e2e/data/.
 std::string state_file(const std::string& name);
 
-/// helmgate-sim on port 12301 of `address`; stopped, and its scratch folder removed, when the object goes.
+/// helmgate-sim on port 12301; stopped, and its scratch folder removed, when the object goes.
 class SimServer {
  public:
-  /// Starts the server with `options` on its command line after the address and the port (the request log
-  /// follows them), and waits for its first line. The scratch folder is /tmp/`scratch_name`-XXXXXX.
-  explicit SimServer(const std::string& address, const std::vector<std::string>& options = {},
+  /// Starts the server on a loopback address it picks itself, with `options` on its command line after the
+  /// address and the port (the request log follows them), and waits for its first line, which names the
+  /// address. The scratch folder is /tmp/`scratch_name`-XXXXXX.
+  explicit SimServer(const std::vector<std::string>& options = {},
                      const std::string& scratch_name = "tolvix-sim");
+  /// The same on the reserved address, released just before the server starts: for a test that needs to
+  /// know the address before the server runs.
+  SimServer(loopback::ReservedAddress& reserved, const std::vector<std::string>& options = {},
+            const std::string& scratch_name = "tolvix-sim");
   ~SimServer();
   SimServer(const SimServer&) = delete;
   SimServer& operator=(const SimServer&) = delete;
 
-  /// True once the server said it listens on the address and port 12301.
-  bool ready() const { return ready_line_ == "listening on " + address_ + ":12301"; }
+  /// True once the server said it listens on its address and port 12301.
+  bool ready() const { return !address_.empty() && ready_line_ == "listening on " + address_ + ":12301"; }
   /// The server's first line, for the message of a failed start.
   const std::string& ready_line() const { return ready_line_; }
+  /// The address the server listens on (empty when it did not start).
   const std::string& address() const { return address_; }
   /// The test's scratch folder, for scripts and the program's working directory.
   const std::string& scratch() const { return scratch_.path(); }
@@ -44,11 +51,16 @@ class SimServer {
   std::vector<std::string> sent() const;
   /// The operation and type (or bridge object type) of every request, apart by a blank.
   std::vector<std::string> operations() const;
+  /// The logged "hostip" (empty when the request had none) and the peer address of every request, apart
+  /// by " from ".
+  std::vector<std::string> senders() const;
   /// What the program sent and how the server answered, per request: the logged operation, type and
   /// properties as sent gives them, then " -> " and the verdict ("ok", "fault close", ...).
   std::vector<std::string> exchanges() const;
 
  private:
+  /// Starts the server listening on `address_word` ("auto" or a dotted address).
+  void start(const std::string& address_word, const std::vector<std::string>& options);
   void read_ready_line();
 
   ScratchFolder scratch_;

@@ -83,13 +83,13 @@ std::string alpha_shown(size_t column, const std::string& name = "Alpha") {
 
 class SystemsTest : public ::testing::Test {
  protected:
-  /// Starts the server on 127.0.5.`host`, the test's own address.
-  void start_server(int host, std::vector<std::string> options = {}) {
-    address_ = "127.0.5." + std::to_string(host);
+  /// Starts the server on a loopback address of its own.
+  void start_server(std::vector<std::string> options = {}) {
     if (options.empty() || options.front() != "--state")
       options.insert(options.begin(), {"--state", kStatePath});
-    server_ = std::make_unique<SimServer>(address_, options);
+    server_ = std::make_unique<SimServer>(options);
     ASSERT_TRUE(server_->ready());
+    address_ = server_->address();
   }
 
   std::string select_manager(const std::string& password = "e2e-systems") const {
@@ -114,7 +114,7 @@ class SystemsTest : public ::testing::Test {
 };
 
 TEST_F(SystemsTest, ListsAndShowsTheSystemsOfTheManager) {
-  start_server(1);
+  start_server();
   const std::string names = "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  " + kUninitialized;
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "LS SYSTEM") + names +
                 echo("NoSystemSelected", "SHOW CELL") + names,
@@ -130,14 +130,14 @@ TEST_F(SystemsTest, ListingNeedsAManager) {
 }
 
 TEST_F(SystemsTest, ManagerWithoutSystemsSaysSo) {
-  start_server(2, {"--state", kEmptyStatePath});
+  start_server({"--state", kEmptyStatePath});
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "LS SYSTEM") +
                 "\nSystems available on this Manager:\n  No Systems found",
             run({"LS SYSTEM"}));
 }
 
 TEST_F(SystemsTest, ShowOfANamedSystemAtTwoDisplayWidths) {
-  start_server(3);
+  start_server();
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SHOW SYSTEM Alpha") + alpha_shown(26) +
                 echo("NoSystemSelected", "SET OPTIONS DISPLAY_WIDTH=300") +
                 echo("NoSystemSelected", "SHOW SYSTEM Alpha") + alpha_shown(50),
@@ -145,7 +145,7 @@ TEST_F(SystemsTest, ShowOfANamedSystemAtTwoDisplayWidths) {
 }
 
 TEST_F(SystemsTest, LsOfANamedSystemPrintsItsBridgePropertiesAlignedOrAsXml) {
-  start_server(4);
+  start_server();
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "LS SYSTEM Bravo") +
                 "\nBravo information:" + bravo_bridge() + echo("NoSystemSelected", "LS SYSTEM Bravo XML") +
                 "\nBravo information:" + bravo_xml() + echo("NoSystemSelected", "LS SYSTEM Charlie") +
@@ -154,7 +154,7 @@ TEST_F(SystemsTest, LsOfANamedSystemPrintsItsBridgePropertiesAlignedOrAsXml) {
 }
 
 TEST_F(SystemsTest, LsFullReportsTheUninitializedSystemAndGoesOn) {
-  start_server(5);
+  start_server();
   // The properties of an uninitialized system cannot be read; the report does not fail the command, so
   // EXIT_ON_ERROR does not end the run.
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SET OPTIONS ON_ERROR=EXIT_ON_ERROR") +
@@ -168,7 +168,7 @@ TEST_F(SystemsTest, LsFullReportsTheUninitializedSystemAndGoesOn) {
 }
 
 TEST_F(SystemsTest, SelectSystemChoosesTheSystemByItsExactName) {
-  start_server(6);
+  start_server();
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Bravo") +
                 echo("Bravo", "SELECT CELL Alpha") + echo("Alpha", "SELECT SYSTEM alpha") +
                 "\nError: alpha not found" + echo("Alpha", "SELECT SYSTEM Alph") + "\nError: Alph not found" +
@@ -189,7 +189,7 @@ TEST_F(SystemsTest, SelectSystemNeedsAManager) {
 TEST_F(SystemsTest, SelectSystemLooksAgainThroughTheObjectInterfaceAfterAServerReport) {
   // The first bridge list reports a failure, the second comes back as the server's web page: neither is a
   // client error, so each time the object interface's list is asked and finds the system.
-  start_server(7, {"--fault", "getobjectlist@1:status=600005", "--fault", "getobjectlist@2:doctype"});
+  start_server({"--fault", "getobjectlist@1:status=600005", "--fault", "getobjectlist@2:doctype"});
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SET OPTIONS NORETRIES") +
                 echo("NoSystemSelected", "SELECT SYSTEM Bravo") +
                 "\nError: Injected fault: status 600005 [in getobjectlist of storagecell]" +
@@ -200,7 +200,7 @@ TEST_F(SystemsTest, SelectSystemLooksAgainThroughTheObjectInterfaceAfterAServerR
 }
 
 TEST_F(SystemsTest, SelectSystemWithRefusedCredentialsDoesNotLookAgain) {
-  start_server(8);
+  start_server();
   const TolvixRun result = run_tolvix({select_manager("wrong"), "SELECT SYSTEM Alpha"});
   EXPECT_EQ(
       kBannerText + manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Alpha") + kPermissionDenied,
@@ -214,14 +214,14 @@ TEST_F(SystemsTest, SelectSystemWithRefusedCredentialsDoesNotLookAgain) {
 
 TEST_F(SystemsTest, EarlierClientErrorDoesNotSilenceSelectSystem) {
   // Only the command's own exchanges decide whether the name is looked up a second time.
-  start_server(9, {"--fault", "1:unauthorized"});
+  start_server({"--fault", "1:unauthorized"});
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "LS SYSTEM") + kPermissionDenied +
                 echo("NoSystemSelected", "SELECT SYSTEM Nowhere") + "\nError: Nowhere not found",
             run({"LS SYSTEM", "SELECT SYSTEM Nowhere"}));
 }
 
 TEST_F(SystemsTest, AddSystemInitializesTheSelectedSystemAndClearsTheSelection) {
-  start_server(10);
+  start_server();
   const std::string charlie =
       "\nCharlie information:" + field(26, "Name", "Charlie") + field(26, "ID", kUninitializedId) +
       field(26, "Node_world_wide_name", "5000-1FE1-5000-0C03") + field(26, "Operational_state", "good") +
@@ -240,7 +240,7 @@ TEST_F(SystemsTest, AddSystemInitializesTheSelectedSystemAndClearsTheSelection) 
 }
 
 TEST_F(SystemsTest, AddSystemRefusedByTheServerKeepsTheSelectionAndHalts) {
-  start_server(11);
+  start_server();
   EXPECT_EQ(
       manager_echo() + echo("NoSystemSelected", "SET OPTIONS ON_ERROR=EXIT_ON_ERROR") +
           echo("NoSystemSelected", "SELECT SYSTEM Alpha") + echo("Alpha", "ADD SYSTEM Zulu") +
@@ -249,7 +249,7 @@ TEST_F(SystemsTest, AddSystemRefusedByTheServerKeepsTheSelectionAndHalts) {
 }
 
 TEST_F(SystemsTest, ConsoleLunIdAbove32767IsRefusedBeforeAnythingIsSent) {
-  start_server(12);
+  start_server();
   const std::string line = "ADD SYSTEM Charlie CONSOLE_LUN_ID=32768";
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM \"" + kUninitialized + "\"") +
                 echo(kUninitialized, line) + "\nError: Maximum OS ID is 32767" +
@@ -259,7 +259,7 @@ TEST_F(SystemsTest, ConsoleLunIdAbove32767IsRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(SystemsTest, SetSystemNameRenamesTheSelectionOnlyWhenItNamesIt) {
-  start_server(13);
+  start_server();
   const std::string listed = "\nSystems available on this Manager:\n  Bravo\n  Delta\n  " + kUninitialized;
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Alpha") +
                 echo("Alpha", "SET SYSTEM Alpha NAME=Delta") + echo("Delta", "SET SYSTEM Bravo MANAGE") +
@@ -271,17 +271,44 @@ TEST_F(SystemsTest, SetSystemNameRenamesTheSelectionOnlyWhenItNamesIt) {
                  "SET SYSTEM Nowhere NAME=Echo", "SET SYSTEM Delta NAME=a\\b", "SHOW SYSTEM Delta"}));
 }
 
-TEST_F(SystemsTest, SetSystemNameRefusedByTheServerStillRenamesTheSelection) {
-  start_server(14);
+TEST_F(SystemsTest, SetSystemNameRefusedByTheServerKeepsTheSelectionsName) {
+  start_server();
+  // The selection keeps its name, so the other system's name is no way to delete the other system.
+  const std::string refusal = "\nError: Only the selected system may be deleted";
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Alpha") +
                 echo("Alpha", "SET SYSTEM Alpha NAME=Bravo") +
-                "\nError: A storage system named Bravo already exists" + echo("Bravo", "LS SYSTEM") +
+                "\nError: A storage system named Bravo already exists" +
+                echo("Alpha", "DELETE SYSTEM Bravo") + refusal + echo("Alpha", "LS SYSTEM") +
                 "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  " + kUninitialized,
-            run({"SELECT SYSTEM Alpha", "SET SYSTEM Alpha NAME=Bravo", "LS SYSTEM"}));
+            run({"SELECT SYSTEM Alpha", "SET SYSTEM Alpha NAME=Bravo", "DELETE SYSTEM Bravo", "LS SYSTEM"}));
+}
+
+TEST_F(SystemsTest, DeleteSystemIsRefusedWhenAnotherSystemNowCarriesTheSelectedName) {
+  start_server();
+  TolvixProcess selecting({}, {});
+  selecting.write_input(select_manager() + "\nSELECT SYSTEM Alpha\n");
+  const std::string selected = kBannerText + "\nNoSystemSelected> \nNoSystemSelected> \nAlpha> ";
+  ASSERT_EQ(selected, selecting.read_until(selected));
+
+  // Meanwhile another session gives Alpha another name and Bravo the name Alpha.
+  const TolvixRun renaming =
+      run_tolvix({select_manager(), "SET SYSTEM Alpha NAME=Zulu", "SET SYSTEM Bravo NAME=Alpha"});
+  ASSERT_EQ(0, renaming.exit_code);
+
+  selecting.write_input("DELETE SYSTEM Alpha\nLS SYSTEM\n");
+  const TolvixRun deleting = selecting.finish();
+  EXPECT_EQ(selected + "\nError: Only the selected system may be deleted\nAlpha> " +
+                "\nSystems available on this Manager:\n  Alpha\n  " + kUninitialized + "\n  Zulu" +
+                "\nAlpha> " + kEndOfInput,
+            deleting.output);
+  // The system that now carries the name still has its virtual disk: nothing was deleted.
+  EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Alpha") + echo("Alpha", "LS VDISK") +
+                "\nVdisks available on this Cell:\n  \\Virtual Disks\\vd1\\ACTIVE",
+            run({"SELECT SYSTEM Alpha", "LS VDISK"}));
 }
 
 TEST_F(SystemsTest, DeleteSystemIsRefusedForAnythingButTheSelectedSystem) {
-  start_server(15);
+  start_server();
   const std::string refusal = "\nError: Only the selected system may be deleted";
   const std::string vdisks =
       "\nError: Cannot delete system when Vdisks are still present.\n       Delete all storage on this cell "
@@ -296,7 +323,7 @@ TEST_F(SystemsTest, DeleteSystemIsRefusedForAnythingButTheSelectedSystem) {
 }
 
 TEST_F(SystemsTest, DeleteSystemWithoutVirtualDisksOrFromArgumentsWithoutSafeDelete) {
-  start_server(16);
+  start_server();
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SELECT SYSTEM Alpha") +
                 echo("Alpha", "DELETE SYSTEM Alpha") + echo("NoSystemSelected", "SET OPTIONS NOSAFE_DELETE") +
                 echo("NoSystemSelected", "SELECT SYSTEM Bravo") + echo("Bravo", "DELETE SYSTEM Bravo") +
@@ -309,7 +336,7 @@ TEST_F(SystemsTest, DeleteSystemWithoutVirtualDisksOrFromArgumentsWithoutSafeDel
 }
 
 TEST_F(SystemsTest, DeleteSystemWithVirtualDisksAsksAtThePrompt) {
-  start_server(17);
+  start_server();
   const std::string confirmation =
       "\nThis command will destroy all customer data and delete all configuration\ninformation (GROUPS, "
       "STORAGE, "
@@ -330,7 +357,7 @@ TEST_F(SystemsTest, DeleteSystemWithVirtualDisksAsksAtThePrompt) {
 }
 
 TEST_F(SystemsTest, FindSystemByNodeWorldWideName) {
-  start_server(18);
+  start_server();
   const std::string found =
       run({"FIND SYSTEM SYSTEM_WWN=5000-1FE1-5000-0B02", "FIND SYSTEM SYSTEM_WWN=5000-1FE1-5000-0B02 XML",
            "FIND SYSTEM SYSTEM_WWN=0000-0000"});

@@ -1,6 +1,6 @@
 #pragma once
 // What the end-to-end tests of the disk group and virtual disk commands share: helmgate-sim started on a
-// loopback address of the test's own with the state tests/e2e/data/storage.json (systems "Braga" and
+// loopback address of its own with the state tests/e2e/data/storage.json (systems "Braga" and
 // "Faro") and a request log, and the ids of the two systems.
 
 #include <string>
@@ -13,8 +13,7 @@ namespace storage_e2e {
 /// helmgate-sim with the storage state (never saved) and a request log; stopped when the object goes.
 class StorageSim : public e2e::SimServer {
  public:
-  explicit StorageSim(const std::string& address)
-      : SimServer(address, {"--state", e2e::state_file("storage.json")}, "tolvix-storage") {}
+  StorageSim() : SimServer({"--state", e2e::state_file("storage.json")}, "tolvix-storage") {}
 };
 
 inline constexpr const char* kBragaId = "4508600000000000000000000000000000000001";

@@ -37,7 +37,7 @@ std::string listing(const std::string& kind, const std::vector<std::string>& nam
 }
 
 TEST(VdiskEndToEnd, AddInAFolderThenListAndShowIt) {
-  StorageSim sim("127.0.6.1");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string add =
       "ADD VDISK \"\\Virtual Disks\\Lab\\vd1\" SIZE=4 REDUNDANCY=VRAID1 "
@@ -70,7 +70,7 @@ TEST(VdiskEndToEnd, AddInAFolderThenListAndShowIt) {
 }
 
 TEST(VdiskEndToEnd, RefusalsBeforeSendingLeaveNoRequest) {
-  StorageSim sim("127.0.6.2");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(on_system(
       sim, "Braga",
@@ -93,7 +93,7 @@ TEST(VdiskEndToEnd, RefusalsBeforeSendingLeaveNoRequest) {
 }
 
 TEST(VdiskEndToEnd, UnknownGroupOrFolderSendsNoCreate) {
-  StorageSim sim("127.0.6.3");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(
       on_system(sim, "Braga",
@@ -108,7 +108,7 @@ TEST(VdiskEndToEnd, UnknownGroupOrFolderSendsNoCreate) {
 }
 
 TEST(VdiskEndToEnd, TheServersRefusalStopsTheRunUnderExitOnError) {
-  StorageSim sim("127.0.6.4");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(on_system(
       sim, "Braga", {"SET OPTIONS ON_ERROR=EXIT_ON_ERROR", "ADD VDISK big SIZE=65535", "LS VDISK"}));
@@ -120,7 +120,7 @@ TEST(VdiskEndToEnd, TheServersRefusalStopsTheRunUnderExitOnError) {
 }
 
 TEST(VdiskEndToEnd, SnapshotAndCopyIntoAContainer) {
-  StorageSim sim("127.0.6.5");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string copy =
       "ADD COPY \"\\Virtual Disks\\Lab\\cp1\" VDISK=db01 CONTAINER=spare01 WAIT_FOR_COMPLETION";
@@ -161,7 +161,7 @@ TEST(VdiskEndToEnd, SnapshotAndCopyIntoAContainer) {
 }
 
 TEST(VdiskEndToEnd, ContainerWithoutAGroupNeedsTheDefaultGroup) {
-  StorageSim sim("127.0.6.6");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(
       on_system(sim, "Braga",
@@ -210,7 +210,7 @@ const std::string kAreYouSure =
     "\n\nAre you sure you wish to execute this command?\nIf so, type \"Yes\" (Note: case sensitive) ";
 
 TEST(VdiskEndToEnd, APresentedDiskIsKeptWhileDeletesAreSafeAndGoesWithoutQuestionInArguments) {
-  StorageSim sim("127.0.6.7");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run =
       run_tolvix(on_system(sim, "Braga",
@@ -239,7 +239,7 @@ TEST(VdiskEndToEnd, APresentedDiskIsKeptWhileDeletesAreSafeAndGoesWithoutQuestio
 }
 
 TEST(VdiskEndToEnd, AtThePromptAPresentedDiskGoesOnlyAfterYes) {
-  StorageSim sim("127.0.6.8");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string input =
       std::string(kNoOptionWaits) + " NOSAFE_DELETE\n" + select_manager(sim) +
@@ -255,7 +255,7 @@ TEST(VdiskEndToEnd, AtThePromptAPresentedDiskGoesOnlyAfterYes) {
 }
 
 TEST(VdiskEndToEnd, AScriptDeletesAPresentedDiskWithoutAsking) {
-  StorageSim sim("127.0.6.9");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string script = sim.scratch_file("delete.txt");
   std::ofstream(script) << "SET OPTIONS NOSAFE_DELETE\nDELETE VDISK db01\n";
@@ -272,7 +272,7 @@ TEST(VdiskEndToEnd, AScriptDeletesAPresentedDiskWithoutAsking) {
 }
 
 TEST(VdiskEndToEnd, SetChangesOnePropertyOfTheDisk) {
-  StorageSim sim("127.0.6.10");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run =
       run_tolvix(on_system(sim, "Braga",
@@ -295,7 +295,7 @@ TEST(VdiskEndToEnd, SetChangesOnePropertyOfTheDisk) {
 }
 
 TEST(VdiskEndToEnd, ShowVdiskReadsThroughTheObjectInterface) {
-  StorageSim sim("127.0.6.11");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(on_system(sim, "Braga", {"SHOW VDISK", "SHOW STORAGE web01"}));
   EXPECT_EQ(selected(sim, "Braga") + braga("SHOW VDISK") +
@@ -328,7 +328,7 @@ TEST(VdiskEndToEnd, ShowVdiskReadsThroughTheObjectInterface) {
 }
 
 TEST(VdiskEndToEnd, FindVdiskByItsWorldWideLunName) {
-  StorageSim sim("127.0.6.12");
+  StorageSim sim;
   ASSERT_TRUE(sim.ready());
   const std::string found = "FIND VDISK LUNWWID=6005-08B4-0600-0000-0000-0000-0000-0002";
   const std::string none = "FIND VDISK LUNWWID=6005-08B4-0600-0000-0000-0000-0000-0009";

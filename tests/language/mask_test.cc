@@ -110,6 +110,32 @@ const std::vector<MaskCase> kMaskCases = {
     {"SELECT MANAGER 10.0.0.1 PASSWORD=?", "SELECT MANAGER 10.0.0.1 PASSWORD=?"},
     {"SELECT MANAGER 10.0.0.1 PASSWORD ?", "SELECT MANAGER 10.0.0.1 PASSWORD ?"},
     {"SELECT MANAGER 10.0.0.1 PASSWORD=", "SELECT MANAGER 10.0.0.1 PASSWORD="},
+    // Where the matcher stops before the password, the words of the line still show it: a word that
+    // abbreviates PASSWORD, then '=', in a line that begins SELECT MANAGER ...
+    {"SELECT MANAGER x BOGUS PASSWORD=secret1", "SELECT MANAGER x BOGUS PASSWORD=********"},
+    {"SELECT MANAGER PASSWORD=secret4", "SELECT MANAGER PASSWORD=********"},
+    {"sel man x bogus p=secret", "sel man x bogus p=********"},
+    {"SELECT MANAGER x BOGUS PA = \"two words\" tail", "SELECT MANAGER x BOGUS PA = ******** tail"},
+    {"SELECT MANAGER x BOGUS PASSWORD=(open (nested) rest", "SELECT MANAGER x BOGUS PASSWORD=********"},
+    {"SELECT MANAGER x BOGUS PASSWORD=\"open rest", "SELECT MANAGER x BOGUS PASSWORD=********"},
+    {"SELECT MANAGER x BOGUS PASSWORD=one USERNAME=u PASSWORD=two",
+     "SELECT MANAGER x BOGUS PASSWORD=******** USERNAME=u PASSWORD=********"},
+    // ... or one of at least "PAS" in any line. A plain value runs to the next blank, '=' and all.
+    {"ECHO x PAS=secret", "ECHO x PAS=********"},
+    {"NOSUCH pass=a=b c", "NOSUCH pass=******** c"},
+    {"() PASSWORD=secret", "() PASSWORD=********"},
+    // Where the matcher and the words find different stretches, both are hidden as one.
+    {"SELECT MANAGER 10.0.0.1 PASSWORD=ab=cd", "SELECT MANAGER 10.0.0.1 PASSWORD=********"},
+    // Shorter abbreviations name the password only after SELECT MANAGER.
+    {"ECHO PA=secret", "ECHO PA=secret"},
+    {"SELECT SYSTEM s P=secret", "SELECT SYSTEM s P=secret"},
+    // Not a password: a longer word, no '=', a quoted word, a help request, an empty value.
+    {"SELECT MANAGER x BOGUS PASSWORDS=secret", "SELECT MANAGER x BOGUS PASSWORDS=secret"},
+    {"SELECT MANAGER x BOGUS PASSWORD secret", "SELECT MANAGER x BOGUS PASSWORD secret"},
+    {"ECHO \"PASSWORD=secret\"", "ECHO \"PASSWORD=secret\""},
+    {"SELECT MANAGER x BOGUS PASSWORD=? tail", "SELECT MANAGER x BOGUS PASSWORD=? tail"},
+    {"SELECT MANAGER x BOGUS PASSWORD=\"\" tail", "SELECT MANAGER x BOGUS PASSWORD=\"\" tail"},
+    {"SELECT MANAGER x BOGUS PASSWORD= ", "SELECT MANAGER x BOGUS PASSWORD= "},
 };
 
 TEST(MaskPasswords, HidesEveryTokenBoundToThePasswordSlot) {
@@ -125,6 +151,13 @@ TEST(MaskPasswords, SpansCoverQuotesAndParentheses) {
   const std::string line = "SELECT MANAGER m PASSWORD=\"a b\" USERNAME=u PASSWORD=(c)";
   const std::vector<std::pair<size_t, size_t>> expected = {{26, 5}, {52, 3}};
   EXPECT_EQ(expected, password_spans(mask_root, line));
+}
+
+TEST(MaskPasswords, SpansOfTheMatcherAndOfTheWordsAreJoined) {
+  const std::string line = "SELECT MANAGER m PASSWORD=ab=cd BOGUS PASSWORD=ef";
+  EXPECT_EQ((std::vector<std::pair<size_t, size_t>>{{26, 2}}), matched_password_spans(mask_root, line));
+  EXPECT_EQ((std::vector<std::pair<size_t, size_t>>{{26, 5}, {47, 2}}), worded_password_spans(line));
+  EXPECT_EQ((std::vector<std::pair<size_t, size_t>>{{26, 5}, {47, 2}}), password_spans(mask_root, line));
 }
 
 // Whatever the live walk stores as the password never survives in the masked line.

@@ -11,6 +11,7 @@
 #include "requests/composer.h"
 #include "session/session.h"
 #include "test_support/captured_stream.h"
+#include "test_support/loopback_address.h"
 
 namespace tolvix {
 
@@ -326,10 +327,13 @@ TEST_F(ExchangeTest, VexaFlagsSwitchTheClientTrace) {
 }
 
 TEST_F(ExchangeTest, WithoutASenderTheClientLibrarySends) {
-  // Nothing listens on port 1 of this loopback address: the library's connect fails at once.
+  // Nothing listens at the reserved address: the library's connect fails at once.
+  loopback::ReservedAddress nobody_listens;
+  ASSERT_FALSE(nobody_listens.address().empty());
   session_.program.send_command = nullptr;
   session_.command_area.request.text =
-      "POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:127.0.4.1:1\nContent-Type: text/SOAP\n\n<SOAP:Envelope/>\n";
+      "POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:" + nobody_listens.address() +
+      ":12301\nContent-Type: text/SOAP\n\n<SOAP:Envelope/>\n";
   session_.program.retries_minutes = 1;
 
   EXPECT_EQ(1, send());

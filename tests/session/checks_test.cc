@@ -147,6 +147,28 @@ TEST_F(SupportTest, QuotedCommentCaretStandsOneToTheRight) {
   EXPECT_EQ(caret_under(26) + "\nError: Invalid character \"%\" in comment at or near here", output());
 }
 
+TEST_F(SupportTest, CaretBehindAMaskedPasswordPointsIntoTheMaskedEcho) {
+  // The echo shows "SELECT MANAGER m PASSWORD=******** USERNAME=a:b".
+  match("SELECT MANAGER m PASSWORD=averyverylongsecret USERNAME=a:b", "a:b");
+  ctx.masked_spans = {{26, 19}};
+  EXPECT_EQ(1, check_name(ctx, ctx.value_text, ctx.value_length));
+  EXPECT_EQ(caret_under(45) + "\nError: Invalid character \":\" in name at or near here", output());
+}
+
+TEST(ShownOffsetTest, MovesBehindEachMaskAndIntoItsFirstCharacter) {
+  CommandContext ctx;
+  // A password of 3 characters and one of 12: the masks of 8 add 5 and take 4.
+  ctx.masked_spans = {{5, 3}, {20, 12}};
+  const std::vector<std::pair<size_t, size_t>> cases = {
+      {0, 0}, {4, 4}, {5, 5}, {7, 5}, {8, 13}, {19, 24}, {20, 25}, {31, 25}, {32, 33}, {40, 41},
+  };
+  for (const auto& [offset, shown] : cases) {
+    EXPECT_EQ(shown, shown_offset(ctx, offset)) << "offset " << offset;
+  }
+  ctx.masked_spans.clear();
+  EXPECT_EQ(31u, shown_offset(ctx, 31));
+}
+
 struct PathCase {
   const char* value;
   std::optional<std::string> folder_path;

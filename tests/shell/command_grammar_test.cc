@@ -1614,6 +1614,20 @@ TEST(GrammarTables, EveryTableIsWellFormed) {
   }
 }
 
+// An echo hides the value after any word of at least "PAS" and '=', wherever the matcher stops: that word
+// can only be PASSWORD.
+TEST(GrammarTables, NoKeywordButPasswordStartsWithPas) {
+  std::set<std::string> starting_with_pas;
+  for (const GrammarNode* table : reachable_tables()) {
+    for (const GrammarNode* node = table;; ++node) {
+      if (!(node->node_flags & NODE_VALUE) && upper(node->text).starts_with("PAS"))
+        starting_with_pas.insert(node->text);
+      if (node->node_flags & NODE_LAST) break;
+    }
+  }
+  EXPECT_EQ(std::set<std::string>{"PASSWORD"}, starting_with_pas);
+}
+
 TEST(GrammarTables, DebugKeywordsAreHiddenAndExact) {
   const GrammarNode* root = command_grammar_root();
   const GrammarNode* debug = nullptr;

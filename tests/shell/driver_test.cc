@@ -452,6 +452,13 @@ TEST_F(InteractiveTest, CaptureFileRecordsEachCommandWithTheMask) {
   EXPECT_EQ("pw", session_.password.value_or("(none)"));
 }
 
+TEST_F(InteractiveTest, CaretOfALineReadFromAPipeHidesThePasswordsLength) {
+  run_prompt("SELECT MANAGER h PASSWORD=averyverylongsecret BOGUS\n");
+  EXPECT_EQ("\nNoSystemSelected> " + carets(18 + 35) + "\nError: Syntax error at or near here" +
+                "\nNoSystemSelected> \nError: Input stream error:\n       Success",
+            output());
+}
+
 TEST(HiddenPictureTest, HasTwentySevenLinesOf1631Characters) {
   const std::string_view picture = hidden_picture();
   EXPECT_EQ(1631u, picture.size());
@@ -466,6 +473,20 @@ TEST_F(DriverTest, ArgumentsAreEchoedMaskedAndStopAtExit) {
       echo("SAY one") + "\nsaid one" + echo("SELECT MANAGER h2 USERNAME=u PASSWORD=********") + echo("EXIT"),
       output());
   EXPECT_EQ("x y", session_.password.value_or("(none)"));
+}
+
+const std::string kSyntaxError = "\nError: Syntax error at or near here";
+
+TEST_F(DriverTest, CaretsPointIntoTheMaskedEcho) {
+  run_argument_loop(ctx_,
+                    {"SELECT MANAGER h PASSWORD=averyverylongsecret BOGUS", "SELECT MANAGER h PASSWORD=a NO",
+                     "SELECT MANAGER h PASSWORD=ab=cd", "SELECT MANAGER h BOGUS PASSWORD=x"});
+  EXPECT_EQ(echo("SELECT MANAGER h PASSWORD=******** BOGUS") + carets(18 + 35) + kSyntaxError +
+                echo("SELECT MANAGER h PASSWORD=******** NO") + carets(18 + 35) + kSyntaxError +
+                // The matcher stops at the second '=', inside what the echo hides.
+                echo("SELECT MANAGER h PASSWORD=********") + carets(18 + 26) + kSyntaxError +
+                echo("SELECT MANAGER h BOGUS PASSWORD=********") + carets(18 + 17) + kSyntaxError,
+            output());
 }
 
 TEST_F(DriverTest, ArgumentsStopAtAHaltingFailure) {

@@ -8,8 +8,6 @@
 namespace simtest {
 namespace {
 
-// Addresses 127.0.2.21 to 127.0.2.50 belong to this file.
-
 using Milliseconds = std::chrono::milliseconds;
 
 std::string storagecell_list() {
@@ -26,11 +24,11 @@ std::string payload(const HttpAnswer& answer) {
 
 TEST(Faults, StatusComesInTheFormOfEachDialect) {
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--address", test_address(21), "--fault", "Get@1:status=18018", "--fault",
-                            "getobjectlist@1:status=600002", "--fault", "getproperties@1:status=14002",
-                            "--fault", "getsysteminfo@1:status=18034"}));
+  ASSERT_TRUE(
+      server.start({"--fault", "Get@1:status=18018", "--fault", "getobjectlist@1:status=600002", "--fault",
+                    "getproperties@1:status=14002", "--fault", "getsysteminfo@1:status=18034"}));
   Connection c;
-  ASSERT_TRUE(c.open(test_address(21)));
+  ASSERT_TRUE(c.open(server.address()));
   TableAnswer object;
   ASSERT_TRUE(read_table_answer(payload(c.exchange(element_list())), object)) << object.error;
   EXPECT_TRUE(object.field("NotSuccessMsg"));
@@ -67,10 +65,9 @@ TEST(Faults, StatusComesInTheFormOfEachDialect) {
 
 TEST(Faults, DoctypeAndEmptyPayloads) {
   ServerProcess server;
-  ASSERT_TRUE(server.start(
-      {"--address", test_address(22), "--fault", "getobjectlist@1:doctype", "--fault", "Get@1:empty"}));
+  ASSERT_TRUE(server.start({"--fault", "getobjectlist@1:doctype", "--fault", "Get@1:empty"}));
   Connection c;
-  ASSERT_TRUE(c.open(test_address(22)));
+  ASSERT_TRUE(c.open(server.address()));
   HttpAnswer doctype = c.exchange(storagecell_list());
   EXPECT_EQ(200, doctype.code);
   EXPECT_NE(std::string::npos, doctype.first_piece.find("<?xml version"));
@@ -81,9 +78,9 @@ TEST(Faults, DoctypeAndEmptyPayloads) {
 
 TEST(Faults, UnauthorizedAnswerForAGoodCredential) {
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--address", test_address(23), "--fault", "2:unauthorized"}));
+  ASSERT_TRUE(server.start({"--fault", "2:unauthorized"}));
   Connection c;
-  ASSERT_TRUE(c.open(test_address(23)));
+  ASSERT_TRUE(c.open(server.address()));
   EXPECT_EQ(200, c.exchange(storagecell_list()).code);
   HttpAnswer refused = c.exchange(storagecell_list());
   EXPECT_EQ(401, refused.code);
@@ -94,9 +91,9 @@ TEST(Faults, UnauthorizedAnswerForAGoodCredential) {
 
 TEST(Faults, DelayHoldsTheAnswerBack) {
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--address", test_address(24), "--fault", "1:delay=300"}));
+  ASSERT_TRUE(server.start({"--fault", "1:delay=300"}));
   Connection c;
-  ASSERT_TRUE(c.open(test_address(24)));
+  ASSERT_TRUE(c.open(server.address()));
   auto start = std::chrono::steady_clock::now();
   HttpAnswer answer = c.exchange(storagecell_list());
   auto waited = std::chrono::steady_clock::now() - start;
@@ -107,9 +104,9 @@ TEST(Faults, DelayHoldsTheAnswerBack) {
 
 TEST(Faults, SplitSendsTheHeaderWithoutTheDeclarationFirst) {
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--address", test_address(25), "--fault", "1-5:split"}));
+  ASSERT_TRUE(server.start({"--fault", "1-5:split"}));
   Connection c;
-  ASSERT_TRUE(c.open(test_address(25)));
+  ASSERT_TRUE(c.open(server.address()));
   // A client that reads late sees both writes at once; of five split answers, one read in time suffices.
   int header_alone = 0;
   for (int i = 0; i < 5; ++i) {
@@ -127,18 +124,18 @@ TEST(Faults, SplitSendsTheHeaderWithoutTheDeclarationFirst) {
 
 TEST(Faults, CloseDropsTheConnectionWithoutAnswerAndChangesNothing) {
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--address", test_address(26), "--fault", "Create@1:close"}));
+  ASSERT_TRUE(server.start({"--fault", "Create@1:close"}));
   Lab lab;
   std::string lisbon = lab.system_id("Lisbon");
   std::string create =
       object_request("Create", "Storage", {{"Name", "closed"}, {"Size", "1"}, {"ElementID", lisbon}});
   Connection c;
-  ASSERT_TRUE(c.open(test_address(26)));
+  ASSERT_TRUE(c.open(server.address()));
   HttpAnswer answer = c.exchange(create);
   EXPECT_FALSE(answer.complete);
   EXPECT_TRUE(answer.first_piece.empty());
   Connection again;
-  ASSERT_TRUE(again.open(test_address(26)));
+  ASSERT_TRUE(again.open(server.address()));
   std::string list =
       bridge_request("4.00", "getobjectlist", {{"scellid", lisbon}, {"objecttype", "virtualdisk"}});
   BridgeAnswer disks;
@@ -152,22 +149,115 @@ TEST(Faults, CloseDropsTheConnectionWithoutAnswerAndChangesNothing) {
 
 TEST(Faults, DropIdleClosesAKeptConnection) {
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--address", test_address(27), "--fault", "1:drop-idle=200"}));
+  ASSERT_TRUE(server.start({"--fault", "1:drop-idle=200"}));
   Connection c;
-  ASSERT_TRUE(c.open(test_address(27)));
+  ASSERT_TRUE(c.open(server.address()));
   EXPECT_TRUE(c.exchange(storagecell_list()).complete);
   EXPECT_TRUE(c.closed_by_peer(Milliseconds(3000)));
+}
+
+TEST(Faults, BannerInPlaceOfAnAnswerAndNothingMore) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--fault", "1:banner"}));
+  Connection c;
+  ASSERT_TRUE(c.open(server.address()));
+  ASSERT_TRUE(c.send_raw(http_request(transport_body(storagecell_list()),
+                                      basic_credential(kDemoUser, kDemoPassword), "mgr:12301")));
+  EXPECT_EQ("SSH-2.0-OpenSSH_9.2p1 helmgate-sim\r\n", c.read_until_end("\r\n"));
+  // Nothing follows, and the connection stays open, as a service waiting for its own protocol keeps it.
+  EXPECT_FALSE(c.read_answer(Milliseconds(300)).complete);
+  EXPECT_FALSE(c.closed_by_peer(Milliseconds(100)));
+  Connection next;
+  ASSERT_TRUE(next.open(server.address()));
+  EXPECT_EQ(200, next.exchange(storagecell_list()).code);
+}
+
+/// A chunked body taken apart: the size lines, the data put together, the trailer lines.
+struct Chunks {
+  std::vector<std::string> size_lines;
+  std::string data;
+  std::vector<std::string> trailer;
+  bool whole = false;
+};
+
+Chunks take_chunks(const std::string& body) {
+  Chunks chunks;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t line_end = body.find("\r\n", at);
+    if (line_end == std::string::npos) return chunks;
+    const std::string line = body.substr(at, line_end - at);
+    at = line_end + 2;
+    chunks.size_lines.push_back(line);
+    const std::size_t size = std::stoul(line, nullptr, 16);
+    if (size == 0) break;
+    chunks.data += body.substr(at, size);
+    at += size;
+    if (body.compare(at, 2, "\r\n") != 0) return chunks;
+    at += 2;
+  }
+  for (;;) {
+    const std::size_t line_end = body.find("\r\n", at);
+    if (line_end == std::string::npos) return chunks;
+    const std::string line = body.substr(at, line_end - at);
+    at = line_end + 2;
+    if (line.empty()) break;
+    chunks.trailer.push_back(line);
+  }
+  chunks.whole = at == body.size();
+  return chunks;
+}
+
+TEST(Faults, ChunkedAnswerCarriesExtensionsAndATrailer) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start(
+      {"--fault", "1:chunked", "--fault", "2:chunked", "--fault", "2:split"}));
+  Connection c;
+  ASSERT_TRUE(c.open(server.address()));
+  const std::string request = http_request(transport_body(storagecell_list()),
+                                           basic_credential(kDemoUser, kDemoPassword), "mgr:12301");
+  std::vector<std::string> bodies;
+  // The second answer is also split: its header goes out 50 ms before its chunks.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(c.send_raw(request));
+    // Read until the empty line after the last chunk's trailer.
+    std::string raw;
+    for (std::string more; (more = c.read_until_end("\r\n\r\n")).size() > 0;) {
+      raw += more;
+      const std::size_t last = raw.find("\r\n0\r\n");
+      if (last != std::string::npos && raw.find("\r\n\r\n", last) == raw.size() - 4) break;
+    }
+    const std::size_t head_end = raw.find("\r\n\r\n");
+    ASSERT_NE(std::string::npos, head_end);
+    const std::string head = raw.substr(0, head_end);
+    EXPECT_EQ(0u, head.find("HTTP/1.1 200 OK"));
+    EXPECT_NE(std::string::npos, head.find("Transfer-Encoding: chunked"));
+    EXPECT_EQ(std::string::npos, head.find("Content-Length"));
+    const Chunks chunks = take_chunks(raw.substr(head_end + 4));
+    ASSERT_TRUE(chunks.whole);
+    ASSERT_GE(chunks.size_lines.size(), 3u) << "the answer comes in several chunks";
+    EXPECT_EQ("64;chunk=1", chunks.size_lines.front());
+    EXPECT_EQ("0", chunks.size_lines.back());
+    EXPECT_EQ(std::vector<std::string>{"X-Helmgate-Chunks: " + std::to_string(chunks.size_lines.size() - 1)},
+              chunks.trailer);
+    bodies.push_back(chunks.data);
+  }
+  // The connection stays usable; the data is the answer as it comes without chunks.
+  const HttpAnswer plain = c.exchange(storagecell_list());
+  ASSERT_TRUE(plain.complete);
+  EXPECT_EQ(plain.body, bodies[0]);
+  EXPECT_EQ(plain.body, bodies[1]);
 }
 
 TEST(Faults, RulesCountTheirOwnOperationAndFaultedChangesChangeNothing) {
   TempDir dir;
   ServerProcess server;
-  ASSERT_TRUE(server.start(
-      {"--address", test_address(28), "--log", dir.file("log"), "--fault", "Create@2-3:status=18070"}));
+  ASSERT_TRUE(server.start({"--log", dir.file("log"), "--fault", "Create@2-3:status=18070"}));
   Lab lab;
   std::string lisbon = lab.system_id("Lisbon");
   Connection c;
-  ASSERT_TRUE(c.open(test_address(28)));
+  ASSERT_TRUE(c.open(server.address()));
   std::vector<bool> succeeded;
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(200, c.exchange(element_list()).code);

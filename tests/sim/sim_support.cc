@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,16 +100,17 @@ int wait_for(pid_t pid, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-std::string test_address(int n) {
-  return "127.0.2." + std::to_string(n);
-}
-
 ServerProcess::~ServerProcess() {
   stop();
 }
 
 bool ServerProcess::start(const std::vector<std::string>& args) {
-  pid_ = spawn(args, out_fd_, err_fd_);
+  std::vector<std::string> words;
+  if (std::find(args.begin(), args.end(), "--address") == args.end()) words = {"--address", "auto"};
+  words.insert(words.end(), args.begin(), args.end());
+  // A test that fails, crashes or is killed leaves no server behind.
+  words.push_back("--exit-with-parent");
+  pid_ = spawn(words, out_fd_, err_fd_);
   if (pid_ < 0) return false;
   std::string out;
   auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -118,7 +120,12 @@ bool ServerProcess::start(const std::vector<std::string>& args) {
   std::size_t newline = out.find('\n');
   if (newline == std::string::npos) return false;
   ready_line_ = out.substr(0, newline);
-  return ready_line_.rfind("listening on ", 0) == 0;
+  const std::string kReady = "listening on ";
+  const std::size_t colon = ready_line_.rfind(':');
+  if (ready_line_.rfind(kReady, 0) != 0 || colon == std::string::npos) return false;
+  address_ = ready_line_.substr(kReady.size(), colon - kReady.size());
+  port_ = std::atoi(ready_line_.c_str() + colon + 1);
+  return true;
 }
 
 int ServerProcess::stop() {
@@ -170,6 +177,15 @@ bool Connection::open(const std::string& address, int port) {
   return true;
 }
 
+std::string Connection::local_address() const {
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  if (fd_ < 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) return "";
+  char dotted[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &local.sin_addr, dotted, sizeof dotted);
+  return dotted;
+}
+
 void Connection::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -212,6 +228,16 @@ HttpAnswer Connection::read_answer(std::chrono::milliseconds limit) {
   pending_ = data.substr(body_start + length);
   answer.complete = true;
   return answer;
+}
+
+std::string Connection::read_until_end(const std::string& end, std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  std::string data = std::move(pending_);
+  pending_.clear();
+  while (!(data.size() >= end.size() && data.compare(data.size() - end.size(), end.size(), end) == 0)) {
+    if (!read_some(fd_, data, deadline)) break;
+  }
+  return data;
 }
 
 bool Connection::closed_by_peer(std::chrono::milliseconds limit) {
@@ -308,7 +334,7 @@ std::string bridge_request(const std::string& version, const std::string& operat
   pugi::xml_node header = envelope.append_child("Header");
   header.append_child("version").text() = version.c_str();
   pugi::xml_node application = header.append_child("application");
-  application.append_child("hostip").text() = "127.0.0.1";
+  application.append_child("hostip").text() = "192.0.2.1";
   application.append_child("hostname").text() = "notspecified";
   application.append_child("applicationname").text() = "Tolvix";
   application.append_child("applicationtype").text() = "0a";
@@ -330,7 +356,7 @@ std::string bridge_request(const std::string& version, const std::string& operat
 
 std::string library_request(const std::string& version, const std::string& operation_xml) {
   return "<Envelope xmlns='urn:bridge:v" + version + "'><Header><version>" + version +
-         "</version><application><hostip>127.0.0.1</hostip><hostname>unknown</hostname><applicationname>"
+         "</version><application><hostip>192.0.2.1</hostip><hostname>unknown</hostname><applicationname>"
          "EMClientAPITNG</applicationname><applicationtype>00</applicationtype></"
          "application><tracerequest>never"
          "</tracerequest><disablevalidation/></Header><Body><NsaServerOperation>" +

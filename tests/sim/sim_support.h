@@ -18,10 +18,8 @@ inline constexpr const char* kDemoUser = "demo";
 inline constexpr const char* kDemoPassword = "helmgate-demo";
 inline constexpr const char* kAllSystems = "0000000000000000000000000000000000000000";
 
-/// Loopback address 127.0.2.N: every test case that runs a server has its own N.
-std::string test_address(int n);
-
-/// helmgate-sim running as a child process; stopped with SIGTERM when the object goes.
+/// helmgate-sim running as a child process, on a random loopback address of its own unless the test names
+/// one; stopped with SIGTERM when the object goes, and by itself when the test process ends.
 class ServerProcess {
  public:
   ServerProcess() = default;
@@ -29,8 +27,12 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  /// Starts the server with these arguments and waits for its "listening on" line.
+  /// Starts the server with these arguments ("--address auto" first unless they name an address, and
+  /// "--exit-with-parent") and waits for its "listening on" line.
   bool start(const std::vector<std::string>& args);
+  /// The address and port of the ready line.
+  const std::string& address() const { return address_; }
+  int port() const { return port_; }
   /// Sends SIGTERM and waits; returns the exit status (or -1).
   int stop();
   /// Sends SIGINT and waits; returns the exit status (or -1).
@@ -47,6 +49,8 @@ class ServerProcess {
   int out_fd_ = -1;
   int err_fd_ = -1;
   std::string ready_line_;
+  std::string address_;
+  int port_ = 0;
   std::string errors_;
 };
 
@@ -71,11 +75,16 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   bool open(const std::string& address, int port = 12301);
+  /// The address the connection leaves from; empty when not connected.
+  std::string local_address() const;
   void close();
   /// Sends raw bytes.
   bool send_raw(const std::string& bytes);
   /// Reads one answer (headers and Content-Length body) within the time limit.
   HttpAnswer read_answer(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  /// Reads raw bytes until they end with `end` or the limit passes; what was read.
+  std::string read_until_end(const std::string& end,
+                             std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   /// True when the server closed the connection (reads end of file within the limit).
   bool closed_by_peer(std::chrono::milliseconds limit);
   /// Sends a payload wrapped in the transport call with the given credentials and reads the answer.

@@ -10,8 +10,6 @@
 namespace simtest {
 namespace {
 
-// Addresses 127.0.2.51 to 127.0.2.60 belong to this file.
-
 std::string payload(const HttpAnswer& answer) {
   return payload_of(answer.body).value_or("");
 }
@@ -29,9 +27,9 @@ TEST(State, SavedChangesSurviveARestartWithTheSameIds) {
   std::string created_id;
   {
     ServerProcess server;
-    ASSERT_TRUE(server.start({"--address", test_address(51), "--state", state, "--save"}));
+    ASSERT_TRUE(server.start({"--state", state, "--save"}));
     Connection c;
-    ASSERT_TRUE(c.open(test_address(51)));
+    ASSERT_TRUE(c.open(server.address()));
     TableAnswer created;
     ASSERT_TRUE(read_table_answer(
         payload(c.exchange(
@@ -50,9 +48,9 @@ TEST(State, SavedChangesSurviveARestartWithTheSameIds) {
     files.push_back(entry.path().filename());
   EXPECT_EQ((std::vector<std::string>{"state.json"}), files);
   ServerProcess again;
-  ASSERT_TRUE(again.start({"--address", test_address(51), "--state", state}));
+  ASSERT_TRUE(again.start({"--state", state}));
   Connection c;
-  ASSERT_TRUE(c.open(test_address(51)));
+  ASSERT_TRUE(c.open(again.address()));
   BridgeAnswer disks;
   ASSERT_TRUE(read_bridge_answer(payload(c.exchange(vdisk_list(lisbon))), disks));
   EXPECT_EQ(created_id, disks.id_of("\\Virtual Disks\\kept\\ACTIVE"));
@@ -66,9 +64,9 @@ TEST(State, WithoutSaveTheFileIsNeverWritten) {
   write_file(state, read_file(demo_state_path()));
   Lab lab;
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--address", test_address(52), "--state", state}));
+  ASSERT_TRUE(server.start({"--state", state}));
   Connection c;
-  ASSERT_TRUE(c.open(test_address(52)));
+  ASSERT_TRUE(c.open(server.address()));
   c.exchange(object_request("Create", "Storage",
                             {{"Name", "gone"}, {"Size", "1"}, {"ElementID", lab.system_id("Lisbon")}}));
   server.stop();
@@ -87,9 +85,9 @@ TEST(State, UsersMayBeKeptAsCredentialHashes) {
       "\"users\": [{\"name\": \"ops\", \"hash\": \"" + sim::credential_hash("ops", "hashed-secret") + "\"}]");
   write_file(dir.file("state.json"), state);
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--address", test_address(53), "--state", dir.file("state.json")}));
+  ASSERT_TRUE(server.start({"--state", dir.file("state.json")}));
   Connection c;
-  ASSERT_TRUE(c.open(test_address(53)));
+  ASSERT_TRUE(c.open(server.address()));
   std::string list =
       bridge_request("4.00", "getobjectlist", {{"scellid", kAllSystems}, {"objecttype", "storagecell"}});
   EXPECT_EQ(200, c.exchange(list, "ops", "hashed-secret").code);
