@@ -81,6 +81,11 @@ struct ProgramValues {
   std::FILE* standard_input = stdin;
   /// Total differences of all regression tests; -1 while none has run.
   int64_t regression_differences = -1;
+  /// The reference file a REGRESSION CAPTURE writes; the output stream points at it while the capture
+  /// runs. A capture still open at the end of the run is closed, and so completed, with the session.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> regression_capture_file{nullptr, std::fclose};
+  /// How many FILE scripts are running, one inside the other.
+  uint32_t script_depth = 0;
   /// Every blocking wait goes through here, so tests need not wait.
   SleepFunction sleep_milliseconds;
   /// Hands one request text to the management server and fills in the answer payload; returns the client
