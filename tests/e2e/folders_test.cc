@@ -59,6 +59,7 @@ TEST_F(FolderCommands, AddChangeAndDeleteAFolder) {
 TEST_F(FolderCommands, RefusedFoldersSendNoCreate) {
   start_server();
   expect_steps({
+      {"ADD FOLDER", kRootRefused},
       {"ADD FOLDER Lab2", kRootRefused},
       {"ADD FOLDER \\Lab2 COMMENT=\"At the root\"", kRootRefused},
       {"ADD FOLDER \"\\Virtual Disks\\Nope\\Lab2\"", "\nError: \\Virtual Disks\\Nope\\ not found"},
