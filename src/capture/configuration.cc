@@ -597,7 +597,6 @@ int capture_configuration_dated(CommandContext& ctx, std::string_view capture_da
   CommandArea& area = ctx.area();
   const uint32_t first_step = std::min<uint32_t>(area.capture_start_step, STEP_3);
   if (area.capture_file_name) {
-    area.capture_extension = std::min(area.capture_file_name->find('.'), area.capture_file_name->size());
     if (confirm_overwrite(ctx, *area.capture_file_name, first_step) != 0) return 1;
   }
   std::fputs(

@@ -59,7 +59,6 @@ class SConnection {
   /// ReceiveChunk appending the piece to bytes, which are left as they were on failure.
   EMClientAPIError ReceiveAppend(std::string& bytes);
 
-  bool IsOpen() const { return m_bOpen; }
   /// The dotted local address the connection leaves from, read when it opened; none when it could not be
   /// read.
   const std::optional<std::string>& LocalAddress() const { return m_localAddress; }

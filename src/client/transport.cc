@@ -403,27 +403,6 @@ void InsertAdministratorCredentials(SMessage& request) {
   InsertAdministratorCredentials(DefaultClient().Caches().administrator, request);
 }
 
-EMClientAPIError StripCredentials(const SString& request, SString& payload) {
-  std::string stripped;
-  EMClientAPIError result = StripInto(DefaultClient().Log(), View(request), stripped);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  payload = stripped.c_str();
-  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-}
-
-EMClientAPIError SetLocalHostIp(SString& payload, const std::optional<std::string>& local_address) {
-  std::string text(View(payload));
-  EMClientAPIError result = FillHostIp(DefaultClient().Log(), text, local_address);
-  if (result == EMClientAPIError::EMCLIENTAPI_SUCCESS) payload = text.c_str();
-  return result;
-}
-
-std::string EscapePayload(std::string_view payload) {
-  std::string escaped;
-  AppendEscaped(escaped, payload, CountAngleBrackets(payload));
-  return escaped;
-}
-
 EMClientAPIError WrapTextTransport(DebugLog& log, TransportCaches& caches, SMessage& request,
                                    const std::optional<std::string>& local_address, std::string& wrapped) {
   std::string_view text = View(request);

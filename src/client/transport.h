@@ -53,15 +53,6 @@ SString LoadAdministratorPassword();
 void InsertAdministratorCredentials(AdministratorCache& cache, SMessage& request);
 void InsertAdministratorCredentials(SMessage& request);
 
-/// The envelope without its credential elements and without the HTTP lines before it; 200 when the
-/// elements stand in an impossible order or there is no envelope.
-EMClientAPIError StripCredentials(const SString& request, SString& payload);
-/// Fills "<hostip>" with local_address, the address the connection leaves from; 113 when the payload has
-/// "<hostip>" and that address could not be read.
-EMClientAPIError SetLocalHostIp(SString& payload, const std::optional<std::string>& local_address);
-/// Every "<" as "&lt;" and every ">" as "&gt;"; nothing else changes.
-std::string EscapePayload(std::string_view payload);
-
 /// The complete HTTP request that is sent for request on a connection leaving from local_address: 0, 113
 /// or 200. The request's text stays as it is: the administrator's credential elements of a local manager
 /// go into a copy.

@@ -97,12 +97,10 @@ struct RequestArea {
   size_t content_length_slot = 0;
   std::optional<std::string> operation_name;
   PendingPropertyList pending_properties;
-  /// Called with kRequestOverflowMessage when an append would pass kCapacity; it must not return. Unset: the
-  /// message and "Press return to exit" go to standard output and the process exits with 1. Should a handler
-  /// return, the text stays as it was before the refused append.
+  /// Called with kRequestOverflowMessage when an append would pass kCapacity: the fatal exit of the command
+  /// the area composes for; it must not return. Should it return, the text stays as it was before the
+  /// refused append. An area without one aborts: composing outside a command is a fault of the program.
   FatalExit on_overflow;
-
-  size_t request_length() const { return text.size(); }
 };
 
 /// Appends the text whole, or nothing and on_overflow when it would pass kCapacity.

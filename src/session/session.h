@@ -123,8 +123,6 @@ struct CommandArea {
   Text source_vdisk;
   Text disk_group_name;
   Text capture_file_name;
-  /// Where the capture file name's extension (its first '.') begins, or its length without one.
-  size_t capture_extension = 0;
   Text container_name;
   Text log_source_disk_group;
   Text log_destination_disk_group;

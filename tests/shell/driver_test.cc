@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "language/grammar_node.h"
+#include "requests/composer.h"
 #include "session/session.h"
 #include "shell/driver.h"
 #include "shell/session_commands.h"
@@ -20,6 +21,7 @@ namespace tolvix {
 
 namespace {
 
+using test_support::CapturedFile;
 using test_support::CapturedStream;
 
 // What the probe action saw of the session while it ran.
@@ -80,6 +82,11 @@ int store_password(CommandContext& ctx) {
 int return_number(CommandContext& ctx) {
   return static_cast<int>(ctx.number);
 }
+/// Composes more than the request area holds.
+int overflow_action(CommandContext& ctx) {
+  append_request_text(ctx.area().request, std::string(RequestArea::kCapacity + 1, 'x'));
+  return 0;
+}
 int stage_retries(CommandContext& ctx) {
   ctx.area().staged_retries = ctx.number;
   ctx.area().action = apply_options;
@@ -111,6 +118,7 @@ const GrammarNode kRoot[] = {
     {0, nullptr, kLabelTable, "LABEL"},
     {0, choose<succeed_action>, nullptr, "LOCATE"},
     {0, nullptr, kLsTable, "LS"},
+    {0, choose<overflow_action>, nullptr, "OVERFLOW"},
     {0, nullptr, kPauseTable, "PAUSE"},
     {0, choose<probe_action>, nullptr, "PROBE"},
     {0, nullptr, kSayTable, "SAY"},
@@ -246,6 +254,16 @@ TEST_F(DriverTest, EveryCommandStartsWithAFreshArea) {
   // What the command collected is released after it.
   run("SAY kept");
   EXPECT_FALSE(session_.command_area.object_name.has_value());
+}
+
+TEST_F(DriverTest, ARequestThatOverflowsItsAreaEndsTheRunOnTheFatalPath) {
+  CapturedFile output;
+  CapturedFile input;
+  input.give("\n");
+  session_.program.output_stream = output.get();
+  session_.program.standard_input = input.get();
+  EXPECT_EXIT(run("OVERFLOW"), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ("\nError: SOAP buffer exceeded when building SOAP command\n\nPress return to exit", output.text());
 }
 
 TEST_F(DriverTest, DelayFollowsEveryMatchedCommandOnly) {
