@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/bridge_namespaces.h"
 #include "client/debug_log.h"
 #include "client/exchange.h"
 #include "client/transport.h"

@@ -16,6 +16,7 @@
 #include "client/client_library.h"
 #include "client/debug_log.h"
 #include "client/md5.h"
+#include "client/owned_file.h"
 #include "client/text_search.h"
 
 namespace tolvix {
@@ -121,10 +122,6 @@ std::optional<std::string> FirstAddress(const char* name) {
   if (inet_ntop(AF_INET, &address->sin_addr, dotted, sizeof dotted) == nullptr) return std::nullopt;
   return std::string(dotted);
 }
-
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 int64_t AccessFileStamp(const std::string& path) {
   struct stat status {};
@@ -361,7 +358,7 @@ SString LoadAdministratorPassword(AdministratorCache& cache) {
   std::string path = AccessFilePath();
   int64_t stamp = AccessFileStamp(path);
   if (cache.stamp == 0 || cache.stamp < stamp) {
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "r"));
+    OwnedFile file(std::fopen(path.c_str(), "r"));
     if (file) {
       char record[kAccessRecordLength + 1];
       for (;;) {

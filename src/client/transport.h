@@ -17,10 +17,6 @@ class DebugLog;
 // The functions below that take no log or caches work on those of the default client library
 // (client/client_library.h).
 
-/// Namespaces of the bridge interface versions 3 and 3.2 (the composer's envelopes use the same texts).
-inline constexpr char kBridgeNamespaceV3[] = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3";
-inline constexpr char kBridgeNamespaceV3_2[] = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3.2";
-
 /// The local access file when "TOLVIX_ACCESS_FILE" names none.
 inline constexpr char kDefaultAccessFile[] = "/etc/tolvix/TLXKOVD.ACL";
 /// The local access file: the value of "TOLVIX_ACCESS_FILE", else kDefaultAccessFile.

@@ -51,8 +51,6 @@ const char* preferred_path_text(PreferredPath path) {
 constexpr std::string_view kRootContainerFolderId = "0303030303030303030303030303030303030303";
 /// The model virtual disk id of a container that copies no model's settings.
 constexpr std::string_view kNoModelVdiskId = "0000000000000000000000000000000000000000";
-/// The group a container goes into when none is named: the one every initialized system has.
-constexpr std::string_view kDefaultDiskGroupName = "\\Disk Groups\\Default Disk Group";
 
 /// The DISK_GROUP named by the command, looked up among the disk groups: its id becomes the pending
 /// property `property`. Without one nothing is added and the array chooses. 0 or 1.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "client/bridge_namespaces.h"
+
 namespace tolvix {
 
 namespace {

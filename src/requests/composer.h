@@ -75,12 +75,9 @@ struct RequestTarget {
 /// The bridge interface version a bridge operation is sent with.
 enum class BridgeVersion { V3_2, V4_00 };
 
-/// Namespace texts of the server's interfaces. They are settings of the program: the server does not check
-/// them, but the answer reader must know the ones it recognises.
+/// Namespace text of the object interface's envelope (the bridge interface's are in
+/// client/bridge_namespaces.h). The server does not check it, but the answer reader must know it.
 constexpr std::string_view kSoapEnvelopeNamespace = "urn:schemas-xmlsoap-org:soap.v1";
-constexpr std::string_view kBridgeNamespaceV3 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3";
-constexpr std::string_view kBridgeNamespaceV3_2 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3.2";
-constexpr std::string_view kBridgeNamespaceV4 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v4";
 
 /// What on_overflow is given when a request no longer fits the request area.
 constexpr std::string_view kRequestOverflowMessage =

@@ -177,6 +177,9 @@ struct CommandContext {
 /// "RegressionTest" during a regression run, else the selected system's name, else "NoSystemSelected".
 std::string prompt_name(const SessionState& session);
 
+/// Writes the text as it stands: a server's text may hold '%' or any other byte.
+void print_text(std::FILE* out, std::string_view text);
+
 /// Prints "%*s^": the caret under a column of the echoed command line.
 void print_caret_line(std::FILE* out, int width);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "client/owned_file.h"
 #include "session/checks.h"
 #include "shell/driver.h"
 
@@ -33,11 +34,6 @@ class ScriptLevel {
  private:
   uint32_t& depth_;
 };
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using ScriptFile = std::unique_ptr<std::FILE, FileCloser>;
 
 bool only_digits(std::string_view text) {
   for (char c : text) {
@@ -148,7 +144,7 @@ int run_script_file(CommandContext& ctx) {
   }
   const std::string name(ctx.value());
   errno = 0;
-  ScriptFile script(std::fopen(name.c_str(), "r"));
+  OwnedFile script(std::fopen(name.c_str(), "r"));
   if (!script) {
     std::fprintf(out, "\nError: Open of %s failed, %s", name.c_str(), std::strerror(errno));
     return 0;

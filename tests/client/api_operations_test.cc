@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/bridge_namespaces.h"
 #include "client/exchange.h"
 #include "client/transport.h"
 #include "loopback_server.h"
