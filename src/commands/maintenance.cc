@@ -152,14 +152,6 @@ int debug_check(CommandContext& ctx) {
   return 0;
 }
 
-int restart_controller(CommandContext& ctx) {
-  return set_object(ctx, ObjectKind::Power);
-}
-
-int shutdown_controller(CommandContext& ctx) {
-  return set_object(ctx, ObjectKind::Power);
-}
-
 int show_em_version(CommandContext& ctx) {
   if (require_manager(ctx) != 0) return 1;
   const ManagerLogin login(ctx.state());

@@ -144,22 +144,6 @@ int set_vdisk(CommandContext& ctx) {
   return set_object(ctx, ObjectKind::Vdisks);
 }
 
-int delete_vdisk(CommandContext& ctx) {
-  return delete_object(ctx, ObjectKind::Vdisks);
-}
-
-int list_vdisks(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::Vdisks);
-}
-
-int show_vdisks(CommandContext& ctx) {
-  return show_objects(ctx, ObjectKind::Vdisks);
-}
-
-int find_vdisk(CommandContext& ctx) {
-  return find_objects_display(ctx, ObjectKind::Vdisks);
-}
-
 int add_snapshot(CommandContext& ctx) {
   return add_copy_of_vdisk(ctx, CopyType::Snapshot);
 }
@@ -198,14 +182,6 @@ int add_container(CommandContext& ctx) {
   write_plain_properties(request);
   end_bridge_operation(request);
   return send_change(ctx);
-}
-
-int list_containers(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::container);
-}
-
-int list_snapshots(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::snapshot);
 }
 
 }  // namespace tolvix

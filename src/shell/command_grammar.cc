@@ -4,13 +4,14 @@
 #include "commands/disk_groups.h"
 #include "commands/dr_groups.h"
 #include "commands/folders.h"
-#include "commands/hardware.h"
 #include "commands/hosts_and_luns.h"
 #include "commands/maintenance.h"
 #include "commands/storage_systems.h"
 #include "commands/virtual_disks.h"
 #include "language/recorders.h"
 #include "language/syntax_help.h"
+#include "objects/display.h"
+#include "objects/generic_operations.h"
 #include "session/checks.h"
 #include "shell/regression.h"
 #include "shell/session_commands.h"
@@ -30,6 +31,7 @@ namespace {
 using namespace recorders;
 
 using A = CommandArea;
+using K = ObjectKind;
 
 constexpr uint16_t kEquals = NODE_EQUALS;
 constexpr uint16_t kEqualsDecimal = NODE_EQUALS | NODE_DECIMAL;
@@ -584,15 +586,17 @@ constexpr GrammarNode kDeleteVdiskName[] = {
 
 constexpr GrammarNode kDelete[] = {
     {kHidden, choose<delete_system>, kDeleteSystemName, "CELL"},
-    {0, choose<delete_disk_group>, kDeleteDiskGroupName, "DISK_GROUP"},
-    {0, choose<delete_dr_group>, kDeleteDrGroupName, "DR_GROUP"},
-    {0, choose<delete_folder>, kDeleteFolderName, "FOLDER"},
-    {kHidden, choose<delete_disk_group>, kDeleteDiskGroupName, "GROUP"},
-    {0, choose<delete_host>, kDeleteHostName, "HOST"},
-    {0, choose<delete_lun>, kDeleteLunName, "LUN"},
-    {kHidden, then<put<"deletionmode", "asynchronous">, choose<delete_vdisk>>, kDeleteVdiskName, "STORAGE"},
+    {0, choose<for_kind<delete_object, K::Disk_Groups>>, kDeleteDiskGroupName, "DISK_GROUP"},
+    {0, choose<for_kind<delete_object, K::DR_Groups>>, kDeleteDrGroupName, "DR_GROUP"},
+    {0, choose<for_kind<delete_object, K::Folders>>, kDeleteFolderName, "FOLDER"},
+    {kHidden, choose<for_kind<delete_object, K::Disk_Groups>>, kDeleteDiskGroupName, "GROUP"},
+    {0, choose<for_kind<delete_object, K::Hosts>>, kDeleteHostName, "HOST"},
+    {0, choose<for_kind<delete_object, K::LUNs>>, kDeleteLunName, "LUN"},
+    {kHidden, then<put<"deletionmode", "asynchronous">, choose<for_kind<delete_object, K::Vdisks>>>,
+     kDeleteVdiskName, "STORAGE"},
     {0, choose<delete_system>, kDeleteSystemName, "SYSTEM"},
-    {kLast, then<put<"deletionmode", "asynchronous">, choose<delete_vdisk>>, kDeleteVdiskName, "VDISK"},
+    {kLast, then<put<"deletionmode", "asynchronous">, choose<for_kind<delete_object, K::Vdisks>>>,
+     kDeleteVdiskName, "VDISK"},
 };
 
 // ---- EXERCISE_DISK ------------------------------------------------------------------------------------
@@ -645,9 +649,9 @@ constexpr GrammarNode kFindSystem[] = {
 };
 
 constexpr GrammarNode kFind[] = {
-    {0, choose<find_host>, kFindHost, "HOST"},
-    {0, choose<find_vdisk>, kFindVdisk, "VDISK"},
-    {kLast, choose<find_system>, kFindSystem, "SYSTEM"},
+    {0, choose<for_kind<find_objects_display, K::Hosts>>, kFindHost, "HOST"},
+    {0, choose<for_kind<find_objects_display, K::Vdisks>>, kFindVdisk, "VDISK"},
+    {kLast, choose<for_kind<find_objects_display, K::Systems>>, kFindSystem, "SYSTEM"},
 };
 
 // ---- LOCATE -------------------------------------------------------------------------------------------
@@ -662,36 +666,36 @@ constexpr GrammarNode kLocateDiskName[] = {
 };
 
 constexpr GrammarNode kLocate[] = {
-    {kLast, choose<locate_disk>, kLocateDiskName, "DISK"},
+    {kLast, choose<for_kind<locate_by_name, K::Disks>>, kLocateDiskName, "DISK"},
 };
 
 // ---- LS -----------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kLs[] = {
-    {kHidden, choose<list_systems>, kListSelector, "CELL"},
-    {0, choose<list_cabinets>, kListSelector, "CABINET"},
-    {0, choose<list_containers>, kListSelector, "CONTAINER"},
-    {0, choose<list_controllers>, kListSelector, "CONTROLLER"},
-    {0, choose<list_disks>, kListSelector, "DISK"},
-    {kHidden | NODE_EXACT, choose<show_disk_events>, kListSelector, "DISK_EVENT"},
-    {0, choose<list_disk_groups>, kListSelector, "DISK_GROUP"},
-    {0, choose<list_disk_shelves>, kListSelector, "DISKSHELF"},
-    {0, choose<list_dr_groups>, kDrGroupListSelector, "DR_GROUP"},
-    {0, choose<list_folders>, kListSelector, "FOLDER"},
-    {kHidden, choose<list_disk_groups>, kListSelector, "GROUP"},
-    {0, choose<list_hosts>, kListSelector, "HOST"},
-    {0, choose<list_luns>, kListSelector, "LUN"},
-    {kHidden | NODE_EXACT, choose<show_management_events>, nullptr, "MANAGEMENT_EVENT"},
+    {kHidden, choose<for_kind<list_objects_display, K::Systems>>, kListSelector, "CELL"},
+    {0, choose<for_kind<list_objects_display, K::cabinet>>, kListSelector, "CABINET"},
+    {0, choose<for_kind<list_objects_display, K::container>>, kListSelector, "CONTAINER"},
+    {0, choose<for_kind<list_objects_display, K::controller>>, kListSelector, "CONTROLLER"},
+    {0, choose<for_kind<list_objects_display, K::Disks>>, kListSelector, "DISK"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Disk_Events>>, kListSelector, "DISK_EVENT"},
+    {0, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector, "DISK_GROUP"},
+    {0, choose<for_kind<list_objects_display, K::diskshelf>>, kListSelector, "DISKSHELF"},
+    {0, choose<for_kind<list_objects_display, K::DR_Groups>>, kDrGroupListSelector, "DR_GROUP"},
+    {0, choose<for_kind<list_objects_display, K::Folders>>, kListSelector, "FOLDER"},
+    {kHidden, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector, "GROUP"},
+    {0, choose<for_kind<list_objects_display, K::Hosts>>, kListSelector, "HOST"},
+    {0, choose<for_kind<list_objects_display, K::LUNs>>, kListSelector, "LUN"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Management_Events>>, nullptr, "MANAGEMENT_EVENT"},
     {0, choose<show_manager>, kShowSelector, "MANAGER"},
-    {kHidden, choose<show_monitors>, kShowSelector, "MONITOR"},
+    {kHidden, choose<for_kind<show_objects, K::Monitors>>, kShowSelector, "MONITOR"},
     {0, choose<show_options>, nullptr, "OPTIONS"},
-    {kHidden, choose<show_power>, kShowSelector, "POWER"},
-    {0, choose<list_snapshots>, kListSelector, "SNAPSHOT"},
-    {kHidden, choose<list_vdisks>, kListSelector, "STORAGE"},
-    {0, choose<list_systems>, kListSelector, "SYSTEM"},
+    {kHidden, choose<for_kind<show_objects, K::Power>>, kShowSelector, "POWER"},
+    {0, choose<for_kind<list_objects_display, K::snapshot>>, kListSelector, "SNAPSHOT"},
+    {kHidden, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector, "STORAGE"},
+    {0, choose<for_kind<list_objects_display, K::Systems>>, kListSelector, "SYSTEM"},
     {0, choose<show_time>, nullptr, "TIME"},
-    {0, choose<list_vdisks>, kListSelector, "VDISK"},
-    {kLast, choose<show_world_wide_names>, nullptr, "WORLD_WIDE_NAME"},
+    {0, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector, "VDISK"},
+    {kLast, choose<for_kind<show_objects, K::World_Wide_Names>>, nullptr, "WORLD_WIDE_NAME"},
 };
 
 // ---- PAUSE --------------------------------------------------------------------------------------------
@@ -1000,16 +1004,16 @@ constexpr GrammarNode kSetVdiskName[] = {
 };
 
 constexpr GrammarNode kSet[] = {
-    {0, choose<set_cabinet>, kSetObjectCommentOrName, "CABINET"},
+    {0, choose<for_kind<set_object, K::cabinet>>, kSetObjectCommentOrName, "CABINET"},
     {kHidden, choose<set_system>, kSetSystemName, "CELL"},
-    {0, choose<set_controller>, kSetObjectCommentOrName, "CONTROLLER"},
-    {0, choose<set_disk>, kSetObjectCommentOrName, "DISK"},
+    {0, choose<for_kind<set_object, K::controller>>, kSetObjectCommentOrName, "CONTROLLER"},
+    {0, choose<for_kind<set_object, K::Disks>>, kSetObjectCommentOrName, "DISK"},
     {0, choose<set_disk_group>, kSetDiskGroupName, "DISK_GROUP"},
     {0, then<seed_set_dr_group, choose<set_dr_group>>, kSetDrGroupName, "DR_GROUP"},
-    {0, choose<set_disk_shelf>, kSetDiskShelfName, "DISKSHELF"},
-    {0, choose<set_folder>, kSetObjectCommentOrName, "FOLDER"},
+    {0, choose<for_kind<set_object, K::diskshelf>>, kSetDiskShelfName, "DISKSHELF"},
+    {0, choose<for_kind<set_object, K::Folders>>, kSetObjectCommentOrName, "FOLDER"},
     {kHidden, choose<set_disk_group>, kSetDiskGroupName, "GROUP"},
-    {0, choose<set_host>, kSetHostName, "HOST"},
+    {0, choose<for_kind<set_object, K::Hosts>>, kSetHostName, "HOST"},
     {0, stage_options, kSetOptions, "OPTIONS"},
     {kHidden, choose<set_vdisk>, kSetVdiskName, "STORAGE"},
     {0, choose<set_system>, kSetSystemName, "SYSTEM"},
@@ -1019,25 +1023,25 @@ constexpr GrammarNode kSet[] = {
 // ---- SHOW ---------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kShow[] = {
-    {kHidden, choose<show_systems>, kShowSelector, "CELL"},
-    {0, choose<show_disks>, kShowSelector, "DISK"},
-    {kHidden | NODE_EXACT, choose<show_disk_events>, kShowSelector, "DISK_EVENT"},
-    {0, choose<show_disk_groups>, kShowSelector, "DISK_GROUP"},
-    {0, choose<show_dr_groups>, kDrGroupShowSelector, "DR_GROUP"},
-    {0, choose<show_folders>, kShowSelector, "FOLDER"},
-    {kHidden, choose<show_disk_groups>, kShowSelector, "GROUP"},
-    {0, choose<show_hosts>, kShowSelector, "HOST"},
-    {0, choose<show_luns>, kShowSelector, "LUN"},
-    {kHidden | NODE_EXACT, choose<show_management_events>, nullptr, "MANAGEMENT_EVENT"},
+    {kHidden, choose<for_kind<show_objects, K::Systems>>, kShowSelector, "CELL"},
+    {0, choose<for_kind<show_objects, K::Disks>>, kShowSelector, "DISK"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Disk_Events>>, kShowSelector, "DISK_EVENT"},
+    {0, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector, "DISK_GROUP"},
+    {0, choose<for_kind<show_objects, K::DR_Groups>>, kDrGroupShowSelector, "DR_GROUP"},
+    {0, choose<for_kind<show_objects, K::Folders>>, kShowSelector, "FOLDER"},
+    {kHidden, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector, "GROUP"},
+    {0, choose<for_kind<show_objects, K::Hosts>>, kShowSelector, "HOST"},
+    {0, choose<for_kind<show_objects, K::LUNs>>, kShowSelector, "LUN"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Management_Events>>, nullptr, "MANAGEMENT_EVENT"},
     {0, choose<show_manager>, kShowSelector, "MANAGER"},
-    {0, choose<show_monitors>, kShowSelector, "MONITOR"},
+    {0, choose<for_kind<show_objects, K::Monitors>>, kShowSelector, "MONITOR"},
     {0, choose<show_options>, nullptr, "OPTIONS"},
-    {0, choose<show_power>, kShowSelector, "POWER"},
-    {kHidden, choose<show_vdisks>, kShowSelector, "STORAGE"},
-    {0, choose<show_systems>, kShowSelector, "SYSTEM"},
+    {0, choose<for_kind<show_objects, K::Power>>, kShowSelector, "POWER"},
+    {kHidden, choose<for_kind<show_objects, K::Vdisks>>, kShowSelector, "STORAGE"},
+    {0, choose<for_kind<show_objects, K::Systems>>, kShowSelector, "SYSTEM"},
     {kHidden | NODE_EXACT, choose<show_time>, nullptr, "TIME"},
-    {0, choose<show_vdisks>, kShowSelector, "VDISK"},
-    {kLast, choose<show_world_wide_names>, nullptr, "WORLD_WIDE_NAME"},
+    {0, choose<for_kind<show_objects, K::Vdisks>>, kShowSelector, "VDISK"},
+    {kLast, choose<for_kind<show_objects, K::World_Wide_Names>>, nullptr, "WORLD_WIDE_NAME"},
 };
 
 // ---- The root -----------------------------------------------------------------------------------------
@@ -1059,11 +1063,11 @@ constexpr GrammarNode kRoot[] = {
     {0, choose<rediscover_systems>, nullptr, "REDISCOVER"},
     {0, choose<refresh_system>, nullptr, "REFRESH"},
     {kHidden, nullptr, kRegression, "REGRESSION"},
-    {0, then<put<"Restart", "YES">, choose<restart_controller>>, kControllerName, "RESTART"},
+    {0, then<put<"Restart", "YES">, choose<for_kind<set_object, K::Power>>>, kControllerName, "RESTART"},
     {0, nullptr, kSelect, "SELECT"},
     {0, nullptr, kSet, "SET"},
     {kHidden, nullptr, kShow, "SHOW"},
-    {kLast, then<put<"Restart", "NO">, choose<shutdown_controller>>, kControllerName, "SHUTDOWN"},
+    {kLast, then<put<"Restart", "NO">, choose<for_kind<set_object, K::Power>>>, kControllerName, "SHUTDOWN"},
 };
 
 }  // namespace
