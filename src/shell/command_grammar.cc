@@ -112,6 +112,44 @@ constexpr GrammarNode kSetObjectCommentOrName[] = {
     {kValue | kLast, store<&A::object_name>, kCommentOrName, kSetObjectHelp},
 };
 
+/// REDUNDANCY= of an object request (virtual disks, snapshots, copies), then `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kRedundancyType[] = {
+    {0, put<"RedundType", "NONE">, Next, "VRAID0"},
+    {0, put<"RedundType", "MIRROR">, Next, "VRAID1"},
+    {kLast, put<"RedundType", "PARITY">, Next, "VRAID5"},
+};
+
+/// REDUNDANCY= or TARGETREDUNDANCY= of a bridge operation (containers, DR groups and their members), then
+/// `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kTargetRedundancy[] = {
+    {0, put<"targetredundancy", "vraid0">, Next, "VRAID0"},
+    {0, put<"targetredundancy", "vraid1">, Next, "VRAID1"},
+    {kLast, put<"targetredundancy", "vraid5">, Next, "VRAID5"},
+};
+
+/// The mask after OPERATING_SYSTEM=CUSTOM=, then `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kHostMask[] = {
+    {kValue | kLast, record_custom_host_mode, Next, kHostMaskHelp},
+};
+
+/// OPERATING_SYSTEM= of ADD HOST and SET HOST, then `Next` (none: the command ends there).
+template <const GrammarNode* Next>
+constexpr GrammarNode kOperatingSystem[] = {
+    {kEquals, nullptr, kHostMask<Next>, "CUSTOM"},
+    {0, record_host_mode<HostMode::VELTOS>, Next, "VELTOS"},
+    {0, record_host_mode<HostMode::IBMAIX>, Next, "IBMAIX"},
+    {0, record_host_mode<HostMode::LINUX>, Next, "LINUX"},
+    {0, record_host_mode<HostMode::MIRADOR>, Next, "MIRADOR"},
+    {0, record_host_mode<HostMode::SOLARIS>, Next, "SOLARIS"},
+    {0, record_host_mode<HostMode::KASTRA>, Next, "KASTRA"},
+    {0, record_host_mode<HostMode::UNKNOWN>, Next, "UNKNOWN"},
+    {0, record_host_mode<HostMode::VMWARE>, Next, "VMWARE"},
+    {kLast, record_host_mode<HostMode::WINDOWS>, Next, "WINDOWS"},
+};
+
 // ---- ADD ----------------------------------------------------------------------------------------------
 
 // ADD CONTAINER name { DISK_GROUP= | REDUNDANCY= | SIZE= }*
@@ -122,16 +160,10 @@ constexpr GrammarNode kAddContainerDiskGroup[] = {
      "Name of disk group where to create the container"},
 };
 
-constexpr GrammarNode kAddContainerRedundancy[] = {
-    {0, put<"targetredundancy", "vraid0">, kAddContainerOptions, "VRAID0"},
-    {0, put<"targetredundancy", "vraid1">, kAddContainerOptions, "VRAID1"},
-    {kLast, put<"targetredundancy", "vraid5">, kAddContainerOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kAddContainerOptions[] = {
     {kEquals, nullptr, kAddContainerDiskGroup, "DISK_GROUP"},
     {kEquals | kHidden, nullptr, kAddContainerDiskGroup, "GROUP"},
-    {kEquals, nullptr, kAddContainerRedundancy, "REDUNDANCY"},
+    {kEquals, nullptr, kTargetRedundancy<kAddContainerOptions>, "REDUNDANCY"},
     {kEqualsDecimal | kLast, record_container_capacity, kAddContainerOptions, "SIZE"},
 };
 
@@ -151,12 +183,6 @@ constexpr GrammarNode kAddCopyDiskGroup[] = {
     {kValue | kLast, store<&A::disk_group_name>, kAddCopyOptions, kGroupNameHelp},
 };
 
-constexpr GrammarNode kAddCopyRedundancy[] = {
-    {0, put<"RedundType", "NONE">, kAddCopyOptions, "VRAID0"},
-    {0, put<"RedundType", "MIRROR">, kAddCopyOptions, "VRAID1"},
-    {kLast, put<"RedundType", "PARITY">, kAddCopyOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kAddCopySource[] = {
     {kValue | kLast, store<&A::source_vdisk>, kAddCopyOptions, kVdiskNameHelp},
 };
@@ -170,7 +196,7 @@ constexpr GrammarNode kAddCopyOptions[] = {
     {kEquals, nullptr, kAddCopyDiskGroup, "DISK_GROUP"},
     {kEquals | kHidden, nullptr, kAddCopyDiskGroup, "GROUP"},
     {kEqualsDecimal, check_os_unit_id, kAddCopyOptions, "OS_UNIT_ID"},
-    {kEquals, nullptr, kAddCopyRedundancy, "REDUNDANCY"},
+    {kEquals, nullptr, kRedundancyType<kAddCopyOptions>, "REDUNDANCY"},
     {kEquals | kHidden, nullptr, kAddCopySource, "STORAGE"},
     {kEquals, nullptr, kAddCopySource, "VDISK"},
     {0, put<"creationmode", "synchronous">, kAddCopyOptions, "WAIT_FOR_COMPLETION"},
@@ -251,12 +277,6 @@ constexpr GrammarNode kAddDrGroupMaxLogSize[] = {
     {kValue | kLast, record_max_log_size, kAddDrGroupOptions, kMaxLogSizeHelp},
 };
 
-constexpr GrammarNode kAddDrGroupTargetRedundancy[] = {
-    {0, put<"targetredundancy", "vraid0">, kAddDrGroupOptions, "VRAID0"},
-    {0, put<"targetredundancy", "vraid1">, kAddDrGroupOptions, "VRAID1"},
-    {kLast, put<"targetredundancy", "vraid5">, kAddDrGroupOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kAddDrGroupSource[] = {
     {kValue | kLast, store<&A::vdisk_name>, kAddDrGroupOptions, kVdiskNameHelp},
 };
@@ -276,7 +296,7 @@ constexpr GrammarNode kAddDrGroupOptions[] = {
     {kEquals, nullptr, kAddDrGroupLogDestination, "LOG_DESTINATION_DISK_GROUP"},
     {kEquals, nullptr, kAddDrGroupLogSource, "LOG_SOURCE_DISK_GROUP"},
     {kEquals, nullptr, kAddDrGroupMaxLogSize, "MAX_LOG_SIZE"},
-    {kEquals, nullptr, kAddDrGroupTargetRedundancy, "TARGETREDUNDANCY"},
+    {kEquals, nullptr, kTargetRedundancy<kAddDrGroupOptions>, "TARGETREDUNDANCY"},
     {kEquals, nullptr, kAddDrGroupSource, "VDISK"},
     {kEquals | kLast, nullptr, kAddDrGroupWriteMode, "WRITEMODE"},
 };
@@ -297,23 +317,6 @@ constexpr GrammarNode kAddHostIp[] = {
     {kValue | kLast, checked<put_value<"StorageClientIP">>, kAddHostOptions, kIpHelp},
 };
 
-constexpr GrammarNode kAddHostMask[] = {
-    {kValue | kLast, record_custom_host_mode, kAddHostOptions, kHostMaskHelp},
-};
-
-constexpr GrammarNode kAddHostOperatingSystem[] = {
-    {kEquals, nullptr, kAddHostMask, "CUSTOM"},
-    {0, record_host_mode<HostMode::VELTOS>, kAddHostOptions, "VELTOS"},
-    {0, record_host_mode<HostMode::IBMAIX>, kAddHostOptions, "IBMAIX"},
-    {0, record_host_mode<HostMode::LINUX>, kAddHostOptions, "LINUX"},
-    {0, record_host_mode<HostMode::MIRADOR>, kAddHostOptions, "MIRADOR"},
-    {0, record_host_mode<HostMode::SOLARIS>, kAddHostOptions, "SOLARIS"},
-    {0, record_host_mode<HostMode::KASTRA>, kAddHostOptions, "KASTRA"},
-    {0, record_host_mode<HostMode::UNKNOWN>, kAddHostOptions, "UNKNOWN"},
-    {0, record_host_mode<HostMode::VMWARE>, kAddHostOptions, "VMWARE"},
-    {kLast, record_host_mode<HostMode::WINDOWS>, kAddHostOptions, "WINDOWS"},
-};
-
 constexpr GrammarNode kAddHostAdapter[] = {
     {kValue | kLast, checked<push_value<"StorageClientAdapterID">>, kAddHostOptions, kNodeWwnHelp},
 };
@@ -321,7 +324,7 @@ constexpr GrammarNode kAddHostAdapter[] = {
 constexpr GrammarNode kAddHostOptions[] = {
     {kEqualsQuoted, check_comment, kAddHostOptions, "COMMENT"},
     {kEquals, nullptr, kAddHostIp, "IP"},
-    {kEquals, nullptr, kAddHostOperatingSystem, "OPERATING_SYSTEM"},
+    {kEquals, nullptr, kOperatingSystem<kAddHostOptions>, "OPERATING_SYSTEM"},
     {kEquals | kLast, nullptr, kAddHostAdapter, "WORLD_WIDE_NAME"},
 };
 
@@ -358,12 +361,6 @@ constexpr GrammarNode kAddSnapshotAllocation[] = {
     {kLast, put<"spaceefficiency", "1">, kAddSnapshotOptions, "FULLY"},
 };
 
-constexpr GrammarNode kAddSnapshotRedundancy[] = {
-    {0, put<"RedundType", "NONE">, kAddSnapshotOptions, "VRAID0"},
-    {0, put<"RedundType", "MIRROR">, kAddSnapshotOptions, "VRAID1"},
-    {kLast, put<"RedundType", "PARITY">, kAddSnapshotOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kAddSnapshotSource[] = {
     {kValue | kLast, store<&A::source_vdisk>, kAddSnapshotOptions, kVdiskNameHelp},
 };
@@ -375,7 +372,7 @@ constexpr GrammarNode kAddSnapshotLunWwn[] = {
 constexpr GrammarNode kAddSnapshotOptions[] = {
     {kEquals, nullptr, kAddSnapshotAllocation, "ALLOCATION_POLICY"},
     {kEqualsDecimal, check_os_unit_id, kAddSnapshotOptions, "OS_UNIT_ID"},
-    {kEquals, nullptr, kAddSnapshotRedundancy, "REDUNDANCY"},
+    {kEquals, nullptr, kRedundancyType<kAddSnapshotOptions>, "REDUNDANCY"},
     {kEquals | kHidden, nullptr, kAddSnapshotSource, "STORAGE"},
     {kEquals, nullptr, kAddSnapshotSource, "VDISK"},
     {kEquals | kLast, nullptr, kAddSnapshotLunWwn, "WORLD_WIDE_LUN_NAME"},
@@ -437,12 +434,6 @@ constexpr GrammarNode kAddVdiskPreferredPath[] = {
     {kLast, record_preferred_path<PreferredPath::B_BOTH>, kAddVdiskOptions, "PATH_B_BOTH"},
 };
 
-constexpr GrammarNode kAddVdiskRedundancy[] = {
-    {0, put<"RedundType", "NONE">, kAddVdiskOptions, "VRAID0"},
-    {0, put<"RedundType", "MIRROR">, kAddVdiskOptions, "VRAID1"},
-    {kLast, put<"RedundType", "PARITY">, kAddVdiskOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kAddVdiskLunWwn[] = {
     {kValue | kLast, checked<push_value<"lunwwn">>, kAddVdiskOptions, kLunWwnHelp},
 };
@@ -462,7 +453,7 @@ constexpr GrammarNode kAddVdiskOptions[] = {
     {0, record_preferred_path<PreferredPath::NO_PREFERENCE>, kAddVdiskOptions, "NOPREFERRED_PATH"},
     {0, put<"ReadCache", "On">, kAddVdiskOptions, "READ_CACHE"},
     {0, put<"ReadCache", "Off">, kAddVdiskOptions, "NOREAD_CACHE"},
-    {kEquals, nullptr, kAddVdiskRedundancy, "REDUNDANCY"},
+    {kEquals, nullptr, kRedundancyType<kAddVdiskOptions>, "REDUNDANCY"},
     {kEqualsDecimal, record_vdisk_size, kAddVdiskOptions, "SIZE"},
     {0, put<"creationmode", "synchronous">, kAddVdiskOptions, "WAIT_FOR_COMPLETION"},
     {0, put<"creationmode", "asynchronous">, kAddVdiskOptions, "NOWAIT_FOR_COMPLETION"},
@@ -809,16 +800,10 @@ constexpr GrammarNode kSetDrGroupMemberRemoteName[] = {
      kVdiskNameHelp},
 };
 
-constexpr GrammarNode kSetDrGroupMemberRedundancy[] = {
-    {0, put<"targetredundancy", "vraid0">, kSetDrGroupMemberOptions, "VRAID0"},
-    {0, put<"targetredundancy", "vraid1">, kSetDrGroupMemberOptions, "VRAID1"},
-    {kLast, put<"targetredundancy", "vraid5">, kSetDrGroupMemberOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kSetDrGroupMemberOptions[] = {
     {kEquals, nullptr, kSetDrGroupMemberDiskGroup, "DESTINATION_DISK_GROUP"},
     {kEquals, nullptr, kSetDrGroupMemberRemoteName, "DESTINATION_VDISK_NAME"},
-    {kEquals | kLast, nullptr, kSetDrGroupMemberRedundancy, "TARGETREDUNDANCY"},
+    {kEquals | kLast, nullptr, kTargetRedundancy<kSetDrGroupMemberOptions>, "TARGETREDUNDANCY"},
 };
 
 constexpr GrammarNode kSetDrGroupAddedMember[] = {
@@ -891,30 +876,13 @@ constexpr GrammarNode kSetHostIp[] = {
     {kValue | kLast, checked<put_value<"StorageClientIP">>, nullptr, kIpHelp},
 };
 
-constexpr GrammarNode kSetHostMask[] = {
-    {kValue | kLast, record_custom_host_mode, nullptr, kHostMaskHelp},
-};
-
-constexpr GrammarNode kSetHostOperatingSystem[] = {
-    {kEquals, nullptr, kSetHostMask, "CUSTOM"},
-    {0, record_host_mode<HostMode::VELTOS>, nullptr, "VELTOS"},
-    {0, record_host_mode<HostMode::IBMAIX>, nullptr, "IBMAIX"},
-    {0, record_host_mode<HostMode::LINUX>, nullptr, "LINUX"},
-    {0, record_host_mode<HostMode::MIRADOR>, nullptr, "MIRADOR"},
-    {0, record_host_mode<HostMode::SOLARIS>, nullptr, "SOLARIS"},
-    {0, record_host_mode<HostMode::KASTRA>, nullptr, "KASTRA"},
-    {0, record_host_mode<HostMode::UNKNOWN>, nullptr, "UNKNOWN"},
-    {0, record_host_mode<HostMode::VMWARE>, nullptr, "VMWARE"},
-    {kLast, record_host_mode<HostMode::WINDOWS>, nullptr, "WINDOWS"},
-};
-
 constexpr GrammarNode kSetHostOptions[] = {
     {kEquals, put<"Operation", "addAdapterID">, kSetHostAdapter, "ADD_WORLD_WIDE_NAME"},
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
     {kEquals, put<"Operation", "deleteAdapterID">, kSetHostAdapter, "DELETE_WORLD_WIDE_NAME"},
     {kEquals, nullptr, kSetHostIp, "IP"},
     {kEquals, nullptr, kNewName, "NAME"},
-    {kEquals | kLast, nullptr, kSetHostOperatingSystem, "OPERATING_SYSTEM"},
+    {kEquals | kLast, nullptr, kOperatingSystem<nullptr>, "OPERATING_SYSTEM"},
 };
 
 constexpr GrammarNode kSetHostName[] = {

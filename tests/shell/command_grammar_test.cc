@@ -396,6 +396,11 @@ TEST(AddCopyAndSnapshot, CommandWordNameAndEachOption) {
        .action = add_copy,
        .properties = copy_request({{"RedundType", "NONE"}}),
        .texts = {{&A::object_name, "c"}}},
+      // A redundancy returns to the options.
+      {.line = "ADD COPY c REDUNDANCY=VRAID0 OS_UNIT_ID=0",
+       .action = add_copy,
+       .properties = copy_request({{"MirID", "0"}, {"RedundType", "NONE"}}),
+       .texts = {{&A::object_name, "c"}}},
       {.line = "ADD COPY c REDUNDANCY=VRAID5",
        .action = add_copy,
        .properties = copy_request({{"RedundType", "PARITY"}}),
@@ -685,9 +690,19 @@ TEST(HostModes, EachOperatingSystemAndTheCustomMask) {
                      .properties = {{"StorageClientMode", sent}},
                      .texts = {{&A::object_name, "h"}}});
   }
+  // ADD HOST's options go on after the operating system, SET HOST's command ends with it.
+  for (const char* keyword : {"LINUX", "CUSTOM=0F"}) {
+    forms.push_back({.line = std::string("ADD HOST h OPERATING_SYSTEM=") + keyword + " IP=10.0.0.1",
+                     .action = add_host,
+                     .properties = host_request({{"StorageClientIP", "10.0.0.1"}},
+                                                keyword[0] == 'L' ? "LINUX" : "CUSTOM=0F"),
+                     .texts = {{&A::object_name, "h"}}});
+  }
   expect_forms(forms);
   const std::string illegal = "\nError: Custom OS mask illegal";
   expect_refusals({
+      {"SET HOST h OPERATING_SYSTEM=LINUX IP=10.0.0.1", MATCH_SYNTAX_ERROR},
+      {"SET HOST h OPERATING_SYSTEM=CUSTOM=0F IP=10.0.0.1", MATCH_SYNTAX_ERROR},
       {"ADD HOST h OPERATING_SYSTEM=CUSTOM=10000000000000000", MATCH_CALLBACK_FAILED, illegal},
       {"ADD HOST h OPERATING_SYSTEM=CUSTOM=0000000G", MATCH_CALLBACK_FAILED, illegal},
       {"SET HOST h OPERATING_SYSTEM=CUSTOM=0x0F", MATCH_CALLBACK_FAILED, illegal},
