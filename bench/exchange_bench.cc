@@ -26,6 +26,8 @@
 #include "client/transport.h"
 #include "test_support/loopback_address.h"
 
+using namespace tolvix;
+
 extern char** environ;
 
 namespace {

@@ -9,11 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "requests/drovex_answer.h"
-#include "shell/drovex_cache.h"
-#include "shell/drovex_display.h"
-#include "shell/drovex_memory.h"
-#include "shell/drovex_session.h"
+#include "objects/display.h"
+#include "objects/lookup.h"
+#include "session/command_exchange.h"
+#include "session/session.h"
+#include "session/tracked_memory.h"
+
+using namespace tolvix;
 
 namespace {
 
@@ -132,7 +134,7 @@ void BM_ConvertBridgeList(benchmark::State& state) {
   ListingSession listing(bridge_list(state.range(0)));
   for (auto _ : state) {
     AnswerToken root;
-    if (convert_bridge_answer(listing.ctx, listing.answer, root) != 0) state.SkipWithError("answer not read");
+    if (convert_bridge_answer(listing.answer, root) != 0) state.SkipWithError("answer not read");
   }
   report(state, listing);
 }

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "language/drovex_matcher.h"
+#include "language/matcher.h"
+
+using namespace tolvix;
 
 namespace {
 
@@ -42,7 +44,7 @@ const GrammarNode vdisk_name[] = {
 extern const GrammarNode manager_options[];
 
 const GrammarNode password_slot[] = {
-    {NODE_VALUE | NODE_LAST, keep, manager_options, "Password for SAN access"},
+    {NODE_VALUE | NODE_PASSWORD | NODE_LAST, keep, manager_options, "Password for SAN access"},
 };
 
 const GrammarNode user_name_slot[] = {

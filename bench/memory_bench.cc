@@ -7,7 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "shell/drovex_memory.h"
+#include "session/tracked_memory.h"
+
+using namespace tolvix;
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #ifdef TOLVIX_HAVE_PUGIXML
 #include <pugixml.hpp>
+
+using namespace tolvix;
 #endif
 
 namespace {

@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "requests/drovex_answer.h"
-#include "shell/drovex_display.h"
+#include "objects/display.h"
+#include "session/command_exchange.h"
 #include "support/fuzz_session.h"
+
+using namespace tolvix;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view answer(reinterpret_cast<const char*>(data), size);
@@ -20,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   area.list_label = std::string();
 
   area.answer_tokens = std::make_unique<AnswerToken>();
-  if (convert_bridge_answer(ctx, answer, *area.answer_tokens) == 0) {
+  if (convert_bridge_answer(answer, *area.answer_tokens) == 0) {
     const AnswerToken* tokens = area.answer_tokens.get();
     print_tokens(ctx, tokens, 0);
     print_members(ctx, tokens, 0);

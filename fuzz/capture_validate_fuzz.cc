@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "capture/drovex_checksum.h"
+#include "capture/checksum.h"
 #include "support/fuzz_support.h"
+
+using namespace tolvix;
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "client/transport.h"
 #include "support/fuzz_support.h"
 
+using namespace tolvix;
+
 namespace {
 
 /// Piece sizes the bytes are cut into, in turn: single bytes and short reads split the header lines and

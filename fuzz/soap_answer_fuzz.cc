@@ -6,9 +6,11 @@
 #include <memory>
 #include <string_view>
 
-#include "requests/drovex_answer.h"
-#include "shell/drovex_display.h"
+#include "objects/display.h"
+#include "session/command_exchange.h"
 #include "support/fuzz_session.h"
+
+using namespace tolvix;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view answer(reinterpret_cast<const char*>(data), size);

@@ -12,6 +12,8 @@
 #include "client/transport.h"
 #include "support/fuzz_support.h"
 
+using namespace tolvix;
+
 namespace {
 
 void unwrap(const std::string& text) {

@@ -15,6 +15,8 @@
 #include "xml/xmlp.h"
 #include "xml/xnode.h"
 
+using namespace tolvix;
+
 namespace {
 
 /// Swallows the nodes' assertion messages and the dumps.

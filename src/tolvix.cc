@@ -1,5 +1,5 @@
-#include "shell/drovex_main.h"
+#include "shell/driver.h"
 
 int main(int argc, char** argv) {
-  return drovex_main(argc, argv);
+  return tolvix::run_program(argc, argv);
 }

@@ -7,9 +7,11 @@
 #include <cstdlib>
 
 #include "client/debug_log.h"
-#include "shell/drovex_main.h"
-#include "shell/drovex_memory.h"
+#include "session/tracked_memory.h"
+#include "shell/driver.h"
 #include "support/fuzz_support.h"
+
+using namespace tolvix;
 
 namespace fuzz {
 namespace {

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/drovex_session.h"
+#include "session/session.h"
 
 namespace fuzz {
+
+using namespace tolvix;
 
 /// A session as the program starts one, with a manager and a system selected, every wait a no-op,
 /// output discarded, standard input empty and a fake management server behind send_command: every request

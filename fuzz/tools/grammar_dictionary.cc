@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "language/drovex_grammar.h"
 #include "language/grammar_node.h"
+#include "shell/command_grammar.h"
+
+using namespace tolvix;
 
 namespace {
 

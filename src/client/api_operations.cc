@@ -11,6 +11,8 @@
 #include "client/exchange.h"
 #include "client/transport.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr char kLibraryVersion[] = "EMClientAPITNG Version 4.1.2";
@@ -272,3 +274,5 @@ EMClientAPIError EMClientAPITNGDiskExerciseSummary(const char* host, const char*
   summary = CopyOut(text);
   return result;
 }
+
+}  // namespace tolvix

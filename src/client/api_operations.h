@@ -11,6 +11,8 @@
 #include "client/client_errors.h"
 #include "client/sstring.h"
 
+namespace tolvix {
+
 inline constexpr size_t kVersionBufferSize = 160;
 inline constexpr size_t kVersionBuildDateOffset = 80;
 inline constexpr size_t kEMVersionBufferSize = 80;
@@ -51,3 +53,5 @@ EMClientAPIError EMClientAPITNGDiskExerciseSummary(const char* host, const char*
 
 /// The envelope's and the operation's status descriptions, empty when the answer reports status 0.
 std::string StatusDescription(const char* answer);
+
+}  // namespace tolvix

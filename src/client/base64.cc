@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace tolvix {
+
 std::string Base64Encode(std::string_view data) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string encoded;
@@ -26,3 +28,5 @@ std::string Base64Encode(std::string_view data) {
   }
   return encoded;
 }
+
+}  // namespace tolvix

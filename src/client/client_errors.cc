@@ -11,6 +11,8 @@
 #include "client/debug_log.h"
 #include "client/text_search.h"
 
+namespace tolvix {
+
 namespace {
 
 struct ErrorEntry {
@@ -334,3 +336,5 @@ std::chrono::milliseconds RetryDelay(int32_t status) {
       return milliseconds(1000);
   }
 }
+
+}  // namespace tolvix

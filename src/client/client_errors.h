@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tolvix {
+
 /// Result of every library operation; 0 is success.
 enum class EMClientAPIError : int32_t {
   EMCLIENTAPI_SUCCESS = 0,
@@ -79,3 +81,5 @@ std::string SystemErrorDetails(int system_error);
 
 /// Remembers the error number of the last failed socket call for SystemErrorDetails.
 void RecordSocketError(int error_number);
+
+}  // namespace tolvix

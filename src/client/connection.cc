@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+namespace tolvix {
+
 namespace {
 
 constexpr size_t kPieceSize = 5120;
@@ -199,3 +201,5 @@ bool SConnection::WaitAtMost(std::chrono::milliseconds slice) {
   m_receiveWait = slice;
   return true;
 }
+
+}  // namespace tolvix

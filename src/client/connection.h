@@ -10,6 +10,8 @@
 #include "client/client_errors.h"
 #include "client/sstring.h"
 
+namespace tolvix {
+
 /// Owns a socket descriptor.
 class SocketHandle {
  public:
@@ -83,3 +85,5 @@ class SConnection {
   std::chrono::milliseconds m_receiveWait{0};
   std::optional<std::string> m_localAddress;
 };
+
+}  // namespace tolvix

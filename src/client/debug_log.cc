@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+namespace tolvix {
+
 namespace {
 
 constexpr int32_t kDefaultSizeLimit = 5000000;
@@ -203,3 +205,5 @@ std::string MaskSecrets(std::string_view text) {
   MaskUntilAny(masked, "Authorization: Basic ", "\r\n");
   return masked;
 }
+
+}  // namespace tolvix

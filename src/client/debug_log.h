@@ -8,6 +8,8 @@
 
 #include "client/client_errors.h"
 
+namespace tolvix {
+
 /// Shown instead of the characters of a password or an Authorization value.
 inline constexpr char kSecretMask[] = "********";
 
@@ -39,3 +41,5 @@ EMClientAPIError WriteAllocationLog(const char* message);
 
 /// The text with every password element, escaped or not, and every Authorization value masked.
 std::string MaskSecrets(std::string_view text);
+
+}  // namespace tolvix

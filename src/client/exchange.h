@@ -13,6 +13,8 @@
 #include "client/connection.h"
 #include "client/sstring.h"
 
+namespace tolvix {
+
 /// The port whose connections stay open between commands.
 inline constexpr char kKeepAlivePort[] = "12301";
 
@@ -53,3 +55,5 @@ EMClientAPIError SendWithRetry(SConnection& connection, SMessage& request, std::
 
 /// Number of connections in the pool.
 size_t PooledConnectionCount();
+
+}  // namespace tolvix

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+namespace tolvix {
+
 namespace {
 
 constexpr std::string_view kHttpStart = "HTTP/";
@@ -222,3 +224,5 @@ AnswerProgress AnswerFraming::Follow(std::string& bytes) {
   const bool complete = length_ ? received >= *length_ : received > 0 || refusal_;
   return complete ? AnswerProgress::kComplete : AnswerProgress::kIncomplete;
 }
+
+}  // namespace tolvix

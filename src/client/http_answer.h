@@ -10,6 +10,8 @@
 
 #include "client/client_errors.h"
 
+namespace tolvix {
+
 /// True while the first bytes received (five at most) agree with the start of "HTTP/": a peer that sends
 /// anything else first (the banner of another service on the port) is no HTTP server.
 bool AnswerStartsAsHttp(std::string_view bytes);
@@ -80,3 +82,5 @@ class AnswerFraming {
   bool refusal_ = false;
   ChunkedBody chunks_;
 };
+
+}  // namespace tolvix

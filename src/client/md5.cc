@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace tolvix {
+
 namespace {
 
 constexpr uint32_t kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
@@ -96,3 +98,5 @@ std::string Md5HexUpper(std::string_view data) {
   }
   return hex;
 }
+
+}  // namespace tolvix

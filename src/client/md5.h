@@ -6,8 +6,12 @@
 #include <string>
 #include <string_view>
 
+namespace tolvix {
+
 /// The 16-byte digest of data.
 std::array<uint8_t, 16> Md5Digest(std::string_view data);
 
 /// The digest as 32 upper-case hexadecimal digits, two per byte in the digest's order.
 std::string Md5HexUpper(std::string_view data);
+
+}  // namespace tolvix

@@ -5,6 +5,8 @@
 
 #include "client/debug_log.h"
 
+namespace tolvix {
+
 namespace {
 
 SStringAllocator g_allocator = nullptr;
@@ -243,3 +245,5 @@ void SMessage::ReadTarget() {
   m_sHost = SString(std::string(line, static_cast<size_t>(colon - line)).c_str());
   m_sPort = SString(std::string(colon + 1, line + line_length - colon - 1).c_str());
 }
+
+}  // namespace tolvix

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace tolvix {
+
 /// Releases a block of the C heap.
 struct CHeapFree {
   void operator()(char* block) const { std::free(block); }
@@ -102,3 +104,5 @@ class SMessage : public SString {
   SString m_sPort;
   bool m_bTargetRead = false;
 };
+
+}  // namespace tolvix

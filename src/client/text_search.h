@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace tolvix {
+
 /// Position of the first needle in text at or after from, or std::string_view::npos. An empty needle
 /// is found at from (when from lies inside the text or at its end).
 size_t FindText(std::string_view text, std::string_view needle, size_t from = 0);
@@ -13,3 +15,5 @@ size_t FindText(std::string_view text, std::string_view needle, size_t from = 0)
 inline bool ContainsText(std::string_view text, std::string_view needle) {
   return FindText(text, needle) != std::string_view::npos;
 }
+
+}  // namespace tolvix

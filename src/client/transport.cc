@@ -17,6 +17,8 @@
 #include "client/md5.h"
 #include "client/text_search.h"
 
+namespace tolvix {
+
 namespace {
 
 constexpr std::string_view kObjectUserStart = "<UserName xsd:type=\"string\">";
@@ -498,3 +500,5 @@ EMClientAPIError UnwrapPayload(const SString& answer, SMessage& payload) {
   payload = inner.c_str();
   return result;
 }
+
+}  // namespace tolvix

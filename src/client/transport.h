@@ -9,6 +9,8 @@
 #include "client/client_errors.h"
 #include "client/sstring.h"
 
+namespace tolvix {
+
 /// Namespaces of the bridge interface versions 3 and 3.2 (the composer's envelopes use the same texts).
 inline constexpr char kBridgeNamespaceV3[] = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3";
 inline constexpr char kBridgeNamespaceV3_2[] = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3.2";
@@ -64,3 +66,5 @@ EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::s
 /// is none.
 EMClientAPIError UnwrapPayload(std::string_view answer, std::string& payload);
 EMClientAPIError UnwrapPayload(const SString& answer, SMessage& payload);
+
+}  // namespace tolvix

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "shell/drovex_session.h"
+#include "session/session.h"
+
+namespace tolvix {
 
 /// NodeFlags of one grammar node.
 enum NodeFlag : uint16_t {
@@ -18,6 +20,10 @@ enum NodeFlag : uint16_t {
   NODE_EXACT = 0x0100,
   NODE_DISABLED = 0x0200,
   NODE_LIST = 0x0400,
+  /// A value slot that holds a password: the line is masked where it stands.
+  NODE_PASSWORD = 0x0800,
+  /// A value slot that takes a file name: completion offers the files of a folder.
+  NODE_FILE_NAME = 0x1000,
   NODE_LAST = 0x8000,
 };
 
@@ -43,3 +49,5 @@ enum MatchStatus : int {
   MATCH_SYNTAX_ERROR = 6,
   MATCH_NO_RESOURCES = 7,
 };
+
+}  // namespace tolvix

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace tolvix {
+
 namespace xml_chars {
 
 /// What the C library's isspace accepts in the C locale.
@@ -34,3 +36,5 @@ constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 }  // namespace xml_chars
+
+}  // namespace tolvix

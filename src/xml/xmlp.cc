@@ -6,6 +6,8 @@
 
 #include "xml/xml_chars.h"
 
+namespace tolvix {
+
 namespace {
 
 // A reference that has no ";" by this length is not one of ours and stays in the text as it stands.
@@ -59,8 +61,7 @@ bool XMLP::parse_document() {
   ++m_cur;
   if (peek() == '?') {
     // The declaration says nothing we use; the first character after it and its blanks is taken to be the
-    // "<" of the root element.
-    ++m_cur;
+    // "<" of the root element. The "?>" is looked for from the "?" on, so "<?>" is a whole declaration.
     if (!skip_past("?>")) return false;
     skip_blanks();
     if (at_end()) return false;
@@ -277,3 +278,5 @@ void XMLP::fail(std::string_view message) {
   m_lastError.assign("XMLP: ");
   m_lastError.append(message);
 }
+
+}  // namespace tolvix

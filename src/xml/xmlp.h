@@ -8,6 +8,8 @@
 
 #include "xml/xnode.h"
 
+namespace tolvix {
+
 /// Reads one answer text into a tree of xnodes, leniently: elements, attributes in double quotes, text with
 /// the references "&amp;", "&lt;" and "&gt;", comments and a leading declaration. An element with child
 /// elements keeps no text. The last problem met is kept in `m_lastError`; nothing is printed except the
@@ -67,3 +69,5 @@ class XMLP {
   size_t m_depth = 0;
   bool m_too_deep = false;
 };
+
+}  // namespace tolvix

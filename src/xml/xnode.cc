@@ -4,6 +4,8 @@
 
 #include "xml/xml_chars.h"
 
+namespace tolvix {
+
 namespace {
 
 // The assertion messages name the place of each check; scripts that watch standard error know them.
@@ -254,3 +256,5 @@ void format_node(std::string& output, const xnode& node, size_t level, NodeLayou
     format_xml(output, node, level);
   }
 }
+
+}  // namespace tolvix

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolvix {
+
 class xnode;
 
 /// A shared hold on a node: the node goes when the last handle to it goes, and its children with it.
@@ -93,3 +95,5 @@ enum class NodeLayout {
 /// AlignedText in its middle column.
 void format_node(std::string& output, const xnode& node, size_t level, NodeLayout mode,
                  uint32_t display_width);
+
+}  // namespace tolvix

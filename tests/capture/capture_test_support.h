@@ -13,6 +13,8 @@
 #include "test_support/answers.h"
 #include "test_support/captured_stream.h"
 
+namespace tolvix {
+
 namespace capture_test {
 
 using command_test::kManager;
@@ -77,3 +79,5 @@ inline std::string vdisk_properties_request(const std::string& system_id, const 
 }
 
 }  // namespace capture_test
+
+}  // namespace tolvix

@@ -1,7 +1,7 @@
 // The step file checksum: the fold, the trailer the capture ends every step file with, and CAPTURE
 // VALIDATE on written files and on every kind of edit.
 
-#include "capture/drovex_checksum.h"
+#include "capture/checksum.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "shell/drovex_main.h"
-#include "shell/drovex_session.h"
+#include "session/session.h"
+#include "shell/driver.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -269,3 +271,5 @@ TEST_F(ChecksumTest, ConsoleCaptureWithoutMarkersCannotBeValidated) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

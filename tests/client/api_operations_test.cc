@@ -10,6 +10,8 @@
 #include "client/transport.h"
 #include "loopback_server.h"
 
+namespace tolvix {
+
 namespace {
 
 ScriptedReply Reply(const std::string& inner) {
@@ -230,3 +232,5 @@ TEST(StatusDescriptionTest, EnvelopeAndOperationDescriptions) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

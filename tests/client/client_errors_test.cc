@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tolvix {
+
 namespace {
 
 std::string ProgramText(int32_t code) {
@@ -229,3 +231,5 @@ TEST(RetryDelayTest, DelayByStatus) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -8,6 +8,8 @@
 
 #include "client_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 /// A log in a temporary directory, with the environment settings cleared and the levels reset afterwards.
@@ -214,3 +216,5 @@ TEST(MaskSecretsTest, EveryPasswordAndAuthorizationValueIsMasked) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+namespace tolvix {
+
 namespace {
 
 struct FrameCase {
@@ -175,3 +177,5 @@ TEST(AnswerFramingTest, JudgementOfTheWholeAnswer) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -5,6 +5,8 @@
 #include "client/base64.h"
 #include "client/md5.h"
 
+namespace tolvix {
+
 namespace {
 
 struct Vector {
@@ -58,3 +60,5 @@ TEST(Base64Test, LongTextStaysOnOneLine) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -6,6 +6,8 @@
 
 #include "client_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 std::string TextOf(const SString& text) {
@@ -232,3 +234,5 @@ TEST(SMessageTest, CopyKeepsTheTargetAssignmentReplacesOnlyTheText) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

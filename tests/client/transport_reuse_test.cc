@@ -10,6 +10,8 @@
 #include "client/transport.h"
 #include "client_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 /// The address the connection would leave from.
@@ -82,3 +84,5 @@ TEST(WrapReuseTest, WrappingLeavesTheRequestAsItWasSoAResendSendsTheSameBytes) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -10,6 +10,8 @@
 
 #include "client_test_support.h"
 
+namespace tolvix {
+
 namespace {
 
 /// The address the connection would leave from.
@@ -313,3 +315,5 @@ TEST_F(AccessFileTest, ObjectRequestGetsTheBlockInsideItsBodyTag) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "shell/drovex_main.h"
-#include "shell/drovex_session.h"
+#include "session/session.h"
+#include "shell/driver.h"
 #include "test_support/answers.h"
 #include "test_support/captured_stream.h"
+
+namespace tolvix {
 
 namespace command_test {
 
@@ -248,3 +250,5 @@ class ScriptedCommandTest : public ::testing::Test {
 };
 
 }  // namespace command_test
+
+}  // namespace tolvix

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "e2e/sim_server.h"
-#include "requests/drovex_answer.h"
-#include "requests/drovex_exchange.h"
-#include "requests/drovex_fetch.h"
-#include "shell/drovex_session.h"
+#include "requests/answer_reader.h"
+#include "session/command_exchange.h"
+#include "session/session.h"
 #include "test_support/captured_stream.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -163,3 +164,5 @@ TEST_F(ExchangeAgainstSim, RefusedCredentialsAreTheLibraryError) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

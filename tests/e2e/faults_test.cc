@@ -22,10 +22,12 @@
 #include "e2e/program_text.h"
 #include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
-#include "shell/drovex_main.h"
-#include "shell/drovex_session.h"
+#include "session/session.h"
+#include "shell/driver.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -553,3 +555,5 @@ TEST_F(RequestLayerRetry, RestartingServerIsReportedDownAfterTheRetries) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -13,6 +13,7 @@
 #include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
 
+namespace tolvix {
 namespace {
 
 using e2e::echo;
@@ -41,3 +42,4 @@ TEST(LocalAddress, HostNameThatResolvesNowhereStillReachesTheManager) {
 }
 
 }  // namespace
+}  // namespace tolvix

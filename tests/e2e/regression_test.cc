@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "capture/drovex_checksum.h"
+#include "capture/checksum.h"
 #include "e2e/tolvix_process.h"
 #include "test_support/scratch_folder.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -214,3 +216,5 @@ TEST_F(CaptureValidateTest, FilesThatAreNoStepFiles) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

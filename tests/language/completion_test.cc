@@ -1,4 +1,4 @@
-#include "language/drovex_completion.h"
+#include "language/completion.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "fixture_grammar.h"
-#include "language/drovex_grammar.h"
+#include "shell/command_grammar.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -254,3 +256,5 @@ TEST(FormatCompletionList, ColumnsThenTheHelpText) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

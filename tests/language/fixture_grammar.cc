@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <string>
 
-#include "language/drovex_matcher.h"
+#include "language/matcher.h"
+
+namespace tolvix {
 
 namespace matcher_fixture {
 
@@ -132,7 +134,8 @@ const GrammarNode number_options[] = {
 };
 
 const GrammarNode file_slot[] = {
-    {NODE_VALUE | NODE_LAST, saw_value<"file">, nullptr, "Script filename containing Tolvix commands"},
+    {NODE_VALUE | NODE_FILE_NAME | NODE_LAST, saw_value<"file">, nullptr,
+     "Script filename containing Tolvix commands"},
 };
 
 const GrammarNode root[] = {
@@ -183,3 +186,5 @@ MatchResult Harness::match(const std::string& line, const GrammarNode* table) {
 }
 
 }  // namespace matcher_fixture
+
+}  // namespace tolvix

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "language/grammar_node.h"
-#include "shell/drovex_session.h"
+#include "session/session.h"
+
+namespace tolvix {
 
 namespace matcher_fixture {
 
@@ -66,3 +68,5 @@ class Harness {
 };
 
 }  // namespace matcher_fixture
+
+}  // namespace tolvix

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "fixture_grammar.h"
-#include "language/drovex_matcher.h"
+#include "language/matcher.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -37,7 +39,7 @@ int store_user_name(CommandContext& ctx) {
 extern const GrammarNode manager_options[];
 
 const GrammarNode password_slot[] = {
-    {NODE_VALUE | NODE_LAST, store_password, manager_options, "Password for SAN access"},
+    {NODE_VALUE | NODE_PASSWORD | NODE_LAST, store_password, manager_options, "Password for SAN access"},
 };
 
 const GrammarNode user_name_slot[] = {
@@ -174,3 +176,5 @@ TEST(MaskPasswords, DryWalkHidesWhatTheLiveWalkStores) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "fixture_grammar.h"
-#include "language/drovex_matcher.h"
+#include "language/matcher.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -309,3 +311,5 @@ TEST(MatchCommand, LineStartMarksWhereMatchingBegan) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

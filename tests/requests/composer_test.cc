@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "requests/drovex_soap.h"
+#include "requests/composer.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -378,3 +380,5 @@ TEST(ObjectKinds, KindOutsideTheTableHasEmptyNames) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -1,4 +1,4 @@
-#include "requests/drovex_exchange.h"
+#include "session/command_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "client/emclientapi.h"
-#include "requests/drovex_soap.h"
-#include "shell/drovex_session.h"
+#include "requests/composer.h"
+#include "session/session.h"
 #include "test_support/captured_stream.h"
 #include "test_support/loopback_address.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -334,3 +336,5 @@ TEST_F(ExchangeTest, WithoutASenderTheClientLibrarySends) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -1,4 +1,4 @@
-#include "requests/drovex_fetch.h"
+#include "session/command_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "requests/drovex_answer.h"
-#include "requests/drovex_soap.h"
-#include "shell/drovex_session.h"
+#include "requests/answer_reader.h"
+#include "requests/composer.h"
+#include "session/session.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -505,3 +507,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace tolvix

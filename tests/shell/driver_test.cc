@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "language/grammar_node.h"
-#include "shell/drovex_main.h"
-#include "shell/drovex_manager.h"
-#include "shell/drovex_session.h"
+#include "session/session.h"
+#include "shell/driver.h"
+#include "shell/session_commands.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -119,8 +121,8 @@ const GrammarNode kRoot[] = {
 const GrammarNode kAddTable[] = {{NODE_LAST, choose<succeed_action>, nullptr, "VDISK"}};
 const GrammarNode kSayTable[] = {
     {NODE_LAST | NODE_VALUE, store_name_and_choose<say_action>, nullptr, "Words"}};
-const GrammarNode kFileTable[] = {
-    {NODE_LAST | NODE_VALUE, choose<run_script_file>, nullptr, "Script filename containing Tolvix commands"}};
+const GrammarNode kFileTable[] = {{NODE_LAST | NODE_VALUE | NODE_FILE_NAME, choose<run_script_file>, nullptr,
+                                   "Script filename containing Tolvix commands"}};
 const GrammarNode kPauseTable[] = {{NODE_LAST | NODE_VALUE, choose<pause_command>, nullptr, "Seconds"}};
 const GrammarNode kLabelTable[] = {{NODE_LAST | NODE_VALUE, store_label, nullptr, "Label"}};
 const GrammarNode kLsTable[] = {
@@ -136,7 +138,7 @@ const GrammarNode kManagerOptions[] = {
     {NODE_LAST | NODE_EQUALS, nullptr, kUserNameTable, "USERNAME"},
 };
 const GrammarNode kPasswordTable[] = {
-    {NODE_LAST | NODE_VALUE, store_password, kManagerOptions, "Password for SAN access"}};
+    {NODE_LAST | NODE_VALUE | NODE_PASSWORD, store_password, kManagerOptions, "Password for SAN access"}};
 const GrammarNode kUserNameTable[] = {
     {NODE_LAST | NODE_VALUE, store_user_name, kManagerOptions, "Username for SAN access"}};
 const GrammarNode kSetTable[] = {{NODE_LAST, stage_options, kOptionsTable, "OPTIONS"}};
@@ -677,3 +679,5 @@ TEST_F(ManagerTest, ShowManagerNamesAddressAndUserButNeverThePassword) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

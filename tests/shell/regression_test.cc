@@ -2,7 +2,7 @@
 // management server: the reference a capture writes, the replay of it, and the report of every kind of
 // difference.
 
-#include "shell/drovex_regression.h"
+#include "shell/regression.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/drovex_main.h"
-#include "shell/drovex_session.h"
+#include "session/session.h"
+#include "shell/driver.h"
 #include "test_support/captured_stream.h"
+
+namespace tolvix {
 
 namespace {
 
@@ -428,3 +430,5 @@ TEST_F(RegressionTest, WorkFileHasAnUnguessableNameAndLeavesTheDirectoryAtOnce) 
 }
 
 }  // namespace
+
+}  // namespace tolvix

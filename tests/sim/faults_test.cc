@@ -158,9 +158,9 @@ TEST(Faults, DropIdleClosesAKeptConnection) {
 
 TEST(Faults, BannerInPlaceOfAnAnswerAndNothingMore) {
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--address", test_address(29), "--fault", "1:banner"}));
+  ASSERT_TRUE(server.start({"--fault", "1:banner"}));
   Connection c;
-  ASSERT_TRUE(c.open(test_address(29)));
+  ASSERT_TRUE(c.open(server.address()));
   ASSERT_TRUE(c.send_raw(http_request(transport_body(storagecell_list()),
                                       basic_credential(kDemoUser, kDemoPassword), "mgr:12301")));
   EXPECT_EQ("SSH-2.0-OpenSSH_9.2p1 helmgate-sim\r\n", c.read_until_end("\r\n"));
@@ -168,7 +168,7 @@ TEST(Faults, BannerInPlaceOfAnAnswerAndNothingMore) {
   EXPECT_FALSE(c.read_answer(Milliseconds(300)).complete);
   EXPECT_FALSE(c.closed_by_peer(Milliseconds(100)));
   Connection next;
-  ASSERT_TRUE(next.open(test_address(29)));
+  ASSERT_TRUE(next.open(server.address()));
   EXPECT_EQ(200, next.exchange(storagecell_list()).code);
 }
 
@@ -211,9 +211,9 @@ Chunks take_chunks(const std::string& body) {
 TEST(Faults, ChunkedAnswerCarriesExtensionsAndATrailer) {
   ServerProcess server;
   ASSERT_TRUE(server.start(
-      {"--address", test_address(30), "--fault", "1:chunked", "--fault", "2:chunked", "--fault", "2:split"}));
+      {"--fault", "1:chunked", "--fault", "2:chunked", "--fault", "2:split"}));
   Connection c;
-  ASSERT_TRUE(c.open(test_address(30)));
+  ASSERT_TRUE(c.open(server.address()));
   const std::string request = http_request(transport_body(storagecell_list()),
                                            basic_credential(kDemoUser, kDemoPassword), "mgr:12301");
   std::vector<std::string> bodies;

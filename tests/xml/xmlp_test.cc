@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolvix {
+
 namespace {
 
 // One line per element: its name, its attributes in braces and its value in brackets, children indented.
@@ -103,7 +105,10 @@ TEST(XmlpParse, SkipsDeclarationsCommentsAndDocumentTypes) {
       {"declaration then blanks then root", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n  <a>v</a>", true,
        "a[v]\n", ""},
       {"declaration directly before root", "<?xml version=\"1.0\"?><a/>", true, "a[]\n", ""},
+      {"shortest declaration: its ? begins the ?>", "<?><a>v</a>", true, "a[v]\n", ""},
+      {"shortest declaration with blanks", "<?> \n<a/>", true, "a[]\n", ""},
       {"declaration without end", "<?xml version=\"1.0\" <a/>", false, "[]\n", ""},
+      {"declaration that is only <?", "<?", false, "[]\n", ""},
       {"declaration with nothing after it", "<?xml?>  \n", false, "[]\n", ""},
       {"comment first: nothing read", "<!-- header --><a>v</a>", true, "[]\n", ""},
       {"comment first and last", "<!-- header -->", false, "[]\n", ""},
@@ -380,3 +385,5 @@ TEST(XmlpBounds, AnyByteAnywhereStaysInsideTheText) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tolvix {
+
 namespace {
 
 TEST(XnodeTagName, AcceptsLetterOrUnderscoreThenNameCharacters) {
@@ -394,3 +396,5 @@ TEST(FormatNode, EmptyLeafInBothLayouts) {
 }
 
 }  // namespace
+
+}  // namespace tolvix

@@ -1,0 +1,621 @@
+#include "capture/configuration.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "capture/checksum.h"
+#include "capture/emitters.h"
+#include "capture/line_writer.h"
+#include "objects/lookup.h"
+#include "session/checks.h"
+#include "session/command_exchange.h"
+#include "session/version.h"
+
+namespace tolvix {
+
+namespace {
+
+constexpr const char* kStepNames[kCaptureStepCount] = {"Step1A", "Step1B", "Step1C", "Step2", "Step3"};
+/// Every sixtieth dot of the progress starts a new console line.
+constexpr size_t kDotsPerLine = 60;
+
+// ---- step files -----------------------------------------------------------------------------------------
+
+/// The temporary file of the step being written, removed should the run end before the step does: at exit
+/// (a fatal condition ends the run through exit, past every destructor) and on SIGINT and SIGTERM. The
+/// path is kept in a fixed buffer, so that the signal handler only has to unlink it.
+class UnfinishedStepFile {
+ public:
+  /// Watches `path` (the file must exist already, and signals stay blocked until the path is watched).
+  static void watch(const std::string& path) {
+    watched_ = 0;
+    if (path.size() >= sizeof path_) return;
+    std::memcpy(path_, path.c_str(), path.size() + 1);
+    watched_ = 1;
+    static const bool registered = std::atexit(remove_watched) == 0;
+    static_cast<void>(registered);
+    catch_signal(SIGINT, previous_interrupt_, interrupt_caught_);
+    catch_signal(SIGTERM, previous_terminate_, terminate_caught_);
+  }
+
+  /// The step's file is complete, or already gone: nothing to remove any more.
+  static void forget() {
+    watched_ = 0;
+    release_signal(SIGINT, previous_interrupt_, interrupt_caught_);
+    release_signal(SIGTERM, previous_terminate_, terminate_caught_);
+  }
+
+  /// Blocks SIGINT and SIGTERM while it lives: the temporary file is created and watched before either
+  /// can end the run.
+  class SignalsHeld {
+   public:
+    SignalsHeld() {
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, SIGINT);
+      sigaddset(&held, SIGTERM);
+      sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+   private:
+    sigset_t before_;
+  };
+
+ private:
+  static void remove_watched() {
+    if (watched_) unlink(path_);
+  }
+
+  /// Removes the file, then lets the signal end the run as it would have without the capture.
+  static void on_signal(int signal) {
+    remove_watched();
+    sigaction(signal, signal == SIGINT ? &previous_interrupt_ : &previous_terminate_, nullptr);
+    raise(signal);
+  }
+
+  /// A signal the run ignores (started in the background) stays ignored.
+  static void catch_signal(int signal, struct sigaction& previous, bool& caught) {
+    if (caught || sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    caught = sigaction(signal, &action, nullptr) == 0;
+  }
+
+  static void release_signal(int signal, const struct sigaction& previous, bool& caught) {
+    if (caught) sigaction(signal, &previous, nullptr);
+    caught = false;
+  }
+
+  // A step file name is at most a command line long; the temporary name adds seven characters.
+  static inline char path_[2 * kMaxLineLength] = {};
+  static inline volatile std::sig_atomic_t watched_ = 0;
+  static inline struct sigaction previous_interrupt_ {};
+  static inline struct sigaction previous_terminate_ {};
+  static inline bool interrupt_caught_ = false;
+  static inline bool terminate_caught_ = false;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+/// A step file under construction. It is written to a temporary file beside its final name and takes
+/// that name only when the step is complete, so an interrupted or failed step never leaves a partial
+/// step file behind; the temporary file goes on every other way out.
+class StepFile {
+ public:
+  explicit StepFile(std::string name) : name_(std::move(name)) {}
+  ~StepFile() {
+    stream_.reset();
+    forget_temporary();
+  }
+  StepFile(const StepFile&) = delete;
+  StepFile& operator=(const StepFile&) = delete;
+
+  /// Removes a step file of the name from an earlier capture, so that a step that does not complete leaves
+  /// none, then creates the temporary file for reading and writing. False with errno set.
+  bool create() {
+    std::remove(name_.c_str());
+    std::string pattern = name_ + ".XXXXXX";
+    UnfinishedStepFile::SignalsHeld held;
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0) return false;
+    temporary_ = pattern;
+    UnfinishedStepFile::watch(temporary_);
+    // A step file is as readable as any file the user creates; mkstemp alone would keep it private.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    stream_.reset(fdopen(descriptor, "w+"));
+    if (!stream_) {
+      const int error = errno;
+      close(descriptor);
+      errno = error;
+      return false;
+    }
+    return true;
+  }
+
+  std::FILE* stream() const { return stream_.get(); }
+
+  /// Closes the temporary file, flushing what is buffered. False with errno set.
+  bool close_stream() {
+    errno = 0;
+    if (std::fclose(stream_.release()) == 0) return true;
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+
+  /// The finished step file takes its name. False with errno set.
+  bool commit() {
+    if (std::rename(temporary_.c_str(), name_.c_str()) != 0) return false;
+    temporary_.clear();
+    UnfinishedStepFile::forget();
+    return true;
+  }
+
+  /// The step leaves no file: neither the temporary one nor one of its name from an earlier capture.
+  void discard() {
+    forget_temporary();
+    std::remove(name_.c_str());
+  }
+
+ private:
+  void forget_temporary() {
+    if (temporary_.empty()) return;
+    std::remove(temporary_.c_str());
+    temporary_.clear();
+    UnfinishedStepFile::forget();
+  }
+
+  std::string name_;
+  std::string temporary_;
+  OpenFile stream_;
+};
+
+/// The overwrite check's test: the file can be opened for reading.
+bool file_exists(const std::string& name) {
+  return static_cast<bool>(OpenFile(std::fopen(name.c_str(), "r")));
+}
+
+/// The line that names the step files of an earlier capture left should the capture end in `step`: those of
+/// the steps after it, which then do not run. Empty when there are none.
+std::string earlier_capture_note(const std::string& file_name, uint32_t step) {
+  std::string names;
+  for (uint32_t later = step + 1; later < kCaptureStepCount; ++later) {
+    const std::string name = step_file_name(file_name, later);
+    if (!file_exists(name)) continue;
+    if (!names.empty()) names += ", ";
+    names += name;
+  }
+  return names.empty() ? std::string() : "\n    Step files of an earlier capture remain: " + names;
+}
+
+// ---- object iteration -----------------------------------------------------------------------------------
+
+/// The step under way: where its lines go, what its emitters share, and its progress.
+struct CaptureRun {
+  CommandContext& ctx;
+  EmitterState& emitters;
+  /// Dots show the progress only while a step file is written; on the console they would mix with the
+  /// script.
+  bool to_file = false;
+  size_t visited = 0;
+};
+
+/// How the objects of a kind are listed and read.
+enum class Reader { Object, Bridge };
+
+/// Called with an object's properties and the number of objects of its kind visited before it.
+using ObjectVisit = std::function<int(const AnswerToken& object, size_t visited_before)>;
+
+void show_progress(CaptureRun& run) {
+  if (!run.to_file) return;
+  std::FILE* console = run.ctx.state().program.standard_output;
+  if (run.visited % kDotsPerLine == 0) std::fputc('\n', console);
+  std::fputc('.', console);
+  std::fflush(console);
+  ++run.visited;
+}
+
+/// The name book of a kind whose names the step files write, or null.
+NameBook* name_book(CaptureNames& names, ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::Disk_Groups:
+      return &names.disk_groups;
+    case ObjectKind::Folders:
+      return &names.folders;
+    case ObjectKind::Hosts:
+      return &names.hosts;
+    case ObjectKind::Vdisks:
+      return &names.vdisks;
+    case ObjectKind::container:
+      return &names.containers;
+    case ObjectKind::DR_Groups:
+      return &names.dr_groups;
+    default:
+      return nullptr;
+  }
+}
+
+/// Decides how the listed names of the kind are written; virtual disks by the families of active ones.
+void decide_names(CaptureNames& names, ObjectKind kind, const std::vector<CacheEntry>& entries) {
+  NameBook* book = name_book(names, kind);
+  if (book == nullptr) return;
+  constexpr std::string_view kActive = "\\ACTIVE";
+  std::vector<std::string> listed;
+  for (const CacheEntry& entry : entries) {
+    if (kind != ObjectKind::Vdisks) {
+      listed.push_back(entry.name);
+    } else if (entry.name.size() > kActive.size() && entry.name.ends_with(kActive)) {
+      listed.push_back(entry.name.substr(0, entry.name.size() - kActive.size()));
+    }
+  }
+  book->decide(listed);
+}
+
+/// Lists the kind into the object cache and copies its entries, in the order of the server's answer.
+int list_kind(CaptureRun& run, ObjectKind kind, Reader reader, std::vector<CacheEntry>& entries) {
+  CommandContext& ctx = run.ctx;
+  if ((reader == Reader::Object ? list_objects(ctx, kind) : list_objects_bridge(ctx, kind)) != 0) return 1;
+  for (const CacheEntry& entry : ctx.state().object_cache) {
+    if (entry.kind == kind) entries.push_back(entry);
+  }
+  decide_names(run.emitters.names, kind, entries);
+  return 0;
+}
+
+/// The names of kinds a step refers to without visiting them; Step1A lists them all before their
+/// dependants, so only a capture that starts later lists them here.
+int ensure_names(CaptureRun& run, std::initializer_list<std::pair<ObjectKind, Reader>> kinds) {
+  for (const auto& [kind, reader] : kinds) {
+    if (name_book(run.emitters.names, kind)->decided()) continue;
+    std::vector<CacheEntry> entries;
+    if (list_kind(run, kind, reader, entries) != 0) return 1;
+  }
+  return 0;
+}
+
+/// Reads one object's properties and hands them to `visit`; they are released afterwards.
+int visit_object(CaptureRun& run, ObjectKind kind, Reader reader, const CacheEntry& entry,
+                 size_t visited_before, const ObjectVisit& visit) {
+  CommandContext& ctx = run.ctx;
+  show_progress(run);
+  const int read =
+      reader == Reader::Object ? fetch_objects(ctx, kind, entry.id) : fetch_properties(ctx, kind, entry.id);
+  if (read != 0) return 1;
+  // The visit may read other objects, which replaces the answer tokens: the object's own stay here.
+  std::unique_ptr<AnswerToken> object = std::move(ctx.area().answer_tokens);
+  if (!object) object = std::make_unique<AnswerToken>();
+  const int result = visit(*object, visited_before);
+  release_tokens(std::move(object));
+  return result;
+}
+
+/// Visits every object of the kind for which `wanted` holds (every object without it).
+int visit_objects(CaptureRun& run, ObjectKind kind, Reader reader, const ObjectVisit& visit,
+                  const std::function<bool(const CacheEntry&)>& wanted = {}) {
+  std::vector<CacheEntry> entries;
+  if (list_kind(run, kind, reader, entries) != 0) return 1;
+  size_t visited = 0;
+  for (const CacheEntry& entry : entries) {
+    if (wanted && !wanted(entry)) continue;
+    if (visit_object(run, kind, reader, entry, visited, visit) != 0) return 1;
+    ++visited;
+  }
+  return 0;
+}
+
+/// Folders are visited by depth, so that every folder is created after the folder that holds it: first
+/// the folders below the root folders (three backslashes), then those below them, while a pass finds any.
+int visit_folders_by_depth(CaptureRun& run, const ObjectVisit& visit) {
+  std::vector<CacheEntry> entries;
+  if (list_kind(run, ObjectKind::Folders, Reader::Object, entries) != 0) return 1;
+  size_t visited = 0;
+  for (long depth = 3;; ++depth) {
+    bool found = false;
+    for (const CacheEntry& entry : entries) {
+      if (std::count(entry.name.begin(), entry.name.end(), '\\') != depth) continue;
+      found = true;
+      if (visit_object(run, ObjectKind::Folders, Reader::Object, entry, visited, visit) != 0) return 1;
+      ++visited;
+    }
+    if (!found) return 0;
+  }
+}
+
+// ---- step bodies ----------------------------------------------------------------------------------------
+
+/// The DR role of a virtual disk or DR group; empty for a disk outside replication.
+std::string dr_role(const AnswerToken& object) {
+  const std::string* role = find_token_nth(&object, "drmmode", 1);
+  return role == nullptr ? std::string() : *role;
+}
+
+/// Each step file first makes the replay stop at the first command that fails.
+int write_options_line(CaptureLineWriter& writer) {
+  return writer.begin_line("SET") && writer.append_keyword("OPTIONS") &&
+                 writer.append_setting("ON_ERROR", "HALT_ON_ERROR") && writer.write_line()
+             ? 0
+             : 1;
+}
+
+/// Step1A: the system, its disk groups, folders, hosts, virtual disks outside replication with their
+/// LUNs, containers, and the note on renamed controllers.
+int capture_step_1a(CaptureRun& run) {
+  CommandContext& ctx = run.ctx;
+  EmitterState& state = run.emitters;
+  const std::string system_name = ctx.state().system_name.value_or(std::string());
+  const auto object_emitter = [&](int (*emit)(CommandContext&, EmitterState&, const AnswerToken&)) {
+    return [&ctx, &state, emit](const AnswerToken& object, size_t) { return emit(ctx, state, object); };
+  };
+  if (visit_objects(run, ObjectKind::Disk_Groups, Reader::Bridge, object_emitter(emit_disk_group)) != 0 ||
+      visit_objects(run, ObjectKind::Systems, Reader::Object, object_emitter(emit_system),
+                    [&](const CacheEntry& entry) { return entry.name == system_name; }) != 0 ||
+      emit_default_group_lines(ctx, state) != 0 ||
+      visit_folders_by_depth(run, object_emitter(emit_folder)) != 0 ||
+      visit_objects(run, ObjectKind::Hosts, Reader::Object, object_emitter(emit_host)) != 0) {
+    return 1;
+  }
+  const auto vdisk_and_luns = [&](const AnswerToken& object, size_t) {
+    if (!dr_role(object).empty()) return 0;
+    if (emit_vdisk(ctx, state, object) != 0) return 1;
+    return emit_luns(ctx, state, object, LunNameSource::CurrentObject);
+  };
+  const auto controller = [&](const AnswerToken& object, size_t position) {
+    return emit_controller(ctx, state, object, position);
+  };
+  return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, vdisk_and_luns) != 0 ||
+                 visit_objects(run, ObjectKind::container, Reader::Bridge, object_emitter(emit_container)) !=
+                     0 ||
+                 visit_objects(run, ObjectKind::Power, Reader::Object, controller) != 0
+             ? 1
+             : 0;
+}
+
+/// Step1B and Step1C: the virtual disks that are sources of replication, and their LUNs.
+int capture_replication_sources(CaptureRun& run, bool luns) {
+  CommandContext& ctx = run.ctx;
+  EmitterState& state = run.emitters;
+  return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, [&](const AnswerToken& object, size_t) {
+    if (dr_role(object) != "source") return 0;
+    return luns ? emit_luns(ctx, state, object, LunNameSource::OwnName) : emit_vdisk(ctx, state, object);
+  });
+}
+
+/// Step2: the DR groups this system is the source of.
+int capture_dr_groups(CaptureRun& run) {
+  CommandContext& ctx = run.ctx;
+  EmitterState& state = run.emitters;
+  return visit_objects(run, ObjectKind::DR_Groups, Reader::Bridge, [&](const AnswerToken& object, size_t) {
+    const std::string* role = required_token(ctx, object, "drmmode");
+    if (role == nullptr) return 1;
+    return *role == "source" ? emit_dr_group(ctx, state, object) : 0;
+  });
+}
+
+/// Step3: the LUNs of the replicated copies this system holds.
+int capture_replication_copies(CaptureRun& run) {
+  CommandContext& ctx = run.ctx;
+  EmitterState& state = run.emitters;
+  return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, [&](const AnswerToken& object, size_t) {
+    const std::string role = dr_role(object);
+    if (role != "slave" && role != "destination") return 0;
+    return emit_luns(ctx, state, object, LunNameSource::OwnName);
+  });
+}
+
+int capture_step_body(CaptureRun& run, uint32_t step) {
+  if (write_options_line(run.emitters.writer) != 0) return 1;
+  // Disks name their disk group and folders; LUNs their hosts; DR members their virtual disks.
+  constexpr std::pair<ObjectKind, Reader> kGroups{ObjectKind::Disk_Groups, Reader::Bridge};
+  constexpr std::pair<ObjectKind, Reader> kFolders{ObjectKind::Folders, Reader::Object};
+  constexpr std::pair<ObjectKind, Reader> kHosts{ObjectKind::Hosts, Reader::Object};
+  constexpr std::pair<ObjectKind, Reader> kVdisks{ObjectKind::Vdisks, Reader::Bridge};
+  const int listed = step == STEP_1A  ? 0
+                     : step == STEP_2 ? ensure_names(run, {kGroups, kFolders, kVdisks})
+                                      : ensure_names(run, {kGroups, kFolders, kHosts});
+  if (listed != 0) return 1;
+  switch (step) {
+    case STEP_1A:
+      return capture_step_1a(run);
+    case STEP_1B:
+      return capture_replication_sources(run, false);
+    case STEP_1C:
+      return capture_replication_sources(run, true);
+    case STEP_2:
+      return capture_dr_groups(run);
+    default:
+      return capture_replication_copies(run);
+  }
+}
+
+// ---- the driver -----------------------------------------------------------------------------------------
+
+/// Header lines 3 to 10: what was captured, when, from where, and by which release.
+bool write_header(CaptureLineWriter& writer, const SessionState& session, uint32_t step,
+                  std::string_view capture_date) {
+  const std::string step_line =
+      "CAPTURE CONFIGURATION " + std::string(capture_step_name(step)) + " on " + std::string(capture_date);
+  return writer.write_comment("") && writer.write_comment(step_line) && writer.write_comment("") &&
+         writer.write_comment("Manager: " + session.manager_address.value_or(std::string())) &&
+         writer.write_comment("System: " + session.system_name.value_or(std::string())) &&
+         writer.write_comment("") &&
+         writer.write_comment(std::string("Tolvix Build ") + kTolvixBuild + " for Quenda Version " +
+                              kTolvixVersion) &&
+         writer.write_comment("");
+}
+
+void print_outcome(std::FILE* out, uint32_t step, bool failed, bool unnecessary) {
+  const std::string name(capture_step_name(step));
+  if (failed) {
+    std::fprintf(out, "\n    CAPTURE CONFIGURATION %s failed", name.c_str());
+  } else if (unnecessary) {
+    std::fprintf(
+        out,
+        "\n    CAPTURE CONFIGURATION %s complete and successful, but it was\n    determined that it was "
+        "unnecessary.  File not generated.",
+        name.c_str());
+  } else {
+    std::fprintf(out, "\n    CAPTURE CONFIGURATION %s complete and successful", name.c_str());
+  }
+}
+
+void print_close_error(std::FILE* out, int error) {
+  std::fprintf(out, "\nError: Cannot close ouput file.  Error detected:\n       %s", std::strerror(error));
+}
+
+/// Runs one step into its file, or onto the console without a file name. 0, or 1 after the messages.
+int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_date, CaptureNames& names) {
+  if (require_system(ctx) != 0) return 1;
+  SessionState& session = ctx.state();
+  std::FILE* out = ctx.out();
+  const Text& file_name = ctx.area().capture_file_name;
+  std::unique_ptr<StepFile> file;
+  std::FILE* output = session.program.standard_output;
+  // Composed now: a fatal stop during the step prints it with no memory to be had.
+  std::string& earlier_files = ctx.area().fatal_stop_note;
+  earlier_files = file_name ? earlier_capture_note(*file_name, step) : std::string();
+  const auto ended_early = [&]() {
+    std::fputs(earlier_files.c_str(), out);
+    return 1;
+  };
+  if (file_name) {
+    const std::string name = step_file_name(*file_name, step);
+    std::fprintf(out, "\nGenerating file %s", name.c_str());
+    file = std::make_unique<StepFile>(name);
+    if (!file->create()) {
+      std::fprintf(out, "\nError: Open of %s failed, %s", name.c_str(), std::strerror(errno));
+      return ended_early();
+    }
+    output = file->stream();
+  } else {
+    std::fputs("\n\n\n", output);
+  }
+  CaptureLineWriter writer(output, out);
+  EmitterState emitters(writer, ctx.area().capture_wwn_mode, &names);
+  // A header that cannot be written ends the capture; the step file goes with it.
+  if (file && (!writer.write_comment("") || !writer.write_comment(kChecksumStartMarker)))
+    return ended_early();
+  if (!write_header(writer, session, step, capture_date)) return ended_early();
+
+  CaptureRun run{ctx, emitters, static_cast<bool>(file)};
+  bool failed = capture_step_body(run, step) != 0;
+  // The step file says every cut, rename and omission before the line it concerns; the console hears
+  // them after the progress dots. Without a file the console has read them in the script already.
+  if (file) {
+    for (const std::string& note : emitters.notes)
+      std::fprintf(out, "\nWarning: %s", note.c_str());
+  }
+  // Step1A always has something to replay: it initializes the system.
+  if (step == STEP_1A) emitters.written = true;
+
+  if (file) {
+    if (!write_checksum_trailer(file->stream(), out)) failed = true;
+    if (!file->close_stream()) {
+      print_close_error(out, errno);
+      failed = true;
+      file->discard();
+    } else if (failed || !emitters.written) {
+      file->discard();
+    } else if (!file->commit()) {
+      print_close_error(out, errno);
+      failed = true;
+      file->discard();
+    }
+  } else {
+    std::fflush(output);
+  }
+  print_outcome(out, step, failed, file && !emitters.written);
+  return failed ? ended_early() : 0;
+}
+
+/// Lists the step files that exist already and asks before they are overwritten. 0 to go on, 1 aborted.
+int confirm_overwrite(CommandContext& ctx, const std::string& file_name, uint32_t first_step) {
+  std::vector<std::string> existing;
+  for (uint32_t step = first_step; step < kCaptureStepCount; ++step) {
+    std::string name = step_file_name(file_name, step);
+    if (file_exists(name)) existing.push_back(std::move(name));
+  }
+  if (existing.empty()) return 0;
+  std::FILE* out = ctx.out();
+  std::fputs("\nThe following file(s) already exist:", out);
+  for (const std::string& name : existing)
+    std::fprintf(out, "\n   %s", name.c_str());
+  // Asked whatever the input mode: a script must not overwrite a capture unseen.
+  return confirm_command(ctx, "\n\nThe above file(s) will be overwritten if you continue");
+}
+
+}  // namespace
+
+std::string_view capture_step_name(uint32_t step) {
+  return step < kCaptureStepCount ? kStepNames[step] : "";
+}
+
+std::string step_file_name(std::string_view file_name, uint32_t step) {
+  const size_t extension = std::min(file_name.find('.'), file_name.size());
+  return std::string(file_name.substr(0, extension)) + "_" + std::string(capture_step_name(step)) +
+         std::string(file_name.substr(extension));
+}
+
+std::string capture_date_text(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[64] = {};
+  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
+  return text;
+}
+
+int record_capture_file_name(CommandContext& ctx) {
+  copy_value_to_field(ctx, ctx.area().capture_file_name);
+  return 0;
+}
+
+int capture_configuration(CommandContext& ctx) {
+  return capture_configuration_dated(ctx, capture_date_text(std::time(nullptr)));
+}
+
+int capture_configuration_dated(CommandContext& ctx, std::string_view capture_date) {
+  CommandArea& area = ctx.area();
+  const uint32_t first_step = std::min<uint32_t>(area.capture_start_step, STEP_3);
+  if (area.capture_file_name) {
+    area.capture_extension = std::min(area.capture_file_name->find('.'), area.capture_file_name->size());
+    if (confirm_overwrite(ctx, *area.capture_file_name, first_step) != 0) return 1;
+  }
+  std::fputs(
+      "\n    CAPTURE CONFIGURATION may take awhile.  Do not modify configuration\n    until command is "
+      "complete.\n\n",
+      ctx.out());
+  // Names are decided once per capture, from the lists of their kinds, so that all steps agree.
+  CaptureNames names;
+  for (uint32_t step = first_step; step < kCaptureStepCount; ++step) {
+    if (capture_step(ctx, step, capture_date, names) != 0) return 1;
+  }
+  return 0;
+}
+
+int validate_capture(CommandContext& ctx) {
+  // Validation reads the file only: it needs no manager and changes nothing.
+  return validate_capture_script(ctx.area().capture_file_name.value_or(std::string()), ctx.out());
+}
+
+}  // namespace tolvix

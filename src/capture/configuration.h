@@ -1,0 +1,62 @@
+#pragma once
+// CAPTURE CONFIGURATION and CAPTURE VALIDATE: the capture options and the two capture actions.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "session/session.h"
+
+namespace tolvix {
+
+/// The capture steps, in the order they run; START_AT selects where to begin.
+enum CaptureStep : uint32_t {
+  STEP_1A = 0,
+  STEP_1B = 1,
+  STEP_1C = 2,
+  STEP_2 = 3,
+  STEP_3 = 4,
+};
+constexpr uint32_t kCaptureStepCount = 5;
+
+/// Which world wide LUN names the captured commands keep.
+enum CaptureWwnMode : uint32_t {
+  WWN_NONE = 0,
+  WWN_SAVE_DIFFERENT = 1,
+  WWN_SAVE_ALL = 2,
+};
+
+/// The capture output file name as typed.
+int record_capture_file_name(CommandContext& ctx);
+
+/// START_AT=<step>.
+template <CaptureStep Step>
+int record_capture_start(CommandContext& ctx) {
+  ctx.area().capture_start_step = Step;
+  return 0;
+}
+
+/// SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME and SAVE_ALL_WORLD_WIDE_LUN_NAME.
+template <CaptureWwnMode Mode>
+int record_capture_wwn_mode(CommandContext& ctx) {
+  ctx.area().capture_wwn_mode = Mode;
+  return 0;
+}
+
+/// "Step1A" ... "Step3".
+std::string_view capture_step_name(uint32_t step);
+/// The step file of `file_name`: the name split at its first "." into stem and extension, joined by "_"
+/// and the step name: config.txt gives config_Step1A.txt.
+std::string step_file_name(std::string_view file_name, uint32_t step);
+/// The capture date: the local time as in "Mon Dec 21 10:40:18 2026".
+std::string capture_date_text(std::time_t when);
+
+/// CAPTURE CONFIGURATION [file ...]: writes the selected system's configuration as step scripts.
+int capture_configuration(CommandContext& ctx);
+/// CAPTURE CONFIGURATION with the capture date given, so that the headers can be compared whole.
+int capture_configuration_dated(CommandContext& ctx, std::string_view capture_date);
+/// CAPTURE VALIDATE file: checks a step script against its checksum.
+int validate_capture(CommandContext& ctx);
+
+}  // namespace tolvix

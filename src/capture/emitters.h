@@ -1,0 +1,147 @@
+#pragma once
+// The object emitters of CAPTURE CONFIGURATION: each reads one object's properties from a token list and
+// writes the command lines that recreate the object when the step file is replayed.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture/capture_names.h"
+#include "capture/line_writer.h"
+#include "requests/answer_reader.h"
+
+namespace tolvix {
+
+struct CommandContext;
+
+/// The group that the replayed ADD SYSTEM creates itself.
+inline constexpr std::string_view kDefaultDiskGroupName = "\\Disk Groups\\Default Disk Group";
+
+/// The value of the n-th token (counting from 1) named `name` in any letter case at or below `root`, in
+/// document order: a token, then its whole `next` chain, then its `child`. Null when there are fewer.
+const std::string* find_token_nth(const AnswerToken* root, std::string_view name, size_t n);
+
+/// A required property: its value, or null after "Required token ... not found" or "... zero-length
+/// string".
+const std::string* required_token(CommandContext& ctx, const AnswerToken& root, std::string_view name,
+                                  size_t n = 1);
+/// A property that is present and not empty, or null; prints nothing.
+const std::string* optional_token(const AnswerToken& root, std::string_view name, size_t n = 1);
+
+/// One row of a translation table: the server's value and the keyword the capture writes for it.
+struct Translation {
+  std::string_view server_value;
+  std::string_view keyword;
+};
+using TranslationTable = std::span<const Translation>;
+
+extern const TranslationTable kWriteCacheTable;
+extern const TranslationTable kMirrorCacheTable;
+extern const TranslationTable kReadCacheTable;
+extern const TranslationTable kWriteProtectTable;
+extern const TranslationTable kPreferredPathTable;
+extern const TranslationTable kAccessModeTable;
+extern const TranslationTable kSuspendStateTable;
+extern const TranslationTable kFailsafeTable;
+extern const TranslationTable kLinkDownAutosuspendTable;
+
+/// The keyword for the server's value (whole value, any letter case), or null after the message that
+/// lists the table's server values.
+const std::string_view* translate(CommandContext& ctx, TranslationTable table, std::string_view value);
+
+/// The disk group the system's own initialization will create on replay: the default group, else the
+/// group with the most disks.
+struct DefaultGroupCandidate {
+  std::string name;
+  /// The name as the step file writes it: the replayed ADD SYSTEM's group takes it.
+  WrittenName written;
+  uint32_t device_count = 0;
+  std::string spare_policy;
+  std::string disk_type;
+  std::string occupancy;
+  /// The cleaned comment: the group's own ADD DISK_GROUP line is not written, so it is set afterwards.
+  std::string comment;
+  /// Said before the comment's line when the comment had to be cut.
+  std::string comment_note;
+};
+
+/// A composed ADD DISK_GROUP line, written after the system's lines.
+struct RememberedGroupLine {
+  std::string line;
+  std::string name;
+  WrittenName written;
+  /// Said before the line when the group's comment had to be cut.
+  std::string comment_note;
+};
+
+/// What the emitters of one step share, across the objects they visit.
+struct EmitterState {
+  /// `capture_names` are the name books of the capture command; without them the step keeps its own.
+  explicit EmitterState(CaptureLineWriter& line_writer, uint32_t world_wide_name_mode = 0,
+                        CaptureNames* capture_names = nullptr)
+      : writer(line_writer),
+        wwn_mode(world_wide_name_mode),
+        names(capture_names != nullptr ? *capture_names : own_names) {}
+  EmitterState(const EmitterState&) = delete;
+  EmitterState& operator=(const EmitterState&) = delete;
+
+  CaptureLineWriter& writer;
+  /// capture_wwn_mode: 0 none, 1 SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME, 2 SAVE_ALL_WORLD_WIDE_LUN_NAME.
+  uint32_t wwn_mode;
+
+ private:
+  CaptureNames own_names;
+
+ public:
+  /// How the objects' names are written, decided over the lists of their kinds.
+  CaptureNames& names;
+  /// Every cut, rename and omission of the step, in the order the step file says them.
+  std::vector<std::string> notes;
+  /// Set by every line written for an object; a step that writes none leaves no file.
+  bool written = false;
+  /// The virtual disk, host or system whose lines are being written, as the step file names it.
+  std::string current_object_name;
+  /// Set when the current virtual disk is left out: its LUNs go with it. The subject names it in notes.
+  bool current_left_out = false;
+  std::string current_object_subject;
+  DefaultGroupCandidate candidate;
+  /// Newest first.
+  std::deque<RememberedGroupLine> remembered_groups;
+  std::array<std::string, 2> controller_names;
+  bool controller_renamed = false;
+};
+
+// Each emitter reads the properties of one object from `object` and returns 0, or 1 after its message.
+
+/// Composes and remembers the group's ADD DISK_GROUP line and weighs the group as the default candidate.
+int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+/// ADD SYSTEM with the candidate's settings, then SELECT SYSTEM.
+int emit_system(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+/// The remembered ADD DISK_GROUP lines but the candidate's, then the candidate's rename, occupancy and
+/// comment lines; empties the remembered lines.
+int emit_default_group_lines(CommandContext& ctx, EmitterState& state);
+/// ADD FOLDER for folders below the virtual disk and host root folders.
+int emit_folder(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+/// ADD HOST with the first adapter, SET HOST ... ADD_WORLD_WIDE_NAME for each further one.
+int emit_host(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+/// ADD VDISK for an active virtual disk, and its world wide LUN name when the mode keeps it.
+int emit_vdisk(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+/// Where the LUN emitter takes the virtual disk's name from.
+enum class LunNameSource { CurrentObject, OwnName };
+/// ADD LUN for each presentation of an active virtual disk.
+int emit_luns(CommandContext& ctx, EmitterState& state, const AnswerToken& object, LunNameSource source);
+/// ADD CONTAINER, and SET VDISK ... COMMENT when the container has a comment.
+int emit_container(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+/// Keeps the controller's name (position 0 or 1); after the second, the rename note when one was renamed.
+/// A third controller is an inconsistent system and ends the run.
+int emit_controller(CommandContext& ctx, EmitterState& state, const AnswerToken& object, size_t position);
+/// ADD DR_GROUP with the first member, SET DR_GROUP ... ADD_VDISK for the others, then the group's settings.
+/// Reads each member's properties and those of its remote disk from the server.
+int emit_dr_group(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+
+}  // namespace tolvix

@@ -1,0 +1,82 @@
+#include "commands/disk_groups.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "objects/display.h"
+#include "objects/generic_operations.h"
+#include "objects/lookup.h"
+#include "requests/answer_reader.h"
+#include "requests/composer.h"
+#include "session/checks.h"
+#include "session/command_exchange.h"
+
+namespace tolvix {
+
+int record_occupancy_alarm(CommandContext& ctx) {
+  if (ctx.number < kMinOccupancyAlarm || ctx.number > kMaxOccupancyAlarm) {
+    std::fprintf(ctx.out(), "\nError: Occupancy alarm level must be 1 to 100 inclusive");
+    return 1;
+  }
+  put_property(ctx.pending(), "occupancyalarmlevel", std::to_string(ctx.number));
+  return 0;
+}
+
+int put_folder_id(CommandContext& ctx, std::string_view property) {
+  const Text& path = ctx.area().folder_path;
+  if (!path) return 0;
+  const CacheEntry* folder = lookup_object(ctx, ObjectKind::Folders, *path);
+  if (folder == nullptr) return 1;
+  put_property(ctx.pending(), property, folder->id);
+  return 0;
+}
+
+int send_change(CommandContext& ctx) {
+  if (send_request(ctx) != 0) return 1;
+  CommandArea& area = ctx.area();
+  release_tokens(std::move(area.answer_tokens));
+  area.answer_tokens = std::make_unique<AnswerToken>();
+  if (parse_soap_answer(ctx, area.answer_text.value_or(std::string()), *area.answer_tokens) != 0) return 1;
+  return evaluate_success(ctx);
+}
+
+int create_in_system(CommandContext& ctx, std::string_view type) {
+  RequestArea& request = ctx.area().request;
+  begin_object_request(request, ctx.state().request_target(), "Create", type);
+  put_property(request.pending_properties, "ElementID", *ctx.state().system_id);
+  write_typed_properties(request);
+  end_object_request(request);
+  return send_change(ctx);
+}
+
+int add_disk_group(CommandContext& ctx) {
+  if (require_system(ctx) != 0) return 1;
+  if (put_folder_id(ctx, "FolderID") != 0) return 1;
+  return create_in_system(ctx, kind_object_type(ObjectKind::Disk_Groups));
+}
+
+int set_disk_group(CommandContext& ctx) {
+  // A disk leaves its group by the group's Set, which names the disk by its id.
+  if (const Text& disk = ctx.area().disk_name) {
+    const CacheEntry* entry = lookup_object(ctx, ObjectKind::Disks, *disk);
+    if (entry == nullptr) return 1;
+    put_property(ctx.pending(), "DeleteDiskID", entry->id);
+  }
+  return set_object(ctx, ObjectKind::Disk_Groups);
+}
+
+int delete_disk_group(CommandContext& ctx) {
+  return delete_object(ctx, ObjectKind::Disk_Groups);
+}
+
+int list_disk_groups(CommandContext& ctx) {
+  return list_objects_display(ctx, ObjectKind::Disk_Groups);
+}
+
+int show_disk_groups(CommandContext& ctx) {
+  return show_objects(ctx, ObjectKind::Disk_Groups);
+}
+
+}  // namespace tolvix

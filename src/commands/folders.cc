@@ -1,0 +1,39 @@
+#include "commands/folders.h"
+
+#include <cstdio>
+
+#include "commands/disk_groups.h"
+#include "objects/display.h"
+#include "objects/generic_operations.h"
+#include "requests/composer.h"
+#include "session/checks.h"
+
+namespace tolvix {
+
+int add_folder(CommandContext& ctx) {
+  // The root folders belong to the system; a new folder always goes below one of them, so a
+  // name without a parent path (or no name at all) is refused before anything is sent.
+  if (!ctx.area().folder_path) {
+    std::fprintf(ctx.out(), "\nError: Root folders cannot be created");
+    return 1;
+  }
+  if (require_system(ctx) != 0) return 1;
+  // The request names the parent folder by its id.
+  if (put_folder_id(ctx, "ID") != 0) return 1;
+  return create_in_system(ctx, kind_object_type(ObjectKind::Folders));
+}
+
+int set_folder(CommandContext& ctx) {
+  return set_object(ctx, ObjectKind::Folders);
+}
+int delete_folder(CommandContext& ctx) {
+  return delete_object(ctx, ObjectKind::Folders);
+}
+int list_folders(CommandContext& ctx) {
+  return list_objects_display(ctx, ObjectKind::Folders);
+}
+int show_folders(CommandContext& ctx) {
+  return show_objects(ctx, ObjectKind::Folders);
+}
+
+}  // namespace tolvix

@@ -1,0 +1,131 @@
+#include "commands/hosts_and_luns.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "commands/disk_groups.h"
+#include "objects/display.h"
+#include "objects/generic_operations.h"
+#include "objects/lookup.h"
+#include "requests/composer.h"
+#include "session/checks.h"
+
+namespace tolvix {
+
+namespace {
+
+const char* host_mode_text(HostMode mode) {
+  switch (mode) {
+    case HostMode::VELTOS:
+      return "VELTOS";
+    case HostMode::IBMAIX:
+      return "IBMAIX";
+    case HostMode::LINUX:
+      return "LINUX";
+    case HostMode::MIRADOR:
+      return "MIRADOR";
+    case HostMode::SOLARIS:
+      return "SOLARIS";
+    case HostMode::KASTRA:
+      return "KASTRA";
+    case HostMode::UNKNOWN:
+      return "UNKNOWN";
+    case HostMode::VMWARE:
+      return "VMWARE";
+    case HostMode::WINDOWS:
+      return "WINDOWS";
+  }
+  return "UNKNOWN";
+}
+
+constexpr const char* kIncompleteCommand = "\nError: Incomplete command";
+
+}  // namespace
+
+int record_default_host_mode(CommandContext& ctx) {
+  put_property(ctx.pending(), "StorageClientMode", "0");
+  return 0;
+}
+
+int put_host_mode(CommandContext& ctx, HostMode mode) {
+  put_property(ctx.pending(), "StorageClientMode", host_mode_text(mode));
+  return 0;
+}
+
+int record_custom_host_mode(CommandContext& ctx) {
+  const std::string mask(ctx.value());
+  uint32_t words[kCustomMaskWords] = {};
+  if (parse_hex_words(mask.c_str(), words, kCustomMaskWords) != 0) {
+    std::fprintf(ctx.out(), "\nError: Custom OS mask illegal");
+    return 1;
+  }
+  put_property(ctx.pending(), "StorageClientMode", "CUSTOM=" + mask);
+  return 0;
+}
+
+int record_lun_number(CommandContext& ctx) {
+  copy_value_and_put_property(ctx, "LUN", ctx.area().object_name);
+  return 0;
+}
+
+int add_host(CommandContext& ctx) {
+  if (require_system(ctx) != 0) return 1;
+  const CommandArea& area = ctx.area();
+  if (!area.object_name) {
+    std::fprintf(ctx.out(), "%s", kIncompleteCommand);
+    return 1;
+  }
+  if (put_folder_id(ctx, "FolderID") != 0) return 1;
+  return create_in_system(ctx, kind_object_type(ObjectKind::Hosts));
+}
+
+int set_host(CommandContext& ctx) {
+  return set_object(ctx, ObjectKind::Hosts);
+}
+int delete_host(CommandContext& ctx) {
+  return delete_object(ctx, ObjectKind::Hosts);
+}
+int list_hosts(CommandContext& ctx) {
+  return list_objects_display(ctx, ObjectKind::Hosts);
+}
+int show_hosts(CommandContext& ctx) {
+  return show_objects(ctx, ObjectKind::Hosts);
+}
+int find_host(CommandContext& ctx) {
+  return find_objects_display(ctx, ObjectKind::Hosts);
+}
+int show_world_wide_names(CommandContext& ctx) {
+  return show_objects(ctx, ObjectKind::World_Wide_Names);
+}
+
+int add_lun(CommandContext& ctx) {
+  const CommandArea& area = ctx.area();
+  if (!area.host_name) {
+    std::fprintf(ctx.out(), "\nError: Host must be specified");
+    return 1;
+  }
+  if (!area.vdisk_name) {
+    std::fprintf(ctx.out(), "\nError: Vdisk must be specified");
+    return 1;
+  }
+  const CacheEntry* host = lookup_object(ctx, ObjectKind::Hosts, *area.host_name);
+  if (host == nullptr) return 1;
+  put_property(ctx.pending(), "StorageClientID", host->id);
+  const CacheEntry* vdisk = lookup_object_bridge(ctx, ObjectKind::Vdisks, *area.vdisk_name, false);
+  if (vdisk == nullptr) return 1;
+  put_property(ctx.pending(), "StorageID", vdisk->id);
+  return create_in_system(ctx, kind_object_type(ObjectKind::LUNs));
+}
+
+int delete_lun(CommandContext& ctx) {
+  return delete_object(ctx, ObjectKind::LUNs);
+}
+int list_luns(CommandContext& ctx) {
+  return list_objects_display(ctx, ObjectKind::LUNs);
+}
+int show_luns(CommandContext& ctx) {
+  return show_objects(ctx, ObjectKind::LUNs);
+}
+
+}  // namespace tolvix

@@ -1,0 +1,223 @@
+#include "commands/maintenance.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "client/emclientapi.h"
+#include "objects/generic_operations.h"
+#include "requests/answer_reader.h"
+#include "requests/composer.h"
+#include "session/checks.h"
+#include "session/command_exchange.h"
+#include "session/version.h"
+
+namespace tolvix {
+
+namespace {
+
+constexpr const char* kBuildDate = "Aug  9 2005";
+constexpr const char* kBuildTime = "11:31:16";
+
+/// The VEXA_FLAGS value that asks for the library's full trace.
+constexpr std::string_view kFullTraceFlags = "111";
+
+/// The system identifier that asks the manager to look for every storage system.
+constexpr std::string_view kAllSystemsId = "0000000000000000000000000000000000000000";
+constexpr size_t kErrorTextSize = 2048;
+
+/// What the library's ready-made operations are given: the manager's host without its port (they always
+/// use port 12301), the credentials and the selected system, as terminated texts.
+class ManagerLogin {
+ public:
+  explicit ManagerLogin(const SessionState& session)
+      : host_(host_of(session.manager_address)),
+        user_(session.user_name.value_or("")),
+        password_(session.password.value_or("")),
+        system_id_(session.system_id.value_or("")) {}
+
+  const char* host() const { return host_.c_str(); }
+  const char* user() const { return user_.c_str(); }
+  const char* password() const { return password_.c_str(); }
+  const char* system_id() const { return system_id_.c_str(); }
+
+ private:
+  static std::string host_of(const Text& address) {
+    if (!address) return {};
+    return address->substr(0, address->find(':'));
+  }
+
+  std::string host_;
+  std::string user_;
+  std::string password_;
+  std::string system_id_;
+};
+
+/// "\nError: %s" with the library's text for the code; the command fails.
+int report_library_error(CommandContext& ctx, EMClientAPIError code) {
+  char text[kErrorTextSize] = {};
+  EMClientAPITNGGetErrorText(code, text, sizeof text);
+  std::fprintf(ctx.out(), "\nError: %s", text);
+  return 1;
+}
+
+/// The server's words when it refused a disk exercise change; the exchange itself went through.
+void print_server_refusal(CommandContext& ctx, const std::unique_ptr<char[]>& description) {
+  if (description) std::fprintf(ctx.out(), "\nError: %s", description.get());
+}
+
+/// EXERCISE_DISK START: every disk for an empty list, else the comma-separated disks named.
+int start_disk_exercise(CommandContext& ctx, std::string_view disk_list) {
+  if (require_system(ctx) != 0) return 1;
+  const ManagerLogin login(ctx.state());
+  const std::string disks(disk_list);
+  std::unique_ptr<char[]> description;
+  const EMClientAPIError code = EMClientAPITNGStartDiskExercise(
+      login.host(), login.user(), login.password(), disks.c_str(), login.system_id(), description);
+  print_server_refusal(ctx, description);
+  if (code == EMClientAPIError::EMCLIENTAPI_SUCCESS) return 0;
+  if (code == EMClientAPIError::EMCLIENTAPI_OBJECTNOTFOUND_ERROR && !disk_list.empty()) {
+    std::fprintf(ctx.out(),
+                 "\nError: One or more disks cannot be found. Disk names need to be fully qualified for "
+                 "this command.");
+    return 1;
+  }
+  return report_library_error(ctx, code);
+}
+
+/// REDISCOVER and REFRESH: the manager looks for the storage system `system_id` again (all of them for
+/// forty zeros) and reports the outcome as a version 4.00 status.
+int discover_storage_systems(CommandContext& ctx, std::string_view system_id) {
+  RequestArea& request = ctx.area().request;
+  begin_bridge_operation(request, ctx.state().request_target(), "discoverstoragecell", BridgeVersion::V4_00);
+  put_property(ctx.pending(), "scellid", system_id);
+  write_plain_properties(request);
+  end_bridge_operation(request);
+  if (send_request(ctx) != 0) return 1;
+  CommandArea& area = ctx.area();
+  release_tokens(std::move(area.answer_tokens));
+  area.answer_tokens = std::make_unique<AnswerToken>();
+  if (convert_bridge_answer(*area.answer_text, *area.answer_tokens) != 0) return 1;
+  return evaluate_status(ctx, false);
+}
+
+}  // namespace
+
+int trace_level_for_vexa_flags(std::string_view vexa_flags) {
+  if (vexa_flags == kFullTraceFlags) return 2;
+  return vexa_flags.empty() ? 0 : 1;
+}
+
+void set_client_trace_level(int level) {
+  EMClientAPITNGSetDebug(level, nullptr);
+}
+
+std::optional<ClientLibraryVersion> client_library_version() {
+  char buffer[kVersionBufferSize] = {};
+  if (EMClientAPITNGGetVersion(buffer) != EMClientAPIError::EMCLIENTAPI_SUCCESS) return std::nullopt;
+  // The version text stands at the start of the buffer, the build date at its own offset.
+  const char* build_date = buffer + kVersionBuildDateOffset;
+  return ClientLibraryVersion{
+      std::string(buffer, strnlen(buffer, kVersionBuildDateOffset)),
+      std::string(build_date, strnlen(build_date, kVersionBufferSize - kVersionBuildDateOffset))};
+}
+
+int test_confirmation(CommandContext& ctx) {
+  const bool confirmed =
+      confirm_command(ctx, "\nThis is a test of the \"Are you sure\" capability of Tolvix") == 0;
+  std::fprintf(ctx.out(), confirmed ? "\nA SUCCESS was returned" : "\nA FAILURE was returned");
+  return 0;
+}
+
+int record_vexa_flags(CommandContext& ctx) {
+  ctx.state().vexa_flags.assign(ctx.value());
+  if (int level = trace_level_for_vexa_flags(ctx.state().vexa_flags)) set_client_trace_level(level);
+  return 0;
+}
+
+int print_version_information(CommandContext& ctx) {
+  std::FILE* out = ctx.out();
+  std::fprintf(out, "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s on %s at %s [v4.1.%s]\n",
+               kTolvixVersion, kBuildDate, kBuildTime, kTolvixBuild);
+  std::fprintf(out, "DR support enabled\n");
+  if (std::optional<ClientLibraryVersion> library = client_library_version()) {
+    std::fprintf(out, "%s, Build date: %s\n", library->version.c_str(), library->build_date.c_str());
+  } else {
+    std::fprintf(out, "EMClientAPI version unknown\n");
+  }
+  return 0;
+}
+
+int debug_command(CommandContext& /*ctx*/) {
+  return 0;
+}
+
+int debug_check(CommandContext& ctx) {
+  std::fprintf(ctx.out(), "\nDEBUG: DEBUG DEBUG always successful");
+  return 0;
+}
+
+int restart_controller(CommandContext& ctx) {
+  return set_object(ctx, ObjectKind::Power);
+}
+
+int shutdown_controller(CommandContext& ctx) {
+  return set_object(ctx, ObjectKind::Power);
+}
+
+int show_em_version(CommandContext& ctx) {
+  if (require_manager(ctx) != 0) return 1;
+  const ManagerLogin login(ctx.state());
+  char version[kEMVersionBufferSize] = {};
+  char build[kEMVersionBufferSize] = {};
+  const EMClientAPIError code =
+      EMClientAPITNGGetEMVersion(login.host(), login.user(), login.password(), version, build);
+  if (code != EMClientAPIError::EMCLIENTAPI_SUCCESS) return report_library_error(ctx, code);
+  std::fprintf(ctx.out(), "\nElement manager information (at %s)\n  Version: %s\n  Build: %s",
+               ctx.state().manager_address->c_str(), version, build);
+  return 0;
+}
+
+int start_disk_exercise_all(CommandContext& ctx) {
+  return start_disk_exercise(ctx, "");
+}
+
+int start_disk_exercise_listed(CommandContext& ctx) {
+  return start_disk_exercise(ctx, ctx.value());
+}
+
+int stop_disk_exercise(CommandContext& ctx) {
+  if (require_system(ctx) != 0) return 1;
+  const ManagerLogin login(ctx.state());
+  std::unique_ptr<char[]> description;
+  const EMClientAPIError code = EMClientAPITNGStopDiskExercise(login.host(), login.user(), login.password(),
+                                                               login.system_id(), description);
+  print_server_refusal(ctx, description);
+  if (code != EMClientAPIError::EMCLIENTAPI_SUCCESS) return report_library_error(ctx, code);
+  return 0;
+}
+
+int disk_exercise_summary(CommandContext& ctx) {
+  if (require_system(ctx) != 0) return 1;
+  const ManagerLogin login(ctx.state());
+  std::unique_ptr<char[]> summary;
+  const EMClientAPIError code = EMClientAPITNGDiskExerciseSummary(
+      login.host(), login.user(), login.password(), login.system_id(), summary);
+  if (summary) std::fprintf(ctx.out(), "\n%s", summary.get());
+  if (code != EMClientAPIError::EMCLIENTAPI_SUCCESS) return report_library_error(ctx, code);
+  return 0;
+}
+
+int rediscover_systems(CommandContext& ctx) {
+  if (require_manager(ctx) != 0) return 1;
+  return discover_storage_systems(ctx, kAllSystemsId);
+}
+
+int refresh_system(CommandContext& ctx) {
+  if (require_system(ctx) != 0) return 1;
+  return discover_storage_systems(ctx, *ctx.state().system_id);
+}
+
+}  // namespace tolvix

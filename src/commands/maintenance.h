@@ -1,0 +1,58 @@
+#pragma once
+// Maintenance operations (controller restart and shutdown, disk exercise, version queries, rediscovery)
+// and the hidden DEBUG family that steers request dumps, retry reports and the client library's trace.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "session/session.h"
+
+namespace tolvix {
+
+/// The client library's trace level for a DEBUG VEXA_FLAGS value: 2 for "111", 1 for any other
+/// non-empty value, 0 (leave the trace as it is) for an empty one.
+int trace_level_for_vexa_flags(std::string_view vexa_flags);
+/// Sets the client library's trace level (EMClientAPITNGSetDebug without a file name).
+void set_client_trace_level(int level);
+
+/// What the client library reports about itself.
+struct ClientLibraryVersion {
+  std::string version;
+  std::string build_date;
+};
+/// The client library's version and build date (EMClientAPITNGGetVersion); none when it cannot tell.
+std::optional<ClientLibraryVersion> client_library_version();
+
+/// DEBUG ARE_YOU_SURE: asks the confirmation question at once and reports the answer; never fails.
+int test_confirmation(CommandContext& ctx);
+/// DEBUG VEXA_FLAGS=value: keeps the value in vexa_flags and sets the library trace from it.
+int record_vexa_flags(CommandContext& ctx);
+/// DEBUG INFORMATION: prints the program's and the client library's versions at once.
+int print_version_information(CommandContext& ctx);
+
+/// DEBUG: the keywords did their work while matching; nothing is left to do.
+int debug_command(CommandContext& ctx);
+/// DEBUG DEBUG: proves that an action runs after the DEBUG keywords.
+int debug_check(CommandContext& ctx);
+
+/// RESTART controller [ALL_PEERS | NOALL_PEERS].
+int restart_controller(CommandContext& ctx);
+/// SHUTDOWN controller [ALL_PEERS | NOALL_PEERS].
+int shutdown_controller(CommandContext& ctx);
+/// EMVERSION: the element manager's version and build.
+int show_em_version(CommandContext& ctx);
+/// EXERCISE_DISK START ALL.
+int start_disk_exercise_all(CommandContext& ctx);
+/// EXERCISE_DISK START disk,disk,...
+int start_disk_exercise_listed(CommandContext& ctx);
+/// EXERCISE_DISK STOP.
+int stop_disk_exercise(CommandContext& ctx);
+/// EXERCISE_DISK SUMMARY.
+int disk_exercise_summary(CommandContext& ctx);
+/// REDISCOVER: the manager looks for storage systems again.
+int rediscover_systems(CommandContext& ctx);
+/// REFRESH: the manager rediscovers the selected system.
+int refresh_system(CommandContext& ctx);
+
+}  // namespace tolvix

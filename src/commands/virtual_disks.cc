@@ -1,0 +1,208 @@
+#include "commands/virtual_disks.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "commands/disk_groups.h"
+#include "objects/display.h"
+#include "objects/generic_operations.h"
+#include "objects/lookup.h"
+#include "requests/composer.h"
+#include "session/checks.h"
+
+namespace tolvix {
+
+namespace {
+
+/// Both SIZE keywords share the limits of the array's virtual disks.
+int record_size(CommandContext& ctx, std::string_view property) {
+  if (ctx.number < kMinSizeGb) {
+    std::fprintf(ctx.out(), "\nError: Minumum size in GB is %d", static_cast<int>(kMinSizeGb));
+    return 1;
+  }
+  if (ctx.number > kMaxSizeGb) {
+    std::fprintf(ctx.out(), "\nError: Maximum size in GB is %d", static_cast<int>(kMaxSizeGb));
+    return 1;
+  }
+  ctx.area().size_value = ctx.number;
+  put_property(ctx.pending(), property, std::to_string(ctx.number));
+  return 0;
+}
+
+const char* preferred_path_text(PreferredPath path) {
+  switch (path) {
+    case PreferredPath::A_FAILOVER:
+      return "A_FAILOVER";
+    case PreferredPath::A_BOTH:
+      return "A_BOTH";
+    case PreferredPath::B_FAILOVER:
+      return "B_FAILOVER";
+    case PreferredPath::B_BOTH:
+      return "B_BOTH";
+    case PreferredPath::NO_PREFERENCE:
+      return "NO_PREFERENCE";
+  }
+  return "NO_PREFERENCE";
+}
+
+/// The folder id of a container created outside any folder.
+constexpr std::string_view kRootContainerFolderId = "0303030303030303030303030303030303030303";
+/// The model virtual disk id of a container that copies no model's settings.
+constexpr std::string_view kNoModelVdiskId = "0000000000000000000000000000000000000000";
+/// The group a container goes into when none is named: the one every initialized system has.
+constexpr std::string_view kDefaultDiskGroupName = "\\Disk Groups\\Default Disk Group";
+
+/// The DISK_GROUP named by the command, looked up among the disk groups: its id becomes the pending
+/// property `property`. Without one nothing is added and the array chooses. 0 or 1.
+int put_disk_group_id(CommandContext& ctx, std::string_view property) {
+  const Text& name = ctx.area().disk_group_name;
+  if (!name) return 0;
+  const CacheEntry* group = lookup_object(ctx, ObjectKind::Disk_Groups, *name);
+  if (group == nullptr) return 1;
+  put_property(ctx.pending(), property, group->id);
+  return 0;
+}
+
+/// "diskgroupid" = the id of the default disk group, for a container without DISK_GROUP. 0 or 1.
+int put_default_disk_group_id(CommandContext& ctx) {
+  // A list that could not be read says nothing about the default group: its own message stands alone.
+  if (list_objects_bridge(ctx, ObjectKind::Disk_Groups) != 0) return 1;
+  const CacheEntry* group = cache_find_family(ctx, ObjectKind::Disk_Groups, kDefaultDiskGroupName);
+  if (group == nullptr) {
+    std::fputs("\nError: Disk group not specified and the \"Default Disk Group\" does not exist.", ctx.out());
+    return 1;
+  }
+  put_property(ctx.pending(), "diskgroupid", group->id);
+  return 0;
+}
+
+/// The two ways the array copies a virtual disk: a snapshot, or a full copy (a clone).
+enum class CopyType { Snapshot, Clone };
+
+const char* copy_type_text(CopyType type) {
+  return type == CopyType::Snapshot ? "Snapshot" : "Clone";
+}
+
+/// ADD SNAPSHOT and ADD COPY: the object request "Copy" of the source virtual disk.
+int add_copy_of_vdisk(CommandContext& ctx, CopyType type) {
+  CommandArea& area = ctx.area();
+  if (!area.object_name || !area.source_vdisk) {
+    std::fputs("\nError: Incomplete command", ctx.out());
+    return 1;
+  }
+  if (require_system(ctx) != 0) return 1;
+  if (put_folder_id(ctx, "FolderID") != 0) return 1;
+  if (put_disk_group_id(ctx, "GroupID") != 0) return 1;
+  if (area.container_name) {
+    // Containers are listed with the virtual disks of the bridge interface.
+    const CacheEntry* container = lookup_object_bridge(ctx, ObjectKind::Vdisks, *area.container_name, false);
+    if (container == nullptr) return 1;
+    put_property(ctx.pending(), "attachcontainerid", container->id);
+  }
+  const CacheEntry* source = lookup_object(ctx, ObjectKind::Vdisks, *area.source_vdisk);
+  if (source == nullptr) return 1;
+  const std::string source_id = source->id;
+  RequestArea& request = area.request;
+  begin_object_request(request, ctx.state().request_target(), "Copy", copy_type_text(type));
+  put_property(request.pending_properties, "ElementID", *ctx.state().system_id);
+  put_property(request.pending_properties, "StorageID", source_id);
+  write_typed_properties(request);
+  end_object_request(request);
+  return send_change(ctx);
+}
+
+}  // namespace
+
+int record_vdisk_size(CommandContext& ctx) {
+  return record_size(ctx, "Size");
+}
+int record_container_capacity(CommandContext& ctx) {
+  return record_size(ctx, "containercapacity");
+}
+
+int put_preferred_path(CommandContext& ctx, PreferredPath path) {
+  put_property(ctx.pending(), "PrefPath", preferred_path_text(path));
+  return 0;
+}
+
+int add_vdisk(CommandContext& ctx) {
+  if (require_system(ctx) != 0) return 1;
+  if (ctx.area().size_value == 0) {
+    std::fputs("\nError: Object size not specified or invalid.", ctx.out());
+    return 1;
+  }
+  if (put_folder_id(ctx, "FolderID") != 0) return 1;
+  if (put_disk_group_id(ctx, "GroupID") != 0) return 1;
+  return create_in_system(ctx, kind_object_type(ObjectKind::Vdisks));
+}
+
+int set_vdisk(CommandContext& ctx) {
+  if (require_system(ctx) != 0) return 1;
+  return set_object(ctx, ObjectKind::Vdisks);
+}
+
+int delete_vdisk(CommandContext& ctx) {
+  return delete_object(ctx, ObjectKind::Vdisks);
+}
+
+int list_vdisks(CommandContext& ctx) {
+  return list_objects_display(ctx, ObjectKind::Vdisks);
+}
+
+int show_vdisks(CommandContext& ctx) {
+  return show_objects(ctx, ObjectKind::Vdisks);
+}
+
+int find_vdisk(CommandContext& ctx) {
+  return find_objects_display(ctx, ObjectKind::Vdisks);
+}
+
+int add_snapshot(CommandContext& ctx) {
+  return add_copy_of_vdisk(ctx, CopyType::Snapshot);
+}
+
+int add_copy(CommandContext& ctx) {
+  return add_copy_of_vdisk(ctx, CopyType::Clone);
+}
+
+int add_container(CommandContext& ctx) {
+  CommandArea& area = ctx.area();
+  if (area.size_value == 0) {
+    std::fputs("\nError: Object size not specified or invalid.", ctx.out());
+    return 1;
+  }
+  if (!area.object_name) {
+    std::fputs("\nError: Incomplete command", ctx.out());
+    return 1;
+  }
+  if (require_system(ctx) != 0) return 1;
+  if (area.folder_path) {
+    if (put_folder_id(ctx, "objectid") != 0) return 1;
+  } else {
+    put_property(ctx.pending(), "objectid", kRootContainerFolderId);
+  }
+  if (area.disk_group_name) {
+    if (put_disk_group_id(ctx, "diskgroupid") != 0) return 1;
+  } else if (put_default_disk_group_id(ctx) != 0) {
+    return 1;
+  }
+  put_property(ctx.pending(), "containermodelid", kNoModelVdiskId);
+  RequestArea& request = area.request;
+  begin_bridge_operation(request, ctx.state().request_target(), "createobject", BridgeVersion::V3_2);
+  put_property(request.pending_properties, "scellid", *ctx.state().system_id);
+  put_property(request.pending_properties, "objecttype", kind_bridge_type(ObjectKind::container));
+  write_plain_properties(request);
+  end_bridge_operation(request);
+  return send_change(ctx);
+}
+
+int list_containers(CommandContext& ctx) {
+  return list_objects_display(ctx, ObjectKind::container);
+}
+
+int list_snapshots(CommandContext& ctx) {
+  return list_objects_display(ctx, ObjectKind::snapshot);
+}
+
+}  // namespace tolvix

@@ -1,7 +1,0 @@
-#pragma once
-// The constant command grammar of Tolvix.
-
-#include "language/grammar_node.h"
-
-/// The root table: ADD, CAPTURE, DEBUG, DELETE, ... SHUTDOWN.
-const GrammarNode* command_grammar_root();

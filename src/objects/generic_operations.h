@@ -1,0 +1,24 @@
+#pragma once
+// The generic SET and DELETE of a named object, with the safe-delete rules that protect systems with
+// virtual disks and virtual disks presented as LUNs, and the SUCCESS / FAILURE verdict of change answers.
+
+#include <string>
+
+#include "requests/composer.h"
+
+namespace tolvix {
+
+struct CommandContext;
+
+/// DELETE of the object named by the command: looks it up, applies the safe-delete rules, sends the
+/// delete and evaluates the answer. 0 or 1.
+int delete_object(CommandContext& ctx, ObjectKind kind);
+/// delete_object for the object `id`, already looked up by the caller. 0 or 1.
+int delete_object_with_id(CommandContext& ctx, ObjectKind kind, const std::string& id);
+/// SET of the object named by the command with the properties its keywords collected. 0 or 1.
+int set_object(CommandContext& ctx, ObjectKind kind);
+/// The verdict of a change answer: "SuccessMsg" sets CMD_SUCCESS and gives 0; "NotSuccessMsg" prints its
+/// text, sets CMD_FAILURE and gives 0; both or neither print their message and give 1.
+int evaluate_success(CommandContext& ctx);
+
+}  // namespace tolvix

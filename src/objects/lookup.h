@@ -1,0 +1,46 @@
+#pragma once
+// Filling the session's object cache from the server's lists, and looking the names users type up in it.
+
+#include <string_view>
+
+#include "requests/composer.h"
+#include "session/object_cache.h"
+
+namespace tolvix {
+
+struct CommandContext;
+
+/// Removes the entries of the kind; All removes every entry; Vdisks, container, snapshot and snapclone
+/// are one family and go together.
+void cache_drop_kind(CommandContext& ctx, ObjectKind kind);
+/// Appends an entry; a name the kind already holds becomes "name{n}", counted per command. An empty name
+/// is an inconsistent server answer and ends the run.
+void cache_add(CommandContext& ctx, ObjectKind kind, std::string_view name, std::string_view id);
+/// True when an entry of exactly this kind exists.
+bool cache_has_kind(const CommandContext& ctx, ObjectKind kind);
+/// Rebuilds the kind's entries from the answer tokens' list of elements. 0, or 1 after the
+/// missing-name-or-id message and the token list.
+int cache_refresh(CommandContext& ctx, ObjectKind kind);
+
+/// The first entry of the kind whose name is `name`, or ends in it at backslash boundaries (not for LUNs,
+/// which are found by their full path only). Null when none matches; prints nothing.
+const CacheEntry* cache_find(const CommandContext& ctx, ObjectKind kind, std::string_view name);
+/// cache_find where Vdisks also finds containers, snapshots and snapclones.
+const CacheEntry* cache_find_family(const CommandContext& ctx, ObjectKind kind, std::string_view name);
+/// cache_find, printing the not-found message when none matches.
+const CacheEntry* find_or_report(CommandContext& ctx, ObjectKind kind, std::string_view name);
+/// cache_find_family, printing the not-found message unless `quiet`.
+const CacheEntry* find_family_or_report(CommandContext& ctx, ObjectKind kind, std::string_view name,
+                                        bool quiet);
+
+/// Lists the kind through the object interface into the cache; the answer tokens are released. 0 or 1.
+int list_objects(CommandContext& ctx, ObjectKind kind);
+/// Lists the kind through the bridge interface into the cache; the answer tokens are released. 0 or 1.
+int list_objects_bridge(CommandContext& ctx, ObjectKind kind);
+/// list_objects, then find_or_report: the entry, or null after a message.
+const CacheEntry* lookup_object(CommandContext& ctx, ObjectKind kind, std::string_view name);
+/// list_objects_bridge, then find_family_or_report: the entry, or null (after a message unless `quiet`).
+const CacheEntry* lookup_object_bridge(CommandContext& ctx, ObjectKind kind, std::string_view name,
+                                       bool quiet);
+
+}  // namespace tolvix

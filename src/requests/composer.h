@@ -1,0 +1,128 @@
+#pragma once
+// The request composer: the pending property list, both request envelopes and the object kind table.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvix {
+
+/// The program's object kinds; the numbers are used by every command that names a kind.
+enum class ObjectKind : uint32_t {
+  All = 0,
+  Systems = 1,
+  Disks = 2,
+  Folders = 3,
+  Hosts = 4,
+  Monitors = 5,
+  Vdisks = 6,
+  LUNs = 7,
+  Disk_Groups = 8,
+  Disk_Events = 9,
+  Monitor_Events = 10,
+  Management_Events = 11,
+  System_Events = 12,
+  Termination_Events = 13,
+  World_Wide_Names = 14,
+  Power = 15,
+  DR_Groups = 16,
+  controller = 17,
+  diskshelf = 18,
+  container = 19,
+  snapshot = 20,
+  snapclone = 21,
+  cabinet = 22,
+};
+constexpr size_t kObjectKindCount = 23;
+
+/// The kind's name in listings and messages, e.g. "Vdisks".
+const char* kind_display_name(ObjectKind kind);
+/// The type text of an object request for the kind, e.g. "Storage".
+const char* kind_object_type(ObjectKind kind);
+/// The "objecttype" of a bridge operation for the kind, e.g. "virtualdisk".
+const char* kind_bridge_type(ObjectKind kind);
+
+/// One parameter of the request being built.
+struct PendingProperty {
+  std::string name;
+  std::string value;
+};
+/// Parameters of the request being built, written front to back.
+using PendingPropertyList = std::deque<PendingProperty>;
+
+/// Front, replacing the value of an entry of the same name.
+void put_property(PendingPropertyList& list, std::string_view name, std::string_view value);
+/// Counted form of put_property (the token just matched).
+void put_property_n(PendingPropertyList& list, std::string_view name, const char* chars, size_t length);
+/// Front, always a new entry: for properties that may repeat.
+void push_property_n(PendingPropertyList& list, std::string_view name, const char* chars, size_t length);
+/// Back, replacing the value of an entry of the same name.
+void append_property(PendingPropertyList& list, std::string_view name, std::string_view value);
+/// Counted form of append_property.
+void append_property_n(PendingPropertyList& list, std::string_view name, const char* chars, size_t length);
+
+/// The manager and credentials every request carries.
+struct RequestTarget {
+  std::string_view manager_address;
+  std::string_view user_name;
+  std::string_view password;
+};
+
+/// The bridge interface version a bridge operation is sent with.
+enum class BridgeVersion { V3_2, V4_00 };
+
+/// Namespace texts of the server's interfaces. They are settings of the program: the server does not check
+/// them, but the answer reader must know the ones it recognises.
+constexpr std::string_view kSoapEnvelopeNamespace = "urn:schemas-xmlsoap-org:soap.v1";
+constexpr std::string_view kBridgeNamespaceV3 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3";
+constexpr std::string_view kBridgeNamespaceV3_2 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3.2";
+constexpr std::string_view kBridgeNamespaceV4 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v4";
+
+/// What on_overflow is given when a request no longer fits the request area.
+constexpr std::string_view kRequestOverflowMessage =
+    "\nError: SOAP buffer exceeded when building SOAP command";
+
+/// Ends the program after the request area overflowed; it prints the message it is given.
+using FatalExit = std::function<void(std::string_view message)>;
+
+/// The fixed request area and the pending properties of the request being built.
+struct RequestArea {
+  static constexpr size_t kCapacity = 29999;
+  std::string text;
+  /// Offset of the four characters after "Content-Length: ".
+  size_t content_length_slot = 0;
+  std::optional<std::string> operation_name;
+  PendingPropertyList pending_properties;
+  /// Called with kRequestOverflowMessage when an append would pass kCapacity; it must not return. Unset: the
+  /// message and "Press return to exit" go to standard output and the process exits with 1. Should a handler
+  /// return, the text stays as it was before the refused append.
+  FatalExit on_overflow;
+
+  size_t request_length() const { return text.size(); }
+};
+
+/// Appends the text whole, or nothing and on_overflow when it would pass kCapacity.
+void append_request_text(RequestArea& area, std::string_view text);
+/// Appends the text and a line feed, whole or not at all.
+void append_request_line(RequestArea& area, std::string_view text);
+
+/// Starts an object request and puts "Type", "UserName" and "UserPassword" at the front of the list.
+void begin_object_request(RequestArea& area, const RequestTarget& target, std::string_view operation,
+                          std::string_view type);
+/// Closes the object request and fills in its length.
+void end_object_request(RequestArea& area);
+/// Starts a bridge operation; the credentials are written into its body directly.
+void begin_bridge_operation(RequestArea& area, const RequestTarget& target, std::string_view operation,
+                            BridgeVersion version);
+/// Closes the bridge operation and fills in its length.
+void end_bridge_operation(RequestArea& area);
+/// Object requests: "<name xsd:type=\"string\">value</name>" per property; empties the list.
+void write_typed_properties(RequestArea& area);
+/// Bridge operations: "<name>value</name>" per property; empties the list.
+void write_plain_properties(RequestArea& area);
+
+}  // namespace tolvix

@@ -1,0 +1,48 @@
+#pragma once
+// The exchange of one finished request with the management server: the minute-based retry loop over
+// the client library, its progress messages, the server-down verdict and the traffic dump.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvix {
+
+/// A blocking wait of so many milliseconds.
+using SleepFunction = std::function<void(uint32_t milliseconds)>;
+/// Hands one request text to the management server and fills in the answer payload; returns the client
+/// library's code, 0 for success.
+using CommandSender = std::function<int(const char* request, std::string& answer)>;
+
+/// What rules one exchange: the retry and dump options, where messages and progress go, and how to send
+/// and to wait. The caller gives every value; none is read from anywhere else.
+struct ExchangeSettings {
+  uint32_t retries_minutes = 0;
+  /// The request and the answer are printed on `out` around the exchange.
+  bool dump_traffic = false;
+  /// Each retry names the server's status instead of printing a progress dot.
+  bool retry_info = false;
+  /// The DEBUG flags that switch the client library's trace on ("111" for the full trace).
+  std::string_view client_trace_flags;
+  /// Messages and the traffic dump.
+  std::FILE* out = stdout;
+  /// Retry progress, whatever `out` is.
+  std::FILE* progress = stdout;
+  /// Unset: no wait between tries.
+  const SleepFunction* sleep = nullptr;
+  /// Unset or empty: the client library's EMClientAPITNGSendCommand (its own retries 0).
+  const CommandSender* send = nullptr;
+};
+
+/// Sends the finished request text and leaves the answer in `answer`, retrying as the settings say. A
+/// failed exchange's client code goes to `last_exchange_error`. 0, or 1 after the message has been printed.
+int send_request(const ExchangeSettings& settings, const std::string& request,
+                 std::optional<std::string>& answer, int& last_exchange_error);
+
+/// The request or answer text with the text of every password element shown as the log's mask.
+std::string mask_request_passwords(std::string_view text);
+
+}  // namespace tolvix

@@ -1,0 +1,81 @@
+#pragma once
+// The object cache: the names users type mapped to the ids the management server addresses objects by,
+// per object kind. The session keeps it from command to command; objects/lookup fills and reads it.
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "requests/composer.h"
+
+namespace tolvix {
+
+/// One object read from a server list.
+struct CacheEntry {
+  ObjectKind kind = ObjectKind::All;
+  /// The name or full path as the server gave it; a duplicate within one list carries "{n}".
+  std::string name;
+  std::string id;
+};
+
+/// The session's cache, oldest entry first. Entries do not move, so a found entry stays valid until its
+/// kind is dropped (a later list of the same kind, or of the virtual disk family). Every kind's names are
+/// indexed, so numbering a duplicate looks its name up instead of walking the kind: a list of n objects
+/// is cached in about n steps.
+class ObjectCache {
+ public:
+  using const_iterator = std::list<CacheEntry>::const_iterator;
+  /// Where an entry stands in the order of adding; 0 stands before every entry.
+  using Position = uint64_t;
+
+  ObjectCache() = default;
+  // The index's names point into the entries: a copy would point into the original. Moving keeps the
+  // list's nodes, so they stay valid.
+  ObjectCache(const ObjectCache&) = delete;
+  ObjectCache& operator=(const ObjectCache&) = delete;
+  ObjectCache(ObjectCache&&) = default;
+  ObjectCache& operator=(ObjectCache&&) = default;
+
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  bool empty() const { return entries_.empty(); }
+
+  /// Appends the entry with its name as it stands.
+  void push_back(CacheEntry entry);
+  void clear();
+  /// Removes every entry whose kind `dropped` selects.
+  template <typename KindFilter>
+  void remove_kinds(KindFilter dropped);
+  /// The position of the oldest entry of the kind named exactly `name` that stands after `after`, or 0.
+  Position next_named(ObjectKind kind, std::string_view name, Position after) const;
+
+ private:
+  /// The ascending positions of the entries that carry one name. Most names are carried once, so the first
+  /// position stands on its own and only later ones need a block of their own.
+  struct NamePositions {
+    Position first = 0;
+    std::vector<Position> later;
+  };
+  /// Per name, where the kind's entries that carry it stand; the names are the entries' own.
+  using NameIndex = std::unordered_map<std::string_view, NamePositions>;
+
+  void index_newest();
+
+  std::list<CacheEntry> entries_;
+  std::array<NameIndex, kObjectKindCount> names_;
+  Position newest_ = 0;
+};
+
+template <typename KindFilter>
+void ObjectCache::remove_kinds(KindFilter dropped) {
+  for (size_t kind = 0; kind < kObjectKindCount; ++kind) {
+    if (dropped(static_cast<ObjectKind>(kind))) names_[kind].clear();
+  }
+  entries_.remove_if([&dropped](const CacheEntry& entry) { return dropped(entry.kind); });
+}
+
+}  // namespace tolvix

@@ -1,0 +1,192 @@
+#pragma once
+// The one per-run context and the one session record that every grammar callback and action shares.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/debug_log.h"
+#include "requests/answer_reader.h"
+#include "requests/composer.h"
+#include "requests/exchange.h"
+#include "session/object_cache.h"
+
+namespace tolvix {
+
+struct SessionState;
+struct CommandContext;
+struct GrammarNode;
+
+/// An action or a grammar callback: 0 for success, 1 after it has printed its own message.
+using CommandOperation = int (*)(CommandContext&);
+
+/// A session text: absent (the value was not given) differs from empty.
+using Text = std::optional<std::string>;
+
+/// SessionFlags, kept from command to command.
+enum SessionFlag : uint32_t {
+  EXIT_REQUESTED = 0x01,
+  DUMP_TRAFFIC = 0x02,
+  HALT_ON_ERROR = 0x04,
+  EXIT_ON_ERROR = 0x08,
+  STOPPED_BY_ERROR = 0x10,
+  REGRESSION_CAPTURE = 0x20,
+  REGRESSION_TEST = 0x40,
+  RETRY_INFO = 0x80,
+};
+
+/// CommandFlags, zeroed before every command.
+enum CommandFlag : uint32_t {
+  CMD_FULL = 0x01,
+  CMD_SUCCESS = 0x02,
+  CMD_FAILURE = 0x04,
+  CMD_XML = 0x08,
+  CMD_ON = 0x10,
+};
+
+/// Where commands come from.
+enum InputMode : uint32_t {
+  INPUT_NONE = 0,
+  INPUT_INTERACTIVE = 1,
+  INPUT_SCRIPT = 2,
+  INPUT_ARGUMENTS = 3,
+};
+
+constexpr uint32_t kMaxListValues = 20;
+constexpr size_t kMaxLineLength = 2048;
+constexpr size_t kMaxFileNameLength = 2048;
+
+/// The mask that stands for a password wherever a command line is shown or stored: the one the client's
+/// debug log and the traffic dump show for passwords in requests.
+inline constexpr std::string_view kPasswordMask = kSecretMask;
+
+/// Program-wide options and the streams every message goes to.
+struct ProgramValues {
+  uint32_t display_width = 80;
+  uint32_t retries_minutes = 4;
+  uint32_t command_delay_seconds = 10;
+  bool safe_delete = true;
+  InputMode input_mode = INPUT_NONE;
+  /// Every message goes here: standard output, or a regression capture file while one is open.
+  std::FILE* output_stream = stdout;
+  /// The prompt, retry dots, TIME output and regression reports always go here.
+  std::FILE* standard_output = stdout;
+  /// Confirmations and "Press return to exit" read from here, whatever the input mode.
+  std::FILE* standard_input = stdin;
+  /// Total differences of all regression tests; -1 while none has run.
+  int64_t regression_differences = -1;
+  /// Error code of the last exchange with the management server.
+  int last_exchange_error = 0;
+  /// Every blocking wait goes through here, so tests need not wait.
+  SleepFunction sleep_milliseconds;
+  /// Hands one request text to the management server and fills in the answer payload; returns the client
+  /// library's code, 0 for success. Unset: the client library's EMClientAPITNGSendCommand (retries 0).
+  CommandSender send_command;
+  /// The root table the driver matches every line against; none means the command grammar.
+  const GrammarNode* grammar_root = nullptr;
+};
+
+/// The part of the session that is cleared before every command.
+struct CommandArea {
+  std::array<uint32_t, kObjectKindCount> duplicate_counters{};
+  uint32_t command_flags = 0;
+  uint32_t staged_flags = 0;
+  CommandOperation action = nullptr;
+  uint32_t staged_retries = 0;
+  uint32_t staged_command_delay = 0;
+  uint32_t size_value = 0;
+  bool staged_safe_delete = false;
+  uint32_t staged_display_width = 0;
+  /// The token list of the last answer from the server.
+  std::unique_ptr<AnswerToken> answer_tokens;
+  /// The request being built: its text and its pending properties.
+  RequestArea request;
+  Text list_label;
+  Text object_name;
+  Text new_name;
+  Text host_name;
+  Text vdisk_name;
+  Text destination_disk_group;
+  bool add_vdisk = false;
+  Text folder_path;
+  Text destination_system;
+  Text disk_name;
+  Text source_vdisk;
+  Text disk_group_name;
+  Text capture_file_name;
+  /// Where the capture file name's extension (its first '.') begins, or its length without one.
+  size_t capture_extension = 0;
+  Text answer_text;
+  Text container_name;
+  Text log_source_disk_group;
+  Text log_destination_disk_group;
+  uint32_t capture_start_step = 0;
+  uint32_t capture_wwn_mode = 0;
+  /// What a fatal stop during the command prints before "Press return to exit": what the command leaves
+  /// unfinished. Composed beforehand, since a stop for want of memory can compose nothing.
+  std::string fatal_stop_note;
+};
+
+/// The one session record of the run.
+struct SessionState {
+  uint32_t flags = 0;
+  /// Objects read from the server's lists; kept from command to command.
+  ObjectCache object_cache;
+  Text manager_address;
+  Text system_name;
+  Text system_id;
+  Text user_name;
+  Text password;
+  std::string vexa_flags;
+  CommandArea command_area;
+  ProgramValues program;
+
+  /// The credentials and target that every request carries.
+  RequestTarget request_target() const;
+};
+
+/// The one context handed to the matcher, every grammar callback and every action.
+struct CommandContext {
+  const char* line_start = nullptr;
+  const char* cursor = nullptr;
+  uint32_t remaining = 0;
+  uint32_t number = 0;
+  uint32_t list_count = 0;
+  std::array<uint32_t, kMaxListValues> list_values{};
+  uint32_t value_length = 0;
+  const char* value_text = nullptr;
+  SessionState* session = nullptr;
+  /// Where the echo of the line being run shows kPasswordMask instead of what was typed: (offset, length)
+  /// in the line, in line order. Empty when the line stands above its carets as it was typed.
+  std::vector<std::pair<size_t, size_t>> masked_spans;
+
+  /// The last value token, not copied.
+  std::string_view value() const { return {value_text, value_length}; }
+  SessionState& state() const { return *session; }
+  CommandArea& area() const { return session->command_area; }
+  PendingPropertyList& pending() const { return session->command_area.request.pending_properties; }
+  std::FILE* out() const { return session->program.output_stream; }
+};
+
+/// "RegressionTest" during a regression run, else the selected system's name, else "NoSystemSelected".
+std::string prompt_name(const SessionState& session);
+
+/// Prints "%*s^": the caret under a column of the echoed command line.
+void print_caret_line(std::FILE* out, int width);
+
+/// Where the character at `offset` of the line being run stands in its echo: behind a masked password moved
+/// by the difference between the mask and the password, inside one at the mask's first character.
+size_t shown_offset(const CommandContext& ctx, size_t offset);
+
+/// Prints the caret line under the character at `offset` of the line being run, as its echo behind the
+/// prompt ("name> ") shows it; an offset before the line's start stands that far left of it.
+void print_caret_under(const CommandContext& ctx, long long offset);
+
+}  // namespace tolvix

@@ -1,0 +1,9 @@
+#pragma once
+// The program's version and build, as the banner, DEBUG INFORMATION and capture headers print them.
+
+namespace tolvix {
+
+inline constexpr const char* kTolvixVersion = "4.1";
+inline constexpr const char* kTolvixBuild = "12";
+
+}  // namespace tolvix

@@ -1,0 +1,1075 @@
+#include "shell/command_grammar.h"
+
+#include "capture/configuration.h"
+#include "commands/disk_groups.h"
+#include "commands/dr_groups.h"
+#include "commands/folders.h"
+#include "commands/hardware.h"
+#include "commands/hosts_and_luns.h"
+#include "commands/maintenance.h"
+#include "commands/storage_systems.h"
+#include "commands/virtual_disks.h"
+#include "language/recorders.h"
+#include "language/syntax_help.h"
+#include "session/checks.h"
+#include "shell/regression.h"
+#include "shell/session_commands.h"
+#include "shell/session_recorders.h"
+
+namespace tolvix {
+
+// The command language as data. Each table is one array, read top to bottom in the order the syntax
+// help lists it and abbreviations are resolved; the last node of a table carries NODE_LAST. A node names
+// its child table (what may follow) or none (the command ends there); option tables name themselves so
+// that their options repeat in any order. Tables come before the tables that lead to them, so a command
+// reads from its last keywords up to its command word; option tables are declared ahead because their
+// choices lead back to them.
+
+namespace {
+
+using namespace recorders;
+
+using A = CommandArea;
+
+constexpr uint16_t kEquals = NODE_EQUALS;
+constexpr uint16_t kEqualsDecimal = NODE_EQUALS | NODE_DECIMAL;
+constexpr uint16_t kEqualsQuoted = NODE_EQUALS | NODE_QUOTED;
+constexpr uint16_t kValue = NODE_VALUE;
+constexpr uint16_t kFileName = NODE_VALUE | NODE_FILE_NAME;
+constexpr uint16_t kPassword = NODE_VALUE | NODE_PASSWORD;
+constexpr uint16_t kHidden = NODE_HIDDEN;
+constexpr uint16_t kDebugOnly = NODE_HIDDEN | NODE_EXACT;
+constexpr uint16_t kLast = NODE_LAST;
+
+constexpr const char* kGroupNameHelp = "Name of group";
+constexpr const char* kVdiskNameHelp = "Name of Vdisk";
+constexpr const char* kHostNameHelp = "Name of host";
+constexpr const char* kSystemNameHelp = "Name of storage system";
+constexpr const char* kDrGroupNameHelp = "Name of DR_GROUP set";
+constexpr const char* kSetObjectHelp = "Name of object to set";
+constexpr const char* kShowObjectHelp = "Name of object to show";
+constexpr const char* kNewNameHelp = "New name of object";
+constexpr const char* kContainerNameHelp = "Name of empty container";
+constexpr const char* kLunWwnHelp = "World Wide Name in the form 6nnn-nnnn-nnnn-nnnn-nnnn-nnnn-nnnn-nnnn";
+constexpr const char* kNodeWwnHelp = "Node world wide name in the form nnnn-nnnn-nnnn-nnnn";
+constexpr const char* kIpHelp = "IP address in the form of nnn.nnn.nnn.nnn";
+constexpr const char* kHostMaskHelp = "Host funtionality mask";
+constexpr const char* kMaxLogSizeHelp = "Maximum DR log size in number of blocks of 512 bytes";
+constexpr const char* kCaptureFileHelp = "Filename of capture output";
+
+// ---- Shared tables ------------------------------------------------------------------------------------
+
+/// After a list selector, and after a FIND value: the answer as indented XML.
+constexpr GrammarNode kXmlChoice[] = {
+    {kLast, set_flag<CMD_XML>, nullptr, "XML"},
+};
+
+/// SHOW <kind> and LS MANAGER / MONITOR / POWER: everything, names only, or one object.
+constexpr GrammarNode kShowSelector[] = {
+    {0, set_flag<CMD_FULL>, nullptr, "FULL"},
+    {0, clear_flag<CMD_FULL>, nullptr, "NOFULL"},
+    {kValue | kLast, store<&A::object_name>, nullptr, kShowObjectHelp},
+};
+
+/// LS <kind>: as the show selector, each optionally followed by XML.
+constexpr GrammarNode kListSelector[] = {
+    {0, set_flag<CMD_FULL>, kXmlChoice, "FULL"},
+    {0, clear_flag<CMD_FULL>, kXmlChoice, "NOFULL"},
+    {kValue | kLast, store<&A::object_name>, kXmlChoice, kShowObjectHelp},
+};
+
+constexpr GrammarNode kDrGroupShowSelector[] = {
+    {0, set_flag<CMD_FULL>, nullptr, "FULL"},
+    {0, clear_flag<CMD_FULL>, nullptr, "NOFULL"},
+    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp},
+};
+
+constexpr GrammarNode kDrGroupListSelector[] = {
+    {0, set_flag<CMD_FULL>, kXmlChoice, "FULL"},
+    {0, clear_flag<CMD_FULL>, kXmlChoice, "NOFULL"},
+    {kValue | kLast, store<&A::object_name>, kXmlChoice, kDrGroupNameHelp},
+};
+
+/// A COMMENT that ends the command.
+constexpr GrammarNode kCommentOnly[] = {
+    {kEqualsQuoted | kLast, check_comment, nullptr, "COMMENT"},
+};
+
+/// The new name after NAME= of the SET commands other than SET DR_GROUP.
+constexpr GrammarNode kNewName[] = {
+    {kValue | kLast, new_name<"Name">, nullptr, kNewNameHelp},
+};
+
+/// SET CABINET, CONTROLLER, DISK and FOLDER: a comment or a new name.
+constexpr GrammarNode kCommentOrName[] = {
+    {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
+    {kEquals | kLast, nullptr, kNewName, "NAME"},
+};
+
+constexpr GrammarNode kSetObjectCommentOrName[] = {
+    {kValue | kLast, store<&A::object_name>, kCommentOrName, kSetObjectHelp},
+};
+
+// ---- ADD ----------------------------------------------------------------------------------------------
+
+// ADD CONTAINER name { DISK_GROUP= | REDUNDANCY= | SIZE= }*
+extern const GrammarNode kAddContainerOptions[];
+
+constexpr GrammarNode kAddContainerDiskGroup[] = {
+    {kValue | kLast, store<&A::disk_group_name>, kAddContainerOptions,
+     "Name of disk group where to create the container"},
+};
+
+constexpr GrammarNode kAddContainerRedundancy[] = {
+    {0, put<"targetredundancy", "vraid0">, kAddContainerOptions, "VRAID0"},
+    {0, put<"targetredundancy", "vraid1">, kAddContainerOptions, "VRAID1"},
+    {kLast, put<"targetredundancy", "vraid5">, kAddContainerOptions, "VRAID5"},
+};
+
+constexpr GrammarNode kAddContainerOptions[] = {
+    {kEquals, nullptr, kAddContainerDiskGroup, "DISK_GROUP"},
+    {kEquals | kHidden, nullptr, kAddContainerDiskGroup, "GROUP"},
+    {kEquals, nullptr, kAddContainerRedundancy, "REDUNDANCY"},
+    {kEqualsDecimal | kLast, record_container_capacity, kAddContainerOptions, "SIZE"},
+};
+
+constexpr GrammarNode kAddContainerName[] = {
+    {kValue | kLast, object_path<"objectname", append_property>, kAddContainerOptions, kContainerNameHelp},
+};
+
+// ADD COPY name { CONTAINER= | DISK_GROUP= | OS_UNIT_ID= | REDUNDANCY= | VDISK= | [NO]WAIT_FOR_COMPLETION
+//                 | WORLD_WIDE_LUN_NAME= }*
+extern const GrammarNode kAddCopyOptions[];
+
+constexpr GrammarNode kAddCopyContainer[] = {
+    {kValue | kLast, store<&A::container_name>, kAddCopyOptions, kContainerNameHelp},
+};
+
+constexpr GrammarNode kAddCopyDiskGroup[] = {
+    {kValue | kLast, store<&A::disk_group_name>, kAddCopyOptions, kGroupNameHelp},
+};
+
+constexpr GrammarNode kAddCopyRedundancy[] = {
+    {0, put<"RedundType", "NONE">, kAddCopyOptions, "VRAID0"},
+    {0, put<"RedundType", "MIRROR">, kAddCopyOptions, "VRAID1"},
+    {kLast, put<"RedundType", "PARITY">, kAddCopyOptions, "VRAID5"},
+};
+
+constexpr GrammarNode kAddCopySource[] = {
+    {kValue | kLast, store<&A::source_vdisk>, kAddCopyOptions, kVdiskNameHelp},
+};
+
+constexpr GrammarNode kAddCopyLunWwn[] = {
+    {kValue | kLast, checked<push_value<"lunwwn">>, kAddCopyOptions, kLunWwnHelp},
+};
+
+constexpr GrammarNode kAddCopyOptions[] = {
+    {kEquals, nullptr, kAddCopyContainer, "CONTAINER"},
+    {kEquals, nullptr, kAddCopyDiskGroup, "DISK_GROUP"},
+    {kEquals | kHidden, nullptr, kAddCopyDiskGroup, "GROUP"},
+    {kEqualsDecimal, check_os_unit_id, kAddCopyOptions, "OS_UNIT_ID"},
+    {kEquals, nullptr, kAddCopyRedundancy, "REDUNDANCY"},
+    {kEquals | kHidden, nullptr, kAddCopySource, "STORAGE"},
+    {kEquals, nullptr, kAddCopySource, "VDISK"},
+    {0, put<"creationmode", "synchronous">, kAddCopyOptions, "WAIT_FOR_COMPLETION"},
+    {0, put<"creationmode", "asynchronous">, kAddCopyOptions, "NOWAIT_FOR_COMPLETION"},
+    {kEquals | kLast, nullptr, kAddCopyLunWwn, "WORLD_WIDE_LUN_NAME"},
+};
+
+constexpr GrammarNode kAddCopyName[] = {
+    {kValue | kLast, object_path<"Name">, kAddCopyOptions, "Name of copy"},
+};
+
+// ADD DISK_GROUP name { COMMENT= | DEVICE_COUNT= | OCCUPANCY_ALARM= | DISKGROUP_DISKTYPE= | SPARE_POLICY= }*
+extern const GrammarNode kAddDiskGroupOptions[];
+
+constexpr GrammarNode kAddDiskGroupDiskType[] = {
+    {0, put<"diskgrpdisktype", "Near-Online">, kAddDiskGroupOptions, "NEARONLINE"},
+    {kLast, put<"diskgrpdisktype", "Online">, kAddDiskGroupOptions, "ONLINE"},
+};
+
+constexpr GrammarNode kAddDiskGroupSparePolicy[] = {
+    {0, put<"SparePolicy", "Double">, kAddDiskGroupOptions, "DOUBLE"},
+    {0, put<"SparePolicy", "None">, kAddDiskGroupOptions, "NONE"},
+    {kLast, put<"SparePolicy", "Single">, kAddDiskGroupOptions, "SINGLE"},
+};
+
+constexpr GrammarNode kAddDiskGroupOptions[] = {
+    {kEqualsQuoted, check_comment, kAddDiskGroupOptions, "COMMENT"},
+    {kEqualsDecimal, put_number<"DeviceCount">, kAddDiskGroupOptions, "DEVICE_COUNT"},
+    {kEqualsDecimal, record_occupancy_alarm, kAddDiskGroupOptions, "OCCUPANCY_ALARM"},
+    {kEquals, nullptr, kAddDiskGroupDiskType, "DISKGROUP_DISKTYPE"},
+    {kEquals | kLast, nullptr, kAddDiskGroupSparePolicy, "SPARE_POLICY"},
+};
+
+constexpr GrammarNode kAddDiskGroupName[] = {
+    {kValue | kLast, object_path<"Name">, kAddDiskGroupOptions, kGroupNameHelp},
+};
+
+// ADD DR_GROUP name { ACCESSMODE= | COMMENT= | DESTINATION_DISK_GROUP= | DESTINATION_SYSTEM=
+//                     | DESTINATION_VDISK_NAME= | LINK_DOWN_AUTOSUSPEND= | LOG_DESTINATION_DISK_GROUP=
+//                     | LOG_SOURCE_DISK_GROUP= | MAX_LOG_SIZE= | TARGETREDUNDANCY= | VDISK= | WRITEMODE= }*
+extern const GrammarNode kAddDrGroupOptions[];
+
+constexpr GrammarNode kAddDrGroupAccessMode[] = {
+    {0, append<"accessmode", "presentonly">, kAddDrGroupOptions, "PRESENTONLY"},
+    {0, append<"accessmode", "readonly">, kAddDrGroupOptions, "READONLY"},
+    {kLast, append<"accessmode", "disable">, kAddDrGroupOptions, "DISABLE"},
+};
+
+constexpr GrammarNode kAddDrGroupDestinationDiskGroup[] = {
+    {kValue | kLast, store<&A::destination_disk_group>, kAddDrGroupOptions,
+     "Name of destination disk group for remote VDisk member"},
+};
+
+constexpr GrammarNode kAddDrGroupDestinationSystem[] = {
+    {kValue | kLast, store<&A::destination_system>, kAddDrGroupOptions, "Name of destination system"},
+};
+
+constexpr GrammarNode kAddDrGroupDestinationVdisk[] = {
+    {kValue | kLast, checked<append_value<"remotevirtualdiskname">>, kAddDrGroupOptions, kVdiskNameHelp},
+};
+
+constexpr GrammarNode kAddDrGroupLinkDown[] = {
+    {0, append<"linkdownautosuspend", "enable">, kAddDrGroupOptions, "ENABLE"},
+    {kLast, append<"linkdownautosuspend", "disable">, kAddDrGroupOptions, "DISABLE"},
+};
+
+constexpr GrammarNode kAddDrGroupLogDestination[] = {
+    {kValue | kLast, store<&A::log_destination_disk_group>, kAddDrGroupOptions,
+     "Name of disk group for destination DR log"},
+};
+
+constexpr GrammarNode kAddDrGroupLogSource[] = {
+    {kValue | kLast, store<&A::log_source_disk_group>, kAddDrGroupOptions,
+     "Name of disk group for source DR log"},
+};
+
+constexpr GrammarNode kAddDrGroupMaxLogSize[] = {
+    {kValue | kLast, record_max_log_size, kAddDrGroupOptions, kMaxLogSizeHelp},
+};
+
+constexpr GrammarNode kAddDrGroupTargetRedundancy[] = {
+    {0, put<"targetredundancy", "vraid0">, kAddDrGroupOptions, "VRAID0"},
+    {0, put<"targetredundancy", "vraid1">, kAddDrGroupOptions, "VRAID1"},
+    {kLast, put<"targetredundancy", "vraid5">, kAddDrGroupOptions, "VRAID5"},
+};
+
+constexpr GrammarNode kAddDrGroupSource[] = {
+    {kValue | kLast, store<&A::vdisk_name>, kAddDrGroupOptions, kVdiskNameHelp},
+};
+
+constexpr GrammarNode kAddDrGroupWriteMode[] = {
+    {0, append<"writemode", "asynchronous">, kAddDrGroupOptions, "ASYNCHRONOUS"},
+    {kLast, append<"writemode", "synchronous">, kAddDrGroupOptions, "SYNCHRONOUS"},
+};
+
+constexpr GrammarNode kAddDrGroupOptions[] = {
+    {kEquals, nullptr, kAddDrGroupAccessMode, "ACCESSMODE"},
+    {kEqualsQuoted, record_dr_comment, kAddDrGroupOptions, "COMMENT"},
+    {kEquals, nullptr, kAddDrGroupDestinationDiskGroup, "DESTINATION_DISK_GROUP"},
+    {kEquals, nullptr, kAddDrGroupDestinationSystem, "DESTINATION_SYSTEM"},
+    {kEquals, nullptr, kAddDrGroupDestinationVdisk, "DESTINATION_VDISK_NAME"},
+    {kEquals, nullptr, kAddDrGroupLinkDown, "LINK_DOWN_AUTOSUSPEND"},
+    {kEquals, nullptr, kAddDrGroupLogDestination, "LOG_DESTINATION_DISK_GROUP"},
+    {kEquals, nullptr, kAddDrGroupLogSource, "LOG_SOURCE_DISK_GROUP"},
+    {kEquals, nullptr, kAddDrGroupMaxLogSize, "MAX_LOG_SIZE"},
+    {kEquals, nullptr, kAddDrGroupTargetRedundancy, "TARGETREDUNDANCY"},
+    {kEquals, nullptr, kAddDrGroupSource, "VDISK"},
+    {kEquals | kLast, nullptr, kAddDrGroupWriteMode, "WRITEMODE"},
+};
+
+constexpr GrammarNode kAddDrGroupName[] = {
+    {kValue | kLast, object_path<"objectname">, kAddDrGroupOptions, kDrGroupNameHelp},
+};
+
+// ADD FOLDER path [COMMENT=]
+constexpr GrammarNode kAddFolderName[] = {
+    {kValue | kLast, object_path<"Name">, kCommentOnly, "Name of folder"},
+};
+
+// ADD HOST name { COMMENT= | IP= | OPERATING_SYSTEM= | WORLD_WIDE_NAME= }*
+extern const GrammarNode kAddHostOptions[];
+
+constexpr GrammarNode kAddHostIp[] = {
+    {kValue | kLast, checked<put_value<"StorageClientIP">>, kAddHostOptions, kIpHelp},
+};
+
+constexpr GrammarNode kAddHostMask[] = {
+    {kValue | kLast, record_custom_host_mode, kAddHostOptions, kHostMaskHelp},
+};
+
+constexpr GrammarNode kAddHostOperatingSystem[] = {
+    {kEquals, nullptr, kAddHostMask, "CUSTOM"},
+    {0, record_host_mode<HostMode::VELTOS>, kAddHostOptions, "VELTOS"},
+    {0, record_host_mode<HostMode::IBMAIX>, kAddHostOptions, "IBMAIX"},
+    {0, record_host_mode<HostMode::LINUX>, kAddHostOptions, "LINUX"},
+    {0, record_host_mode<HostMode::MIRADOR>, kAddHostOptions, "MIRADOR"},
+    {0, record_host_mode<HostMode::SOLARIS>, kAddHostOptions, "SOLARIS"},
+    {0, record_host_mode<HostMode::KASTRA>, kAddHostOptions, "KASTRA"},
+    {0, record_host_mode<HostMode::UNKNOWN>, kAddHostOptions, "UNKNOWN"},
+    {0, record_host_mode<HostMode::VMWARE>, kAddHostOptions, "VMWARE"},
+    {kLast, record_host_mode<HostMode::WINDOWS>, kAddHostOptions, "WINDOWS"},
+};
+
+constexpr GrammarNode kAddHostAdapter[] = {
+    {kValue | kLast, checked<push_value<"StorageClientAdapterID">>, kAddHostOptions, kNodeWwnHelp},
+};
+
+constexpr GrammarNode kAddHostOptions[] = {
+    {kEqualsQuoted, check_comment, kAddHostOptions, "COMMENT"},
+    {kEquals, nullptr, kAddHostIp, "IP"},
+    {kEquals, nullptr, kAddHostOperatingSystem, "OPERATING_SYSTEM"},
+    {kEquals | kLast, nullptr, kAddHostAdapter, "WORLD_WIDE_NAME"},
+};
+
+constexpr GrammarNode kAddHostName[] = {
+    {kValue | kLast, object_path<"Name">, kAddHostOptions, kHostNameHelp},
+};
+
+// ADD LUN number { HOST= | VDISK= }*
+extern const GrammarNode kAddLunOptions[];
+
+constexpr GrammarNode kAddLunHost[] = {
+    {kValue | kLast, store<&A::host_name>, kAddLunOptions, kHostNameHelp},
+};
+
+constexpr GrammarNode kAddLunVdisk[] = {
+    {kValue | kLast, store<&A::vdisk_name>, kAddLunOptions, kVdiskNameHelp},
+};
+
+constexpr GrammarNode kAddLunOptions[] = {
+    {kEquals, nullptr, kAddLunHost, "HOST"},
+    {kEquals | kHidden, nullptr, kAddLunVdisk, "STORAGE"},
+    {kEquals | kLast, nullptr, kAddLunVdisk, "VDISK"},
+};
+
+constexpr GrammarNode kAddLunNumber[] = {
+    {kValue | NODE_DECIMAL | kLast, record_lun_number, kAddLunOptions, "Logical Unit Number"},
+};
+
+// ADD SNAPSHOT name { ALLOCATION_POLICY= | OS_UNIT_ID= | REDUNDANCY= | VDISK= | WORLD_WIDE_LUN_NAME= }*
+extern const GrammarNode kAddSnapshotOptions[];
+
+constexpr GrammarNode kAddSnapshotAllocation[] = {
+    {0, put<"spaceefficiency", "0">, kAddSnapshotOptions, "DEMAND"},
+    {kLast, put<"spaceefficiency", "1">, kAddSnapshotOptions, "FULLY"},
+};
+
+constexpr GrammarNode kAddSnapshotRedundancy[] = {
+    {0, put<"RedundType", "NONE">, kAddSnapshotOptions, "VRAID0"},
+    {0, put<"RedundType", "MIRROR">, kAddSnapshotOptions, "VRAID1"},
+    {kLast, put<"RedundType", "PARITY">, kAddSnapshotOptions, "VRAID5"},
+};
+
+constexpr GrammarNode kAddSnapshotSource[] = {
+    {kValue | kLast, store<&A::source_vdisk>, kAddSnapshotOptions, kVdiskNameHelp},
+};
+
+constexpr GrammarNode kAddSnapshotLunWwn[] = {
+    {kValue | kLast, checked<push_value<"lunwwn">>, kAddSnapshotOptions, kLunWwnHelp},
+};
+
+constexpr GrammarNode kAddSnapshotOptions[] = {
+    {kEquals, nullptr, kAddSnapshotAllocation, "ALLOCATION_POLICY"},
+    {kEqualsDecimal, check_os_unit_id, kAddSnapshotOptions, "OS_UNIT_ID"},
+    {kEquals, nullptr, kAddSnapshotRedundancy, "REDUNDANCY"},
+    {kEquals | kHidden, nullptr, kAddSnapshotSource, "STORAGE"},
+    {kEquals, nullptr, kAddSnapshotSource, "VDISK"},
+    {kEquals | kLast, nullptr, kAddSnapshotLunWwn, "WORLD_WIDE_LUN_NAME"},
+};
+
+constexpr GrammarNode kAddSnapshotName[] = {
+    {kValue | kLast, object_path<"Name">, kAddSnapshotOptions, "Name of snapshot"},
+};
+
+// ADD SYSTEM name { COMMENT= | CONSOLE_LUN_ID= | DEVICE_COUNT= | DISKGROUP_DISKTYPE= | SPARE_POLICY= }*
+extern const GrammarNode kAddSystemOptions[];
+
+constexpr GrammarNode kAddSystemDiskType[] = {
+    {0, put<"scdisktype", "Near-Online">, kAddSystemOptions, "NEARONLINE"},
+    {kLast, put<"scdisktype", "Online">, kAddSystemOptions, "ONLINE"},
+};
+
+constexpr GrammarNode kAddSystemSparePolicy[] = {
+    {0, put<"SparePolicy", "Double">, kAddSystemOptions, "DOUBLE"},
+    {0, put<"SparePolicy", "None">, kAddSystemOptions, "NONE"},
+    {kLast, put<"SparePolicy", "Single">, kAddSystemOptions, "SINGLE"},
+};
+
+constexpr GrammarNode kAddSystemOptions[] = {
+    {kEqualsQuoted, check_comment, kAddSystemOptions, "COMMENT"},
+    {kEqualsDecimal, check_os_unit_id, kAddSystemOptions, "CONSOLE_LUN_ID"},
+    {kEqualsDecimal, put_number<"DeviceCount">, kAddSystemOptions, "DEVICE_COUNT"},
+    {kEquals, nullptr, kAddSystemDiskType, "DISKGROUP_DISKTYPE"},
+    {kEquals | kLast, nullptr, kAddSystemSparePolicy, "SPARE_POLICY"},
+};
+
+constexpr GrammarNode kAddSystemName[] = {
+    {kValue | kLast, put_name<"Name">, kAddSystemOptions, kSystemNameHelp},
+};
+
+// ADD VDISK name { COMMENT= | DISK_GROUP= | [NO]MIRRORED_WRITEBACK | MIRRORCACHE= | WRITECACHE= | OS_UNIT_ID=
+//                  | PREFERRED_PATH= | NOPREFERRED_PATH | [NO]READ_CACHE | REDUNDANCY= | SIZE=
+//                  | [NO]WAIT_FOR_COMPLETION | WORLD_WIDE_LUN_NAME= | [NO]WRITE_PROTECT }*
+extern const GrammarNode kAddVdiskOptions[];
+
+constexpr GrammarNode kAddVdiskDiskGroup[] = {
+    {kValue | kLast, store<&A::disk_group_name>, kAddVdiskOptions, kGroupNameHelp},
+};
+
+constexpr GrammarNode kAddVdiskMirrorCache[] = {
+    {0, put<"mirrorcache", "mirrored">, kAddVdiskOptions, "MIRRORED"},
+    {kLast, put<"mirrorcache", "notmirrored">, kAddVdiskOptions, "NOTMIRRORED"},
+};
+
+constexpr GrammarNode kAddVdiskWriteCache[] = {
+    {0, put<"writecache", "writeback">, kAddVdiskOptions, "WRITEBACK"},
+    {kLast, put<"writecache", "writethrough">, kAddVdiskOptions, "WRITETHROUGH"},
+};
+
+constexpr GrammarNode kAddVdiskPreferredPath[] = {
+    {0, record_preferred_path<PreferredPath::A_FAILOVER>, kAddVdiskOptions, "PATH_A_FAILOVER"},
+    {0, record_preferred_path<PreferredPath::A_BOTH>, kAddVdiskOptions, "PATH_A_BOTH"},
+    {0, record_preferred_path<PreferredPath::B_FAILOVER>, kAddVdiskOptions, "PATH_B_FAILOVER"},
+    {kLast, record_preferred_path<PreferredPath::B_BOTH>, kAddVdiskOptions, "PATH_B_BOTH"},
+};
+
+constexpr GrammarNode kAddVdiskRedundancy[] = {
+    {0, put<"RedundType", "NONE">, kAddVdiskOptions, "VRAID0"},
+    {0, put<"RedundType", "MIRROR">, kAddVdiskOptions, "VRAID1"},
+    {kLast, put<"RedundType", "PARITY">, kAddVdiskOptions, "VRAID5"},
+};
+
+constexpr GrammarNode kAddVdiskLunWwn[] = {
+    {kValue | kLast, checked<push_value<"lunwwn">>, kAddVdiskOptions, kLunWwnHelp},
+};
+
+constexpr GrammarNode kAddVdiskOptions[] = {
+    {kEqualsQuoted, check_comment, kAddVdiskOptions, "COMMENT"},
+    {kEquals, nullptr, kAddVdiskDiskGroup, "DISK_GROUP"},
+    {kEquals | kHidden, nullptr, kAddVdiskDiskGroup, "GROUP"},
+    {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "mirrored">>, kAddVdiskOptions,
+     "MIRRORED_WRITEBACK"},
+    {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "notmirrored">>, kAddVdiskOptions,
+     "NOMIRRORED_WRITEBACK"},
+    {kEquals, nullptr, kAddVdiskMirrorCache, "MIRRORCACHE"},
+    {kEquals, nullptr, kAddVdiskWriteCache, "WRITECACHE"},
+    {kEqualsDecimal, check_os_unit_id, kAddVdiskOptions, "OS_UNIT_ID"},
+    {kEquals, nullptr, kAddVdiskPreferredPath, "PREFERRED_PATH"},
+    {0, record_preferred_path<PreferredPath::NO_PREFERENCE>, kAddVdiskOptions, "NOPREFERRED_PATH"},
+    {0, put<"ReadCache", "On">, kAddVdiskOptions, "READ_CACHE"},
+    {0, put<"ReadCache", "Off">, kAddVdiskOptions, "NOREAD_CACHE"},
+    {kEquals, nullptr, kAddVdiskRedundancy, "REDUNDANCY"},
+    {kEqualsDecimal, record_vdisk_size, kAddVdiskOptions, "SIZE"},
+    {0, put<"creationmode", "synchronous">, kAddVdiskOptions, "WAIT_FOR_COMPLETION"},
+    {0, put<"creationmode", "asynchronous">, kAddVdiskOptions, "NOWAIT_FOR_COMPLETION"},
+    {kEquals, nullptr, kAddVdiskLunWwn, "WORLD_WIDE_LUN_NAME"},
+    {0, put<"WriteProtect", "YES">, kAddVdiskOptions, "WRITE_PROTECT"},
+    {kLast, put<"WriteProtect", "NO">, kAddVdiskOptions, "NOWRITE_PROTECT"},
+};
+
+constexpr GrammarNode kAddVdiskName[] = {
+    {kValue | kLast, object_path<"Name">, kAddVdiskOptions, kVdiskNameHelp},
+};
+
+constexpr GrammarNode kAdd[] = {
+    {kHidden, choose<add_system>, kAddSystemName, "CELL"},
+    {0, choose<add_container>, kAddContainerName, "CONTAINER"},
+    {0, then<put<"creationmode", "asynchronous">, choose<add_copy>>, kAddCopyName, "COPY"},
+    {0, choose<add_disk_group>, kAddDiskGroupName, "DISK_GROUP"},
+    {0, then<seed_add_dr_group, choose<add_dr_group>>, kAddDrGroupName, "DR_GROUP"},
+    {0, choose<add_folder>, kAddFolderName, "FOLDER"},
+    {kHidden, choose<add_disk_group>, kAddDiskGroupName, "GROUP"},
+    {0, then<record_default_host_mode, choose<add_host>>, kAddHostName, "HOST"},
+    {0, choose<add_lun>, kAddLunNumber, "LUN"},
+    {0, choose<add_snapshot>, kAddSnapshotName, "SNAPSHOT"},
+    {kHidden, then<put<"creationmode", "synchronous">, choose<add_vdisk>>, kAddVdiskName, "STORAGE"},
+    {0, choose<add_system>, kAddSystemName, "SYSTEM"},
+    {kLast, then<put<"creationmode", "synchronous">, choose<add_vdisk>>, kAddVdiskName, "VDISK"},
+};
+
+// ---- CAPTURE ------------------------------------------------------------------------------------------
+
+// CAPTURE CONFIGURATION [file { SAVE_ALL_WORLD_WIDE_LUN_NAME | SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME
+//                               | START_AT= }*]
+extern const GrammarNode kCaptureOptions[];
+
+constexpr GrammarNode kCaptureStartAt[] = {
+    {0, record_capture_start<STEP_1A>, kCaptureOptions, "1A"},
+    {0, record_capture_start<STEP_1B>, kCaptureOptions, "1B"},
+    {0, record_capture_start<STEP_1C>, kCaptureOptions, "1C"},
+    {0, record_capture_start<STEP_2>, kCaptureOptions, "2"},
+    {kLast, record_capture_start<STEP_3>, kCaptureOptions, "3"},
+};
+
+constexpr GrammarNode kCaptureOptions[] = {
+    {0, record_capture_wwn_mode<WWN_SAVE_ALL>, kCaptureOptions, "SAVE_ALL_WORLD_WIDE_LUN_NAME"},
+    {0, record_capture_wwn_mode<WWN_SAVE_DIFFERENT>, kCaptureOptions, "SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME"},
+    {kEquals | kLast, nullptr, kCaptureStartAt, "START_AT"},
+};
+
+constexpr GrammarNode kCaptureFile[] = {
+    {kFileName | kLast, record_capture_file_name, kCaptureOptions, kCaptureFileHelp},
+};
+
+// CAPTURE VALIDATE file
+constexpr GrammarNode kValidateFile[] = {
+    {kFileName | kLast, then<record_capture_file_name, choose<validate_capture>>, nullptr, kCaptureFileHelp},
+};
+
+constexpr GrammarNode kCapture[] = {
+    {0, choose<capture_configuration>, kCaptureFile, "CONFIGURATION"},
+    {kLast, nullptr, kValidateFile, "VALIDATE"},
+};
+
+// ---- DEBUG --------------------------------------------------------------------------------------------
+
+// DEBUG { ARE_YOU_SURE | VEXA_FLAGS= | DEBUG | DUMP | NODUMP | RETRYINFO | RETRYNOINFO | INFORMATION }*
+// Maintenance keywords: never listed, never abbreviated.
+extern const GrammarNode kDebugOptions[];
+
+constexpr GrammarNode kDebugVexaFlags[] = {
+    {kValue | kDebugOnly | kLast, record_vexa_flags, kDebugOptions, "Vexa flags to pass"},
+};
+
+constexpr GrammarNode kDebugOptions[] = {
+    {kDebugOnly, test_confirmation, kDebugOptions, "ARE_YOU_SURE"},
+    {kEquals | kDebugOnly, nullptr, kDebugVexaFlags, "VEXA_FLAGS"},
+    {kDebugOnly, choose<debug_check>, kDebugOptions, "DEBUG"},
+    {kDebugOnly, set_session_flag<DUMP_TRAFFIC>, kDebugOptions, "DUMP"},
+    {kDebugOnly, clear_session_flag<DUMP_TRAFFIC>, kDebugOptions, "NODUMP"},
+    {kDebugOnly, set_session_flag<RETRY_INFO>, kDebugOptions, "RETRYINFO"},
+    {kDebugOnly, clear_session_flag<RETRY_INFO>, kDebugOptions, "RETRYNOINFO"},
+    {kDebugOnly | kLast, print_version_information, kDebugOptions, "INFORMATION"},
+};
+
+// ---- DELETE -------------------------------------------------------------------------------------------
+
+constexpr GrammarNode kDeleteDiskGroupName[] = {
+    {kValue | kLast, store<&A::object_name>, nullptr, kGroupNameHelp},
+};
+
+constexpr GrammarNode kDeleteDrGroupName[] = {
+    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp},
+};
+
+constexpr GrammarNode kDeleteFolderName[] = {
+    {kValue | kLast, store<&A::object_name>, nullptr, "Name of folder"},
+};
+
+constexpr GrammarNode kDeleteHostName[] = {
+    {kValue | kLast, store<&A::object_name>, nullptr, kHostNameHelp},
+};
+
+constexpr GrammarNode kDeleteLunName[] = {
+    {kValue | kLast, store<&A::object_name>, nullptr, "Logical Unit Number"},
+};
+
+constexpr GrammarNode kDeleteSystemName[] = {
+    {kValue | kLast, store<&A::object_name>, nullptr, kSystemNameHelp},
+};
+
+// DELETE VDISK name { WAIT_FOR_COMPLETION | NOWAIT_FOR_COMPLETION }*
+extern const GrammarNode kDeleteVdiskOptions[];
+
+constexpr GrammarNode kDeleteVdiskOptions[] = {
+    {0, put<"deletionmode", "synchronous">, kDeleteVdiskOptions, "WAIT_FOR_COMPLETION"},
+    {kLast, put<"deletionmode", "asynchronous">, kDeleteVdiskOptions, "NOWAIT_FOR_COMPLETION"},
+};
+
+constexpr GrammarNode kDeleteVdiskName[] = {
+    {kValue | kLast, store<&A::object_name>, kDeleteVdiskOptions, kVdiskNameHelp},
+};
+
+constexpr GrammarNode kDelete[] = {
+    {kHidden, choose<delete_system>, kDeleteSystemName, "CELL"},
+    {0, choose<delete_disk_group>, kDeleteDiskGroupName, "DISK_GROUP"},
+    {0, choose<delete_dr_group>, kDeleteDrGroupName, "DR_GROUP"},
+    {0, choose<delete_folder>, kDeleteFolderName, "FOLDER"},
+    {kHidden, choose<delete_disk_group>, kDeleteDiskGroupName, "GROUP"},
+    {0, choose<delete_host>, kDeleteHostName, "HOST"},
+    {0, choose<delete_lun>, kDeleteLunName, "LUN"},
+    {kHidden, then<put<"deletionmode", "asynchronous">, choose<delete_vdisk>>, kDeleteVdiskName, "STORAGE"},
+    {0, choose<delete_system>, kDeleteSystemName, "SYSTEM"},
+    {kLast, then<put<"deletionmode", "asynchronous">, choose<delete_vdisk>>, kDeleteVdiskName, "VDISK"},
+};
+
+// ---- EXERCISE_DISK ------------------------------------------------------------------------------------
+
+constexpr GrammarNode kExerciseDiskStart[] = {
+    {0, choose<start_disk_exercise_all>, nullptr, "ALL"},
+    {kValue | kLast, choose<start_disk_exercise_listed>, nullptr,
+     "List of fully qualified disk names to exercise, comma separated"},
+};
+
+constexpr GrammarNode kExerciseDisk[] = {
+    {0, nullptr, kExerciseDiskStart, "START"},
+    {0, choose<stop_disk_exercise>, nullptr, "STOP"},
+    {kLast, choose<disk_exercise_summary>, nullptr, "SUMMARY"},
+};
+
+// ---- FILE ---------------------------------------------------------------------------------------------
+
+constexpr GrammarNode kFile[] = {
+    {kFileName | kLast, choose<run_script_file>, nullptr, "Script filename containing Tolvix commands"},
+};
+
+// ---- FIND ---------------------------------------------------------------------------------------------
+
+constexpr GrammarNode kFindHostWwn[] = {
+    {kValue | kLast, checked<append_value<"findfcadapterportwwn">>, kXmlChoice,
+     "Host adapter WWN to search for in the form nnnn-nnnn-nnnn-nnnn."},
+};
+
+constexpr GrammarNode kFindHost[] = {
+    {kEquals | kLast, nullptr, kFindHostWwn, "ADAPTER_WWN"},
+};
+
+constexpr GrammarNode kFindVdiskWwid[] = {
+    {kValue | kLast, checked<append_value<"findlunwwid">>, kXmlChoice,
+     "Virtual disk Lun WWID to search for in the form nnnn-nnnn-nnnn-nnnn-nnnn-nnnn-nnnn-nnnn."},
+};
+
+constexpr GrammarNode kFindVdisk[] = {
+    {kEquals | kLast, nullptr, kFindVdiskWwid, "LUNWWID"},
+};
+
+constexpr GrammarNode kFindSystemWwn[] = {
+    {kValue | kLast, checked<append_value<"findnodewwname">>, kXmlChoice,
+     "Storage system node WWN to search for in the form nnnn-nnnn-nnnn-nnnn."},
+};
+
+constexpr GrammarNode kFindSystem[] = {
+    {kEquals | kLast, nullptr, kFindSystemWwn, "SYSTEM_WWN"},
+};
+
+constexpr GrammarNode kFind[] = {
+    {0, choose<find_host>, kFindHost, "HOST"},
+    {0, choose<find_vdisk>, kFindVdisk, "VDISK"},
+    {kLast, choose<find_system>, kFindSystem, "SYSTEM"},
+};
+
+// ---- LOCATE -------------------------------------------------------------------------------------------
+
+constexpr GrammarNode kLocateLight[] = {
+    {0, set_flag<CMD_ON>, nullptr, "ON"},
+    {kLast, clear_flag<CMD_ON>, nullptr, "OFF"},
+};
+
+constexpr GrammarNode kLocateDiskName[] = {
+    {kValue | kLast, store<&A::object_name>, kLocateLight, "Name of object to locate"},
+};
+
+constexpr GrammarNode kLocate[] = {
+    {kLast, choose<locate_disk>, kLocateDiskName, "DISK"},
+};
+
+// ---- LS -----------------------------------------------------------------------------------------------
+
+constexpr GrammarNode kLs[] = {
+    {kHidden, choose<list_systems>, kListSelector, "CELL"},
+    {0, choose<list_cabinets>, kListSelector, "CABINET"},
+    {0, choose<list_containers>, kListSelector, "CONTAINER"},
+    {0, choose<list_controllers>, kListSelector, "CONTROLLER"},
+    {0, choose<list_disks>, kListSelector, "DISK"},
+    {kHidden | NODE_EXACT, choose<show_disk_events>, kListSelector, "DISK_EVENT"},
+    {0, choose<list_disk_groups>, kListSelector, "DISK_GROUP"},
+    {0, choose<list_disk_shelves>, kListSelector, "DISKSHELF"},
+    {0, choose<list_dr_groups>, kDrGroupListSelector, "DR_GROUP"},
+    {0, choose<list_folders>, kListSelector, "FOLDER"},
+    {kHidden, choose<list_disk_groups>, kListSelector, "GROUP"},
+    {0, choose<list_hosts>, kListSelector, "HOST"},
+    {0, choose<list_luns>, kListSelector, "LUN"},
+    {kHidden | NODE_EXACT, choose<show_management_events>, nullptr, "MANAGEMENT_EVENT"},
+    {0, choose<show_manager>, kShowSelector, "MANAGER"},
+    {kHidden, choose<show_monitors>, kShowSelector, "MONITOR"},
+    {0, choose<show_options>, nullptr, "OPTIONS"},
+    {kHidden, choose<show_power>, kShowSelector, "POWER"},
+    {0, choose<list_snapshots>, kListSelector, "SNAPSHOT"},
+    {kHidden, choose<list_vdisks>, kListSelector, "STORAGE"},
+    {0, choose<list_systems>, kListSelector, "SYSTEM"},
+    {0, choose<show_time>, nullptr, "TIME"},
+    {0, choose<list_vdisks>, kListSelector, "VDISK"},
+    {kLast, choose<show_world_wide_names>, nullptr, "WORLD_WIDE_NAME"},
+};
+
+// ---- PAUSE --------------------------------------------------------------------------------------------
+
+constexpr GrammarNode kPause[] = {
+    {kValue | kLast, choose<pause_command>, nullptr,
+     "Time to pause the execution of Tolvix, or a script, in seconds."},
+};
+
+// ---- REGRESSION ---------------------------------------------------------------------------------------
+
+constexpr GrammarNode kRegressionCapture[] = {
+    {0, choose<end_capture>, nullptr, "EXIT"},
+    {kFileName | kLast, then<refuse_running_regression, choose<start_capture>>, nullptr,
+     "Name of regression file to create"},
+};
+
+constexpr GrammarNode kRegressionTest[] = {
+    {kFileName | kLast, then<refuse_running_regression, choose<run_regression_test>>, nullptr,
+     "Name of regression file to run"},
+};
+
+constexpr GrammarNode kRegression[] = {
+    {0, nullptr, kRegressionCapture, "CAPTURE"},
+    {kLast, nullptr, kRegressionTest, "TEST"},
+};
+
+// ---- RESTART and SHUTDOWN -----------------------------------------------------------------------------
+
+constexpr GrammarNode kControllerPeers[] = {
+    {0, put<"Coupled", "YES">, nullptr, "ALL_PEERS"},
+    {kLast, put<"Coupled", "NO">, nullptr, "NOALL_PEERS"},
+};
+
+constexpr GrammarNode kControllerName[] = {
+    {kValue | kLast, store<&A::object_name>, kControllerPeers, "Name of controller object"},
+};
+
+// ---- SELECT -------------------------------------------------------------------------------------------
+
+// SELECT MANAGER address { PASSWORD= | USERNAME= }*
+extern const GrammarNode kSelectManagerOptions[];
+
+constexpr GrammarNode kSelectManagerPassword[] = {
+    {kPassword | kLast, record_password, kSelectManagerOptions, "Password for SAN access"},
+};
+
+constexpr GrammarNode kSelectManagerUserName[] = {
+    {kValue | kLast, record_user_name, kSelectManagerOptions, "Username for SAN access"},
+};
+
+constexpr GrammarNode kSelectManagerOptions[] = {
+    {kEquals, nullptr, kSelectManagerPassword, "PASSWORD"},
+    {kEquals | kLast, nullptr, kSelectManagerUserName, "USERNAME"},
+};
+
+constexpr GrammarNode kSelectManagerAddress[] = {
+    {kValue | kLast, then<store<&A::object_name>, choose<select_manager>>, kSelectManagerOptions,
+     "IP address of managing appliance"},
+};
+
+constexpr GrammarNode kSelectSystemName[] = {
+    {kValue | kLast, then<store<&A::object_name>, choose<select_system>>, nullptr, kSystemNameHelp},
+};
+
+constexpr GrammarNode kSelect[] = {
+    {kHidden, nullptr, kSelectSystemName, "CELL"},
+    {0, nullptr, kSelectManagerAddress, "MANAGER"},
+    {kLast, nullptr, kSelectSystemName, "SYSTEM"},
+};
+
+// ---- SET ----------------------------------------------------------------------------------------------
+
+// Every SET other than SET OPTIONS changes exactly one property: its tables end the command.
+
+// SET DISK_GROUP name ADD= | COMMENT= | DELETE= | NAME= | OCCUPANCY_ALARM= | SPARE_POLICY=
+constexpr GrammarNode kSetDiskGroupDisk[] = {
+    {kValue | kLast, store<&A::disk_name>, nullptr, "Name of disk"},
+};
+
+constexpr GrammarNode kSetDiskGroupSparePolicy[] = {
+    {0, put<"SparePolicy", "Double">, nullptr, "DOUBLE"},
+    {0, put<"SparePolicy", "None">, nullptr, "NONE"},
+    {kLast, put<"SparePolicy", "Single">, nullptr, "SINGLE"},
+};
+
+constexpr GrammarNode kSetDiskGroupOptions[] = {
+    {kEqualsDecimal, put_number<"AddDiskCount">, nullptr, "ADD"},
+    {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
+    {kEquals, nullptr, kSetDiskGroupDisk, "DELETE"},
+    {kEquals, nullptr, kNewName, "NAME"},
+    {kEqualsDecimal, record_occupancy_alarm, nullptr, "OCCUPANCY_ALARM"},
+    {kEquals | kLast, nullptr, kSetDiskGroupSparePolicy, "SPARE_POLICY"},
+};
+
+constexpr GrammarNode kSetDiskGroupName[] = {
+    {kValue | kLast, store<&A::object_name>, kSetDiskGroupOptions, kGroupNameHelp},
+};
+
+// SET DR_GROUP name ACCESSMODE= | ADD_VDISK= ... | COMMENT= | DELETE_VDISK= | DETACH_VDISK= | FAILOVER...
+//                   | [NO]FAILSAFE | FORCEFULLCOPY | LINK_DOWN_AUTOSUSPEND= | MAX_LOG_SIZE= | NAME=
+//                   | [NO]SUSPEND | WRITEMODE=
+extern const GrammarNode kSetDrGroupMemberOptions[];
+
+constexpr GrammarNode kSetDrGroupMemberDiskGroup[] = {
+    {kValue | kLast, store<&A::destination_disk_group>, kSetDrGroupMemberOptions, kVdiskNameHelp},
+};
+
+constexpr GrammarNode kSetDrGroupMemberRemoteName[] = {
+    {kValue | kLast, checked<append_value<"remotevirtualdiskname">>, kSetDrGroupMemberOptions,
+     kVdiskNameHelp},
+};
+
+constexpr GrammarNode kSetDrGroupMemberRedundancy[] = {
+    {0, put<"targetredundancy", "vraid0">, kSetDrGroupMemberOptions, "VRAID0"},
+    {0, put<"targetredundancy", "vraid1">, kSetDrGroupMemberOptions, "VRAID1"},
+    {kLast, put<"targetredundancy", "vraid5">, kSetDrGroupMemberOptions, "VRAID5"},
+};
+
+constexpr GrammarNode kSetDrGroupMemberOptions[] = {
+    {kEquals, nullptr, kSetDrGroupMemberDiskGroup, "DESTINATION_DISK_GROUP"},
+    {kEquals, nullptr, kSetDrGroupMemberRemoteName, "DESTINATION_VDISK_NAME"},
+    {kEquals | kLast, nullptr, kSetDrGroupMemberRedundancy, "TARGETREDUNDANCY"},
+};
+
+constexpr GrammarNode kSetDrGroupAddedMember[] = {
+    {kValue | kLast, store<&A::vdisk_name>, kSetDrGroupMemberOptions, kVdiskNameHelp},
+};
+
+constexpr GrammarNode kSetDrGroupRemovedMember[] = {
+    {kValue | kLast, store<&A::vdisk_name>, nullptr, kVdiskNameHelp},
+};
+
+constexpr GrammarNode kSetDrGroupAccessMode[] = {
+    {0, append<"accessmode", "presentonly">, nullptr, "PRESENTONLY"},
+    {0, append<"accessmode", "readonly">, nullptr, "READONLY"},
+    {kLast, append<"accessmode", "disable">, nullptr, "DISABLE"},
+};
+
+constexpr GrammarNode kSetDrGroupLinkDown[] = {
+    {0, append<"linkdownautosuspend", "enable">, nullptr, "ENABLE"},
+    {kLast, append<"linkdownautosuspend", "disable">, nullptr, "DISABLE"},
+};
+
+constexpr GrammarNode kSetDrGroupMaxLogSize[] = {
+    {kValue | kLast, record_max_log_size, nullptr, kMaxLogSizeHelp},
+};
+
+constexpr GrammarNode kSetDrGroupNewName[] = {
+    {kValue | kLast, new_name<"objectname", append_property>, nullptr, kNewNameHelp},
+};
+
+constexpr GrammarNode kSetDrGroupWriteMode[] = {
+    {0, append<"writemode", "asynchronous">, nullptr, "ASYNCHRONOUS"},
+    {kLast, append<"writemode", "synchronous">, nullptr, "SYNCHRONOUS"},
+};
+
+constexpr GrammarNode kSetDrGroupOptions[] = {
+    {kEquals, nullptr, kSetDrGroupAccessMode, "ACCESSMODE"},
+    {kEquals, begin_member_add, kSetDrGroupAddedMember, "ADD_VDISK"},
+    {kEqualsQuoted, record_dr_comment, nullptr, "COMMENT"},
+    {kEquals, begin_member_delete, kSetDrGroupRemovedMember, "DELETE_VDISK"},
+    {kEquals, begin_member_detach, kSetDrGroupRemovedMember, "DETACH_VDISK"},
+    {kHidden, append<"sitefailover", "resume">, nullptr, "FAILOVER"},
+    {0, append<"sitefailover", "resume">, nullptr, "FAILOVER_RESUME"},
+    {0, append<"sitefailover", "suspend">, nullptr, "FAILOVER_SUSPEND"},
+    {0, append<"failsafe", "enable">, nullptr, "FAILSAFE"},
+    {0, append<"forcefullcopy", "">, nullptr, "FORCEFULLCOPY"},
+    {kEquals, nullptr, kSetDrGroupLinkDown, "LINK_DOWN_AUTOSUSPEND"},
+    {kEquals, nullptr, kSetDrGroupMaxLogSize, "MAX_LOG_SIZE"},
+    {0, append<"failsafe", "disable">, nullptr, "NOFAILSAFE"},
+    {kEquals, nullptr, kSetDrGroupNewName, "NAME"},
+    {0, append<"suspend", "suspend">, nullptr, "SUSPEND"},
+    {0, append<"suspend", "resume">, nullptr, "NOSUSPEND"},
+    {kEquals | kLast, nullptr, kSetDrGroupWriteMode, "WRITEMODE"},
+};
+
+constexpr GrammarNode kSetDrGroupName[] = {
+    {kValue | kLast, store<&A::object_name>, kSetDrGroupOptions, kDrGroupNameHelp},
+};
+
+// SET DISKSHELF name COMMENT=
+constexpr GrammarNode kSetDiskShelfName[] = {
+    {kValue | kLast, store<&A::object_name>, kCommentOnly, kSetObjectHelp},
+};
+
+// SET HOST name ADD_WORLD_WIDE_NAME= | COMMENT= | DELETE_WORLD_WIDE_NAME= | IP= | NAME= | OPERATING_SYSTEM=
+constexpr GrammarNode kSetHostAdapter[] = {
+    {kValue | kLast, checked<push_value<"StorageClientAdapterID">>, nullptr, kNodeWwnHelp},
+};
+
+constexpr GrammarNode kSetHostIp[] = {
+    {kValue | kLast, checked<put_value<"StorageClientIP">>, nullptr, kIpHelp},
+};
+
+constexpr GrammarNode kSetHostMask[] = {
+    {kValue | kLast, record_custom_host_mode, nullptr, kHostMaskHelp},
+};
+
+constexpr GrammarNode kSetHostOperatingSystem[] = {
+    {kEquals, nullptr, kSetHostMask, "CUSTOM"},
+    {0, record_host_mode<HostMode::VELTOS>, nullptr, "VELTOS"},
+    {0, record_host_mode<HostMode::IBMAIX>, nullptr, "IBMAIX"},
+    {0, record_host_mode<HostMode::LINUX>, nullptr, "LINUX"},
+    {0, record_host_mode<HostMode::MIRADOR>, nullptr, "MIRADOR"},
+    {0, record_host_mode<HostMode::SOLARIS>, nullptr, "SOLARIS"},
+    {0, record_host_mode<HostMode::KASTRA>, nullptr, "KASTRA"},
+    {0, record_host_mode<HostMode::UNKNOWN>, nullptr, "UNKNOWN"},
+    {0, record_host_mode<HostMode::VMWARE>, nullptr, "VMWARE"},
+    {kLast, record_host_mode<HostMode::WINDOWS>, nullptr, "WINDOWS"},
+};
+
+constexpr GrammarNode kSetHostOptions[] = {
+    {kEquals, put<"Operation", "addAdapterID">, kSetHostAdapter, "ADD_WORLD_WIDE_NAME"},
+    {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
+    {kEquals, put<"Operation", "deleteAdapterID">, kSetHostAdapter, "DELETE_WORLD_WIDE_NAME"},
+    {kEquals, nullptr, kSetHostIp, "IP"},
+    {kEquals, nullptr, kNewName, "NAME"},
+    {kEquals | kLast, nullptr, kSetHostOperatingSystem, "OPERATING_SYSTEM"},
+};
+
+constexpr GrammarNode kSetHostName[] = {
+    {kValue | kLast, store<&A::object_name>, kSetHostOptions, kSetObjectHelp},
+};
+
+// SET OPTIONS { COMMAND_DELAY= | NOCOMMAND_DELAY | DISPLAY_WIDTH= | ON_ERROR= | RETRIES= | NORETRIES
+//               | SAFE_DELETE | NOSAFE_DELETE }*
+extern const GrammarNode kSetOptions[];
+
+constexpr GrammarNode kSetOptionsOnError[] = {
+    {0, stage_on_error<ErrorPolicy::CONTINUE>, kSetOptions, "CONTINUE"},
+    {0, stage_on_error<ErrorPolicy::EXIT_ON_ERROR>, kSetOptions, "EXIT_ON_ERROR"},
+    {kLast, stage_on_error<ErrorPolicy::HALT_ON_ERROR>, kSetOptions, "HALT_ON_ERROR"},
+};
+
+constexpr GrammarNode kSetOptions[] = {
+    {kEqualsDecimal, stage_command_delay, kSetOptions, "COMMAND_DELAY"},
+    {0, stage_no_command_delay, kSetOptions, "NOCOMMAND_DELAY"},
+    {kEqualsDecimal, stage_display_width, kSetOptions, "DISPLAY_WIDTH"},
+    {kEquals, nullptr, kSetOptionsOnError, "ON_ERROR"},
+    {kEqualsDecimal, stage_retries, kSetOptions, "RETRIES"},
+    {0, stage_no_retries, kSetOptions, "NORETRIES"},
+    {0, stage_safe_delete, kSetOptions, "SAFE_DELETE"},
+    {kLast, stage_no_safe_delete, kSetOptions, "NOSAFE_DELETE"},
+};
+
+// SET SYSTEM name COMMENT= | CONSOLE_LUN_ID= | MANAGE | NAME=
+constexpr GrammarNode kSetSystemOptions[] = {
+    {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
+    {kEqualsDecimal, check_os_unit_id, nullptr, "CONSOLE_LUN_ID"},
+    {0, put<"assumemanagement", "true">, nullptr, "MANAGE"},
+    {kEquals | kLast, nullptr, kNewName, "NAME"},
+};
+
+constexpr GrammarNode kSetSystemName[] = {
+    {kValue | kLast, store<&A::object_name>, kSetSystemOptions, kSetObjectHelp},
+};
+
+// SET VDISK name COMMENT= | CHANGE_INTO_CONTAINER | [NO]MIRRORED_WRITEBACK | MIRRORCACHE= | WRITECACHE=
+//                | NAME= | OS_UNIT_ID= | PREFERRED_PATH= | NOPREFERRED_PATH | [NO]READ_CACHE | SIZE=
+//                | WORLD_WIDE_LUN_NAME= | [NO]WRITE_PROTECT
+constexpr GrammarNode kSetVdiskMirrorCache[] = {
+    {0, put<"mirrorcache", "mirrored">, nullptr, "MIRRORED"},
+    {kLast, put<"mirrorcache", "notmirrored">, nullptr, "NOTMIRRORED"},
+};
+
+constexpr GrammarNode kSetVdiskWriteCache[] = {
+    {0, put<"writecache", "writeback">, nullptr, "WRITEBACK"},
+    {kLast, put<"writecache", "writethrough">, nullptr, "WRITETHROUGH"},
+};
+
+constexpr GrammarNode kSetVdiskPreferredPath[] = {
+    {0, record_preferred_path<PreferredPath::A_FAILOVER>, nullptr, "PATH_A_FAILOVER"},
+    {0, record_preferred_path<PreferredPath::A_BOTH>, nullptr, "PATH_A_BOTH"},
+    {0, record_preferred_path<PreferredPath::B_FAILOVER>, nullptr, "PATH_B_FAILOVER"},
+    {kLast, record_preferred_path<PreferredPath::B_BOTH>, nullptr, "PATH_B_BOTH"},
+};
+
+constexpr GrammarNode kSetVdiskLunWwn[] = {
+    {kValue | kLast, checked<push_value<"lunwwn">>, nullptr, kLunWwnHelp},
+};
+
+constexpr GrammarNode kSetVdiskOptions[] = {
+    {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
+    {0, put<"changeintocontainer", "true">, nullptr, "CHANGE_INTO_CONTAINER"},
+    {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "mirrored">>, nullptr,
+     "MIRRORED_WRITEBACK"},
+    {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "notmirrored">>, nullptr,
+     "NOMIRRORED_WRITEBACK"},
+    {kEquals, nullptr, kSetVdiskMirrorCache, "MIRRORCACHE"},
+    {kEquals, nullptr, kSetVdiskWriteCache, "WRITECACHE"},
+    {kEquals, nullptr, kNewName, "NAME"},
+    {kEqualsDecimal, check_os_unit_id, nullptr, "OS_UNIT_ID"},
+    {kEquals, nullptr, kSetVdiskPreferredPath, "PREFERRED_PATH"},
+    {0, record_preferred_path<PreferredPath::NO_PREFERENCE>, nullptr, "NOPREFERRED_PATH"},
+    {0, put<"ReadCache", "On">, nullptr, "READ_CACHE"},
+    {0, put<"ReadCache", "Off">, nullptr, "NOREAD_CACHE"},
+    {kEqualsDecimal, record_vdisk_size, nullptr, "SIZE"},
+    {kEquals, nullptr, kSetVdiskLunWwn, "WORLD_WIDE_LUN_NAME"},
+    {0, put<"WriteProtect", "YES">, nullptr, "WRITE_PROTECT"},
+    {kLast, put<"WriteProtect", "NO">, nullptr, "NOWRITE_PROTECT"},
+};
+
+constexpr GrammarNode kSetVdiskName[] = {
+    {kValue | kLast, store<&A::object_name>, kSetVdiskOptions, kVdiskNameHelp},
+};
+
+constexpr GrammarNode kSet[] = {
+    {0, choose<set_cabinet>, kSetObjectCommentOrName, "CABINET"},
+    {kHidden, choose<set_system>, kSetSystemName, "CELL"},
+    {0, choose<set_controller>, kSetObjectCommentOrName, "CONTROLLER"},
+    {0, choose<set_disk>, kSetObjectCommentOrName, "DISK"},
+    {0, choose<set_disk_group>, kSetDiskGroupName, "DISK_GROUP"},
+    {0, then<seed_set_dr_group, choose<set_dr_group>>, kSetDrGroupName, "DR_GROUP"},
+    {0, choose<set_disk_shelf>, kSetDiskShelfName, "DISKSHELF"},
+    {0, choose<set_folder>, kSetObjectCommentOrName, "FOLDER"},
+    {kHidden, choose<set_disk_group>, kSetDiskGroupName, "GROUP"},
+    {0, choose<set_host>, kSetHostName, "HOST"},
+    {0, stage_options, kSetOptions, "OPTIONS"},
+    {kHidden, choose<set_vdisk>, kSetVdiskName, "STORAGE"},
+    {0, choose<set_system>, kSetSystemName, "SYSTEM"},
+    {kLast, choose<set_vdisk>, kSetVdiskName, "VDISK"},
+};
+
+// ---- SHOW ---------------------------------------------------------------------------------------------
+
+constexpr GrammarNode kShow[] = {
+    {kHidden, choose<show_systems>, kShowSelector, "CELL"},
+    {0, choose<show_disks>, kShowSelector, "DISK"},
+    {kHidden | NODE_EXACT, choose<show_disk_events>, kShowSelector, "DISK_EVENT"},
+    {0, choose<show_disk_groups>, kShowSelector, "DISK_GROUP"},
+    {0, choose<show_dr_groups>, kDrGroupShowSelector, "DR_GROUP"},
+    {0, choose<show_folders>, kShowSelector, "FOLDER"},
+    {kHidden, choose<show_disk_groups>, kShowSelector, "GROUP"},
+    {0, choose<show_hosts>, kShowSelector, "HOST"},
+    {0, choose<show_luns>, kShowSelector, "LUN"},
+    {kHidden | NODE_EXACT, choose<show_management_events>, nullptr, "MANAGEMENT_EVENT"},
+    {0, choose<show_manager>, kShowSelector, "MANAGER"},
+    {0, choose<show_monitors>, kShowSelector, "MONITOR"},
+    {0, choose<show_options>, nullptr, "OPTIONS"},
+    {0, choose<show_power>, kShowSelector, "POWER"},
+    {kHidden, choose<show_vdisks>, kShowSelector, "STORAGE"},
+    {0, choose<show_systems>, kShowSelector, "SYSTEM"},
+    {kHidden | NODE_EXACT, choose<show_time>, nullptr, "TIME"},
+    {0, choose<show_vdisks>, kShowSelector, "VDISK"},
+    {kLast, choose<show_world_wide_names>, nullptr, "WORLD_WIDE_NAME"},
+};
+
+// ---- The root -----------------------------------------------------------------------------------------
+
+constexpr GrammarNode kRoot[] = {
+    {0, nullptr, kAdd, "ADD"},
+    {0, nullptr, kCapture, "CAPTURE"},
+    {kDebugOnly, choose<debug_command>, kDebugOptions, "DEBUG"},
+    {0, nullptr, kDelete, "DELETE"},
+    {0, choose<show_em_version>, nullptr, "EMVERSION"},
+    {0, nullptr, kExerciseDisk, "EXERCISE_DISK"},
+    {0, choose<exit_command>, nullptr, "EXIT"},
+    {0, nullptr, kFile, "FILE"},
+    {0, nullptr, kFind, "FIND"},
+    {0, choose<help_command>, nullptr, "HELP"},
+    {0, nullptr, kLocate, "LOCATE"},
+    {0, nullptr, kLs, "LS"},
+    {0, nullptr, kPause, "PAUSE"},
+    {0, choose<rediscover_systems>, nullptr, "REDISCOVER"},
+    {0, choose<refresh_system>, nullptr, "REFRESH"},
+    {kHidden, nullptr, kRegression, "REGRESSION"},
+    {0, then<put<"Restart", "YES">, choose<restart_controller>>, kControllerName, "RESTART"},
+    {0, nullptr, kSelect, "SELECT"},
+    {0, nullptr, kSet, "SET"},
+    {kHidden, nullptr, kShow, "SHOW"},
+    {kLast, then<put<"Restart", "NO">, choose<shutdown_controller>>, kControllerName, "SHUTDOWN"},
+};
+
+}  // namespace
+
+const GrammarNode* command_grammar_root() {
+  return kRoot;
+}
+
+}  // namespace tolvix

@@ -1,0 +1,358 @@
+#include "shell/driver.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "client/emclientapi.h"
+#include "language/matcher.h"
+#include "session/checks.h"
+#include "session/tracked_memory.h"
+#include "session/version.h"
+#include "shell/command_grammar.h"
+#include "shell/line_editor.h"
+
+namespace tolvix {
+
+namespace {
+
+constexpr uint32_t kPictureRetries = 42;
+constexpr int kPictureOdds = 5;
+constexpr uint32_t kMillisecondsPerSecond = 1000;
+
+constexpr char kHiddenPicture[] =
+    "\n                 .-----------------------------------------."
+    "\n                 |  HELMGATE          o  o  o   [ready]    |"
+    "\n                 |=========================================|"
+    "\n                 | [####] [####] [####] [####] [####] [##] |"
+    "\n                 | [####] [####] [####] [####] [####] [##] |"
+    "\n                 |-----------------------------------------|"
+    "\n                 | [####] [####] [####] [####] [####] [##] |"
+    "\n                 | [####] [####] [####] [####] [####] [##] |"
+    "\n                 |-----------------------------------------|"
+    "\n                 |  ctrl A  :::::::  <=====>  ::::  ctrl B |"
+    "\n                 |-----------------------------------------|"
+    "\n                 | [####] [####] [####] [####] [####] [##] |"
+    "\n                 | [####] [####] [####] [####] [####] [##] |"
+    "\n                 |-----------------------------------------|"
+    "\n                 | [####] [####] [####] [####] [####] [##] |"
+    "\n                 | [####] [####] [####] [####] [####] [##] |"
+    "\n                 '-----------------------------------------'"
+    "\n                     ||                               ||"
+    "\n                   __||_______________________________||__"
+    "\n                  /                                       \\"
+    "\n                 /    Q  U  E  N  D  A     4 2  minutes    \\"
+    "\n                '-------------------------------------------'"
+    "\n"
+    "\n     Forty-two minutes of retries, and still the array waits for you:"
+    "\n     the disks keep spinning, the controllers keep their mirrors warm,"
+    "\n     and the manager answers every request it is sent, in its own time."
+    "\n     Patience is a redundancy level of its own.   -- the Tolvix team at Helmgate";
+
+// The client library's part of start-up: answers from the management server may take as long as
+// the server needs, so the library must wait for them without a time-out.
+void tell_client_to_wait_forever() {
+  EMClientAPITNGSetWaitForever(1);
+}
+
+// The client library's part of the end of the run: pooled connections to the manager are closed.
+void close_client_connections() {
+  EMClientAPITNGCloseIdleConnections();
+}
+
+const GrammarNode* active_grammar(const SessionState& session) {
+  return session.program.grammar_root ? session.program.grammar_root : command_grammar_root();
+}
+
+/// The action every command starts with: a line whose keywords chose nothing is incomplete.
+int incomplete_command(CommandContext& ctx) {
+  std::fprintf(ctx.out(), "\nError: Incomplete command");
+  return 1;
+}
+
+/// Blank lines and '!' comment lines do nothing; only the blank counts, not the tab.
+bool is_blank_or_comment(const char* line) {
+  while (*line == ' ')
+    ++line;
+  return *line == '\0' || *line == '!';
+}
+
+/// A fresh command area, with the default action and an empty list label, whose request area ends
+/// the run when it overflows.
+void begin_command_area(SessionState& session) {
+  CommandArea& area = session.command_area;
+  area = CommandArea{};
+  area.action = incomplete_command;
+  area.list_label = std::string();
+  area.request.on_overflow = [&session](std::string_view message) { fatal_exit(session, message); };
+}
+
+/// Releases everything the command collected. The hidden picture looks back at the RETRIES value the
+/// last SET OPTIONS staged, so that one value outlives the command.
+void end_command_area(SessionState& session) {
+  const uint32_t staged_retries = session.command_area.staged_retries;
+  session.command_area = CommandArea{};
+  session.command_area.staged_retries = staged_retries;
+  release_empty_pages();
+}
+
+long long caret_offset(const CommandContext& ctx) {
+  return ctx.cursor - ctx.line_start;
+}
+
+/// Prints the driver's message for a matcher status other than MATCH_OK; returns whether the
+/// command failed.
+bool report_match_status(CommandContext& ctx, int status) {
+  std::FILE* out = ctx.out();
+  switch (status) {
+    case MATCH_CALLBACK_FAILED:
+      return true;
+    case MATCH_HELP_SHOWN:
+      return false;
+    case MATCH_NO_TOKEN:
+      std::fprintf(out, "\nError: Token not found");
+      return true;
+    case MATCH_AMBIGUOUS:
+      // Under the last character of the ambiguous keyword.
+      print_caret_under(ctx, caret_offset(ctx) - 1);
+      std::fprintf(out, "\nError: Ambiguous keyword at or before here");
+      return true;
+    case MATCH_INCOMPLETE:
+      std::fprintf(out, "\nError: Incomplete command");
+      return true;
+    case MATCH_SYNTAX_ERROR:
+      print_caret_under(ctx, caret_offset(ctx));
+      std::fprintf(out, "\nError: Syntax error at or near here");
+      return true;
+    case MATCH_NO_RESOURCES:
+      std::fprintf(out, "\nError: Insufficient resources");
+      return true;
+    default:
+      std::fprintf(out, "\nInternal error: Bad drovex_parse status = %x (hex)",
+                   static_cast<unsigned>(status));
+      return true;
+  }
+}
+
+void sleep_seconds(ProgramValues& program, uint32_t seconds) {
+  if (program.sleep_milliseconds) program.sleep_milliseconds(seconds * kMillisecondsPerSecond);
+}
+
+/// A line fills the whole buffer without its line end: the limit is 2048 characters.
+bool line_too_long(const char* line) {
+  const size_t length = std::strlen(line);
+  return length >= kMaxLineLength && line[kMaxLineLength - 1] != '\n';
+}
+
+void print_line_too_long(std::FILE* out) {
+  std::fprintf(out, "\nError: Input line too long, limit %d characters", static_cast<int>(kMaxLineLength));
+}
+
+void print_input_stream_error(std::FILE* out, int error) {
+  std::fprintf(out, "\nError: Input stream error:\n       %s", std::strerror(error));
+}
+
+/// Drops trailing bytes that are, as signed bytes, 32 or less: blanks, line ends, control characters
+/// and every byte of 128 and above.
+void trim_line_end(char* line) {
+  size_t length = std::strlen(line);
+  while (length > 0 && static_cast<signed char>(line[length - 1]) <= ' ')
+    --length;
+  line[length] = '\0';
+}
+
+bool loop_must_end(const SessionState& session) {
+  return (session.flags & (EXIT_REQUESTED | STOPPED_BY_ERROR)) != 0;
+}
+
+void maybe_show_hidden_picture(SessionState& session) {
+  if (!(session.flags & RETRY_INFO) || session.command_area.staged_retries != kPictureRetries) return;
+  if (std::rand() % kPictureOdds == 0) std::fputs(kHiddenPicture, session.program.standard_output);
+}
+
+void echo_script_line(const SessionState& session, const char* line) {
+  const std::string shown = shown_command_line(session, line);
+  const std::string prompt = prompt_name(session);
+  if (session.flags & REGRESSION_CAPTURE) {
+    std::fprintf(session.program.output_stream, "\n%s%s\n", "> ", shown.c_str());
+    std::fprintf(session.program.standard_output, "\n%s%c %s\n", prompt.c_str(), '>', shown.c_str());
+  } else {
+    std::fprintf(session.program.output_stream, "\n%s%c %s\n", prompt.c_str(), '>', shown.c_str());
+  }
+}
+
+/// Copies the arguments for use, then covers every PASSWORD value in the argument vector itself
+/// with '*', so that process listings of other users never show it.
+std::vector<std::string> take_arguments(int argc, char** argv, const GrammarNode* root) {
+  std::vector<std::string> arguments;
+  for (int index = 1; index < argc; ++index)
+    arguments.emplace_back(argv[index]);
+  for (int index = 1; index < argc; ++index) {
+    for (const auto& [offset, length] : password_spans(root, argv[index])) {
+      std::memset(argv[index] + offset, '*', length);
+    }
+  }
+  return arguments;
+}
+
+void real_sleep(uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+/// The end of the run after the loop: returns the exit code.
+int end_run(std::unique_ptr<SessionState> session) {
+  const uint32_t flags = session->flags;
+  const int64_t regression_differences = session->program.regression_differences;
+  std::FILE* standard_output = session->program.standard_output;
+  std::FILE* standard_input = session->program.standard_input;
+  session.reset();
+  release_all();
+  if (regression_differences != -1) {
+    std::fprintf(standard_output, "\nTotal regression differences = %u",
+                 static_cast<unsigned>(regression_differences));
+  }
+  const bool halted = (flags & STOPPED_BY_ERROR) && !(flags & EXIT_ON_ERROR);
+  if (halted || regression_differences != -1) {
+    std::fprintf(standard_output, "\n\nPress return to exit");
+    std::fflush(standard_output);
+    std::fgetc(standard_input);
+  }
+  close_client_connections();
+  std::fflush(standard_output);
+  return (flags & STOPPED_BY_ERROR) ? 1 : 0;
+}
+
+}  // namespace
+
+std::string_view hidden_picture() {
+  return {kHiddenPicture, sizeof kHiddenPicture - 1};
+}
+
+std::string shown_command_line(const SessionState& session, std::string_view line) {
+  return mask_passwords(active_grammar(session), line);
+}
+
+void apply_failure_rule(SessionState& session) {
+  if (session.flags & HALT_ON_ERROR) {
+    session.flags |= STOPPED_BY_ERROR;
+  } else {
+    session.flags &= ~static_cast<uint32_t>(STOPPED_BY_ERROR);
+  }
+}
+
+void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, LineShown shown) {
+  if (is_blank_or_comment(line)) return;
+  SessionState& session = ctx.state();
+  ctx.cursor = line;
+  ctx.remaining = static_cast<uint32_t>(std::strlen(line));
+  ctx.masked_spans.clear();
+  if (shown == LineShown::kMasked) ctx.masked_spans = password_spans(active_grammar(session), line);
+  begin_command_area(session);
+
+  const int status = match_command(active_grammar(session), ctx);
+  bool failed = false;
+  if (status == MATCH_OK) {
+    const CommandOperation action = session.command_area.action;
+    failed = action(ctx) != 0 || (session.command_area.command_flags & CMD_FAILURE) != 0;
+    if (delay != nullptr && *delay != 0) sleep_seconds(session.program, *delay);
+  } else {
+    failed = report_match_status(ctx, status);
+  }
+  if (failed) apply_failure_rule(session);
+  end_command_area(session);
+}
+
+void run_script_loop(CommandContext& ctx, std::FILE* script) {
+  SessionState& session = ctx.state();
+  // The commands of the script replace the list label of the command that runs it.
+  const Text list_label = session.command_area.list_label;
+  if (!std::feof(script)) {
+    while (!loop_must_end(session)) {
+      char line[kMaxLineLength + 1] = {};
+      errno = 0;
+      if (std::fgets(line, sizeof line, script) == nullptr && !std::feof(script)) {
+        print_input_stream_error(session.program.output_stream, errno);
+        apply_failure_rule(session);
+        break;
+      }
+      if (line_too_long(line)) {
+        // The rest of the long line is read as the next line.
+        print_line_too_long(session.program.output_stream);
+        apply_failure_rule(session);
+      } else {
+        trim_line_end(line);
+        echo_script_line(session, line);
+        run_command(ctx, line, &session.program.command_delay_seconds);
+      }
+      if (std::feof(script)) break;
+    }
+  }
+  session.command_area.list_label = list_label;
+  // EXIT ends this script only; a halting failure stays and stops every level.
+  session.flags &= ~static_cast<uint32_t>(EXIT_REQUESTED);
+}
+
+void run_interactive_loop(CommandContext& ctx) {
+  SessionState& session = ctx.state();
+  ProgramValues& program = session.program;
+  const std::unique_ptr<LineReader> reader = make_line_reader(program, active_grammar(session));
+  const bool typed_at_terminal = reads_from_terminal(program);
+  while (!loop_must_end(session)) {
+    maybe_show_hidden_picture(session);
+    char line[kMaxLineLength + 1] = {};
+    if (!reader->read_line(prompt_name(session), line, sizeof line)) {
+      print_input_stream_error(program.output_stream, errno);
+      break;
+    }
+    if (line_too_long(line)) {
+      // The characters beyond the limit stay in the input and are read as the next line.
+      print_line_too_long(program.output_stream);
+      continue;
+    }
+    trim_line_end(line);
+    // A capture file records the command along with its output, and its carets point into that copy.
+    if (program.output_stream != program.standard_output) {
+      std::fprintf(program.output_stream, "\n%s%s\n", "> ", shown_command_line(session, line).c_str());
+      run_command(ctx, line, nullptr);
+    } else {
+      run_command(ctx, line, nullptr, typed_at_terminal ? LineShown::kAsTyped : LineShown::kMasked);
+    }
+  }
+}
+
+void run_argument_loop(CommandContext& ctx, const std::vector<std::string>& arguments) {
+  SessionState& session = ctx.state();
+  for (const std::string& argument : arguments) {
+    std::fprintf(session.program.output_stream, "\n%s%c %s\n", prompt_name(session).c_str(), '>',
+                 shown_command_line(session, argument).c_str());
+    run_command(ctx, argument.c_str(), nullptr);
+    if (loop_must_end(session)) break;
+  }
+}
+
+int run_program(int argc, char** argv) {
+  release_all();
+  auto session = std::make_unique<SessionState>();
+  session->program.sleep_milliseconds = real_sleep;
+  session->vexa_flags = std::string();
+  CommandContext ctx;
+  ctx.session = session.get();
+  const std::vector<std::string> arguments = take_arguments(argc, argv, active_grammar(*session));
+
+  tell_client_to_wait_forever();
+  std::fprintf(session->program.output_stream,
+               "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s [v4.1.%s]\n", kTolvixVersion, kTolvixBuild);
+  if (arguments.empty()) {
+    session->program.input_mode = INPUT_INTERACTIVE;
+    run_interactive_loop(ctx);
+  } else {
+    session->program.input_mode = INPUT_ARGUMENTS;
+    run_argument_loop(ctx, arguments);
+  }
+  return end_run(std::move(session));
+}
+
+}  // namespace tolvix

@@ -1,0 +1,47 @@
+#pragma once
+// Start-up, the interactive and argument loops, the command driver and the end of the run.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/session.h"
+
+namespace tolvix {
+
+/// How the line being run stands above the carets its refusal prints.
+enum class LineShown {
+  /// Echoed by the program, every password masked: the carets point into the masked line.
+  kMasked,
+  /// Typed at the terminal the carets go to, which shows it as typed.
+  kAsTyped,
+};
+
+/// Runs one command line; `delay` is none or the script pause in seconds.
+void run_command(CommandContext& ctx, const char* line, const uint32_t* delay,
+                 LineShown shown = LineShown::kMasked);
+
+/// Runs the lines of an open script until its end, EXIT or a halting failure.
+void run_script_loop(CommandContext& ctx, std::FILE* script);
+
+/// Reads, trims and runs lines from standard input until EXIT, a halting failure or a failed read.
+void run_interactive_loop(CommandContext& ctx);
+
+/// Runs each argument as one whole command until EXIT or a halting failure.
+void run_argument_loop(CommandContext& ctx, const std::vector<std::string>& arguments);
+
+/// A failed command stops the run exactly when ON_ERROR halts: STOPPED_BY_ERROR := HALT_ON_ERROR.
+void apply_failure_rule(SessionState& session);
+
+/// The line as it may be shown or stored: every PASSWORD value replaced by the mask.
+std::string shown_command_line(const SessionState& session, std::string_view line);
+
+/// The picture that RETRIES=42 with retry reports on sometimes brings up at the prompt.
+std::string_view hidden_picture();
+
+/// The program: banner, loop chosen by the arguments, end of run. Returns the exit code.
+int run_program(int argc, char** argv);
+
+}  // namespace tolvix

@@ -1,5 +1,0 @@
-#pragma once
-// The program's version and build, as the banner, DEBUG INFORMATION and capture headers print them.
-
-inline constexpr const char* kTolvixVersion = "4.1";
-inline constexpr const char* kTolvixBuild = "12";

@@ -1,0 +1,233 @@
+#include "shell/line_editor.h"
+
+#include <histedit.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "language/completion.h"
+#include "language/matcher.h"
+
+namespace tolvix {
+
+namespace {
+
+constexpr int kHistoryLines = 1000;
+constexpr int kDefaultColumns = 80;
+constexpr char kLineEnd = '\n';
+/// The name the editing prompt goes by for its terminal settings.
+constexpr const char* kProgramName = "tolvix";
+constexpr const char* kCompleteFunction = "tolvix-complete";
+constexpr const wchar_t* kCompleteFunctionWide = L"tolvix-complete";
+constexpr const wchar_t* kCompleteFunctionHelp = L"Complete the word from the command grammar";
+
+void print_prompt(std::FILE* out, const std::string& prompt_name) {
+  std::fprintf(out, "\n%s%c ", prompt_name.c_str(), '>');
+  std::fflush(out);
+}
+
+/// Standard input as it always was read: scripts, pipes and tests see no change.
+class PlainLineReader : public LineReader {
+ public:
+  explicit PlainLineReader(const ProgramValues& program)
+      : in_(program.standard_input), out_(program.standard_output) {}
+
+  bool read_line(const std::string& prompt_name, char* line, size_t size) override {
+    print_prompt(out_, prompt_name);
+    errno = 0;
+    return std::fgets(line, static_cast<int>(size), in_) != nullptr;
+  }
+
+ private:
+  std::FILE* in_;
+  std::FILE* out_;
+};
+
+struct HistoryCloser {
+  void operator()(History* history) const { history_end(history); }
+};
+
+struct EditorCloser {
+  void operator()(EditLine* editor) const { el_end(editor); }
+};
+
+/// The path of the history file, or empty when there is no home folder to keep it in.
+std::string history_path() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return {};
+  return std::string(home) + "/" + kHistoryFileName;
+}
+
+/// The line as the prompt loop runs it: without its trailing blanks, line end and control characters.
+std::string_view trimmed(std::string_view line) {
+  while (!line.empty() && static_cast<signed char>(line.back()) <= ' ')
+    line.remove_suffix(1);
+  return line;
+}
+
+/// The editing prompt: libedit's line editing, a history within the run and across runs with every
+/// password masked, and TAB completion from the grammar.
+class EditingLineReader : public LineReader {
+ public:
+  EditingLineReader(const ProgramValues& program, const GrammarNode* root)
+      : root_(root), out_(program.standard_output), history_path_(history_path()) {
+    history_.reset(history_init());
+    if (!history_) return;
+    HistEvent event;
+    history(history_.get(), &event, H_SETSIZE, kHistoryLines);
+    history(history_.get(), &event, H_SETUNIQUE, 1);
+    if (!history_path_.empty()) history(history_.get(), &event, H_LOAD, history_path_.c_str());
+
+    editor_.reset(el_init(kProgramName, program.standard_input, program.standard_output, stderr));
+    if (!editor_) return;
+    EditLine* editor = editor_.get();
+    el_set(editor, EL_CLIENTDATA, this);
+    el_set(editor, EL_EDITOR, "emacs");
+    // A signal at the prompt gives the terminal back as it was before it ends the program.
+    el_set(editor, EL_SIGNAL, 1);
+    el_set(editor, EL_PROMPT, prompt_text);
+    el_set(editor, EL_HIST, history, history_.get());
+    // The wide form keeps the constant names as they are; the narrow form copies them and never frees them.
+    el_wset(editor, EL_ADDFN, kCompleteFunctionWide, kCompleteFunctionHelp, complete);
+    el_set(editor, EL_BIND, "^I", kCompleteFunction, nullptr);
+  }
+
+  bool ready() const { return history_ && editor_; }
+
+  bool read_line(const std::string& prompt_name, char* line, size_t size) override {
+    if (!rest_.empty()) {
+      // The rest of an over-long line is the next line, as it is from plain input.
+      print_prompt(out_, prompt_name);
+      return take_rest(line, size);
+    }
+    std::fputc(kLineEnd, out_);
+    std::fflush(out_);
+    prompt_ = prompt_name + "> ";
+    // The terminal is set for editing before the prompt shows, so that keys typed at the prompt are never
+    // echoed twice.
+    el_set(editor_.get(), EL_PREP_TERM, 1);
+    errno = 0;
+    int count = 0;
+    const char* text = el_gets(editor_.get(), &count);
+    if (text == nullptr || count <= 0) {
+      // The end of input is no error.
+      if (count == 0) errno = 0;
+      return false;
+    }
+    rest_.assign(text, static_cast<size_t>(count));
+    // A line too long to run is not kept either.
+    if (rest_.size() < size) remember(rest_);
+    return take_rest(line, size);
+  }
+
+ private:
+  static EditingLineReader& of(EditLine* editor) {
+    void* reader = nullptr;
+    el_get(editor, EL_CLIENTDATA, &reader);
+    return *static_cast<EditingLineReader*>(reader);
+  }
+
+  static char* prompt_text(EditLine* editor) { return of(editor).prompt_.data(); }
+
+  /// TAB: writes the unique candidate or the start the candidates share, and lists them when that does not
+  /// settle the word.
+  static unsigned char complete(EditLine* editor, int) {
+    EditingLineReader& reader = of(editor);
+    const LineInfo* info = el_line(editor);
+    const std::string_view before(info->buffer, static_cast<size_t>(info->cursor - info->buffer));
+    const Completion completion = complete_command(reader.root_, before);
+    if (completion.replacement) {
+      el_deletestr(editor, static_cast<int>(before.size() - completion.word_start));
+      el_insertstr(editor, completion.replacement->c_str());
+    }
+    const bool settled = completion.replacement && completion.candidates.size() == 1;
+    const std::string list = settled ? std::string() : format_completion_list(completion, reader.columns());
+    if (list.empty()) return completion.replacement ? CC_REFRESH : CC_ERROR;
+    std::fprintf(reader.out_, "%s%c", list.c_str(), kLineEnd);
+    return CC_REDISPLAY;
+  }
+
+  size_t columns() {
+    int columns = 0;
+    if (el_get(editor_.get(), EL_GETTC, "co", &columns, nullptr) != 0 || columns <= 0)
+      columns = kDefaultColumns;
+    return static_cast<size_t>(columns);
+  }
+
+  bool take_rest(char* line, size_t size) {
+    const size_t taken = std::min(rest_.size(), size - 1);
+    std::memcpy(line, rest_.data(), taken);
+    line[taken] = '\0';
+    rest_.erase(0, taken);
+    return true;
+  }
+
+  /// Keeps the line in the history, every password masked, and writes the history file at once, so that a
+  /// run that ends abruptly loses none of it.
+  void remember(std::string_view line) {
+    line = trimmed(line);
+    if (line.empty()) return;
+    const std::string masked = mask_passwords(root_, line);
+    HistEvent event;
+    history(history_.get(), &event, H_ENTER, masked.c_str());
+    save_history();
+  }
+
+  /// The history goes to a new file of mode 0600 that then takes the old one's place: a reader of the file
+  /// never sees it half written, and no other user may read it. A history that cannot be written is left
+  /// as it was; the prompt works on without it.
+  void save_history() {
+    if (history_path_.empty()) return;
+    std::string temporary = history_path_ + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) return;
+    std::FILE* file = fdopen(descriptor, "w");
+    if (file == nullptr) {
+      close(descriptor);
+      unlink(temporary.c_str());
+      return;
+    }
+    HistEvent event;
+    const bool written = history(history_.get(), &event, H_SAVE_FP, file) >= 0;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), history_path_.c_str()) != 0) {
+      unlink(temporary.c_str());
+    }
+  }
+
+  const GrammarNode* root_;
+  std::FILE* out_;
+  std::string history_path_;
+  std::string prompt_;
+  /// What is left of the last line read after the part handed out.
+  std::string rest_;
+  // The editor goes before the history it uses.
+  std::unique_ptr<History, HistoryCloser> history_;
+  std::unique_ptr<EditLine, EditorCloser> editor_;
+};
+
+bool is_terminal(std::FILE* stream) {
+  const int descriptor = fileno(stream);
+  return descriptor >= 0 && isatty(descriptor) == 1;
+}
+
+}  // namespace
+
+bool reads_from_terminal(const ProgramValues& program) {
+  return is_terminal(program.standard_input) && is_terminal(program.standard_output);
+}
+
+std::unique_ptr<LineReader> make_line_reader(const ProgramValues& program, const GrammarNode* root) {
+  if (reads_from_terminal(program)) {
+    auto editing = std::make_unique<EditingLineReader>(program, root);
+    if (editing->ready()) return editing;
+  }
+  return std::make_unique<PlainLineReader>(program);
+}
+
+}  // namespace tolvix

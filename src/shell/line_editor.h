@@ -1,0 +1,35 @@
+#pragma once
+// Where the interactive loop reads its lines: plain standard input, or, at a terminal, an editing prompt with
+// a history kept across runs and completion from the grammar.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "session/session.h"
+
+namespace tolvix {
+
+/// The history file of the editing prompt, in the home folder.
+inline constexpr const char* kHistoryFileName = ".tolvix_history";
+
+/// One source of the prompt's lines.
+class LineReader {
+ public:
+  virtual ~LineReader() = default;
+  /// Shows the prompt ("\n", the prompt name, "> ") and reads one line the way fgets reads it into `line` of
+  /// `size` characters: at most size - 1 of them, the line end included when it fits, the rest of a longer
+  /// line left for the next call. False at the end of input or after a read error, errno telling which.
+  virtual bool read_line(const std::string& prompt_name, char* line, size_t size) = 0;
+};
+
+/// True when the program's standard input and standard output are both terminals: a line read at the prompt
+/// stands on the screen as it was typed.
+bool reads_from_terminal(const ProgramValues& program);
+
+/// The reader of the interactive loop: the editing prompt when the program's standard input and standard
+/// output are both terminals, else plain standard input. `root` is the grammar that completes the lines and
+/// finds the passwords to mask in the history.
+std::unique_ptr<LineReader> make_line_reader(const ProgramValues& program, const GrammarNode* root);
+
+}  // namespace tolvix

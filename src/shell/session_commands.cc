@@ -1,0 +1,206 @@
+#include "shell/session_commands.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "session/checks.h"
+#include "shell/driver.h"
+
+namespace tolvix {
+
+namespace {
+
+constexpr const char* kDefaultPort = ":12301";
+constexpr size_t kMaxManagerAddressLength = 2048;
+/// A script that runs itself, directly or through others, ends here in order.
+constexpr unsigned kMaxScriptDepth = 64;
+constexpr size_t kMaxPauseLength = 2048;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
+
+/// How many FILE scripts are running, one inside the other.
+unsigned active_script_depth = 0;
+
+/// Counts one script level for as long as it runs.
+class ScriptLevel {
+ public:
+  ScriptLevel() { ++active_script_depth; }
+  ~ScriptLevel() { --active_script_depth; }
+  ScriptLevel(const ScriptLevel&) = delete;
+  ScriptLevel& operator=(const ScriptLevel&) = delete;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using ScriptFile = std::unique_ptr<std::FILE, FileCloser>;
+
+bool only_digits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int select_manager(CommandContext& ctx) {
+  SessionState& session = ctx.state();
+  std::FILE* out = ctx.out();
+  if (!session.user_name) {
+    std::fprintf(out, "\nError: Username must be specified on SELECT MANAGER");
+    return 1;
+  }
+  if (!session.password) {
+    std::fprintf(out, "\nError: Password must be specified on SELECT MANAGER");
+    return 1;
+  }
+  const std::string typed = ctx.area().object_name.value_or(std::string());
+  if (typed.size() > kMaxManagerAddressLength) {
+    std::fprintf(out, "\nError: Manager address too long, limit %u characters",
+                 static_cast<unsigned>(kMaxManagerAddressLength));
+    return 1;
+  }
+  // Storage systems belong to their manager: a new manager forgets the selected system.
+  session.manager_address.reset();
+  session.system_name.reset();
+  session.system_id.reset();
+  session.manager_address = typed.find(':') == std::string::npos ? typed + kDefaultPort : typed;
+  return 0;
+}
+
+int show_manager(CommandContext& ctx) {
+  if (require_manager(ctx) != 0) return 1;
+  const SessionState& session = ctx.state();
+  std::FILE* out = ctx.out();
+  std::fprintf(out, "\nManager IP address %s", session.manager_address->c_str());
+  if (session.user_name) {
+    std::fprintf(out, "\nUsername: %s, %spassword specified", session.user_name->c_str(),
+                 session.password ? "" : "no ");
+  } else {
+    std::fprintf(out, "\nNo username or password specified");
+  }
+  return 0;
+}
+
+int stage_options(CommandContext& ctx) {
+  const SessionState& session = ctx.state();
+  CommandArea& area = ctx.area();
+  area.staged_flags = session.flags;
+  area.staged_display_width = session.program.display_width;
+  area.staged_retries = session.program.retries_minutes;
+  area.staged_command_delay = session.program.command_delay_seconds;
+  area.staged_safe_delete = session.program.safe_delete;
+  return 0;
+}
+
+int apply_options(CommandContext& ctx) {
+  SessionState& session = ctx.state();
+  const CommandArea& area = ctx.area();
+  session.flags = area.staged_flags;
+  session.program.display_width = area.staged_display_width;
+  session.program.retries_minutes = area.staged_retries;
+  session.program.command_delay_seconds = area.staged_command_delay;
+  session.program.safe_delete = area.staged_safe_delete;
+  return 0;
+}
+
+int show_options(CommandContext& ctx) {
+  const SessionState& session = ctx.state();
+  const ProgramValues& program = session.program;
+  std::FILE* out = ctx.out();
+  std::fprintf(out, "\nOptions:");
+  if (program.command_delay_seconds != 0) {
+    std::fprintf(out, "\n    %s = %u (seconds)", "COMMAND_DELAY", program.command_delay_seconds);
+  } else {
+    std::fprintf(out, "\n    %s", "NOCOMMAND_DELAY");
+  }
+  std::fprintf(out, "\n    %s = %u", "DISPLAY_WIDTH", program.display_width);
+  const char* on_error = !(session.flags & HALT_ON_ERROR)  ? "CONTINUE"
+                         : (session.flags & EXIT_ON_ERROR) ? "EXIT_ON_ERROR"
+                                                           : "HALT_ON_ERROR";
+  std::fprintf(out, "\n    %s = %s", "ON_ERROR", on_error);
+  if (program.retries_minutes != 0) {
+    std::fprintf(out, "\n    %s = %u (minutes)", "RETRIES", program.retries_minutes);
+  } else {
+    std::fprintf(out, "\n    %s", "NORETRIES");
+  }
+  std::fprintf(out, "\n    %s", program.safe_delete ? "SAFE_DELETE" : "NOSAFE_DELETE");
+  return 0;
+}
+
+int run_script_file(CommandContext& ctx) {
+  SessionState& session = ctx.state();
+  std::FILE* out = ctx.out();
+  // A refused or unopenable script is reported but does not fail the FILE command.
+  if (ctx.value_length > kMaxFileNameLength) {
+    std::fprintf(out, "\nError: Filename too long, limit %u characters",
+                 static_cast<unsigned>(kMaxFileNameLength));
+    return 0;
+  }
+  if (active_script_depth >= kMaxScriptDepth) {
+    std::fprintf(out, "\nError: Script files nested too deeply, limit %u levels", kMaxScriptDepth);
+    return 0;
+  }
+  const std::string name(ctx.value());
+  errno = 0;
+  ScriptFile script(std::fopen(name.c_str(), "r"));
+  if (!script) {
+    std::fprintf(out, "\nError: Open of %s failed, %s", name.c_str(), std::strerror(errno));
+    return 0;
+  }
+  ScriptLevel level;
+  const InputMode input_mode = session.program.input_mode;
+  session.program.input_mode = INPUT_SCRIPT;
+  run_script_loop(ctx, script.get());
+  session.program.input_mode = input_mode;
+  return 0;
+}
+
+int pause_command(CommandContext& ctx) {
+  std::FILE* out = ctx.out();
+  const std::string_view text = ctx.value();
+  if (text.size() > kMaxPauseLength) {
+    std::fprintf(out, "\nError: Pause time in seconds is too large.");
+    return 0;
+  }
+  if (!only_digits(text)) {
+    std::fprintf(out, "\nError: Pause time in seconds is non-numeric value.");
+    return 0;
+  }
+  // A pause whose milliseconds do not fit the sleeper is as much too large as an over-long value.
+  uint64_t milliseconds = 0;
+  for (char digit : text) {
+    milliseconds = milliseconds * 10 + static_cast<uint64_t>(digit - '0') * kMillisecondsPerSecond;
+    if (milliseconds > UINT32_MAX) {
+      std::fprintf(out, "\nError: Pause time in seconds is too large.");
+      return 0;
+    }
+  }
+  if (ctx.state().program.sleep_milliseconds) {
+    ctx.state().program.sleep_milliseconds(static_cast<uint32_t>(milliseconds));
+  }
+  return 0;
+}
+
+int exit_command(CommandContext& ctx) {
+  ctx.state().flags |= EXIT_REQUESTED;
+  return 0;
+}
+
+int show_time(CommandContext& ctx) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  // The fixed 24-character form, for example "Wed Jan 02 02:03:55 1980".
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local);
+  std::fprintf(ctx.state().program.standard_output, "\n%s", text);
+  return 0;
+}
+
+}  // namespace tolvix

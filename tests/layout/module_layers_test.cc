@@ -1,0 +1,198 @@
+// The modules of src/ form layers: every include of another module names one that the including module
+// links (PUBLIC for a header, PUBLIC or PRIVATE for a source), every module links exactly the modules it
+// includes, and the links form no circle; every file of a module lives in the program's namespace. The
+// module table is the one src/CMakeLists.txt writes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// What one module links.
+struct ModuleUses {
+  std::set<std::string> public_uses;
+  std::set<std::string> private_uses;
+};
+
+/// One include of another module's header.
+struct CrossInclude {
+  std::string file;  // relative to src/, e.g. "commands/hardware.cc"
+  std::string module;
+  std::string target;  // as written, e.g. "session/session.h"
+  bool from_header = false;
+};
+
+std::set<std::string> split_names(const std::string& list) {
+  std::set<std::string> names;
+  std::stringstream stream(list);
+  for (std::string name; std::getline(stream, name, ',');)
+    if (!name.empty()) names.insert(name);
+  return names;
+}
+
+/// "name public=a,b private=c" per line.
+std::map<std::string, ModuleUses> read_module_table(const std::string& path) {
+  std::map<std::string, ModuleUses> table;
+  std::ifstream in(path);
+  const std::regex row(R"(^(\w+) public=([\w,]*) private=([\w,]*)$)");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) {
+      ADD_FAILURE() << "unreadable module table line: " << line;
+      continue;
+    }
+    table[match[1]] = ModuleUses{split_names(match[2]), split_names(match[3])};
+  }
+  return table;
+}
+
+const fs::path& source_root() {
+  static const fs::path root = fs::path(TOLVIX_SOURCE_DIR) / "src";
+  return root;
+}
+
+/// The program's source folders: every directory below src/.
+std::set<std::string> source_folders() {
+  std::set<std::string> folders;
+  for (const fs::directory_entry& entry : fs::directory_iterator(source_root()))
+    if (entry.is_directory()) folders.insert(entry.path().filename().string());
+  return folders;
+}
+
+/// Every quoted include of a source folder's files that names another folder; an include without a
+/// folder is reported, since every include names its module.
+std::vector<CrossInclude> cross_includes(const std::string& module) {
+  std::vector<CrossInclude> found;
+  const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\")");
+  for (const fs::directory_entry& entry : fs::directory_iterator(source_root() / module)) {
+    const std::string name = entry.path().filename().string();
+    const std::string file = module + "/" + name;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      std::smatch match;
+      if (!std::regex_search(line, match, include)) continue;
+      const std::string target = match[1];
+      const size_t slash = target.find('/');
+      if (slash == std::string::npos) {
+        ADD_FAILURE() << file << " includes \"" << target << "\" without naming its module";
+        continue;
+      }
+      const std::string used = target.substr(0, slash);
+      if (used == module) continue;
+      found.push_back(CrossInclude{file, used, target, entry.path().extension() == ".h"});
+    }
+  }
+  return found;
+}
+
+class ModuleLayersTest : public ::testing::Test {
+ protected:
+  ModuleLayersTest() : table_(read_module_table(TOLVIX_MODULE_TABLE)) {}
+
+  std::map<std::string, ModuleUses> table_;
+};
+
+TEST_F(ModuleLayersTest, EverySourceFolderIsAModule) {
+  std::set<std::string> declared;
+  for (const auto& [name, uses] : table_)
+    declared.insert(name);
+  EXPECT_EQ(declared, source_folders());
+}
+
+TEST_F(ModuleLayersTest, EveryIncludeOfAnotherModuleIsOneItLinks) {
+  for (const auto& [module, uses] : table_) {
+    for (const CrossInclude& include : cross_includes(module)) {
+      const bool linked_publicly = uses.public_uses.count(include.module) != 0;
+      const bool linked = linked_publicly || uses.private_uses.count(include.module) != 0;
+      EXPECT_TRUE(linked) << include.file << " includes \"" << include.target << "\", but " << module
+                          << " does not link " << include.module << " (an include that goes up or sideways)";
+      EXPECT_TRUE(!linked || linked_publicly || !include.from_header)
+          << include.file << " includes \"" << include.target << "\" in a header: " << module << " links "
+          << include.module << " PUBLIC";
+    }
+  }
+}
+
+TEST_F(ModuleLayersTest, EveryModuleLinksOnlyWhatItIncludes) {
+  for (const auto& [module, uses] : table_) {
+    std::set<std::string> from_headers;
+    std::set<std::string> from_sources;
+    for (const CrossInclude& include : cross_includes(module))
+      (include.from_header ? from_headers : from_sources).insert(include.module);
+    for (const std::string& used : uses.public_uses)
+      EXPECT_EQ(1u, from_headers.count(used))
+          << module << " links " << used << " PUBLIC, but none of its headers includes it";
+    for (const std::string& used : uses.private_uses) {
+      EXPECT_EQ(1u, from_sources.count(used))
+          << module << " links " << used << " PRIVATE, but none of its sources includes it";
+    }
+  }
+}
+
+TEST_F(ModuleLayersTest, LinksFormNoCircle) {
+  // Peel off modules whose uses are all peeled already; what remains stands on a circle.
+  std::set<std::string> placed;
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (const auto& [module, uses] : table_) {
+      if (placed.count(module)) continue;
+      bool ready = true;
+      for (const auto* list : {&uses.public_uses, &uses.private_uses})
+        for (const std::string& used : *list)
+          ready = ready && placed.count(used) != 0;
+      if (ready) {
+        placed.insert(module);
+        progress = true;
+      }
+    }
+  }
+  for (const auto& [module, uses] : table_)
+    EXPECT_EQ(1u, placed.count(module)) << module << " stands on a circle of modules";
+}
+
+TEST_F(ModuleLayersTest, ClientLibraryAndXmlReaderIncludeNoOtherModule) {
+  for (const std::string leaf : {"client", "xml"}) {
+    ASSERT_EQ(1u, table_.count(leaf)) << leaf;
+    EXPECT_TRUE(table_.at(leaf).public_uses.empty() && table_.at(leaf).private_uses.empty()) << leaf;
+    EXPECT_TRUE(cross_includes(leaf).empty()) << leaf;
+  }
+}
+
+TEST_F(ModuleLayersTest, EveryFileOfAModuleLivesInTheProgramNamespace) {
+  const std::regex opening(R"(^namespace tolvix(::\w+)* \{$)");
+  // A header that only gathers other headers declares nothing of its own.
+  const std::regex gathering(R"(^(\s*|#pragma once|//.*|#include .*)$)");
+  for (const auto& [module, uses] : table_) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(source_root() / module)) {
+      std::ifstream in(entry.path());
+      bool inside = false;
+      bool declares = false;
+      for (std::string line; !inside && std::getline(in, line);) {
+        inside = std::regex_match(line, opening);
+        declares = declares || !std::regex_match(line, gathering);
+      }
+      EXPECT_TRUE(inside || !declares)
+          << module << "/" << entry.path().filename().string() << " opens no namespace tolvix";
+    }
+  }
+}
+
+TEST_F(ModuleLayersTest, CommandsAndCaptureDoNotUseEachOther) {
+  for (const auto& [module, other] : {std::pair{"commands", "capture"}, std::pair{"capture", "commands"}}) {
+    const ModuleUses& uses = table_.at(module);
+    EXPECT_EQ(0u, uses.public_uses.count(other) + uses.private_uses.count(other))
+        << module << " uses " << other;
+  }
+}
+
+}  // namespace

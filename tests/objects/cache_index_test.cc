@@ -1,0 +1,101 @@
+// Numbering duplicate names through the cache's name index: a numbered name may match a later entry, the
+// walk goes on after each match, and dropping, clearing and direct appends keep the index in step.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "objects/lookup.h"
+#include "session/session.h"
+
+namespace tolvix {
+
+namespace {
+
+class CacheIndexTest : public ::testing::Test {
+ protected:
+  CacheIndexTest() { ctx.session = &session; }
+
+  void add_all(ObjectKind kind, const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+      cache_add(ctx, kind, name, "id");
+  }
+
+  /// The next command starts with a fresh command area; the cache stays.
+  void next_command() { session.command_area = CommandArea{}; }
+
+  std::vector<std::string> cached(ObjectKind kind) const {
+    std::vector<std::string> names;
+    for (const CacheEntry& entry : session.object_cache)
+      if (entry.kind == kind) names.push_back(entry.name);
+    return names;
+  }
+
+  SessionState session;
+  CommandContext ctx;
+};
+
+struct ChainCase {
+  const char* label;
+  std::vector<std::string> earlier_command;
+  std::vector<std::string> this_command;
+  std::vector<std::string> cached;
+};
+
+TEST_F(CacheIndexTest, NumberedNameIsComparedWithTheEntriesAfterTheMatch) {
+  const std::vector<ChainCase> cases = {
+      {"the numbered name matches a later entry", {}, {"a", "a{1}", "a"}, {"a", "a{1}", "a{1}{2}"}},
+      {"an entry before the match does not count", {}, {"a{1}", "a", "a"}, {"a{1}", "a", "a{1}"}},
+      {"numbering starts again in the next command: x{1} is met again",
+       {"x", "x"},
+       {"x"},
+       {"x", "x{1}", "x{1}{2}"}},
+      {"one counter for every name of the kind",
+       {},
+       {"p", "q", "p", "q{2}", "q"},
+       {"p", "q", "p{1}", "q{2}", "q{2}{3}"}},
+      {"the walk goes on through several numbered names",
+       {"b", "b{1}", "b{1}{2}"},
+       {"b"},
+       {"b", "b{1}", "b{1}{2}", "b{1}{2}{3}"}},
+  };
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    session.object_cache.clear();
+    next_command();
+    add_all(ObjectKind::Hosts, c.earlier_command);
+    next_command();
+    add_all(ObjectKind::Hosts, c.this_command);
+    EXPECT_EQ(c.cached, cached(ObjectKind::Hosts));
+  }
+}
+
+TEST_F(CacheIndexTest, DroppedAndClearedEntriesNumberNothingAndOtherKindsStayIndexed) {
+  add_all(ObjectKind::Hosts, {"h"});
+  add_all(ObjectKind::Vdisks, {"v"});
+  add_all(ObjectKind::Folders, {"f"});
+  cache_drop_kind(ctx, ObjectKind::Hosts);
+  // The virtual disk family goes together, whichever member is dropped.
+  cache_drop_kind(ctx, ObjectKind::snapclone);
+  add_all(ObjectKind::Hosts, {"h"});
+  add_all(ObjectKind::Vdisks, {"v"});
+  add_all(ObjectKind::Folders, {"f"});
+  EXPECT_EQ(std::vector<std::string>{"h"}, cached(ObjectKind::Hosts));
+  EXPECT_EQ(std::vector<std::string>{"v"}, cached(ObjectKind::Vdisks));
+  EXPECT_EQ((std::vector<std::string>{"f", "f{1}"}), cached(ObjectKind::Folders));
+
+  session.object_cache.clear();
+  add_all(ObjectKind::Folders, {"f"});
+  EXPECT_EQ(std::vector<std::string>{"f"}, cached(ObjectKind::Folders));
+}
+
+TEST_F(CacheIndexTest, EntryAppendedDirectlyCountsAsADuplicate) {
+  session.object_cache.push_back({ObjectKind::snapshot, "s", "old"});
+  add_all(ObjectKind::snapshot, {"s"});
+  EXPECT_EQ((std::vector<std::string>{"s", "s{1}"}), cached(ObjectKind::snapshot));
+}
+
+}  // namespace
+
+}  // namespace tolvix

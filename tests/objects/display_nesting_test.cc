@@ -1,0 +1,56 @@
+// The property display of answers nested far deeper than any the server sends: every level is shown,
+// and the depth costs no stack.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "objects/display.h"
+#include "session/command_exchange.h"
+#include "session/session.h"
+
+namespace tolvix {
+
+namespace {
+
+constexpr int kDepth = 200000;
+
+/// Categories nested kDepth deep, the innermost holding one field; no label names them.
+std::string nested_categories() {
+  std::string answer;
+  for (int level = 0; level < kDepth; ++level)
+    answer += "<Category>";
+  answer += "<A>1</A>";
+  for (int level = 0; level < kDepth; ++level)
+    answer += "</Category>";
+  return answer;
+}
+
+TEST(DisplayNesting, DeeplyNestedCategoriesPrintTheInnermostFieldAtItsColumn) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  ASSERT_NE(nullptr, out);
+  SessionState session;
+  session.program.output_stream = out;
+  session.command_area.list_label = std::string();
+  CommandContext ctx;
+  ctx.session = &session;
+
+  AnswerToken root;
+  ASSERT_EQ(0, parse_soap_answer(ctx, nested_categories(), root));
+  print_tokens(ctx, &root, 0);
+  std::fclose(out);
+  const std::string printed(buffer, size);
+  std::free(buffer);
+
+  // Unlabelled categories have no heading; at 80 columns the name column is 26 wide, two more per level.
+  const size_t name_column = 26 + 2 * kDepth;
+  EXPECT_EQ("\n" + std::string(name_column - 1, ' ') + "A : 1", printed);
+}
+
+}  // namespace
+
+}  // namespace tolvix

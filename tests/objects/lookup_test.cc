@@ -1,0 +1,303 @@
+// The object cache: refreshing a kind from a list answer, numbering duplicates, dropping kinds and
+// families, and finding objects by full path or by a trailing part of it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "objects/lookup.h"
+#include "objects/objects_test_support.h"
+#include "session/session.h"
+
+namespace tolvix {
+
+namespace {
+
+using namespace shell_test;
+
+/// A version 4.00 bridge list answer.
+std::string bridge_list(const std::vector<NamedObject>& objects) {
+  std::string answer = "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse>";
+  answer += "<status><statuscode>0</statuscode></status>";
+  for (const auto& [name, id] : objects)
+    answer += "<object><objectid>" + id + "</objectid><objectname>" + name + "</objectname></object>";
+  return answer + "</NsaServerOperationResponse></Body></Envelope>";
+}
+
+class CacheTest : public ScriptedSessionTest {
+ protected:
+  void refresh(ObjectKind kind, const std::vector<NamedObject>& objects) {
+    read_answer(object_list(objects));
+    ASSERT_EQ(0, cache_refresh(ctx, kind));
+  }
+
+  /// The next command starts with a fresh command area; the cache stays.
+  void next_command() {
+    session.command_area = CommandArea{};
+    session.command_area.list_label = std::string();
+  }
+
+  std::vector<std::string> cached(ObjectKind kind) const {
+    std::vector<std::string> names;
+    for (const CacheEntry& entry : session.object_cache)
+      if (entry.kind == kind) names.push_back(entry.name + "=" + entry.id);
+    return names;
+  }
+
+  std::vector<ObjectKind> cached_kinds() const {
+    std::vector<ObjectKind> kinds;
+    for (const CacheEntry& entry : session.object_cache)
+      kinds.push_back(entry.kind);
+    return kinds;
+  }
+};
+
+TEST_F(CacheTest, DuplicateNamesAreNumberedWithinOneCommand) {
+  refresh(ObjectKind::Vdisks, {{"x", "1"}, {"y", "2"}, {"x", "3"}, {"x", "4"}, {"y", "5"}});
+  EXPECT_EQ((std::vector<std::string>{"x=1", "y=2", "x{1}=3", "x{2}=4", "y{3}=5"}),
+            cached(ObjectKind::Vdisks));
+}
+
+TEST_F(CacheTest, NumberingStartsAgainWithTheNextCommand) {
+  refresh(ObjectKind::Hosts, {{"h", "1"}, {"h", "2"}});
+  next_command();
+  refresh(ObjectKind::Hosts, {{"h", "3"}, {"h", "4"}});
+  EXPECT_EQ((std::vector<std::string>{"h=3", "h{1}=4"}), cached(ObjectKind::Hosts));
+}
+
+TEST_F(CacheTest, SameNameOfAnotherKindIsNoDuplicate) {
+  refresh(ObjectKind::Hosts, {{"a", "1"}});
+  refresh(ObjectKind::Folders, {{"a", "2"}});
+  EXPECT_EQ((std::vector<std::string>{"a=2"}), cached(ObjectKind::Folders));
+}
+
+TEST_F(CacheTest, RefreshReplacesOnlyTheListedKind) {
+  refresh(ObjectKind::Hosts, {{"h1", "1"}, {"h2", "2"}});
+  refresh(ObjectKind::Folders, {{"f1", "3"}});
+  refresh(ObjectKind::Hosts, {{"h3", "4"}});
+  EXPECT_EQ((std::vector<std::string>{"h3=4"}), cached(ObjectKind::Hosts));
+  EXPECT_EQ((std::vector<std::string>{"f1=3"}), cached(ObjectKind::Folders));
+}
+
+TEST_F(CacheTest, ElementNameAndElementIdCountAndTheLaterFieldOfAPairWins) {
+  read_answer(
+      "<ArrayOfString xsd:type=\"u:string[3,2]\">"
+      "<ElementName>sys1</ElementName><ElementID>e1</ElementID><Other>o</Other>"
+      "<Name>first</Name><ElementID>e2</ElementID><ElementName>second</ElementName>"
+      "</ArrayOfString>");
+  ASSERT_EQ(0, cache_refresh(ctx, ObjectKind::Systems));
+  EXPECT_EQ((std::vector<std::string>{"sys1=e1", "second=e2"}), cached(ObjectKind::Systems));
+}
+
+TEST_F(CacheTest, AnswerWithoutElementsEmptiesTheKind) {
+  refresh(ObjectKind::Hosts, {{"h1", "1"}});
+  read_answer("<SOAP:Envelope><SOAP:Body><SuccessMsg>ok</SuccessMsg></SOAP:Body></SOAP:Envelope>");
+  EXPECT_EQ(0, cache_refresh(ctx, ObjectKind::Hosts));
+  EXPECT_TRUE(cached(ObjectKind::Hosts).empty());
+  EXPECT_EQ("", output());
+}
+
+TEST_F(CacheTest, ElementWithoutIdIsReportedWithTheTokenList) {
+  read_answer(
+      "<ArrayOfString xsd:type=\"u:string[2,2]\">"
+      "<Name>h1</Name><ID>1</ID><Name>h2</Name><Comment>no id</Comment>"
+      "</ArrayOfString>");
+  EXPECT_EQ(1, cache_refresh(ctx, ObjectKind::Hosts));
+  EXPECT_EQ(
+      "\nError: Name \"Name\" and/or Id \"ID\" not found in token list"
+      "\n  Member [0]:"
+      "\n                        Name : h1"
+      "\n                          ID : 1"
+      "\n  Member [1]:"
+      "\n                        Name : h2"
+      "\n                     Comment : no id",
+      output());
+}
+
+struct DropCase {
+  const char* name;
+  ObjectKind dropped;
+  std::vector<ObjectKind> left;
+};
+
+TEST_F(CacheTest, DroppingAKindRemovesItsEntriesAndTheVirtualDiskFamilyGoesTogether) {
+  using K = ObjectKind;
+  const std::vector<DropCase> cases = {
+      {"all", K::All, {}},
+      {"systems", K::Systems, {K::Vdisks, K::LUNs, K::container, K::snapshot, K::snapclone, K::Hosts}},
+      {"LUNs are no family member",
+       K::LUNs,
+       {K::Systems, K::Vdisks, K::container, K::snapshot, K::snapclone, K::Hosts}},
+      {"vdisks", K::Vdisks, {K::Systems, K::LUNs, K::Hosts}},
+      {"containers", K::container, {K::Systems, K::LUNs, K::Hosts}},
+      {"snapshots", K::snapshot, {K::Systems, K::LUNs, K::Hosts}},
+      {"snapclones", K::snapclone, {K::Systems, K::LUNs, K::Hosts}},
+  };
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    session.object_cache.clear();
+    for (K kind : {K::Systems, K::Vdisks, K::LUNs, K::container, K::snapshot, K::snapclone, K::Hosts})
+      cache_add(ctx, kind, "o", "1");
+    cache_drop_kind(ctx, c.dropped);
+    EXPECT_EQ(c.left, cached_kinds());
+  }
+}
+
+TEST_F(CacheTest, ListingAFamilyMemberKeepsOnlyThatMember) {
+  cache_add(ctx, ObjectKind::Vdisks, "vd", "1");
+  cache_add(ctx, ObjectKind::container, "c", "2");
+  refresh(ObjectKind::snapshot, {{"s", "3"}});
+  EXPECT_EQ(std::vector<ObjectKind>{ObjectKind::snapshot}, cached_kinds());
+}
+
+TEST_F(CacheTest, HasKindLooksAtExactlyThatKind) {
+  cache_add(ctx, ObjectKind::snapshot, "s", "1");
+  EXPECT_TRUE(cache_has_kind(ctx, ObjectKind::snapshot));
+  EXPECT_FALSE(cache_has_kind(ctx, ObjectKind::Vdisks));
+}
+
+struct FindCase {
+  const char* typed;
+  const char* found_id;  // null: not found
+};
+
+TEST_F(CacheTest, FindsByFullPathOrTrailingPathComponents) {
+  cache_add(ctx, ObjectKind::Vdisks, "\\Virtual Disks\\Lab\\vd1\\ACTIVE", "vd1");
+  cache_add(ctx, ObjectKind::Vdisks, "\\Virtual Disks\\x1\\x", "x");
+  cache_add(ctx, ObjectKind::Vdisks, "plain", "plain");
+  const std::vector<FindCase> cases = {
+      {"\\Virtual Disks\\Lab\\vd1\\ACTIVE", "vd1"},
+      {"vd1", "vd1"},
+      {"Lab\\vd1", "vd1"},
+      {"vd1\\ACTIVE", "vd1"},
+      {"ACTIVE", "vd1"},
+      {"Virtual Disks", "vd1"},
+      {"vd", nullptr},
+      {"Disks\\La", nullptr},
+      {"VD1", nullptr},
+      {"d1\\ACTIVE", nullptr},
+      // Only the first occurrence is tried: "x" first stands inside "x1".
+      {"x", nullptr},
+      {"x1\\x", "x"},
+      {"plain", "plain"},
+      {"", nullptr},
+  };
+  for (const FindCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const CacheEntry* entry = cache_find(ctx, ObjectKind::Vdisks, c.typed);
+    if (c.found_id) {
+      ASSERT_NE(nullptr, entry);
+      EXPECT_EQ(c.found_id, entry->id);
+    } else {
+      EXPECT_EQ(nullptr, entry);
+    }
+  }
+}
+
+TEST_F(CacheTest, OldestMatchingEntryWinsEvenOverALaterExactName) {
+  cache_add(ctx, ObjectKind::Hosts, "\\Hosts\\Lab\\h1", "in-folder");
+  cache_add(ctx, ObjectKind::Hosts, "h1", "exact");
+  const CacheEntry* entry = cache_find(ctx, ObjectKind::Hosts, "h1");
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ("in-folder", entry->id);
+}
+
+TEST_F(CacheTest, LunsAreFoundByTheirFullPathOnly) {
+  cache_add(ctx, ObjectKind::LUNs, "\\Hosts\\h1\\1", "lun1");
+  EXPECT_EQ(nullptr, cache_find(ctx, ObjectKind::LUNs, "1"));
+  EXPECT_EQ(nullptr, cache_find(ctx, ObjectKind::LUNs, "h1\\1"));
+  const CacheEntry* entry = cache_find(ctx, ObjectKind::LUNs, "\\Hosts\\h1\\1");
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ("lun1", entry->id);
+}
+
+TEST_F(CacheTest, FindLooksAtOneKindAndTheFamilyFindAlsoAtCopiesOfVirtualDisks) {
+  cache_add(ctx, ObjectKind::snapshot, "\\Virtual Disks\\vd1\\snap1", "s1");
+  cache_add(ctx, ObjectKind::Hosts, "h1", "h1");
+  EXPECT_EQ(nullptr, cache_find(ctx, ObjectKind::Vdisks, "snap1"));
+  const CacheEntry* entry = cache_find_family(ctx, ObjectKind::Vdisks, "snap1");
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ("s1", entry->id);
+  EXPECT_EQ(nullptr, cache_find_family(ctx, ObjectKind::snapshot, "h1"));
+  EXPECT_EQ(nullptr, cache_find_family(ctx, ObjectKind::container, "snap1"));
+}
+
+struct ReportCase {
+  ObjectKind kind;
+  bool quiet;
+  const char* message;
+};
+
+TEST_F(CacheTest, NotFoundMessages) {
+  const std::vector<ReportCase> cases = {
+      {ObjectKind::Hosts, false, "\nError: nothing not found"},
+      {ObjectKind::LUNs, false,
+       "\nError: nothing not found (for this object type, you need to specify the full path name)"},
+      {ObjectKind::Hosts, true, ""},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::FILE* file = std::tmpfile();
+    session.program.output_stream = file;
+    EXPECT_EQ(nullptr, find_family_or_report(ctx, c.kind, "nothing", c.quiet));
+    if (!c.quiet) {
+      EXPECT_EQ(nullptr, find_or_report(ctx, c.kind, "nothing"));
+    }
+    std::rewind(file);
+    char text[256] = {};
+    const size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    const std::string once(c.message);
+    EXPECT_EQ(c.quiet ? once : once + once, std::string(text, length));
+  }
+}
+
+TEST_F(CacheTest, LookupListsTheKindAndReleasesTheAnswer) {
+  answers = {object_list({{"\\Hosts\\h1", "id-1"}, {"\\Hosts\\h2", "id-2"}})};
+  const CacheEntry* entry = lookup_object(ctx, ObjectKind::Hosts, "h2");
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ("id-2", entry->id);
+  EXPECT_EQ(nullptr, ctx.area().answer_tokens);
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_NE(std::string::npos, requests[0].find("<Type xsd:type=\"string\">StorageClient</Type>"));
+}
+
+TEST_F(CacheTest, BridgeLookupReportsANameNotListedUnlessQuiet) {
+  answers = {bridge_list({{"sys1", "s1"}}), bridge_list({{"sys1", "s1"}})};
+  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, ObjectKind::Systems, "sys2", true));
+  EXPECT_EQ("", output());
+  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, ObjectKind::Systems, "sys2", false));
+  EXPECT_EQ("\nError: sys2 not found", output());
+  EXPECT_EQ((std::vector<std::string>{"sys1=s1"}), cached(ObjectKind::Systems));
+}
+
+TEST_F(CacheTest, FailedListLeavesTheCacheAlone) {
+  cache_add(ctx, ObjectKind::Hosts, "h1", "1");
+  answers = {"<SOAP:Envelope><SOAP:Body><NotSuccessMsg>locked</NotSuccessMsg></SOAP:Body></SOAP:Envelope>"};
+  EXPECT_EQ(1, list_objects(ctx, ObjectKind::Hosts));
+  EXPECT_EQ("\nError: locked", output());
+  EXPECT_EQ((std::vector<std::string>{"h1=1"}), cached(ObjectKind::Hosts));
+}
+
+using CacheDeathTest = CacheTest;
+
+TEST_F(CacheDeathTest, EmptyNameFromTheServerEndsTheRun) {
+  CapturedFile input;
+  input.give("\n");
+  session.program.standard_input = input.get();
+  EXPECT_EXIT(cache_add(ctx, ObjectKind::Hosts, "", "id-7"), ::testing::ExitedWithCode(1), "");
+  const std::string text = output();
+  const std::string head =
+      "\nError: Zero length name string found in object being added\nObject being added:\n\n     ";
+  ASSERT_EQ(head, text.substr(0, head.size()));
+  // The entry's own address, then its (empty) link and its kind.
+  const std::string tail = "  00000000   4\n><\n>id-7<\n\nPress return to exit";
+  EXPECT_EQ(head.size() + 8 + tail.size(), text.size());
+  EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
+}
+
+}  // namespace
+
+}  // namespace tolvix

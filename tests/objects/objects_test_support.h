@@ -1,0 +1,67 @@
+#pragma once
+// What the tests of the session's object code share (cache, display, generic SET and DELETE): a session with
+// a manager and a system selected, its output in a temporary file, and a server that answers from a script.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/command_exchange.h"
+#include "session/session.h"
+#include "test_support/answers.h"
+#include "test_support/captured_stream.h"
+
+namespace tolvix {
+
+namespace shell_test {
+
+using test_support::CapturedFile;
+using test_support::NamedObject;
+using test_support::object_list;
+using test_support::soap_fields;
+
+/// A session with the manager 127.0.0.1 and the system sys (id sys-id) selected and an empty list label,
+/// both output streams in one temporary file, and a server that answers each request with the next
+/// scripted answer and fails when none is left.
+class ScriptedSessionTest : public ::testing::Test {
+ protected:
+  ScriptedSessionTest() {
+    // One file for both streams keeps the order in which the code writes to them.
+    session.program.output_stream = out.get();
+    session.program.standard_output = out.get();
+    session.program.send_command = [this](const char* request, std::string& answer) {
+      requests.emplace_back(request);
+      if (answers.empty()) return 1;
+      answer = answers.front();
+      answers.pop_front();
+      return 0;
+    };
+    session.manager_address = "127.0.0.1";
+    session.system_id = "sys-id";
+    session.system_name = "sys";
+    ctx.session = &session;
+    session.command_area.list_label = std::string();
+  }
+
+  /// Reads an object-interface answer into the session's answer tokens, as a list request leaves them.
+  void read_answer(const std::string& answer) {
+    ctx.area().answer_tokens = std::make_unique<AnswerToken>();
+    ASSERT_EQ(0, parse_soap_answer(ctx, answer, *ctx.area().answer_tokens));
+  }
+
+  /// Everything printed so far.
+  std::string output() { return out.text(); }
+
+  CapturedFile out;
+  SessionState session;
+  CommandContext ctx;
+  std::deque<std::string> answers;
+  std::vector<std::string> requests;
+};
+
+}  // namespace shell_test
+
+}  // namespace tolvix
