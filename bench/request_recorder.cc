@@ -14,13 +14,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "test_support/loopback_address.h"
+#include "whole_request.h"
 
 namespace {
 
@@ -54,31 +53,9 @@ int listen_on_random_loopback(std::string& address) {
   return listener;
 }
 
-/// Length of the whole request at the front of bytes, once it has arrived.
-std::optional<size_t> whole_request(const std::string& bytes) {
-  const size_t lf = bytes.find("\n\n");
-  const size_t crlf = bytes.find("\r\n\r\n");
-  size_t body;
-  if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf)) {
-    body = crlf + 4;
-  } else if (lf != std::string::npos) {
-    body = lf + 2;
-  } else {
-    return std::nullopt;
-  }
-  size_t length = 0;
-  for (const char* name : {"Content-Length:", "content-length:"}) {
-    const size_t field = bytes.find(name);
-    if (field != std::string::npos && field < body) {
-      length = std::strtoul(bytes.c_str() + field + std::strlen(name), nullptr, 10);
-    }
-  }
-  if (bytes.size() < body + length) return std::nullopt;
-  return body + length;
-}
-
 int milliseconds_left(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -118,7 +95,7 @@ int main(int argc, char** argv) {
   std::string received;
   char buffer[65536];
   std::optional<size_t> length;
-  while (!(length = whole_request(received))) {
+  while (!(length = bench::whole_request(received))) {
     if (peer.get() < 0 || !wait_readable(peer.get(), deadline)) {
       std::fprintf(stderr, "request_recorder: no whole request arrived\n");
       return 1;
