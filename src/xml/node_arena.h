@@ -36,7 +36,8 @@ class ArenaKey {
 };
 
 /// Holds every node of a tree and every text and entry they refer to. Nothing in it moves or is
-/// overwritten while it lives: a view or a node pointer taken from it stays valid as long as it.
+/// overwritten while it lives: a view or a node pointer taken from it stays valid as long as it. Always
+/// made by std::make_shared: the handles on its nodes share its ownership.
 class NodeArena : public std::enable_shared_from_this<NodeArena> {
  public:
   /// `expected_nodes` sizes the first block of nodes (more blocks follow as needed).

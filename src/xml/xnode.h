@@ -93,6 +93,7 @@ class xnode {
   std::string_view name() const { return m_sName; }
   /// The element's text; empty for an element with child elements.
   std::string_view value() const { return m_sValue; }
+  /// The attributes in ascending byte order of their names.
   AttributeRange attributes() const { return {m_arena, m_attributes}; }
   /// The child elements in document order.
   ChildRange children() const { return {m_arena, m_children}; }
@@ -147,6 +148,7 @@ class xnode {
   NodeArena& storage();
   /// A handle on a node held by this node's arena.
   NodeHandle handle(const xnode* node) const;
+  /// What copying and assigning do: the other node's name, value and attributes, and its children shared.
   void take_contents(const xnode& other);
   /// Reports the name when it is no valid tag name.
   void check_name(std::ostream& errors) const;
