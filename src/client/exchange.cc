@@ -231,6 +231,45 @@ EMClientAPIError CopyPayload(std::unique_ptr<char[]>& answer_out, std::string_vi
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
+/// A free, open pooled connection to the target, taken out of the pool; none when the pool follows another
+/// target, is busy or has no such connection.
+std::unique_ptr<SConnection> TakeIdleConnection(const SString& host, const SString& port) {
+  ConnectionPool& pool = Pool();
+  if (pool.busy || !pool.ready || !pool.host.Equals(host) || !pool.port.Equals(port)) return nullptr;
+  auto idle = std::find_if(pool.connections.begin(), pool.connections.end(),
+                           [](const std::unique_ptr<SConnection>& connection) {
+                             return !connection->InUse() && !connection->Broken() && connection->IsOpen();
+                           });
+  if (idle == pool.connections.end()) return nullptr;
+  std::unique_ptr<SConnection> taken = std::move(*idle);
+  pool.connections.erase(idle);
+  return taken;
+}
+
+/// Keeps a connection that completed its exchange for the commands to come, as the pool keeps those of
+/// port 12301; the pool follows its target from then on.
+void ReturnToPool(const SString& host, const SString& port, std::unique_ptr<SConnection> connection) {
+  ConnectionPool& pool = Pool();
+  if (pool.busy || !port.Equals(kKeepAlivePort)) return;
+  if (!pool.ready || !pool.host.Equals(host) || !pool.port.Equals(port)) {
+    FlushPool();
+    pool.host = host;
+    pool.port = port;
+    pool.ready = true;
+  }
+  pool.connections.push_back(std::move(connection));
+}
+
+/// A new connection to the target that gives up at the deadline.
+EMClientAPIError OpenByDeadline(const SString& host, const SString& port,
+                                std::chrono::steady_clock::time_point deadline,
+                                std::unique_ptr<SConnection>& opened) {
+  opened = MakeConnection();
+  if (!opened) return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+  opened->LimitTo(deadline);
+  return opened->Open(host, port);
+}
+
 /// What both forms of the entry point share: the target, the pool, a connection and the exchange with its
 /// retries. hand_over gives the payload to the caller before the connection is released; its result is
 /// the command's.
@@ -351,6 +390,42 @@ EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& ans
     answer_out = std::move(payload);
     return EMClientAPIError::EMCLIENTAPI_SUCCESS;
   });
+}
+
+EMClientAPIError EMClientAPITNGSendCommandOnce(const char* request, std::string& answer_out,
+                                               std::chrono::milliseconds limit) {
+  answer_out.clear();
+  if (request == nullptr) return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  SMessage message(request);
+  SString host = message.Host();
+  SString port = TargetPort(message);
+  std::unique_ptr<SConnection> connection = TakeIdleConnection(host, port);
+  const bool kept_alive = connection != nullptr;
+  EMClientAPIError result = EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  if (kept_alive) {
+    connection->LimitTo(deadline);
+  } else {
+    result = OpenByDeadline(host, port, deadline, connection);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  }
+  std::string payload;
+  result = ExchangeOnce(*connection, message, payload);
+  if (kept_alive && IsTransportFailure(result)) {
+    result = OpenByDeadline(host, port, deadline, connection);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+    result = ExchangeOnce(*connection, message, payload);
+  }
+  // A failed connection goes with this scope: closed, and out of the pool already.
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  if (payload.empty()) {
+    TraceLine(1, "CopyBufferEx: Data to copy is zero length.");
+    return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+  }
+  connection->LimitTo(std::nullopt);
+  ReturnToPool(host, port, std::move(connection));
+  answer_out = std::move(payload);
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
 void EMClientAPITNGSetWaitForever(int32_t flag) {

@@ -29,6 +29,14 @@ EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<
 /// keeps answers as texts is spared a copy of every answer.
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& answer_out, int32_t retries);
 
+/// One exchange of a request that only reads, for a caller that must not be held up: no resend on a
+/// passing condition, no wait for the pool, and connect, send and receive all within `limit`. A connection
+/// that fails or runs out of time is closed and discarded, so its late answer is never taken for another
+/// request's. A kept-alive connection the server closed while idle (the request never reached it) is
+/// replaced within the same limit. The payload comes in the caller's text, empty unless the result is 0.
+EMClientAPIError EMClientAPITNGSendCommandOnce(const char* request, std::string& answer_out,
+                                               std::chrono::milliseconds limit);
+
 /// flag 1: receives and pool waits never time out (the program sets this at start-up). Connections
 /// made afterwards copy it.
 void EMClientAPITNGSetWaitForever(int32_t flag);

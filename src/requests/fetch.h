@@ -34,6 +34,11 @@ struct CommandExchange {
 int fetch_objects(CommandExchange& exchange, ObjectKind kind, std::string_view id);
 /// Version 4.00 "getproperties" for one object, or "getobjectlist" for an empty id.
 int fetch_properties(CommandExchange& exchange, ObjectKind kind, std::string_view id);
+/// The list LS reads of the kind (version 4.00 "getobjectlist", of the whole manager for systems), sent once
+/// through `send` in a request of its own: no retries, no traffic dump, no message. 0 with the list in
+/// `tokens`, or 1 when the exchange failed or the answer is unreadable or reports a failure.
+int read_object_list_once(const RequestTarget& target, const std::optional<std::string>& system_id,
+                          ObjectKind kind, const CommandSender& send, std::unique_ptr<AnswerToken>& tokens);
 /// Version 4.00 "setproperties" with "locate" on or off.
 int set_locate(CommandExchange& exchange, ObjectKind kind, std::string_view id, bool on);
 /// Version 4.00 "findobject" with the pending search properties.
