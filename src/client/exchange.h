@@ -10,7 +10,6 @@
 #include <string>
 
 #include "client/client_errors.h"
-#include "client/connection.h"
 #include "client/sstring.h"
 
 namespace tolvix {
@@ -21,6 +20,8 @@ inline constexpr char kKeepAlivePort[] = "12301";
 /// Waits the given time; replaced by tests so that retry delays cost nothing.
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
+// The entry points below work on the default client library (client/client_library.h).
+
 /// Sends a complete request (its "Host:" line names host and port) and hands back a new copy of the
 /// answer's payload with its length. retries: most resends on a passing condition (0 or less: 6).
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<char[]>& answer_out,
@@ -29,11 +30,8 @@ EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<
 /// keeps answers as texts is spared a copy of every answer.
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& answer_out, int32_t retries);
 
-/// One exchange of a request that only reads, for a caller that must not be held up: no resend on a
-/// passing condition, no wait for the pool, and connect, send and receive all within `limit`. A connection
-/// that fails or runs out of time is closed and discarded, so its late answer is never taken for another
-/// request's. A kept-alive connection the server closed while idle (the request never reached it) is
-/// replaced within the same limit. The payload comes in the caller's text, empty unless the result is 0.
+/// ClientLibrary::SendCommandOnce: one exchange of a request that only reads, within `limit`, its
+/// connection discarded when it fails.
 EMClientAPIError EMClientAPITNGSendCommandOnce(const char* request, std::string& answer_out,
                                                std::chrono::milliseconds limit);
 
@@ -52,14 +50,6 @@ void EMClientAPITNGSetSleeper(Sleeper sleeper);
 
 /// Copies text into a new caller-owned buffer: 0, or 300 when there is nothing to copy, 302 without memory.
 EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out);
-
-/// One exchange on an open connection: wrap, send, read the whole answer, take its payload out. The
-/// request's text is not changed, so a resend sends it again as it is.
-EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload);
-
-/// ExchangeOnce with one reconnect after a transport failure and the resends on passing conditions.
-EMClientAPIError SendWithRetry(SConnection& connection, SMessage& request, std::string& payload,
-                               int32_t retries, const Sleeper& sleeper);
 
 /// Number of connections in the pool.
 size_t PooledConnectionCount();

@@ -7,24 +7,22 @@
 #include "objects/generic_operations.h"
 #include "requests/composer.h"
 #include "session/checks.h"
+#include "session/command_exchange.h"
 
 namespace tolvix {
 
 int add_folder(CommandContext& ctx) {
-  const CommandArea& area = ctx.area();
-  if (!area.object_name) {
-    std::fprintf(ctx.out(), "\nError: Incomplete command");
-    return 1;
-  }
-  // The root folders belong to the system; a new folder always goes below one of them.
-  if (!area.folder_path) {
+  // The root folders belong to the system; a new folder always goes below one of them, so a
+  // name without a parent path (or no name at all) is refused before anything is sent.
+  if (!ctx.area().folder_path) {
     std::fprintf(ctx.out(), "\nError: Root folders cannot be created");
     return 1;
   }
   if (require_system(ctx) != 0) return 1;
   // The request names the parent folder by its id.
-  if (put_folder_id(ctx, "ID") != 0) return 1;
-  return create_in_system(ctx, kind_object_type(ObjectKind::Folders));
+  const SystemId system = selected_system(ctx);
+  if (put_folder_id(ctx, system, "ID") != 0) return 1;
+  return create_in_system(ctx, system, kind_object_type(ObjectKind::Folders));
 }
 
 int set_folder(CommandContext& ctx) {

@@ -104,10 +104,19 @@ ElementIdentity identify(const AnswerToken& element) {
   return identity;
 }
 
-/// The selection a list of the kind belongs to: systems to the manager, every other kind to the system.
-std::string_view list_scope(const CommandContext& ctx, ObjectKind kind) {
-  const Text& scope = kind == ObjectKind::Systems ? ctx.session->manager_address : ctx.session->system_id;
-  return scope ? std::string_view(*scope) : std::string_view();
+/// What a list of the kind belongs to: systems to the manager, every other kind to the system it was read
+/// for.
+std::string_view list_scope(const CommandContext& ctx, SystemId system, ObjectKind kind) {
+  if (kind != ObjectKind::Systems) return system.value_or(std::string_view());
+  const Text& manager = ctx.session->manager_address;
+  return manager ? std::string_view(*manager) : std::string_view();
+}
+
+/// cache_refresh, noting on success that the kind's entries are the whole list for the system.
+int refresh_listed(CommandContext& ctx, SystemId system, ObjectKind kind, const AnswerToken* root) {
+  if (cache_refresh(ctx, kind, root) != 0) return 1;
+  ctx.session->object_cache.mark_listed(kind, list_scope(ctx, system, kind));
+  return 0;
 }
 
 /// Every listed element has a name that is not empty and an id: cache_refresh takes the list as it is.
@@ -136,13 +145,12 @@ std::string_view last_component(ObjectKind kind, std::string_view path) {
   return cut == std::string_view::npos ? trimmed : trimmed.substr(cut + 1);
 }
 
-using ListFetch = int (*)(CommandContext&, ObjectKind, std::string_view);
+using ListFetch = Reply (*)(CommandContext&, SystemId, ObjectKind, std::string_view);
 
-int list_into_cache(CommandContext& ctx, ObjectKind kind, ListFetch fetch) {
-  if (fetch(ctx, kind, "") != 0) return 1;
-  if (cache_refresh(ctx, kind) != 0) return 1;
-  ctx.area().answer_tokens.reset();
-  return 0;
+ListResult list_into_cache(CommandContext& ctx, SystemId system, ObjectKind kind, ListFetch fetch) {
+  const Reply reply = fetch(ctx, system, kind, "");
+  if (!reply.ok()) return ListResult{1, reply.client_error};
+  return ListResult{refresh_listed(ctx, system, kind, reply.tokens.get()), 0};
 }
 
 }  // namespace
@@ -173,9 +181,8 @@ bool cache_has_kind(const CommandContext& ctx, ObjectKind kind) {
   return false;
 }
 
-int cache_refresh(CommandContext& ctx, ObjectKind kind) {
+int cache_refresh(CommandContext& ctx, ObjectKind kind, const AnswerToken* root) {
   cache_drop_kind(ctx, kind);
-  const AnswerToken* root = ctx.area().answer_tokens.get();
   if (!root) return 0;
   for (const AnswerToken* element = root->child.get(); element; element = element->child.get()) {
     const ElementIdentity identity = identify(*element);
@@ -186,23 +193,15 @@ int cache_refresh(CommandContext& ctx, ObjectKind kind) {
     }
     cache_add(ctx, kind, *identity.name, *identity.id);
   }
-  ctx.session->object_cache.mark_listed(kind, list_scope(ctx, kind));
   return 0;
 }
 
-bool cache_refresh_quietly(CommandContext& ctx, ObjectKind kind, const AnswerToken& root) {
-  if (!cache_takes(root)) return false;
-  cache_drop_kind(ctx, kind);
-  for (const AnswerToken* element = root.child.get(); element; element = element->child.get()) {
-    const ElementIdentity identity = identify(*element);
-    cache_add(ctx, kind, *identity.name, *identity.id);
-  }
-  ctx.session->object_cache.mark_listed(kind, list_scope(ctx, kind));
-  return true;
+bool cache_refresh_quietly(CommandContext& ctx, SystemId system, ObjectKind kind, const AnswerToken& root) {
+  return cache_takes(root) && refresh_listed(ctx, system, kind, &root) == 0;
 }
 
-bool cache_holds_list(const CommandContext& ctx, ObjectKind kind) {
-  return ctx.session->object_cache.holds_list(kind, list_scope(ctx, kind));
+bool cache_holds_list(const CommandContext& ctx, SystemId system, ObjectKind kind) {
+  return ctx.session->object_cache.holds_list(kind, list_scope(ctx, system, kind));
 }
 
 std::vector<std::string> lookup_names(const CommandContext& ctx, ObjectKind kind) {
@@ -247,22 +246,23 @@ const CacheEntry* find_family_or_report(CommandContext& ctx, ObjectKind kind, st
   return entry;
 }
 
-int list_objects(CommandContext& ctx, ObjectKind kind) {
-  return list_into_cache(ctx, kind, fetch_objects);
+ListResult list_objects(CommandContext& ctx, SystemId system, ObjectKind kind) {
+  return list_into_cache(ctx, system, kind, fetch_objects);
 }
 
-int list_objects_bridge(CommandContext& ctx, ObjectKind kind) {
-  return list_into_cache(ctx, kind, fetch_properties);
+ListResult list_objects_bridge(CommandContext& ctx, SystemId system, ObjectKind kind) {
+  return list_into_cache(ctx, system, kind, fetch_properties);
 }
 
-const CacheEntry* lookup_object(CommandContext& ctx, ObjectKind kind, std::string_view name) {
-  if (list_objects(ctx, kind) != 0) return nullptr;
+const CacheEntry* lookup_object(CommandContext& ctx, SystemId system, ObjectKind kind,
+                                std::string_view name) {
+  if (list_objects(ctx, system, kind).status != 0) return nullptr;
   return find_or_report(ctx, kind, name);
 }
 
-const CacheEntry* lookup_object_bridge(CommandContext& ctx, ObjectKind kind, std::string_view name,
-                                       bool quiet) {
-  if (list_objects_bridge(ctx, kind) != 0) return nullptr;
+const CacheEntry* lookup_object_bridge(CommandContext& ctx, SystemId system, ObjectKind kind,
+                                       std::string_view name, bool quiet) {
+  if (list_objects_bridge(ctx, system, kind).status != 0) return nullptr;
   return find_family_or_report(ctx, kind, name, quiet);
 }
 

@@ -8,6 +8,7 @@
 #include "objects/lookup.h"
 #include "requests/answer_reader.h"
 #include "requests/fetch.h"
+#include "session/command_exchange.h"
 
 namespace tolvix {
 
@@ -26,13 +27,13 @@ ObjectNames ArrayNames::names_of(ObjectKind kind) {
   const SessionState& session = ctx_.state();
   if (!session.manager_address) return {};
   if (kind != ObjectKind::Systems && !session.system_id) return {};
-  if (!cache_holds_list(ctx_, kind)) {
+  const SystemId system = selected_system(ctx_);
+  if (!cache_holds_list(ctx_, system, kind)) {
     bool& asked = read_asked_[static_cast<size_t>(kind)];
     if (asked) return {std::nullopt, true};
     asked = true;
-    std::unique_ptr<AnswerToken> list;
-    const bool read = read_object_list_once(session.request_target(), session.system_id, kind, send_, list) == 0;
-    if (!read || !cache_refresh_quietly(ctx_, kind, *list)) return {std::nullopt, true};
+    const std::unique_ptr<AnswerToken> list = read_object_list_once(session.request_target(), system, kind, send_);
+    if (!list || !cache_refresh_quietly(ctx_, system, kind, *list)) return {std::nullopt, true};
   }
   return {lookup_names(ctx_, kind), false};
 }

@@ -20,16 +20,16 @@ constexpr size_t kMaxManagerAddressLength = 2048;
 constexpr size_t kMaxPauseLength = 2048;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
-/// How many FILE scripts are running, one inside the other.
-unsigned active_script_depth = 0;
-
-/// Counts one script level for as long as it runs.
+/// Counts one script level of the session for as long as it runs.
 class ScriptLevel {
  public:
-  ScriptLevel() { ++active_script_depth; }
-  ~ScriptLevel() { --active_script_depth; }
+  explicit ScriptLevel(ProgramValues& program) : depth_(program.script_depth) { ++depth_; }
+  ~ScriptLevel() { --depth_; }
   ScriptLevel(const ScriptLevel&) = delete;
   ScriptLevel& operator=(const ScriptLevel&) = delete;
+
+ private:
+  uint32_t& depth_;
 };
 
 bool only_digits(std::string_view text) {
@@ -146,9 +146,9 @@ ScriptFile open_script(std::FILE* out, std::string_view name, unsigned depth) {
 int run_script_file(CommandContext& ctx) {
   SessionState& session = ctx.state();
   // A refused or unopenable script is reported but does not fail the FILE command.
-  ScriptFile script = open_script(ctx.out(), ctx.value(), active_script_depth);
+  ScriptFile script = open_script(ctx.out(), ctx.value(), session.program.script_depth);
   if (!script) return 0;
-  ScriptLevel level;
+  ScriptLevel level(session.program);
   const InputMode input_mode = session.program.input_mode;
   session.program.input_mode = INPUT_SCRIPT;
   run_script_loop(ctx, script.get());
