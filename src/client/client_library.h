@@ -39,7 +39,8 @@ class ClientLibrary {
   /// that fails or runs out of time is closed and discarded, so its late answer is never taken for another
   /// request's. A kept-alive connection that fails is replaced once within the same limit: the server may
   /// have closed it while idle. The payload comes in the caller's text, empty unless the result is 0.
-  EMClientAPIError SendCommandOnce(const char* request, std::string& answer_out, std::chrono::milliseconds limit);
+  EMClientAPIError SendCommandOnce(const char* request, std::string& answer_out,
+                                   std::chrono::milliseconds limit);
   /// Receives and pool waits of connections made afterwards never time out.
   void SetWaitForever(bool wait_forever) { wait_forever_ = wait_forever; }
   /// Closes and discards every pooled connection that is not in use.

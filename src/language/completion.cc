@@ -100,9 +100,9 @@ bool needs_quotes(std::string_view path) {
          (!path.empty() && is_opener(path.front()));
 }
 
-/// Whether the line can carry the path or name as one value token: printable characters only, no double quote (a quote
-/// always closes a token), no parenthesis inside quotes (it would count as one), and no '?' first (that
-/// asks for help).
+/// Whether the line can carry the path or name as one value token: printable characters only, no double quote
+/// (a quote always closes a token), no parenthesis inside quotes (it would count as one), and no '?' first
+/// (that asks for help).
 bool can_carry(std::string_view path, char opener) {
   const bool printable = std::all_of(path.begin(), path.end(), [](char c) {
     const auto code = static_cast<unsigned char>(c);
@@ -133,7 +133,8 @@ void add_object_names(const GrammarNode* table, const Word& word, std::vector<st
                       std::vector<Candidate>& found) {
   std::sort(names.begin(), names.end());
   for (std::string& name : names) {
-    if (!name.starts_with(word.typed) || !can_carry(name, word.opener) || taken_as_keyword(table, name)) continue;
+    if (!name.starts_with(word.typed) || !can_carry(name, word.opener) || taken_as_keyword(table, name))
+      continue;
     found.push_back({name, name, " ", true});
   }
 }
@@ -201,8 +202,8 @@ std::optional<std::string> replacement(const Word& word, const std::vector<Candi
   }
   const std::string start = shared_start(found);
   if (start.size() <= word.typed.size()) return std::nullopt;
-  const bool names = std::any_of(found.begin(), found.end(),
-                                 [](const Candidate& c) { return c.quoted_when_needed; });
+  const bool names =
+      std::any_of(found.begin(), found.end(), [](const Candidate& c) { return c.quoted_when_needed; });
   return written(word, start, names, false);
 }
 

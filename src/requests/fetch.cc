@@ -30,8 +30,8 @@ Reply send_bridge_read(const ServerAccess& server, const RequestArea& request, V
 
 /// Composes the version 4.00 read of one object by id, or the list of the kind for an empty id, into
 /// `request`; the verdict its answer takes.
-Verdict compose_property_read(const RequestTarget& target, SystemId system, ObjectKind kind, std::string_view id,
-                              RequestArea& request) {
+Verdict compose_property_read(const RequestTarget& target, SystemId system, ObjectKind kind,
+                              std::string_view id, RequestArea& request) {
   // A system is read by its own id, or listed for the whole manager, before one is selected.
   const bool own_system = kind == ObjectKind::Systems || !system;
   Verdict verdict = Verdict::FailureReport;
@@ -85,8 +85,8 @@ Reply fetch_properties(const ServerAccess& server, SystemId system, ObjectKind k
   return send_bridge_read(server, request, verdict);
 }
 
-std::unique_ptr<AnswerToken> read_object_list_once(const RequestTarget& target, SystemId system, ObjectKind kind,
-                                                   const CommandSender& send) {
+std::unique_ptr<AnswerToken> read_object_list_once(const RequestTarget& target, SystemId system,
+                                                   ObjectKind kind, const CommandSender& send) {
   RequestArea request;
   compose_property_read(target, system, kind, "", request);
   std::string answer;

@@ -24,8 +24,8 @@ Reply fetch_properties(const ServerAccess& server, SystemId system, ObjectKind k
 /// The list LS reads of the kind (version 4.00 "getobjectlist", of the whole manager for systems), sent once
 /// through `send` with no retry, no traffic dump and no message. Its tokens, or none when the exchange
 /// failed or the answer is unreadable or reports a failure.
-std::unique_ptr<AnswerToken> read_object_list_once(const RequestTarget& target, SystemId system, ObjectKind kind,
-                                                   const CommandSender& send);
+std::unique_ptr<AnswerToken> read_object_list_once(const RequestTarget& target, SystemId system,
+                                                   ObjectKind kind, const CommandSender& send);
 /// Version 4.00 "setproperties" with "locate" on or off.
 Reply set_locate(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id, bool on);
 /// Version 4.00 "findobject" composed in `request`, whose pending properties are the search criteria.

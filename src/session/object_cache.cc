@@ -19,7 +19,8 @@ void ObjectCache::clear() {
 }
 
 void ObjectCache::mark_listed(ObjectKind kind, std::string_view scope) {
-  if (static_cast<size_t>(kind) < kObjectKindCount) listed_for_[static_cast<size_t>(kind)] = std::string(scope);
+  if (static_cast<size_t>(kind) < kObjectKindCount)
+    listed_for_[static_cast<size_t>(kind)] = std::string(scope);
 }
 
 bool ObjectCache::holds_list(ObjectKind kind, std::string_view scope) const {

@@ -32,7 +32,8 @@ ObjectNames ArrayNames::names_of(ObjectKind kind) {
     bool& asked = read_asked_[static_cast<size_t>(kind)];
     if (asked) return {std::nullopt, true};
     asked = true;
-    const std::unique_ptr<AnswerToken> list = read_object_list_once(session.request_target(), system, kind, send_);
+    const std::unique_ptr<AnswerToken> list =
+        read_object_list_once(session.request_target(), system, kind, send_);
     if (!list || !cache_refresh_quietly(ctx_, system, kind, *list)) return {std::nullopt, true};
   }
   return {lookup_names(ctx_, kind), false};

@@ -145,7 +145,6 @@ void sleep_seconds(ProgramValues& program, uint32_t seconds) {
   if (program.sleep_milliseconds) program.sleep_milliseconds(seconds * kMillisecondsPerSecond);
 }
 
-
 bool loop_must_end(const SessionState& session) {
   return (session.flags & (EXIT_REQUESTED | STOPPED_BY_ERROR)) != 0;
 }
@@ -231,7 +230,8 @@ void trim_line_end(char* line) {
 }
 
 std::string banner_text() {
-  return std::string("Tolvix for Morvane Vantrel Helmgate Quenda ") + kTolvixVersion + " [v4.1." + kTolvixBuild + "]";
+  return std::string("Tolvix for Morvane Vantrel Helmgate Quenda ") + kTolvixVersion + " [v4.1." +
+         kTolvixBuild + "]";
 }
 
 std::string_view hidden_picture() {
@@ -272,7 +272,8 @@ void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, L
   end_command_area(session);
 }
 
-bool check_command(CommandContext& ctx, const char* line, const std::function<bool(CommandContext&)>& follow) {
+bool check_command(CommandContext& ctx, const char* line,
+                   const std::function<bool(CommandContext&)>& follow) {
   if (is_blank_or_comment(line)) return false;
   SessionState& session = ctx.state();
   ctx.cursor = line;

@@ -52,7 +52,8 @@ class CapturedOutput {
 /// The output stream of the session, pointed elsewhere for as long as this lives.
 class OutputRedirect {
  public:
-  OutputRedirect(ProgramValues& program, std::FILE* stream) : program_(program), kept_(program.output_stream) {
+  OutputRedirect(ProgramValues& program, std::FILE* stream)
+      : program_(program), kept_(program.output_stream) {
     program_.output_stream = stream;
   }
   ~OutputRedirect() { program_.output_stream = kept_; }

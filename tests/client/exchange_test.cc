@@ -97,14 +97,16 @@ TEST_F(ExchangeTest, OneExchangeReadGivesUpAtItsLimitAndDiscardsItsConnection) {
   LoopbackServer server({late, Reply({ServerAnswer(StatusAnswer(38))}), Reply({ServerAnswer("<next/>")})});
   ASSERT_TRUE(server.listening());
   std::string answer = "stale";
-  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR,
-            EMClientAPITNGSendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(200)));
+  EXPECT_EQ(
+      EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR,
+      EMClientAPITNGSendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(200)));
   EXPECT_EQ("", answer);
   EXPECT_TRUE(server.WaitForClientCloses(1));
   EXPECT_EQ(0u, PooledConnectionCount());
 
-  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-            EMClientAPITNGSendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(2000)));
+  EXPECT_EQ(
+      EMClientAPIError::EMCLIENTAPI_SUCCESS,
+      EMClientAPITNGSendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(2000)));
   EXPECT_EQ(StatusAnswer(38), answer);
   EXPECT_TRUE(delays_.empty());
   EXPECT_EQ(1u, PooledConnectionCount());

@@ -68,9 +68,9 @@ TEST_F(CommandLine, HelpAndVersionPrintWithoutTheBanner) {
   EXPECT_EQ(std::string(tolvix::usage_text()), help.output);
   EXPECT_EQ("", help.errors);
   // The three ways of giving commands, the options, the exit codes and the manual.
-  for (const char* part : {"Usage: tolvix  ", "tolvix COMMAND...", "tolvix --check FILE...", "FILE script",
-                           "--help ", "--version ", "Exit codes:", "  2  the command line was refused",
-                           "man tolvix"}) {
+  for (const char* part :
+       {"Usage: tolvix  ", "tolvix COMMAND...", "tolvix --check FILE...", "FILE script", "--help ",
+        "--version ", "Exit codes:", "  2  the command line was refused", "man tolvix"}) {
     EXPECT_NE(std::string::npos, help.output.find(part)) << part;
   }
 
@@ -102,15 +102,17 @@ TEST_F(CommandLine, OtherOptionsAreRefusedWithOneLineAndExitCodeTwo) {
 
 TEST_F(CommandLine, OptionsOnlyAsTheFirstArgumentAndDoubleDashEndsThem) {
   // After "--" and after a first command, an option is a command like any other: a syntax error.
-  const std::string refused = "\nNoSystemSelected> --help\n                  ^\nError: Syntax error at or near here";
+  const std::string refused =
+      "\nNoSystemSelected> --help\n                  ^\nError: Syntax error at or near here";
   const FullRun ended = run_in(folder_, {"--", "--help"});
   EXPECT_EQ(0, ended.exit_code);
   EXPECT_EQ(std::string(kBanner) + refused, ended.output);
   const FullRun later = run_in(folder_, {"EXIT now", "--help"});
-  EXPECT_EQ(std::string(kBanner) +
-                "\nNoSystemSelected> EXIT now\n                       ^\nError: Syntax error at or near here" +
-                refused,
-            later.output);
+  EXPECT_EQ(
+      std::string(kBanner) +
+          "\nNoSystemSelected> EXIT now\n                       ^\nError: Syntax error at or near here" +
+          refused,
+      later.output);
 }
 
 TEST_F(CommandLine, CheckReportsEachFailingLineWithItsEchoAndMessage) {
@@ -185,7 +187,8 @@ TEST_F(CommandLine, CheckFollowsFilesToTheNestingLimitAndFailsUnreadableScripts)
   const FullRun loop = run_in(folder_, {"--check", "loop.tlx"});
   EXPECT_EQ(1, loop.exit_code);
   EXPECT_EQ(
-      "loop.tlx:1: NoSystemSelected> FILE loop.tlx\n\nError: Script files nested too deeply, limit 64 levels\n",
+      "loop.tlx:1: NoSystemSelected> FILE loop.tlx\n\nError: Script files nested too deeply, limit 64 "
+      "levels\n",
       loop.output);
 
   folder_.write("fine.tlx", "EXIT\n");

@@ -327,7 +327,8 @@ TEST_F(PromptAtTerminal, CompletesTheNamesOfTheSelectedManagerAndSystem) {
   size_t row = run.screen().cursor_row_index();
   run.type("SELECT SYSTEM L\t");
   ASSERT_TRUE(run.wait_for_cursor_row_below(row, kPrompt + "SELECT SYSTEM L")) << run.shown();
-  EXPECT_EQ((std::vector<std::string>{"Name of storage system", kPrompt + "SELECT SYSTEM L"}), run.rows_from(row + 1));
+  EXPECT_EQ((std::vector<std::string>{"Name of storage system", kPrompt + "SELECT SYSTEM L"}),
+            run.rows_from(row + 1));
   EXPECT_TRUE(server.requests().empty());
   run.type(kKillLine);
   ASSERT_TRUE(run.enter("SELECT MANAGER " + server.address() + " USERNAME=admin PASSWORD=helm-secret"))
@@ -339,6 +340,10 @@ TEST_F(PromptAtTerminal, CompletesTheNamesOfTheSelectedManagerAndSystem) {
   const std::string lisbon = "Lisbon> ";
   row = run.screen().cursor_row_index();
   run.type("\r");
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon)) << run.shown();
+  // The traffic dump shows what commands send; completion's reads print nothing, even so.
+  row = run.screen().cursor_row_index();
+  run.type("DEBUG DUMP\r");
   ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon)) << run.shown();
 
   // Virtual disks by their last component, without "\ACTIVE"; the keywords of the slot's table come first.
@@ -357,8 +362,9 @@ TEST_F(PromptAtTerminal, CompletesTheNamesOfTheSelectedManagerAndSystem) {
   row = run.screen().cursor_row_index();
   run.type("ADD LUN 1 HOST=\t");
   ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon + "ADD LUN 1 HOST=")) << run.shown();
-  EXPECT_EQ((std::vector<std::string>{"aix01  db01   esx01  web01", "Name of host", lisbon + "ADD LUN 1 HOST="}),
-            run.rows_from(row + 1));
+  EXPECT_EQ(
+      (std::vector<std::string>{"aix01  db01   esx01  web01", "Name of host", lisbon + "ADD LUN 1 HOST="}),
+      run.rows_from(row + 1));
   run.type("e\t");
   EXPECT_TRUE(run.wait_for_cursor_row(lisbon + "ADD LUN 1 HOST=esx01 ")) << run.shown();
   run.type(kKillLine);
@@ -386,8 +392,8 @@ TEST_F(PromptAtTerminal, CompletesTheNamesOfTheSelectedManagerAndSystem) {
   EXPECT_EQ(0, run.wait_for_exit());
   // Completion read each kind once, and only read: SELECT SYSTEM's own lookup is the second list of systems.
   EXPECT_EQ((std::vector<std::string>{"getobjectlist storagecell", "getobjectlist storagecell",
-                                      "getobjectlist virtualdisk", "getobjectlist host", "getobjectlist diskgroup",
-                                      "getobjectlist disk"}),
+                                      "getobjectlist virtualdisk", "getobjectlist host",
+                                      "getobjectlist diskgroup", "getobjectlist disk"}),
             server.operations());
 }
 
@@ -414,7 +420,8 @@ TEST_F(PromptAtTerminal, ANameReadThatTimesOutLeavesTheLineAsItWas) {
   row = run.screen().cursor_row_index();
   run.type("LS HOST\r");
   ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon)) << run.shown();
-  EXPECT_EQ((std::vector<std::string>{lisbon + "LS HOST", "", "Hosts available on this Cell:", "  \\Hosts\\Web\\web01",
+  EXPECT_EQ((std::vector<std::string>{lisbon + "LS HOST", "",
+                                      "Hosts available on this Cell:", "  \\Hosts\\Web\\web01",
                                       "  \\Hosts\\aix01", "  \\Hosts\\db01", "  \\Hosts\\esx01", lisbon}),
             run.rows_from(row));
   run.type("EXIT\r");

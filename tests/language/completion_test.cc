@@ -161,8 +161,8 @@ class FixedNames : public NameSource {
     asked.push_back(kind);
     if (fails) return {std::nullopt, true};
     if (kind == ObjectKind::Hosts) return {Names{"web01", "db01", "esx01"}, false};
-    return {Names{"web01", "db01", "F", "NOFULLY", "Default Disk Group", "Default Pool", "odd\"name", "?x", "(p) q",
-                  "x=y"},
+    return {Names{"web01", "db01", "F", "NOFULLY", "Default Disk Group", "Default Pool", "odd\"name", "?x",
+                  "(p) q", "x=y"},
             false};
   }
   std::vector<ObjectKind> asked;
@@ -195,8 +195,15 @@ TEST(CompleteCommand, NameSlotsOfferTheNamesTheLineCanCarry) {
                   "Name of object to show"},
                  {"SHOW VDISK w", 11, "web01 ", {"web01"}, "Name of object to show"},
                  {"SHOW VDISK x", 11, "\"x=y\" ", {"x=y"}, "Name of object to show"},
-                 {"SHOW VDISK Def", 11, "\"Default ", {"Default Disk Group", "Default Pool"}, "Name of object to show"},
-                 {"SHOW VDISK \"Default D", 11, "\"Default Disk Group\" ", {"Default Disk Group"},
+                 {"SHOW VDISK Def",
+                  11,
+                  "\"Default ",
+                  {"Default Disk Group", "Default Pool"},
+                  "Name of object to show"},
+                 {"SHOW VDISK \"Default D",
+                  11,
+                  "\"Default Disk Group\" ",
+                  {"Default Disk Group"},
                   "Name of object to show"},
                  // Names are matched as the lookups match them, in their own case.
                  {"SHOW VDISK W", 11, kUnchanged, {}, "Name of object to show"},

@@ -307,12 +307,14 @@ TEST_F(CacheTest, LookupNamesFindEachObjectOfTheKindOnce) {
                                {"\\Virtual Disks\\Prod\\db01\\ACTIVE", "4"},
                                {"\\Virtual Disks\\spare01", "5"}});
   // "web01" would find the snapshot listed first; the two db01 share their component.
-  EXPECT_EQ((std::vector<std::string>{"snap01", "\\Virtual Disks\\web01\\ACTIVE", "\\Virtual Disks\\Lab\\db01",
-                                      "\\Virtual Disks\\Prod\\db01", "spare01"}),
-            lookup_names(ctx, ObjectKind::Vdisks));
+  EXPECT_EQ(
+      (std::vector<std::string>{"snap01", "\\Virtual Disks\\web01\\ACTIVE", "\\Virtual Disks\\Lab\\db01",
+                                "\\Virtual Disks\\Prod\\db01", "spare01"}),
+      lookup_names(ctx, ObjectKind::Vdisks));
 
   refresh(ObjectKind::Folders, {{"\\Hosts\\", "f1"}, {"\\Hosts\\Web\\", "f2"}, {"\\Virtual Disks\\", "f3"}});
-  EXPECT_EQ((std::vector<std::string>{"Hosts", "Web", "Virtual Disks"}), lookup_names(ctx, ObjectKind::Folders));
+  EXPECT_EQ((std::vector<std::string>{"Hosts", "Web", "Virtual Disks"}),
+            lookup_names(ctx, ObjectKind::Folders));
 
   refresh(ObjectKind::LUNs, {{"\\Hosts\\web01\\1", "l1"}});
   EXPECT_EQ((std::vector<std::string>{"\\Hosts\\web01\\1"}), lookup_names(ctx, ObjectKind::LUNs));
@@ -351,8 +353,9 @@ TEST_F(CacheTest, QuietRefreshRefusesListsTheCacheWouldRefuse) {
 
   for (const std::string& answer :
        {bridge_list({{"h3", "4"}, {"", "5"}}),
-        std::string("<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse><object><objectname>h4"
-                    "</objectname></object></NsaServerOperationResponse></Body></Envelope>")}) {
+        std::string(
+            "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse><object><objectname>h4"
+            "</objectname></object></NsaServerOperationResponse></Body></Envelope>")}) {
     AnswerToken refused;
     ASSERT_EQ(0, convert_bridge_answer(answer, refused));
     EXPECT_FALSE(cache_refresh_quietly(ctx, selected_system(ctx), ObjectKind::Hosts, refused));

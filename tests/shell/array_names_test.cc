@@ -86,10 +86,11 @@ TEST_F(ArrayNamesTest, AFailedReadIsNotRepeatedUntilTheNextCommand) {
   // A failure report, or a list the cache would refuse, fails the read as well.
   names.next_command();
   failure = 0;
-  answers = {"<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse><NotSuccessMsg>locked"
-             "</NotSuccessMsg><status><statuscode>18018</statuscode></status></NsaServerOperationResponse>"
-             "</Body></Envelope>",
-             test_support::bridge_list({{"", "v1"}})};
+  answers = {
+      "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse><NotSuccessMsg>locked"
+      "</NotSuccessMsg><status><statuscode>18018</statuscode></status></NsaServerOperationResponse>"
+      "</Body></Envelope>",
+      test_support::bridge_list({{"", "v1"}})};
   EXPECT_TRUE(names.names_of(ObjectKind::Vdisks).read_failed);
   names.next_command();
   EXPECT_TRUE(names.names_of(ObjectKind::Vdisks).read_failed);
