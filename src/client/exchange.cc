@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/allocation_boundary.h"
 #include "client/debug_log.h"
 #include "client/http_answer.h"
 #include "client/transport.h"
@@ -84,6 +85,15 @@ void Sleep(std::chrono::milliseconds duration) {
   }
 }
 
+/// Holds the pool's busy flag for as long as it lives, so that no way out of a pool operation leaves it set.
+class PoolTurn {
+ public:
+  PoolTurn() { Pool().busy = true; }
+  ~PoolTurn() { Pool().busy = false; }
+  PoolTurn(const PoolTurn&) = delete;
+  PoolTurn& operator=(const PoolTurn&) = delete;
+};
+
 /// Waits in pool-wait steps for the busy flag to come free; false when the budget ran out first.
 bool WaitForPool(int32_t steps, bool forever) {
   ConnectionPool& pool = Pool();
@@ -136,7 +146,7 @@ EMClientAPIError AcquireConnection(const SString& host, const SString& port, SCo
   if (!WaitForPool(PoolWaitSteps(), pool.wait_forever)) {
     return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
   }
-  pool.busy = true;
+  const PoolTurn turn;
   auto broken =
       std::find_if(pool.connections.begin(), pool.connections.end(),
                    [](const std::unique_ptr<SConnection>& connection) { return connection->Broken(); });
@@ -145,24 +155,16 @@ EMClientAPIError AcquireConnection(const SString& host, const SString& port, SCo
     if (!connection->InUse()) {
       connection->MarkInUse(true);
       acquired = connection.get();
-      pool.busy = false;
       return EMClientAPIError::EMCLIENTAPI_SUCCESS;
     }
   }
   std::unique_ptr<SConnection> connection = MakeConnection();
-  if (!connection) {
-    pool.busy = false;
-    return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
-  }
+  if (!connection) return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
   EMClientAPIError result = connection->Open(host, port);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
-    pool.busy = false;
-    return result;
-  }
-  connection->MarkInUse(true);
-  acquired = connection.get();
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   pool.connections.push_back(std::move(connection));
-  pool.busy = false;
+  pool.connections.back()->MarkInUse(true);
+  acquired = pool.connections.back().get();
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
@@ -252,13 +254,17 @@ EMClientAPIError SendAndHandOver(const char* request, int32_t retries, HandOver 
   ConnectionPool& pool = Pool();
   Sleeper sleeper = [](std::chrono::milliseconds duration) { Sleep(duration); };
   std::string payload;
-  result = SendWithRetry(*connection, message, payload, retries, pool.sleeper ? pool.sleeper : sleeper);
+  // An answer too large for the memory left fails here with 302 and leaves its rest unread on the
+  // connection, which is given up like that of any failed exchange.
+  result = GuardAllocations([&] {
+    return SendWithRetry(*connection, message, payload, retries, pool.sleeper ? pool.sleeper : sleeper);
+  });
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
     connection->MarkBroken();
     connection->MarkInUse(false);
     return result;
   }
-  result = hand_over(payload);
+  result = GuardAllocations([&] { return hand_over(payload); });
   if (TraceLevel() >= 2) PerformanceCheck("End Command");
   connection->MarkInUse(false);
   return result;
@@ -335,21 +341,25 @@ EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<
   answer_out.reset();
   length_out = 0;
   if (request == nullptr) return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  return SendAndHandOver(request, retries, [&](const std::string& payload) {
-    return CopyPayload(answer_out, payload, length_out);
+  return GuardAllocations([&] {
+    return SendAndHandOver(request, retries, [&](const std::string& payload) {
+      return CopyPayload(answer_out, payload, length_out);
+    });
   });
 }
 
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& answer_out, int32_t retries) {
   answer_out.clear();
   if (request == nullptr) return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  return SendAndHandOver(request, retries, [&](std::string& payload) {
-    if (payload.empty()) {
-      TraceLine(1, "CopyBufferEx: Data to copy is zero length.");
-      return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
-    }
-    answer_out = std::move(payload);
-    return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  return GuardAllocations([&] {
+    return SendAndHandOver(request, retries, [&](std::string& payload) {
+      if (payload.empty()) {
+        TraceLine(1, "CopyBufferEx: Data to copy is zero length.");
+        return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+      }
+      answer_out = std::move(payload);
+      return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+    });
   });
 }
 
@@ -360,10 +370,9 @@ void EMClientAPITNGSetWaitForever(int32_t flag) {
 void EMClientAPITNGCloseIdleConnections() {
   ConnectionPool& pool = Pool();
   if (!WaitForPool(PoolWaitSteps() - 1, false)) return;
-  pool.busy = true;
+  const PoolTurn turn;
   std::erase_if(pool.connections,
                 [](const std::unique_ptr<SConnection>& connection) { return !connection->InUse(); });
-  pool.busy = false;
 }
 
 void EMClientAPITNGSetReceiveTimeout(std::chrono::milliseconds timeout) {
