@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -236,12 +237,60 @@ void show_progress(CaptureRun& run) {
   ++run.visited;
 }
 
+/// The name book of a kind whose names the step files write, or null.
+NameBook* name_book(CaptureNames& names, ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::Disk_Groups:
+      return &names.disk_groups;
+    case ObjectKind::Folders:
+      return &names.folders;
+    case ObjectKind::Hosts:
+      return &names.hosts;
+    case ObjectKind::Vdisks:
+      return &names.vdisks;
+    case ObjectKind::container:
+      return &names.containers;
+    case ObjectKind::DR_Groups:
+      return &names.dr_groups;
+    default:
+      return nullptr;
+  }
+}
+
+/// Decides how the listed names of the kind are written; virtual disks by the families of active ones.
+void decide_names(CaptureNames& names, ObjectKind kind, const std::vector<CacheEntry>& entries) {
+  NameBook* book = name_book(names, kind);
+  if (book == nullptr) return;
+  constexpr std::string_view kActive = "\\ACTIVE";
+  std::vector<std::string> listed;
+  for (const CacheEntry& entry : entries) {
+    if (kind != ObjectKind::Vdisks) {
+      listed.push_back(entry.name);
+    } else if (entry.name.size() > kActive.size() && entry.name.ends_with(kActive)) {
+      listed.push_back(entry.name.substr(0, entry.name.size() - kActive.size()));
+    }
+  }
+  book->decide(listed);
+}
+
 /// Lists the kind into the object cache and copies its entries, in the order of the server's answer.
 int list_kind(CaptureRun& run, ObjectKind kind, Reader reader, std::vector<CacheEntry>& entries) {
   CommandContext& ctx = run.ctx;
   if ((reader == Reader::Object ? list_objects(ctx, kind) : list_objects_bridge(ctx, kind)) != 0) return 1;
   for (const CacheEntry& entry : ctx.state().object_cache) {
     if (entry.kind == kind) entries.push_back(entry);
+  }
+  decide_names(run.emitters.names, kind, entries);
+  return 0;
+}
+
+/// The names of kinds a step refers to without visiting them; Step1A lists them all before their
+/// dependants, so only a capture that starts later lists them here.
+int ensure_names(CaptureRun& run, std::initializer_list<std::pair<ObjectKind, Reader>> kinds) {
+  for (const auto& [kind, reader] : kinds) {
+    if (name_book(run.emitters.names, kind)->decided()) continue;
+    std::vector<CacheEntry> entries;
+    if (list_kind(run, kind, reader, entries) != 0) return 1;
   }
   return 0;
 }
@@ -377,6 +426,15 @@ int capture_replication_copies(CaptureRun& run) {
 
 int capture_step_body(CaptureRun& run, uint32_t step) {
   if (write_options_line(run.emitters.writer) != 0) return 1;
+  // Disks name their disk group and folders; LUNs their hosts; DR members their virtual disks.
+  constexpr std::pair<ObjectKind, Reader> kGroups{ObjectKind::Disk_Groups, Reader::Bridge};
+  constexpr std::pair<ObjectKind, Reader> kFolders{ObjectKind::Folders, Reader::Object};
+  constexpr std::pair<ObjectKind, Reader> kHosts{ObjectKind::Hosts, Reader::Object};
+  constexpr std::pair<ObjectKind, Reader> kVdisks{ObjectKind::Vdisks, Reader::Bridge};
+  const int listed = step == STEP_1A  ? 0
+                     : step == STEP_2 ? ensure_names(run, {kGroups, kFolders, kVdisks})
+                                      : ensure_names(run, {kGroups, kFolders, kHosts});
+  if (listed != 0) return 1;
   switch (step) {
     case STEP_1A:
       return capture_step_1a(run);
@@ -427,7 +485,7 @@ void print_close_error(std::FILE* out, int error) {
 }
 
 /// Runs one step into its file, or onto the console without a file name. 0, or 1 after the messages.
-int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_date) {
+int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_date, CaptureNames& names) {
   if (require_system(ctx) != 0) return 1;
   SessionState& session = ctx.state();
   std::FILE* out = ctx.out();
@@ -454,7 +512,7 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
     std::fputs("\n\n\n", output);
   }
   CaptureLineWriter writer(output, out);
-  EmitterState emitters(writer, ctx.area().capture_wwn_mode);
+  EmitterState emitters(writer, ctx.area().capture_wwn_mode, &names);
   // A header that cannot be written ends the capture; the step file goes with it.
   if (file && (!writer.write_comment("") || !writer.write_comment(kChecksumStartMarker)))
     return ended_early();
@@ -462,6 +520,12 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
 
   CaptureRun run{ctx, emitters, static_cast<bool>(file)};
   bool failed = capture_step_body(run, step) != 0;
+  // The step file says every cut, rename and omission before the line it concerns; the console hears
+  // them after the progress dots. Without a file the console has read them in the script already.
+  if (file) {
+    for (const std::string& note : emitters.notes)
+      std::fprintf(out, "\nWarning: %s", note.c_str());
+  }
   // Step1A always has something to replay: it initializes the system.
   if (step == STEP_1A) emitters.written = true;
 
@@ -541,8 +605,10 @@ int capture_configuration_dated(CommandContext& ctx, std::string_view capture_da
       "\n    CAPTURE CONFIGURATION may take awhile.  Do not modify configuration\n    until command is "
       "complete.\n\n",
       ctx.out());
+  // Names are decided once per capture, from the lists of their kinds, so that all steps agree.
+  CaptureNames names;
   for (uint32_t step = first_step; step < kCaptureStepCount; ++step) {
-    if (capture_step(ctx, step, capture_date) != 0) return 1;
+    if (capture_step(ctx, step, capture_date, names) != 0) return 1;
   }
   return 0;
 }

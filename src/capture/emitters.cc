@@ -91,15 +91,86 @@ std::string_view disk_type_keyword(const std::string* disk_type) {
   return {};
 }
 
-/// The cleaned value of an optional comment property; empty when there is none or nothing is left.
-std::string optional_comment(const AnswerToken& object, std::string_view name) {
-  const std::string* comment = optional_token(object, name);
-  return comment == nullptr ? std::string() : clean_comment(*comment);
+/// Says a note: a comment line in the step file before the line it concerns, and on the console after
+/// the step.
+bool say(EmitterState& state, const std::string& note) {
+  if (!state.writer.write_comment(note)) return false;
+  state.notes.push_back(note);
+  return true;
+}
+
+bool say_if_any(EmitterState& state, const std::string& note) {
+  return note.empty() || say(state, note);
+}
+
+/// A comment as the step file writes it: cleaned, then cut to the length COMMENT takes, with the note
+/// that says so.
+struct CapturedComment {
+  std::string text;
+  std::string cut_note;
+};
+
+CapturedComment captured_comment(const AnswerToken& object, std::string_view property,
+                                 std::string_view subject) {
+  const std::string* comment = optional_token(object, property);
+  if (comment == nullptr) return {};
+  std::string cleaned = clean_comment(*comment);
+  if (character_count(cleaned) <= kCaptureCommentLimit) return {std::move(cleaned), {}};
+  return {cut_comment(cleaned), cut_comment_note(subject, character_count(*comment))};
+}
+
+/// The comment, said first when it had to be cut; false only when the note cannot be written.
+bool say_comment(EmitterState& state, const CapturedComment& comment) {
+  return say_if_any(state, comment.cut_note);
+}
+
+/// Says what became of an object's name: nothing when it is written as the server holds it, else that
+/// it was renamed or left out. False only when the note cannot be written.
+bool say_name(EmitterState& state, std::string_view subject, std::string_view kind,
+              std::string_view server_name, const WrittenName& written) {
+  if (written.problem != NameProblem::None) return say(state, left_out_note(subject, kind, written));
+  if (written.text != server_name) return say(state, renamed_note(subject, written));
+  return true;
+}
+
+bool left_out(const WrittenName& written) {
+  return written.problem != NameProblem::None;
+}
+
+/// The written form of an active virtual disk's full name: its family's, with "\ACTIVE" after it.
+WrittenName active_vdisk_name(const CaptureNames& names, std::string_view full_name) {
+  if (!ends_with(full_name, kActiveSuffix)) return names.object_name(names.vdisks, full_name);
+  WrittenName written =
+      names.object_name(names.vdisks, full_name.substr(0, full_name.size() - kActiveSuffix.size()));
+  written.text += kActiveSuffix;
+  return written;
+}
+
+/// What the lines of an active virtual disk need: its written name (with "\ACTIVE"), the subject that
+/// names it in notes, and the note when it is left out (its own name, its folder or its disk group).
+struct VdiskFate {
+  std::string name;
+  std::string subject;
+  std::string left_out_note;
+};
+
+VdiskFate vdisk_fate(const CaptureNames& names, std::string_view full_name, const std::string* disk_group) {
+  const std::string_view family = full_name.substr(0, full_name.size() - kActiveSuffix.size());
+  const WrittenName written = active_vdisk_name(names, full_name);
+  VdiskFate fate{written.text, note_subject("virtual disk", family), {}};
+  if (left_out(written)) {
+    WrittenName family_written = written;
+    family_written.text.resize(family_written.text.size() - kActiveSuffix.size());
+    fate.left_out_note = left_out_note(fate.subject, "virtual disk", family_written);
+  } else if (disk_group != nullptr && left_out(names.object_name(names.disk_groups, *disk_group))) {
+    fate.left_out_note = left_out_with_note(fate.subject, note_subject("disk group", *disk_group));
+  }
+  return fate;
 }
 
 /// Appends COMMENT="..." when the comment is not empty.
-bool append_comment(CaptureLineWriter& writer, const std::string& comment) {
-  return comment.empty() || writer.append_quoted_setting("COMMENT", comment);
+bool append_comment(CaptureLineWriter& writer, const CapturedComment& comment) {
+  return comment.text.empty() || writer.append_quoted_setting("COMMENT", comment.text);
 }
 
 /// Writes the line of an object: the step then has something to replay.
@@ -159,10 +230,10 @@ void warn(CommandContext& ctx, const char* format, const std::string& name) {
   std::fprintf(ctx.out(), format, name.c_str());
 }
 
-/// DESTINATION_VDISK_NAME, DESTINATION_DISK_GROUP and TARGETREDUNDANCY of a DR member, from the properties
-/// of its remote disk. Missing remote information is only a warning: the member line goes without it.
-int append_remote_disk(CommandContext& ctx, CaptureLineWriter& writer, const std::string& member_name,
-                       const AnswerToken& member) {
+/// The remote disk of a DR member, read from the system that holds it. Missing remote information is only
+/// a warning: `remote` stays null and the member line goes without it. 1 after a failed read.
+int read_remote_disk(CommandContext& ctx, const std::string& member_name, const AnswerToken& member,
+                     std::unique_ptr<AnswerToken>& remote) {
   const std::string* remote_id = optional_token(member, "remotevirtualdiskid");
   if (remote_id == nullptr) {
     warn(ctx,
@@ -179,57 +250,101 @@ int append_remote_disk(CommandContext& ctx, CaptureLineWriter& writer, const std
          member_name);
     return 0;
   }
-  std::unique_ptr<AnswerToken> remote;
-  {
-    const SystemIdStandIn remote_selected(ctx.state(), *remote_system);
-    remote = read_vdisk(ctx, *remote_id);
-  }
-  if (!remote) return 1;
-  const std::string* remote_name = required_token(ctx, *remote, "Name");
-  if (remote_name == nullptr || !writer.append_quoted_setting("DESTINATION_VDISK_NAME", *remote_name))
-    return 1;
-  const std::string* remote_group = optional_token(*remote, "diskgroupname");
-  if (remote_group == nullptr) {
+  const SystemIdStandIn remote_selected(ctx.state(), *remote_system);
+  remote = read_vdisk(ctx, *remote_id);
+  return remote ? 0 : 1;
+}
+
+/// The remote disk as a member line names it; the destination system's own capture judges its folders.
+struct RemoteDisk {
+  const std::string* name = nullptr;
+  WrittenName written_name;
+  const std::string* disk_group = nullptr;
+  WrittenName written_group;
+};
+
+/// The remote disk's name and disk group; 1 after the message when its name is missing.
+int take_remote_disk(CommandContext& ctx, const AnswerToken& remote, RemoteDisk& disk) {
+  disk.name = required_token(ctx, remote, "Name");
+  if (disk.name == nullptr) return 1;
+  // The names of the destination system are judged alone: its lists are not read here.
+  const CaptureNames destination;
+  disk.written_name = active_vdisk_name(destination, *disk.name);
+  disk.disk_group = optional_token(remote, "diskgroupname");
+  if (disk.disk_group == nullptr) {
     warn(ctx,
          "\nWarning: destination diskgroup for remote virtual disk %s was not captured due to a DR error. "
          "Capture configuration will continue.\n",
-         *remote_name);
-  } else if (!writer.append_quoted_setting("DESTINATION_DISK_GROUP", *remote_group)) {
-    return 1;
+         *disk.name);
+  } else {
+    disk.written_group = written_path(*disk.disk_group);
   }
-  const std::string* redundancy = optional_token(*remote, "redundancy");
+  return 0;
+}
+
+/// DESTINATION_VDISK_NAME, DESTINATION_DISK_GROUP and TARGETREDUNDANCY of a DR member.
+bool append_remote_disk(CommandContext& ctx, CaptureLineWriter& writer, const AnswerToken& remote,
+                        const RemoteDisk& disk) {
+  if (!writer.append_quoted_setting("DESTINATION_VDISK_NAME", disk.written_name.text)) return false;
+  if (disk.disk_group != nullptr &&
+      !writer.append_quoted_setting("DESTINATION_DISK_GROUP", disk.written_group.text)) {
+    return false;
+  }
+  const std::string* redundancy = optional_token(remote, "redundancy");
   if (redundancy == nullptr) {
     warn(
         ctx,
         "\nWarning: target redundancy for remote virtual disk %s was not captured due to a DR error. Capture "
         "configuration will continue.\n",
-        *remote_name);
-    return 0;
-  }
-  const std::string level = lower_case(*redundancy);
-  if (level == "vraid0" || level == "vraid1" || level == "vraid5") {
-    if (!writer.append_setting("TARGETREDUNDANCY", level)) return 1;
-  }
-  return 0;
-}
-
-/// The log disk group settings of the first member line, for links that carry log groups of their own.
-bool append_log_groups(CaptureLineWriter& writer, const AnswerToken& group) {
-  const std::string* link_version = find_token_nth(&group, "linkversion", 1);
-  if (link_version == nullptr || std::strtoul(link_version->c_str(), nullptr, 10) < kLogGroupLinkVersion) {
+        *disk.name);
     return true;
   }
+  const std::string level = lower_case(*redundancy);
+  return (level != "vraid0" && level != "vraid1" && level != "vraid5") ||
+         writer.append_setting("TARGETREDUNDANCY", level);
+}
+
+/// The log disk groups of a DR group, for links that carry log groups of their own; null when the setting
+/// is not written (the server then takes the default group).
+struct LogGroups {
+  const std::string* destination = nullptr;
+  const std::string* source = nullptr;
+};
+
+LogGroups log_groups(const AnswerToken& group) {
+  const std::string* link_version = find_token_nth(&group, "linkversion", 1);
+  if (link_version == nullptr || std::strtoul(link_version->c_str(), nullptr, 10) < kLogGroupLinkVersion) {
+    return {};
+  }
   const std::string* remote_log = optional_token(group, "remotelogdiskdiskgroupname");
-  if (remote_log == nullptr) return true;
+  if (remote_log == nullptr) return {};
   // The default group and an unknown one need no setting: the server takes the default group itself.
   auto names_a_group = [](const std::string* name) {
     return name != nullptr && *name != "unknown" && *name != kDefaultDiskGroupName;
   };
-  if (names_a_group(remote_log) && !writer.append_quoted_setting("LOG_DESTINATION_DISK_GROUP", *remote_log)) {
-    return false;
-  }
   const std::string* source_log = optional_token(group, "logdiskdiskgroupname");
-  return !names_a_group(source_log) || writer.append_quoted_setting("LOG_SOURCE_DISK_GROUP", *source_log);
+  return {names_a_group(remote_log) ? remote_log : nullptr, names_a_group(source_log) ? source_log : nullptr};
+}
+
+bool append_log_groups(CaptureLineWriter& writer, const CaptureNames& names, const LogGroups& logs) {
+  return (logs.destination == nullptr ||
+          writer.append_quoted_setting("LOG_DESTINATION_DISK_GROUP", written_path(*logs.destination).text)) &&
+         (logs.source == nullptr ||
+          writer.append_quoted_setting("LOG_SOURCE_DISK_GROUP",
+                                       names.object_name(names.disk_groups, *logs.source).text));
+}
+
+/// What the DR group cannot go without, as the ending of its left-out note; empty when all can be written.
+std::string dr_group_dependency(const CaptureNames& names, const std::string& destination,
+                                const LogGroups& logs) {
+  if (left_out(written_path(destination))) return note_subject("destination system", destination);
+  if (logs.destination != nullptr && left_out(written_path(*logs.destination))) {
+    return note_subject("log destination disk group", *logs.destination);
+  }
+  if (logs.source != nullptr && left_out(names.object_name(names.disk_groups, *logs.source))) {
+    return note_subject("log source disk group", *logs.source);
+  }
+  return {};
 }
 
 /// One SET DR_GROUP line of the group's settings, begun by the caller's `append`.
@@ -240,7 +355,7 @@ bool write_group_setting(EmitterState& state, const std::string& group_name, App
 }
 
 int emit_dr_group_settings(CommandContext& ctx, EmitterState& state, const AnswerToken& group,
-                           const std::string& group_name) {
+                           const std::string& group_name, std::string_view subject) {
   CaptureLineWriter& writer = state.writer;
   const std::string* access_mode = required_token(ctx, group, "accessmode");
   if (!write_group_setting(state, group_name, [&] {
@@ -248,10 +363,10 @@ int emit_dr_group_settings(CommandContext& ctx, EmitterState& state, const Answe
       })) {
     return 1;
   }
-  const std::string comment = optional_comment(group, "drcomments");
-  if (!comment.empty() && !write_group_setting(state, group_name, [&] {
-        return writer.append_quoted_setting("COMMENT", comment);
-      })) {
+  const CapturedComment comment = captured_comment(group, "drcomments", subject);
+  if (!comment.text.empty() && (!say_comment(state, comment) || !write_group_setting(state, group_name, [&] {
+                                  return writer.append_quoted_setting("COMMENT", comment.text);
+                                }))) {
     return 1;
   }
   const std::string* write_mode = required_token(ctx, group, "writemode");
@@ -354,7 +469,9 @@ const std::string_view* translate(CommandContext& ctx, TranslationTable table, s
 int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken& object) {
   CaptureLineWriter& writer = state.writer;
   const std::string* name = required_token(ctx, object, "Name");
-  if (name == nullptr || !begin_named_line(writer, "ADD", "DISK_GROUP", *name)) return 1;
+  if (name == nullptr) return 1;
+  const WrittenName written = state.names.object_name(state.names.disk_groups, *name);
+  if (!begin_named_line(writer, "ADD", "DISK_GROUP", written.text)) return 1;
   const std::string* total_disks = required_token(ctx, object, "totaldisks");
   if (total_disks == nullptr || !writer.append_setting("DEVICE_COUNT", *total_disks)) return 1;
   const std::string* spare_policy = required_token(ctx, object, "requestedsparepolicy");
@@ -365,9 +482,9 @@ int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken&
   if (occupancy == nullptr) return 1;
   const std::string occupancy_digits = leading_digits(*occupancy);
   if (!writer.append_setting("OCCUPANCY_ALARM", occupancy_digits)) return 1;
-  const std::string comment = optional_comment(object, "comments");
+  const CapturedComment comment = captured_comment(object, "comments", note_subject("disk group", *name));
   if (!append_comment(writer, comment)) return 1;
-  state.remembered_groups.push_front({writer.line(), *name});
+  state.remembered_groups.push_front({writer.line(), *name, written, comment.cut_note});
 
   if (state.candidate.name == kDefaultDiskGroupName) return 0;
   uint32_t device_count = 0;
@@ -375,11 +492,13 @@ int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken&
   // The first of equally large groups stays the candidate; the default group, once met, wins for good.
   if (*name == kDefaultDiskGroupName || device_count > state.candidate.device_count) {
     state.candidate = {*name,
+                       written,
                        device_count,
                        *spare_policy,
                        disk_type.empty() ? std::string("online") : std::string(disk_type),
                        occupancy_digits,
-                       comment};
+                       comment.text,
+                       comment.cut_note};
   }
   return 0;
 }
@@ -388,8 +507,18 @@ int emit_system(CommandContext& ctx, EmitterState& state, const AnswerToken& obj
   CaptureLineWriter& writer = state.writer;
   const std::string* name = required_token(ctx, object, "Name");
   if (name == nullptr) return 1;
-  state.current_object_name = *name;
-  if (!begin_named_line(writer, "ADD", "SYSTEM", *name)) return 1;
+  // Everything in the step files belongs to the system: it cannot be left out.
+  const WrittenName written = written_path(*name);
+  const std::string subject = note_subject("system", *name);
+  if (left_out(written)) {
+    std::fprintf(ctx.out(), "\nError: Cannot capture %s: %s", subject.c_str(),
+                 name_problem_text("system", written).c_str());
+    return 1;
+  }
+  const CapturedComment comment = captured_comment(object, "Comments", subject);
+  if (!say_name(state, subject, "system", *name, written) || !say_comment(state, comment)) return 1;
+  state.current_object_name = written.text;
+  if (!begin_named_line(writer, "ADD", "SYSTEM", written.text)) return 1;
   const DefaultGroupCandidate& candidate = state.candidate;
   // Without any disk group there is nothing to size the initial group by: the server chooses, as it does for
   // an ADD SYSTEM typed without these settings.
@@ -405,39 +534,54 @@ int emit_system(CommandContext& ctx, EmitterState& state, const AnswerToken& obj
   }
   const std::string* console_lun_id = optional_token(object, "Console_LUN_ID");
   if (console_lun_id != nullptr && !writer.append_setting("CONSOLE_LUN_ID", *console_lun_id)) return 1;
-  if (!append_comment(writer, optional_comment(object, "Comments")) || !write_object_line(state)) return 1;
+  if (!append_comment(writer, comment) || !write_object_line(state)) return 1;
   return writer.begin_line("SELECT") && writer.append_keyword("SYSTEM") &&
                  writer.append_quoted(state.current_object_name) && write_object_line(state)
              ? 0
              : 1;
 }
 
-int emit_default_group_lines(CommandContext&, EmitterState& state) {
+int emit_default_group_lines(CommandContext& ctx, EmitterState& state) {
   CaptureLineWriter& writer = state.writer;
   const DefaultGroupCandidate& candidate = state.candidate;
   for (const RememberedGroupLine& remembered : state.remembered_groups) {
     if (remembered.name == candidate.name) continue;
-    if (!writer.write_line(remembered.line)) return 1;
+    if (!say_name(state, note_subject("disk group", remembered.name), "disk group", remembered.name,
+                  remembered.written)) {
+      return 1;
+    }
+    if (left_out(remembered.written)) continue;
+    if (!say_if_any(state, remembered.comment_note) || !writer.write_line(remembered.line)) return 1;
     state.written = true;
   }
   state.remembered_groups.clear();
   // A system without disk groups has no candidate, and nothing to rename or set.
   if (candidate.name.empty()) return 0;
-  if (candidate.name != kDefaultDiskGroupName) {
+  const std::string subject = note_subject("disk group", candidate.name);
+  // The replayed ADD SYSTEM creates this group whatever its name: a name that cannot be written would
+  // leave the rebuilt system without it.
+  if (left_out(candidate.written)) {
+    std::fprintf(ctx.out(), "\nError: Cannot capture %s: %s", subject.c_str(),
+                 name_problem_text("disk group", candidate.written).c_str());
+    return 1;
+  }
+  const std::string& name = candidate.written.text;
+  if (name != kDefaultDiskGroupName) {
     // The replayed ADD SYSTEM created the default group: it takes the candidate's name.
-    const std::string last_component = candidate.name.substr(candidate.name.rfind('\\') + 1);
-    if (!begin_named_line(writer, "SET", "DISK_GROUP", kDefaultDiskGroupName) ||
+    const std::string last_component = name.substr(name.rfind('\\') + 1);
+    if (!say_name(state, subject, "disk group", candidate.name, candidate.written) ||
+        !begin_named_line(writer, "SET", "DISK_GROUP", kDefaultDiskGroupName) ||
         !writer.append_quoted_setting("NAME", last_component) || !write_object_line(state)) {
       return 1;
     }
   }
-  if (!begin_named_line(writer, "SET", "DISK_GROUP", candidate.name) ||
+  if (!begin_named_line(writer, "SET", "DISK_GROUP", name) ||
       !writer.append_setting("OCCUPANCY_ALARM", candidate.occupancy) || !write_object_line(state)) {
     return 1;
   }
   // The candidate's own ADD DISK_GROUP line is not replayed, so its comment would be lost without this line.
   if (!candidate.comment.empty() &&
-      (!begin_named_line(writer, "SET", "DISK_GROUP", candidate.name) ||
+      (!say_if_any(state, candidate.comment_note) || !begin_named_line(writer, "SET", "DISK_GROUP", name) ||
        !writer.append_quoted_setting("COMMENT", candidate.comment) || !write_object_line(state))) {
     return 1;
   }
@@ -447,13 +591,19 @@ int emit_default_group_lines(CommandContext&, EmitterState& state) {
 int emit_folder(CommandContext& ctx, EmitterState& state, const AnswerToken& object) {
   const std::string* name = required_token(ctx, object, "Name");
   if (name == nullptr) return 1;
-  // Folder names end with a backslash, which ADD FOLDER does not take.
-  const std::string folder = name->substr(0, name->rfind('\\'));
   // The root folders and the folders of other trees come with the system.
-  if (!starts_with(folder, "\\Virtual Disks\\") && !starts_with(folder, "\\Hosts\\")) return 0;
+  if (!starts_with(*name, "\\Virtual Disks\\") && !starts_with(*name, "\\Hosts\\")) return 0;
+  const WrittenName written = state.names.object_name(state.names.folders, *name);
+  // Folder names end with a backslash, which ADD FOLDER does not take.
+  const std::string folder = written.text.substr(0, written.text.rfind('\\'));
+  if (folder == "\\Virtual Disks" || folder == "\\Hosts") return 0;
+  const std::string subject = note_subject("folder", *name);
+  if (!say_name(state, subject, "folder", *name, written)) return 1;
+  if (left_out(written)) return 0;
+  const CapturedComment comment = captured_comment(object, "Comments", subject);
   CaptureLineWriter& writer = state.writer;
-  return begin_named_line(writer, "ADD", "FOLDER", folder) &&
-                 append_comment(writer, optional_comment(object, "Comments")) && write_object_line(state)
+  return say_comment(state, comment) && begin_named_line(writer, "ADD", "FOLDER", folder) &&
+                 append_comment(writer, comment) && write_object_line(state)
              ? 0
              : 1;
 }
@@ -462,8 +612,13 @@ int emit_host(CommandContext& ctx, EmitterState& state, const AnswerToken& objec
   CaptureLineWriter& writer = state.writer;
   const std::string* name = required_token(ctx, object, "Name");
   if (name == nullptr) return 1;
-  state.current_object_name = *name;
-  if (!begin_named_line(writer, "ADD", "HOST", *name)) return 1;
+  const WrittenName written = state.names.object_name(state.names.hosts, *name);
+  const std::string subject = note_subject("host", *name);
+  // A host left out takes its LUNs with it: the LUN lines look its name up the same way.
+  if (!say_name(state, subject, "host", *name, written)) return 1;
+  if (left_out(written)) return 0;
+  state.current_object_name = written.text;
+  if (!begin_named_line(writer, "ADD", "HOST", written.text)) return 1;
   const std::string* address = optional_token(object, "IPAddress");
   if (address != nullptr && !equal_ignoring_case(*address, "Dynamic IP Assignment") &&
       !writer.append_setting("IP", *address)) {
@@ -473,7 +628,8 @@ int emit_host(CommandContext& ctx, EmitterState& state, const AnswerToken& objec
   if (operating_system == nullptr || !writer.append_setting("OPERATING_SYSTEM", *operating_system)) return 1;
   const std::string* first_port = optional_token(object, "Port");
   if (first_port != nullptr && !writer.append_setting("WORLD_WIDE_NAME", *first_port)) return 1;
-  if (!append_comment(writer, optional_comment(object, "Comments")) || !write_object_line(state)) return 1;
+  const CapturedComment comment = captured_comment(object, "Comments", subject);
+  if (!append_comment(writer, comment) || !say_comment(state, comment) || !write_object_line(state)) return 1;
   // ADD HOST takes one adapter; each further one is added to the host afterwards.
   for (size_t n = 2;; ++n) {
     const std::string* port = optional_token(object, "Port", n);
@@ -490,13 +646,31 @@ int emit_vdisk(CommandContext& ctx, EmitterState& state, const AnswerToken& obje
   const std::string* name = required_token(ctx, object, "Name");
   if (name == nullptr) return 1;
   state.current_object_name = *name;
+  state.current_left_out = false;
   // Snapshots and the other members of a disk's family are not recreated.
   if (!ends_with(*name, kActiveSuffix)) return 0;
-  const std::string family = name->substr(0, name->size() - kActiveSuffix.size());
   const std::string* hex_uid = required_token(ctx, object, "objecthexuid");
-  if (hex_uid == nullptr || !begin_named_line(writer, "ADD", "VDISK", family)) return 1;
+  if (hex_uid == nullptr) return 1;
   const std::string* disk_group = required_token(ctx, object, "diskgroupname");
-  if (disk_group == nullptr || !writer.append_quoted_setting("DISK_GROUP", *disk_group)) return 1;
+  if (disk_group == nullptr) return 1;
+  const VdiskFate fate = vdisk_fate(state.names, *name, disk_group);
+  state.current_object_subject = fate.subject;
+  if (!fate.left_out_note.empty()) {
+    // Its LUNs go with it, and so does its membership of a DR group.
+    state.current_left_out = true;
+    return say(state, fate.left_out_note) ? 0 : 1;
+  }
+  const std::string family = fate.name.substr(0, fate.name.size() - kActiveSuffix.size());
+  if (family != name->substr(0, name->size() - kActiveSuffix.size()) &&
+      !say(state, renamed_note(fate.subject, {family, NameProblem::None, {}}))) {
+    return 1;
+  }
+  state.current_object_name = fate.name;
+  if (!begin_named_line(writer, "ADD", "VDISK", family) ||
+      !writer.append_quoted_setting(
+          "DISK_GROUP", state.names.object_name(state.names.disk_groups, *disk_group).text)) {
+    return 1;
+  }
   const std::string* size = required_token(ctx, object, "requestedcapacity");
   if (size == nullptr || !writer.append_setting("SIZE", *size)) return 1;
   const std::string* redundancy = required_token(ctx, object, "redundancy");
@@ -520,8 +694,9 @@ int emit_vdisk(CommandContext& ctx, EmitterState& state, const AnswerToken& obje
   } else if (!append_translated_setting(ctx, writer, "PREFERRED_PATH", kPreferredPathTable, preferred_path)) {
     return 1;
   }
-  if (!writer.append_keyword("WAIT_FOR_COMPLETION") ||
-      !append_comment(writer, optional_comment(object, "comments")) || !write_object_line(state)) {
+  const CapturedComment comment = captured_comment(object, "comments", fate.subject);
+  if (!writer.append_keyword("WAIT_FOR_COMPLETION") || !append_comment(writer, comment) ||
+      !say_comment(state, comment) || !write_object_line(state)) {
     return 1;
   }
   const std::string* wwlun_id = optional_token(object, "wwlunid");
@@ -535,23 +710,40 @@ int emit_vdisk(CommandContext& ctx, EmitterState& state, const AnswerToken& obje
 }
 
 int emit_luns(CommandContext& ctx, EmitterState& state, const AnswerToken& object, LunNameSource source) {
-  const std::string* name = &state.current_object_name;
+  std::string name = state.current_object_name;
+  bool disk_left_out = state.current_left_out;
+  std::string subject = state.current_object_subject;
   if (source == LunNameSource::OwnName) {
-    name = required_token(ctx, object, "Name");
-    if (name == nullptr) return 1;
+    const std::string* own = required_token(ctx, object, "Name");
+    if (own == nullptr) return 1;
+    if (!ends_with(*own, kActiveSuffix)) return 0;
+    VdiskFate fate = vdisk_fate(state.names, *own, optional_token(object, "diskgroupname"));
+    name = std::move(fate.name);
+    disk_left_out = !fate.left_out_note.empty();
+    subject = std::move(fate.subject);
   }
-  if (!ends_with(*name, kActiveSuffix)) return 0;
+  if (!ends_with(name, kActiveSuffix)) return 0;
   CaptureLineWriter& writer = state.writer;
   for (size_t n = 1;; ++n) {
     const std::string* lun = optional_token(object, "lunnumber", n);
     if (lun == nullptr) return 0;
+    const std::string* host = required_token(ctx, object, "hostname", n);
+    if (host == nullptr) return 1;
+    const std::string lun_subject = "LUN " + shown_value(*lun) + " of " + subject;
+    if (disk_left_out) {
+      if (!say(state, left_out_with_note(lun_subject, "virtual disk"))) return 1;
+      continue;
+    }
+    const WrittenName written_host = state.names.object_name(state.names.hosts, *host);
+    if (left_out(written_host)) {
+      if (!say(state, left_out_with_note(lun_subject, note_subject("host", *host)))) return 1;
+      continue;
+    }
     if (!writer.begin_line("ADD") || !writer.append_keyword("LUN") || !writer.append_keyword(*lun) ||
-        !writer.append_quoted_setting("VDISK", *name)) {
+        !writer.append_quoted_setting("VDISK", name) ||
+        !writer.append_quoted_setting("HOST", written_host.text) || !write_object_line(state)) {
       return 1;
     }
-    const std::string* host = required_token(ctx, object, "hostname", n);
-    if (host == nullptr || !writer.append_quoted_setting("HOST", *host) || !write_object_line(state))
-      return 1;
   }
 }
 
@@ -559,10 +751,21 @@ int emit_container(CommandContext& ctx, EmitterState& state, const AnswerToken& 
   CaptureLineWriter& writer = state.writer;
   const std::string* name = required_token(ctx, object, "Name");
   if (name == nullptr) return 1;
-  state.current_object_name = *name;
-  if (!begin_named_line(writer, "ADD", "CONTAINER", *name)) return 1;
   const std::string* disk_group = required_token(ctx, object, "diskgroupname");
-  if (disk_group == nullptr || !writer.append_quoted_setting("DISK_GROUP", *disk_group)) return 1;
+  if (disk_group == nullptr) return 1;
+  const WrittenName written = state.names.object_name(state.names.containers, *name);
+  const std::string subject = note_subject("container", *name);
+  if (!say_name(state, subject, "container", *name, written)) return 1;
+  if (left_out(written)) return 0;
+  const WrittenName written_group = state.names.object_name(state.names.disk_groups, *disk_group);
+  if (left_out(written_group)) {
+    return say(state, left_out_with_note(subject, note_subject("disk group", *disk_group))) ? 0 : 1;
+  }
+  state.current_object_name = written.text;
+  if (!begin_named_line(writer, "ADD", "CONTAINER", written.text) ||
+      !writer.append_quoted_setting("DISK_GROUP", written_group.text)) {
+    return 1;
+  }
   // The server may give the capacity with its unit ("10 GB"); SIZE takes the number.
   const std::string* capacity = required_token(ctx, object, "allocatedcapacity");
   if (capacity == nullptr || !writer.append_setting("SIZE", capacity->substr(0, capacity->find(' '))))
@@ -572,10 +775,10 @@ int emit_container(CommandContext& ctx, EmitterState& state, const AnswerToken& 
       !write_object_line(state)) {
     return 1;
   }
-  const std::string comment = optional_comment(object, "comments");
-  if (comment.empty()) return 0;
-  return begin_named_line(writer, "SET", "VDISK", state.current_object_name) &&
-                 writer.append_quoted_setting("COMMENT", comment) && write_object_line(state)
+  const CapturedComment comment = captured_comment(object, "comments", subject);
+  if (comment.text.empty()) return 0;
+  return say_comment(state, comment) && begin_named_line(writer, "SET", "VDISK", state.current_object_name) &&
+                 writer.append_quoted_setting("COMMENT", comment.text) && write_object_line(state)
              ? 0
              : 1;
 }
@@ -616,28 +819,70 @@ int emit_dr_group(CommandContext& ctx, EmitterState& state, const AnswerToken& o
   CaptureLineWriter& writer = state.writer;
   const std::string* group_name = required_token(ctx, object, "Name");
   if (group_name == nullptr) return 1;
-  for (size_t n = 1;; ++n) {
+  const WrittenName written_group = state.names.object_name(state.names.dr_groups, *group_name);
+  const std::string subject = note_subject("DR group", *group_name);
+  if (left_out(written_group)) return say(state, left_out_note(subject, "DR group", written_group)) ? 0 : 1;
+  bool group_added = false;
+  size_t n = 1;
+  for (;; ++n) {
     const std::string* member_name = optional_token(object, "objectname", n);
     if (member_name == nullptr) break;
-    // The group is created with its first member; the others join it one by one.
-    const bool first = n == 1;
-    if (!begin_named_line(writer, first ? "ADD" : "SET", "DR_GROUP", *group_name)) return 1;
-    if (first) {
-      const std::string* destination = required_token(ctx, object, "scellname");
-      if (destination == nullptr || !writer.append_quoted_setting("DESTINATION_SYSTEM", *destination) ||
-          !append_log_groups(writer, object)) {
-        return 1;
-      }
-    }
-    if (!writer.append_quoted_setting(first ? "VDISK" : "ADD_VDISK", *member_name)) return 1;
     const std::string* member_id = required_token(ctx, object, "objectid", n);
     if (member_id == nullptr) return 1;
     const std::unique_ptr<AnswerToken> member = read_vdisk(ctx, *member_id);
-    if (!member || append_remote_disk(ctx, writer, *member_name, *member) != 0 || !write_object_line(state)) {
+    std::unique_ptr<AnswerToken> remote;
+    if (!member || read_remote_disk(ctx, *member_name, *member, remote) != 0) return 1;
+    RemoteDisk remote_disk;
+    if (remote && take_remote_disk(ctx, *remote, remote_disk) != 0) return 1;
+
+    // A member goes with its virtual disk, and with a destination disk or group that cannot be written.
+    const std::string member_subject = "member " + note_subject("virtual disk", *member_name) + " of " + subject;
+    const WrittenName written_member = active_vdisk_name(state.names, *member_name);
+    std::string member_left_out;
+    if (!vdisk_fate(state.names, *member_name, optional_token(*member, "diskgroupname")).left_out_note.empty()) {
+      member_left_out = left_out_with_note(member_subject, "virtual disk");
+    } else if (remote && left_out(remote_disk.written_name)) {
+      member_left_out = left_out_with_note(member_subject, note_subject("destination virtual disk", *remote_disk.name));
+    } else if (remote && remote_disk.disk_group != nullptr && left_out(remote_disk.written_group)) {
+      member_left_out =
+          left_out_with_note(member_subject, note_subject("destination disk group", *remote_disk.disk_group));
+    }
+    if (!member_left_out.empty()) {
+      if (!say(state, member_left_out)) return 1;
+      continue;
+    }
+
+    // The group is created with its first member that can be written; the others join it one by one.
+    const bool first = !group_added;
+    if (first) {
+      const std::string* destination = required_token(ctx, object, "scellname");
+      if (destination == nullptr) return 1;
+      const LogGroups logs = log_groups(object);
+      const std::string dependency = dr_group_dependency(state.names, *destination, logs);
+      if (!dependency.empty()) return say(state, left_out_with_note(subject, dependency)) ? 0 : 1;
+      if (!say_name(state, subject, "DR group", *group_name, written_group) ||
+          !begin_named_line(writer, "ADD", "DR_GROUP", written_group.text) ||
+          !writer.append_quoted_setting("DESTINATION_SYSTEM", written_path(*destination).text) ||
+          !append_log_groups(writer, state.names, logs)) {
+        return 1;
+      }
+    } else if (!begin_named_line(writer, "SET", "DR_GROUP", written_group.text)) {
       return 1;
     }
+    if (remote && remote_disk.written_name.text != *remote_disk.name &&
+        !say(state, renamed_note(note_subject("destination virtual disk", *remote_disk.name),
+                                 remote_disk.written_name))) {
+      return 1;
+    }
+    if (!writer.append_quoted_setting(first ? "VDISK" : "ADD_VDISK", written_member.text) ||
+        (remote && !append_remote_disk(ctx, writer, *remote, remote_disk)) || !write_object_line(state)) {
+      return 1;
+    }
+    group_added = true;
   }
-  return emit_dr_group_settings(ctx, state, object, *group_name);
+  // A group whose every member is left out cannot be created: its settings would name no group.
+  if (n > 1 && !group_added) return say(state, subject + " left out with its members") ? 0 : 1;
+  return emit_dr_group_settings(ctx, state, object, written_group.text, subject);
 }
 
 }  // namespace tolvix

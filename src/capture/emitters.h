@@ -9,7 +9,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "capture/capture_names.h"
 #include "capture/line_writer.h"
 #include "requests/answer_reader.h"
 
@@ -56,32 +58,57 @@ const std::string_view* translate(CommandContext& ctx, TranslationTable table, s
 /// group with the most disks.
 struct DefaultGroupCandidate {
   std::string name;
+  /// The name as the step file writes it: the replayed ADD SYSTEM's group takes it.
+  WrittenName written;
   uint32_t device_count = 0;
   std::string spare_policy;
   std::string disk_type;
   std::string occupancy;
   /// The cleaned comment: the group's own ADD DISK_GROUP line is not written, so it is set afterwards.
   std::string comment;
+  /// Said before the comment's line when the comment had to be cut.
+  std::string comment_note;
 };
 
 /// A composed ADD DISK_GROUP line, written after the system's lines.
 struct RememberedGroupLine {
   std::string line;
   std::string name;
+  WrittenName written;
+  /// Said before the line when the group's comment had to be cut.
+  std::string comment_note;
 };
 
 /// What the emitters of one step share, across the objects they visit.
 struct EmitterState {
-  explicit EmitterState(CaptureLineWriter& line_writer, uint32_t world_wide_name_mode = 0)
-      : writer(line_writer), wwn_mode(world_wide_name_mode) {}
+  /// `capture_names` are the name books of the capture command; without them the step keeps its own.
+  explicit EmitterState(CaptureLineWriter& line_writer, uint32_t world_wide_name_mode = 0,
+                        CaptureNames* capture_names = nullptr)
+      : writer(line_writer),
+        wwn_mode(world_wide_name_mode),
+        names(capture_names != nullptr ? *capture_names : own_names) {}
+  EmitterState(const EmitterState&) = delete;
+  EmitterState& operator=(const EmitterState&) = delete;
 
   CaptureLineWriter& writer;
   /// capture_wwn_mode: 0 none, 1 SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME, 2 SAVE_ALL_WORLD_WIDE_LUN_NAME.
   uint32_t wwn_mode;
+
+ private:
+  CaptureNames own_names;
+
+ public:
+  /// How the objects' names are written, decided over the lists of their kinds.
+  CaptureNames& names;
+  /// Every cut, rename and omission of the step, in the order the step file says them.
+  std::vector<std::string> notes;
   /// Set by every line written for an object; a step that writes none leaves no file.
   bool written = false;
-  /// The virtual disk, host or system whose lines are being written.
+  /// The virtual disk, host or system whose lines are being written, as the step file names it.
   std::string current_object_name;
+  /// Set when the current virtual disk is left out: its LUNs go with it. The subject names it in notes.
+  bool current_left_out = false;
+  std::string current_object_subject;
   DefaultGroupCandidate candidate;
   /// Newest first.
   std::deque<RememberedGroupLine> remembered_groups;

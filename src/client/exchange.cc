@@ -240,9 +240,10 @@ template <typename HandOver>
 EMClientAPIError SendAndHandOver(const char* request, int32_t retries, HandOver hand_over) {
   SMessage message(request);
   SString host = message.Host();
+  // Only port 12301 keeps its connection: every other port gets a fresh one for each command. The
+  // decision reads the port as typed, so an empty port is not 12301 here, though it connects there.
+  if (!message.Port().Equals(kKeepAlivePort)) FlushPool();
   SString port = TargetPort(message);
-  // Only port 12301 keeps its connection: every other port gets a fresh one for each command.
-  if (!port.Equals(kKeepAlivePort)) FlushPool();
 
   EMClientAPIError result = OpenPool(host, port);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;

@@ -11,13 +11,9 @@
 namespace tolvix {
 
 int add_folder(CommandContext& ctx) {
-  const CommandArea& area = ctx.area();
-  if (!area.object_name) {
-    std::fprintf(ctx.out(), "\nError: Incomplete command");
-    return 1;
-  }
-  // The root folders belong to the system; a new folder always goes below one of them.
-  if (!area.folder_path) {
+  // The root folders belong to the system; a new folder always goes below one of them, so a
+  // name without a parent path (or no name at all) is refused before anything is sent.
+  if (!ctx.area().folder_path) {
     std::fprintf(ctx.out(), "\nError: Root folders cannot be created");
     return 1;
   }

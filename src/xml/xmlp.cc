@@ -61,8 +61,7 @@ bool XMLP::parse_document() {
   ++m_cur;
   if (peek() == '?') {
     // The declaration says nothing we use; the first character after it and its blanks is taken to be the
-    // "<" of the root element.
-    ++m_cur;
+    // "<" of the root element. The "?>" is looked for from the "?" on, so "<?>" is a whole declaration.
     if (!skip_past("?>")) return false;
     skip_blanks();
     if (at_end()) return false;

@@ -521,6 +521,30 @@ TEST_F(CaptureDriverTest, DisksGoToTheStepsOfTheirReplicationRoles) {
                                                 "\\Virtual Disks\\db02\\ACTIVE was not captured"));
 }
 
+TEST_F(CaptureDriverTest, LaterStartListsTheHostsItsLunsNameSoAHostLeftOutTakesItsLuns) {
+  add_lisbon(array_);
+  array_.add_object("StorageClient", "\\Hosts\\db,01", "h-2",
+                    {{"IPAddress", "Dynamic IP Assignment"}, {"Operating_system", "LINUX"}});
+  Fields source = plain_vdisk("source");
+  source.back() = {"", presentations({{"2", "\\Hosts\\db,01"}, {"1", "\\Hosts\\db01"}})};
+  array_.add_bridge("virtualdisk", "\\Virtual Disks\\rep01\\ACTIVE", "v-3", source);
+
+  ASSERT_EQ(0, capture(path("cfg.txt"), STEP_1C));
+
+  // "\Hosts\db,01" would come out as the name of "\Hosts\db01": its LUN would present the disk to another.
+  const std::string note =
+      "LUN 2 of virtual disk \"\\Virtual Disks\\rep01\" left out with its host \"\\Hosts\\db,01\"";
+  EXPECT_EQ("! " + note + "\nADD LUN 1 VDISK=\"\\Virtual Disks\\rep01\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n",
+            body_of(file_text(path("cfg_Step1C.txt"))));
+  EXPECT_NE(std::string::npos,
+            out_.text().find(generating("cfg_Step1C.txt") + "\n" + dots(3) + "\nWarning: " + note +
+                             "\n    CAPTURE CONFIGURATION Step1C complete and successful"))
+      << out_.text();
+  const std::vector<std::string> first = {"getobjectlist diskgroup", "Get Folder", "Get StorageClient",
+                                          "getobjectlist virtualdisk"};
+  EXPECT_EQ(first, std::vector<std::string>(array_.asked().begin(), array_.asked().begin() + 4));
+}
+
 TEST_F(CaptureDriverTest, DrGroupWithoutRoleFailsStep2) {
   add_lisbon(array_);
   array_.add_bridge("drmgroup", "\\Data Replication\\odd", "g-3", {{"drmmode", ""}});

@@ -193,6 +193,13 @@ Fields disk_group(const std::string& name, const std::string& disks, const std::
   return fields;
 }
 
+Fields with(Fields fields, const std::string& name, const std::string& value) {
+  for (auto& field : fields) {
+    if (field.first == name) field.second = value;
+  }
+  return fields;
+}
+
 Fields lisbon(const std::string& console_lun_id = "", const std::string& comments = "") {
   return {{"Name", "Lisbon"},
           {"ID", kSystemId},
@@ -285,6 +292,69 @@ TEST_F(EmitterTest, DiskGroupWithoutSparePolicyFails) {
 
 // ---- folders and hosts ---------------------------------------------------------------------------------
 
+// ---- names the command language cannot type -------------------------------------------------------------
+
+TEST_F(EmitterTest, SystemIsRenamedWithANoteOrFailsTheStepWhenItsNameCannotBeWritten) {
+  Fields renamed = with(lisbon(), "Name", "Lis:bon");
+  ASSERT_EQ(0, emit_system(ctx_, state_, soap({renamed})));
+  EXPECT_EQ(
+      "! system \"Lis:bon\" written as \"Lisbon\": the command language cannot type its name\n"
+      "ADD SYSTEM \"Lisbon\"\nSELECT SYSTEM \"Lisbon\"\n",
+      lines_.text());
+  EXPECT_EQ(std::vector<std::string>{"system \"Lis:bon\" written as \"Lisbon\": the command language cannot "
+                                     "type its name"},
+            state_.notes);
+
+  const std::string too_long(33, 's');
+  const std::pair<std::string, std::string> failures[] = {
+      {"%%", "\nError: Cannot capture system \"%%\": its name is empty without the characters the command "
+             "language cannot type"},
+      {too_long, "\nError: Cannot capture system \"" + too_long + "\": its name is longer than 32 characters"},
+  };
+  for (const auto& [name, message] : failures) {
+    CapturedStream lines;
+    CapturedStream messages;
+    session_.program.output_stream = messages.get();
+    CaptureLineWriter writer(lines.get(), messages.get());
+    EmitterState state(writer);
+    EXPECT_EQ(1, emit_system(ctx_, state, soap({with(lisbon(), "Name", name)}))) << name;
+    EXPECT_EQ("", lines.text()) << name;
+    EXPECT_EQ(message, messages.text()) << name;
+  }
+}
+
+TEST_F(EmitterTest, GroupTheSystemCreatesIsRenamedWithANoteOrFailsTheStep) {
+  ASSERT_EQ(0, emit_disk_group(ctx_, state_, bridge(disk_group("\\Disk Groups\\Ma:in", "20", "single", "online",
+                                                               "95", std::string(130, 'c')))));
+  ASSERT_EQ(0, emit_disk_group(ctx_, state_,
+                               bridge(disk_group("\\Disk Groups\\" + std::string(33, 'b'), "8", "none", "", "80"))));
+  ASSERT_EQ(0, emit_system(ctx_, state_, soap({lisbon()})));
+  ASSERT_EQ(0, emit_default_group_lines(ctx_, state_));
+  EXPECT_EQ(
+      "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=20 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE\n"
+      "SELECT SYSTEM \"Lisbon\"\n"
+      "! disk group \"\\Disk Groups\\" + std::string(33, 'b') +
+          "\" left out: its name is longer than 32 characters\n"
+          "! disk group \"\\Disk Groups\\Ma:in\" written as \"\\Disk Groups\\Main\": the command language cannot "
+          "type its name\n"
+          "SET DISK_GROUP \"\\Disk Groups\\Default Disk Group\" NAME=\"Main\"\n"
+          "SET DISK_GROUP \"\\Disk Groups\\Main\" OCCUPANCY_ALARM=95\n"
+          "! COMMENT of disk group \"\\Disk Groups\\Ma:in\" cut to 128 characters (the server holds 130)\n"
+          "SET DISK_GROUP \"\\Disk Groups\\Main\" COMMENT=\"" +
+          std::string(128, 'c') + "\"\n",
+      lines_.text());
+
+  // The largest group is the one the replayed ADD SYSTEM creates: without a name it cannot be made.
+  CapturedStream lines;
+  CaptureLineWriter writer(lines.get(), messages_.get());
+  EmitterState state(writer);
+  ASSERT_EQ(0, emit_disk_group(ctx_, state, bridge(disk_group("\\Disk Groups\\%", "20", "single", "online", "95"))));
+  EXPECT_EQ(1, emit_default_group_lines(ctx_, state));
+  EXPECT_EQ("\nError: Cannot capture disk group \"\\Disk Groups\\%\": its name is empty without the characters "
+            "the command language cannot type",
+            messages_.text());
+}
+
 TEST_F(EmitterTest, FoldersBelowTheVirtualDiskAndHostRootsOnly) {
   struct Case {
     std::string name;
@@ -368,13 +438,6 @@ Fields vdisk(const std::string& name) {
           {"comments", "Database volume"},
           {"drmmode", ""},
           {"", presentations({{"1", "\\Hosts\\db01"}, {"7", "\\Hosts\\Web\\web01"}})}};
-}
-
-Fields with(Fields fields, const std::string& name, const std::string& value) {
-  for (auto& field : fields) {
-    if (field.first == name) field.second = value;
-  }
-  return fields;
 }
 
 TEST_F(EmitterTest, VirtualDiskLineWithEverySetting) {
@@ -778,6 +841,81 @@ TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
     ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(group)));
     const std::string text = lines.text();
     EXPECT_EQ(head + c.tail, text.substr(text.find('\n') + 1)) << c.log_size;
+  }
+}
+
+TEST_F(EmitterTest, DrMembersGoWithTheirDisksAndTheGroupWithItsMembers) {
+  const std::string unwritable = "\\Virtual Disks\\%%\\ACTIVE";
+  const std::string too_long_group = "\\Disk Groups\\" + std::string(33, 'g');
+  replies_ = {member_answer(unwritable, "v-1", {{"remotevirtualdiskid", "r-1"}, {"remotescellid", "sys-porto"}}),
+              remote_answer({{"objectid", "r-1"}, {"objectname", "\\Virtual Disks\\c1\\ACTIVE"}}),
+              member_answer("\\Virtual Disks\\db02\\ACTIVE", "v-2",
+                            {{"remotevirtualdiskid", "r-2"}, {"remotescellid", "sys-porto"}}),
+              remote_answer({{"objectid", "r-2"},
+                             {"objectname", "\\Virtual Disks\\db:02\\ACTIVE"},
+                             {"diskgroupname", "\\Disk Groups\\Bulk"},
+                             {"redundancy", "vraid5"}}),
+              member_answer("\\Virtual Disks\\db03\\ACTIVE", "v-3",
+                            {{"remotevirtualdiskid", "r-3"}, {"remotescellid", "sys-porto"}}),
+              remote_answer({{"objectid", "r-3"},
+                             {"objectname", "\\Virtual Disks\\db03\\ACTIVE"},
+                             {"diskgroupname", too_long_group},
+                             {"redundancy", "vraid5"}})};
+  Fields group = dr_group({{unwritable, "v-1"}, {"\\Virtual Disks\\db02\\ACTIVE", "v-2"},
+                           {"\\Virtual Disks\\db03\\ACTIVE", "v-3"}});
+  group = with(group, "objectname", "\\Data Replication\\drg|1");
+  group = with(group, "linkversion", "3000");
+  group = with(group, "drcomments", std::string(129, 'r'));
+  ASSERT_EQ(0, emit_dr_group(ctx_, state_, bridge(group)));
+
+  const std::string text = lines_.text();
+  EXPECT_EQ(
+      "! member virtual disk \"\\Virtual Disks\\%%\\ACTIVE\" of DR group \"\\Data Replication\\drg|1\" left out "
+      "with its virtual disk\n"
+      "! DR group \"\\Data Replication\\drg|1\" written as \"\\Data Replication\\drg1\": the command language "
+      "cannot type its name\n"
+      "! destination virtual disk \"\\Virtual Disks\\db:02\\ACTIVE\" written as \"\\Virtual "
+      "Disks\\db02\\ACTIVE\": the command language cannot type its name\n"
+      "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" VDISK=\"\\Virtual "
+      "Disks\\db02\\ACTIVE\" DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db02\\ACTIVE\" "
+      "DESTINATION_DISK_GROUP=\"\\Disk Groups\\Bulk\" TARGETREDUNDANCY=VRAID5\n"
+      "! member virtual disk \"\\Virtual Disks\\db03\\ACTIVE\" of DR group \"\\Data Replication\\drg|1\" left "
+      "out with its destination disk group \"" +
+          too_long_group +
+          "\"\n"
+          "SET DR_GROUP \"\\Data Replication\\drg1\" ACCESSMODE=PRESENTONLY\n"
+          "! COMMENT of DR group \"\\Data Replication\\drg|1\" cut to 128 characters (the server holds 129)\n"
+          "SET DR_GROUP \"\\Data Replication\\drg1\" COMMENT=\"" +
+          std::string(128, 'r') + "\"\n",
+      text.substr(0, text.find("SET DR_GROUP \"\\Data Replication\\drg1\" WRITEMODE")));
+  EXPECT_EQ(6u, sent_.size());
+}
+
+TEST_F(EmitterTest, DrGroupLeftOutWithItsMembersOrItsDestinationSystem) {
+  struct Case {
+    Fields group;
+    std::string note;
+  };
+  const std::string member = "\\Virtual Disks\\db01\\ACTIVE";
+  const Case cases[] = {
+      {dr_group({{"\\Virtual Disks\\" + std::string(33, 'd') + "\\ACTIVE", "v-1"}}),
+       "! member virtual disk \"\\Virtual Disks\\" + std::string(33, 'd') +
+           "\\ACTIVE\" of DR group \"\\Data Replication\\drg1\" left out with its virtual disk\n"
+           "! DR group \"\\Data Replication\\drg1\" left out with its members\n"},
+      {with(dr_group({{member, "v-1"}}), "scellname", "::"),
+       "! DR group \"\\Data Replication\\drg1\" left out with its destination system \"::\"\n"},
+      {with(dr_group({{member, "v-1"}}), "objectname", "\\Data Replication\\%"),
+       "! DR group \"\\Data Replication\\%\" left out: its name is empty without the characters the command "
+       "language cannot type\n"},
+  };
+  for (const Case& c : cases) {
+    CapturedStream lines;
+    CaptureLineWriter writer(lines.get(), messages_.get());
+    EmitterState state(writer);
+    replies_ = {member_answer(member, "v-1", {})};
+    ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(c.group))) << c.note;
+    EXPECT_EQ(c.note, lines.text());
+    EXPECT_FALSE(state.written) << c.note;
   }
 }
 

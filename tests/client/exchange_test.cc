@@ -95,6 +95,22 @@ TEST_F(ExchangeTest, OtherPortGetsAFreshConnectionForEveryCommand) {
   EXPECT_EQ(1u, PooledConnectionCount());
 }
 
+// "10.0.0.5:" selects port 12301 for every connection it opens, yet it is not the port typed as "12301",
+// so it keeps no connection between commands.
+TEST_F(ExchangeTest, EmptyPortConnectsToTheKeepAlivePortWithAFreshConnectionPerCommand) {
+  const std::string answer = ServerAnswer(kInnerAnswer);
+  ScriptedReply cut = Reply({answer.substr(0, answer.size() - 10)});
+  cut.close_after = true;
+  LoopbackServer server({cut, Reply({answer}), Reply({ServerAnswer("<second/>")})});
+  ASSERT_TRUE(server.listening());
+  // The answer cut short is fetched again over a reconnect, which also goes to 12301.
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(server.address(), "")));
+  EXPECT_EQ("<second/>", Send(BridgeRequest(server.address(), "")));
+  EXPECT_EQ(3, server.connections());
+  EXPECT_TRUE(server.WaitForClientCloses(1));  // the reconnected one, discarded before the second command
+  EXPECT_EQ(1u, PooledConnectionCount());
+}
+
 TEST_F(ExchangeTest, NewTargetClosesThePooledConnections) {
   LoopbackServer first({Reply({ServerAnswer("<a/>")})});
   LoopbackServer second({Reply({ServerAnswer("<b/>")})});

@@ -49,7 +49,9 @@ TEST_F(FolderCommandTest, RootFoldersCannotBeCreatedEvenWithoutAManager) {
   session_.manager_address.reset();
   session_.system_id.reset();
   session_.system_name.reset();
-  for (const char* line : {"ADD FOLDER Lab", "ADD FOLDER \\Lab", "ADD FOLDER \"Lab 2\" COMMENT=\"x\""}) {
+  // The action is chosen at FOLDER, so a missing name is a folder without a parent as well.
+  for (const char* line :
+       {"ADD FOLDER", "ADD FOLDER Lab", "ADD FOLDER \\Lab", "ADD FOLDER \"Lab 2\" COMMENT=\"x\""}) {
     SCOPED_TRACE(line);
     const size_t before = output().size();
     EXPECT_TRUE(run(line));
@@ -65,12 +67,11 @@ TEST_F(FolderCommandTest, UnknownParentIsNamedWithItsBackslash) {
   EXPECT_EQ("\nError: \\Virtual Disks\\Nope\\ not found", output());
 }
 
-TEST_F(FolderCommandTest, AddFolderNeedsANameAndASystem) {
-  EXPECT_TRUE(run("ADD FOLDER"));
+TEST_F(FolderCommandTest, AddFolderNeedsASystem) {
   session_.system_id.reset();
   session_.system_name.reset();
   EXPECT_TRUE(run("ADD FOLDER \"\\Virtual Disks\\Lab2\""));
-  EXPECT_EQ(kIncomplete + kNoSystem, output());
+  EXPECT_EQ(kNoSystem, output());
   EXPECT_TRUE(sent_.empty());
 }
 

@@ -1,6 +1,7 @@
-// The capture round trip: a configuration built on helmgate-sim is captured to step files, the step files
-// are replayed on a second server whose systems are not yet initialized, and the rebuilt systems capture
-// to the same step files.
+// The capture round trip: a configuration on helmgate-sim is captured to step files, the step files are
+// replayed on a second server started on the blank state (two systems not yet initialized), and the
+// rebuilt systems capture to the same step files. Two configurations make the trip: one built by a script
+// on the blank state itself, and the demo state's Lisbon and Porto, as the README rehearses it.
 //
 // What the comparison leaves out, and why: header line 4 holds the capture date, line 6 the manager's
 // address (the second server listens on an address of its own) and line 7 the system's name; they say
@@ -15,33 +16,31 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "e2e/sim_server.h"
+#include "e2e/step_files.h"
 #include "e2e/tolvix_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::count_of;
+using e2e::read_lines;
 
 const std::string kDataFolder = std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/capture/";
-const std::string kBraga = "Uninitialized Storage System [5000-1FE1-5110-0A00]";
-const std::string kFaro = "Uninitialized Storage System [5000-1FE1-5110-0B00]";
+const std::string kBlankState = std::string(TOLVIX_SOURCE_DIR) + "/sim/states/blank.json";
+const std::string kFirstBlank = "Uninitialized Storage System [5000-1FE1-5110-0A00]";
+const std::string kSecondBlank = "Uninitialized Storage System [5000-1FE1-5110-0B00]";
 
-/// helmgate-sim with the state of two uninitialized systems, on port 12301 of its own loopback address;
-/// stopped when the object goes. Changes live in the server's memory only.
-e2e::SimServer two_uninitialized_systems() {
-  return e2e::SimServer({"--state", kDataFolder + "two_uninitialized.json"}, "tolvix-capture-roundtrip");
-}
-
-std::vector<std::string> read_lines(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);)
-    lines.push_back(line);
-  return lines;
+/// helmgate-sim on port 12301 of its own loopback address, with the blank state unless the options name
+/// another; stopped when the object goes. Changes live in the server's memory only.
+e2e::SimServer sim_server(const std::vector<std::string>& options) {
+  return e2e::SimServer(options, "tolvix-capture-roundtrip");
 }
 
 std::set<std::string> file_names(const fs::path& folder) {
@@ -58,13 +57,6 @@ std::string body(const fs::path& path) {
   for (size_t i = 11; i + 2 < lines.size(); ++i)
     text += lines[i] + "\n";
   return text;
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-    ++count;
-  return count;
 }
 
 const std::string kBragaStep1A =
@@ -159,26 +151,80 @@ const std::string kFaroStep3 =
     "ADD LUN 5 VDISK=\"\\Virtual Disks\\DR\\db01\\ACTIVE\" HOST=\"\\Hosts\\standby01\"\n"
     "ADD LUN 6 VDISK=\"\\Virtual Disks\\DR\\log01\\ACTIVE\" HOST=\"\\Hosts\\standby01\"\n";
 
-const std::set<std::string> kStepFiles = {"braga_Step1A.txt", "braga_Step1B.txt", "braga_Step1C.txt",
-                                          "braga_Step2.txt",  "faro_Step1A.txt",  "faro_Step3.txt"};
+/// One configuration that makes the round trip: a replicating source system and its DR destination.
+struct RoundTrip {
+  const char* title;
+  std::vector<std::string> source_options;  // the source server's state
+  std::string build_script;                 // run on the source first, when not empty
+  std::string credentials;                  // USERNAME= and PASSWORD=, valid on both servers
+  std::string source;                       // the system names
+  std::string destination;
+  std::string source_stem;  // the capture file names: stem + ".txt"
+  std::string destination_stem;
+  std::map<std::string, std::string> bodies;  // the step files' expected bodies, when the row gives them
+};
+
+/// A row is named by its title in the test's output.
+void PrintTo(const RoundTrip& trip, std::ostream* out) {
+  *out << trip.title;
+}
+
+/// The step files both rows write: the source has no replicated copies (no Step3), the destination is the
+/// source of nothing (no Step1B, Step1C or Step2).
+std::set<std::string> step_files(const RoundTrip& trip) {
+  return {trip.source_stem + "_Step1A.txt", trip.source_stem + "_Step1B.txt",
+          trip.source_stem + "_Step1C.txt", trip.source_stem + "_Step2.txt",
+          trip.destination_stem + "_Step1A.txt", trip.destination_stem + "_Step3.txt"};
+}
 
 /// The replay order of a source system and its DR destination, each step on the system it rebuilds:
-/// Braga's Step1A on the first uninitialized system (its ADD SYSTEM initializes it), Faro's Step1A on the
-/// other one, so that the destination and its disk group "Replicas" exist before Braga's Step2 names them;
-/// then Braga's Step1B, Step1C and Step2, the replicated disks, their LUNs and the DR group that makes the
-/// copies on Faro; last Faro's Step3, which presents those copies. Faro's Step1B, Step1C and Step2 are not
-/// replayed because the capture wrote none: Faro is the source of no replication, so those steps had nothing
-/// to hold. Braga holds no copies, so it has no Step3.
-const std::vector<std::string> kReplayCommands = {"SELECT SYSTEM \"" + kBraga + "\"",
-                                                  "FILE original/braga_Step1A.txt",
-                                                  "SELECT SYSTEM \"" + kFaro + "\"",
-                                                  "FILE original/faro_Step1A.txt",
-                                                  "SELECT SYSTEM Braga",
-                                                  "FILE original/braga_Step1B.txt",
-                                                  "FILE original/braga_Step1C.txt",
-                                                  "FILE original/braga_Step2.txt",
-                                                  "SELECT SYSTEM Faro",
-                                                  "FILE original/faro_Step3.txt"};
+/// the source's Step1A on the first uninitialized system (its ADD SYSTEM initializes it), the destination's
+/// Step1A on the other one, so that the destination and its disk groups exist before the source's Step2
+/// names them; then the source's Step1B, Step1C and Step2, the replicated disks, their LUNs and the DR
+/// group that makes the copies on the destination; last the destination's Step3, which presents those
+/// copies. The destination's Step1B, Step1C and Step2 are not replayed because the capture wrote none: it is
+/// the source of no replication, so those steps had nothing to hold. The source holds no copies, so it has
+/// no Step3.
+std::vector<std::string> replay_commands(const RoundTrip& trip) {
+  const std::string source = "FILE original/" + trip.source_stem;
+  const std::string destination = "FILE original/" + trip.destination_stem;
+  return {"SELECT SYSTEM \"" + kFirstBlank + "\"",
+          source + "_Step1A.txt",
+          "SELECT SYSTEM \"" + kSecondBlank + "\"",
+          destination + "_Step1A.txt",
+          "SELECT SYSTEM " + trip.source,
+          source + "_Step1B.txt",
+          source + "_Step1C.txt",
+          source + "_Step2.txt",
+          "SELECT SYSTEM " + trip.destination,
+          destination + "_Step3.txt"};
+}
+
+const RoundTrip kRoundTrips[] = {
+    {"BuiltOnTheBlankState",
+     {"--state", kBlankState},
+     kDataFolder + "build_configuration.txt",
+     "USERNAME=capture PASSWORD=roundtrip",
+     "Braga",
+     "Faro",
+     "braga",
+     "faro",
+     {{"braga_Step1A.txt", kBragaStep1A},
+      {"braga_Step1B.txt", kBragaStep1B},
+      {"braga_Step1C.txt", kBragaStep1C},
+      {"braga_Step2.txt", kBragaStep2},
+      {"faro_Step1A.txt", kFaroStep1A},
+      {"faro_Step3.txt", kFaroStep3}}},
+    {"DemoIntoTheBlankState",
+     {},
+     "",
+     "USERNAME=demo PASSWORD=helmgate-demo",
+     "Lisbon",
+     "Porto",
+     "lisbon",
+     "porto",
+     {}},
+};
 
 /// The lines two captures of the same configuration share: all but the date (line 4), the manager
 /// (line 6) and the system (line 7) of the header, and the two trailer lines.
@@ -191,7 +237,7 @@ std::vector<std::string> comparable_lines(std::vector<std::string> lines) {
   return lines;
 }
 
-class CaptureRoundTrip : public ::testing::Test {
+class CaptureRoundTrip : public ::testing::TestWithParam<RoundTrip> {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/tolvix_capture_roundtrip_XXXXXX";
@@ -204,32 +250,35 @@ class CaptureRoundTrip : public ::testing::Test {
 
   /// Runs the commands after selecting the manager, without script delays or retries, in the test's folder.
   TolvixRun run(const std::string& address, std::vector<std::string> commands) {
-    commands.insert(commands.begin(),
-                    {"SELECT MANAGER " + address + ":12301 USERNAME=capture PASSWORD=roundtrip",
-                     "SET OPTIONS NOCOMMAND_DELAY NORETRIES"});
+    commands.insert(commands.begin(), {"SELECT MANAGER " + address + ":12301 " + GetParam().credentials,
+                                       "SET OPTIONS NOCOMMAND_DELAY NORETRIES"});
     return run_tolvix(commands, {}, folder_.string());
   }
 
   /// Captures both systems into the subfolder and validates every step file written.
   void capture_both(const std::string& address, const std::string& subfolder) {
+    const RoundTrip& trip = GetParam();
     const TolvixRun captured =
-        run(address, {"SELECT SYSTEM Braga",
-                      "CAPTURE CONFIGURATION " + subfolder + "/braga.txt SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME",
-                      "SELECT SYSTEM Faro",
-                      "CAPTURE CONFIGURATION " + subfolder + "/faro.txt SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME"});
+        run(address, {"SELECT SYSTEM " + trip.source,
+                      "CAPTURE CONFIGURATION " + subfolder + "/" + trip.source_stem +
+                          ".txt SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME",
+                      "SELECT SYSTEM " + trip.destination,
+                      "CAPTURE CONFIGURATION " + subfolder + "/" + trip.destination_stem +
+                          ".txt SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME"});
     ASSERT_EQ(0, captured.exit_code) << captured.output;
     EXPECT_EQ(std::string::npos, captured.output.find("Error")) << captured.output;
-    // Ten steps in all; Braga has no replicated copies (Step3), Faro is the source of nothing (1B, 1C, 2).
+    EXPECT_EQ(std::string::npos, captured.output.find("Warning")) << captured.output;
+    // Ten steps in all, four of them with nothing to hold.
     EXPECT_EQ(10u, count_of(captured.output, " complete and successful")) << captured.output;
     EXPECT_EQ(4u, count_of(captured.output, "determined that it was unnecessary.  File not generated."))
         << captured.output;
-    ASSERT_EQ(kStepFiles, file_names(folder_ / subfolder));
+    ASSERT_EQ(step_files(trip), file_names(folder_ / subfolder));
 
     std::vector<std::string> validations;
-    for (const std::string& name : kStepFiles)
+    for (const std::string& name : step_files(trip))
       validations.push_back("CAPTURE VALIDATE " + subfolder + "/" + name);
     const TolvixRun validated = run(address, validations);
-    EXPECT_EQ(kStepFiles.size(),
+    EXPECT_EQ(step_files(trip).size(),
               count_of(validated.output, "\nUnmodified CAPTURE script between checksum start and end"))
         << validated.output;
   }
@@ -237,31 +286,30 @@ class CaptureRoundTrip : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
+TEST_P(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
+  const RoundTrip& trip = GetParam();
   {
-    const e2e::SimServer source = two_uninitialized_systems();
+    const e2e::SimServer source = sim_server(trip.source_options);
     ASSERT_TRUE(source.ready()) << source.ready_line();
-    const TolvixRun built = run(source.address(), {"FILE " + kDataFolder + "build_configuration.txt"});
-    ASSERT_EQ(0, built.exit_code) << built.output;
-    ASSERT_EQ(std::string::npos, built.output.find("Error")) << built.output;
+    if (!trip.build_script.empty()) {
+      const TolvixRun built = run(source.address(), {"FILE " + trip.build_script});
+      ASSERT_EQ(0, built.exit_code) << built.output;
+      ASSERT_EQ(std::string::npos, built.output.find("Error")) << built.output;
+    }
     capture_both(source.address(), "original");
   }
-  EXPECT_EQ(kBragaStep1A, body(folder_ / "original/braga_Step1A.txt"));
-  EXPECT_EQ(kBragaStep1B, body(folder_ / "original/braga_Step1B.txt"));
-  EXPECT_EQ(kBragaStep1C, body(folder_ / "original/braga_Step1C.txt"));
-  EXPECT_EQ(kBragaStep2, body(folder_ / "original/braga_Step2.txt"));
-  EXPECT_EQ(kFaroStep1A, body(folder_ / "original/faro_Step1A.txt"));
-  EXPECT_EQ(kFaroStep3, body(folder_ / "original/faro_Step3.txt"));
+  for (const auto& [name, expected] : trip.bodies)
+    EXPECT_EQ(expected, body(folder_ / "original" / name)) << name;
 
-  const e2e::SimServer replay = two_uninitialized_systems();
+  const e2e::SimServer replay = sim_server({"--state", kBlankState});
   ASSERT_TRUE(replay.ready()) << replay.ready_line();
   // Every step file is replayed; each sets ON_ERROR=HALT_ON_ERROR, so a failed command would end the run.
-  const TolvixRun replayed = run(replay.address(), kReplayCommands);
+  const TolvixRun replayed = run(replay.address(), replay_commands(trip));
   ASSERT_EQ(0, replayed.exit_code) << replayed.output;
   ASSERT_EQ(std::string::npos, replayed.output.find("Error")) << replayed.output;
 
   capture_both(replay.address(), "rebuilt");
-  for (const std::string& name : kStepFiles) {
+  for (const std::string& name : step_files(trip)) {
     const std::vector<std::string> original = read_lines(folder_ / "original" / name);
     const std::vector<std::string> rebuilt = read_lines(folder_ / "rebuilt" / name);
     EXPECT_EQ(comparable_lines(original), comparable_lines(rebuilt)) << name;
@@ -269,5 +317,8 @@ TEST_F(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
     EXPECT_EQ("! Manager: " + replay.address() + ":12301", rebuilt[5]) << name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(SourceAndDestination, CaptureRoundTrip, ::testing::ValuesIn(kRoundTrips),
+                         [](const ::testing::TestParamInfo<RoundTrip>& row) { return row.param.title; });
 
 }  // namespace

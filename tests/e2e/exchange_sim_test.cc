@@ -62,8 +62,11 @@ class ExchangeAgainstSim : public ::testing::Test {
   std::vector<uint32_t> waits_;
 };
 
+// The uninitialized system is named with its world wide name by the program's reader of the bridge list;
+// the object interface gives the plain name.
 const std::vector<std::string> kDemoSystems = {"Lisbon", "Porto",
                                                "Uninitialized Storage System [5000-1FE1-5000-C300]"};
+const std::vector<std::string> kDemoSystemsShown = {"Lisbon", "Porto", "Uninitialized Storage System"};
 
 TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheBridgeBeforeOneIsSelected) {
   SimServer server;
@@ -93,7 +96,7 @@ TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheObjectInterface) {
 
   EXPECT_EQ(0, fetch_objects(ctx_, ObjectKind::Systems, ""));
   EXPECT_EQ("", output());
-  EXPECT_EQ(kDemoSystems, element_fields("Name"));
+  EXPECT_EQ(kDemoSystemsShown, element_fields("Name"));
 }
 
 TEST_F(ExchangeAgainstSim, LocateLightIsSwitchedOnAndReadBack) {

@@ -71,7 +71,7 @@ class InstallTarget : public ::testing::Test {
   std::filesystem::path prefix_;
 };
 
-TEST_F(InstallTarget, InstallsBothProgramsAndTheManualPage) {
+TEST_F(InstallTarget, InstallsBothProgramsTheManualPageAndTheSimulatorStates) {
   // The programs are built at the top of the build folder.
   const std::string build = std::filesystem::path(TOLVIX_BINARY).parent_path().string();
   ASSERT_EQ(0, run_program({"cmake", "--install", build, "--prefix", prefix_.string()}));
@@ -81,6 +81,12 @@ TEST_F(InstallTarget, InstallsBothProgramsAndTheManualPage) {
   const std::filesystem::path manual = prefix_ / "share/man/man1/tolvix.1";
   ASSERT_TRUE(std::filesystem::is_regular_file(manual));
   EXPECT_EQ(read_file(std::string(TOLVIX_SOURCE_DIR) + "/docs/tolvix.1"), read_file(manual));
+  // The simulator's states come along: the demo, and the blank one to rehearse a rebuild in.
+  for (const char* state : {"demo.json", "blank.json"}) {
+    EXPECT_EQ(read_file(std::string(TOLVIX_SOURCE_DIR) + "/sim/states/" + state),
+              read_file(prefix_ / "share/helmgate-sim" / state))
+        << state;
+  }
 
   // The installed program runs on its own.
   std::string output;
