@@ -150,7 +150,7 @@ void FuzzSession::run(const std::string& typed) {
 
 void FuzzSession::check_after_command(const std::string& line) {
   const CommandArea& area = state_.command_area;
-  const std::array<const Text*, 17> texts = {&area.list_label,
+  const std::array<const Text*, 16> texts = {&area.list_label,
                                              &area.object_name,
                                              &area.new_name,
                                              &area.host_name,
@@ -162,7 +162,6 @@ void FuzzSession::check_after_command(const std::string& line) {
                                              &area.source_vdisk,
                                              &area.disk_group_name,
                                              &area.capture_file_name,
-                                             &area.answer_text,
                                              &area.container_name,
                                              &area.log_source_disk_group,
                                              &area.log_destination_disk_group,
@@ -170,7 +169,6 @@ void FuzzSession::check_after_command(const std::string& line) {
   for (const Text* text : texts) {
     if (!text_absent(*text)) report_fault("a command text outlived its command", line);
   }
-  if (area.answer_tokens) report_fault("the answer tokens outlived their command", line);
   if (!area.request.pending_properties.empty())
     report_fault("pending properties outlived their command", line);
   if (!area.request.text.empty()) report_fault("the request text outlived its command", line);

@@ -23,14 +23,14 @@ class ClientLibraryScope {
 };
 
 /// Runs an entry point's work inside a ClientLibraryScope; a std::bad_alloc thrown by the work is reported
-/// as 302. What the work held is given back as the exception unwinds it.
+/// as 302 in `log`. What the work held is given back as the exception unwinds it.
 template <typename Work>
-EMClientAPIError GuardAllocations(Work&& work) {
+EMClientAPIError GuardAllocations(DebugLog& log, Work&& work) {
   const ClientLibraryScope scope;
   try {
     return work();
   } catch (const std::bad_alloc&) {
-    return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+    return ReportError(log, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
   }
 }
 

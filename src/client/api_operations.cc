@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "client/allocation_boundary.h"
+#include "client/client_library.h"
 #include "client/debug_log.h"
 #include "client/exchange.h"
 #include "client/transport.h"
@@ -144,7 +145,7 @@ EMClientAPIError EMClientAPITNGGetVersion(char* buffer) {
 
 EMClientAPIError EMClientAPITNGGetEMVersion(const char* host, const char* user, const char* password,
                                             char* version, char* build) {
-  return GuardAllocations([&] {
+  return GuardAllocations(DefaultClient().Log(), [&] {
     if (version == nullptr || build == nullptr)
       return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
     std::memset(version, 0, kEMVersionBufferSize);
@@ -167,7 +168,7 @@ EMClientAPIError EMClientAPITNGGetEMVersion(const char* host, const char* user, 
 EMClientAPIError EMClientAPITNGGetObjectList(const char* host, const char* user, const char* password,
                                              const char* system_id, const char* object_type,
                                              std::vector<ObjectListItem>& list) {
-  return GuardAllocations([&] {
+  return GuardAllocations(DefaultClient().Log(), [&] {
     if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr ||
         object_type == nullptr) {
       return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
@@ -205,7 +206,7 @@ EMClientAPIError EMClientAPITNGGetObjectList(const char* host, const char* user,
 EMClientAPIError EMClientAPITNGStartDiskExercise(const char* host, const char* user, const char* password,
                                                  const char* disk_list, const char* system_id,
                                                  std::unique_ptr<char[]>& description) {
-  return GuardAllocations([&] {
+  return GuardAllocations(DefaultClient().Log(), [&] {
     description.reset();
     if (host == nullptr || user == nullptr || password == nullptr || disk_list == nullptr ||
         system_id == nullptr) {
@@ -243,7 +244,7 @@ EMClientAPIError EMClientAPITNGStartDiskExercise(const char* host, const char* u
 
 EMClientAPIError EMClientAPITNGStopDiskExercise(const char* host, const char* user, const char* password,
                                                 const char* system_id, std::unique_ptr<char[]>& description) {
-  return GuardAllocations([&] {
+  return GuardAllocations(DefaultClient().Log(), [&] {
     description.reset();
     if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr) {
       return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
@@ -260,7 +261,7 @@ EMClientAPIError EMClientAPITNGStopDiskExercise(const char* host, const char* us
 
 EMClientAPIError EMClientAPITNGDiskExerciseSummary(const char* host, const char* user, const char* password,
                                                    const char* system_id, std::unique_ptr<char[]>& summary) {
-  return GuardAllocations([&] {
+  return GuardAllocations(DefaultClient().Log(), [&] {
     summary.reset();
     if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr) {
       return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);

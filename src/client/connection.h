@@ -33,11 +33,13 @@ class SocketHandle {
   int descriptor_ = -1;
 };
 
-/// One connection of the pool.
+class DebugLog;
+
+/// One connection of the pool; its failures are recorded in the debug log of the library that made it.
 class SConnection {
  public:
   /// wait_forever: receives never count their time-out down.
-  SConnection(bool wait_forever, std::chrono::milliseconds timeout);
+  SConnection(DebugLog& log, bool wait_forever, std::chrono::milliseconds timeout);
   ~SConnection() { Close(); }
   SConnection(const SConnection&) = delete;
   SConnection& operator=(const SConnection&) = delete;
@@ -72,6 +74,7 @@ class SConnection {
   /// Lets a receive wait at most slice for data; false when the socket refuses the setting.
   bool WaitAtMost(std::chrono::milliseconds slice);
 
+  DebugLog& m_log;
   SocketHandle m_socket;
   bool m_bOpen = false;
   bool m_bWaitForever;

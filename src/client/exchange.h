@@ -10,7 +10,6 @@
 #include <string>
 
 #include "client/client_errors.h"
-#include "client/connection.h"
 #include "client/sstring.h"
 
 namespace tolvix {
@@ -20,6 +19,8 @@ inline constexpr char kKeepAlivePort[] = "12301";
 
 /// Waits the given time; replaced by tests so that retry delays cost nothing.
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+// The entry points below work on the default client library (client/client_library.h).
 
 /// Sends a complete request (its "Host:" line names host and port) and hands back a new copy of the
 /// answer's payload with its length. retries: most resends on a passing condition (0 or less: 6).
@@ -44,14 +45,6 @@ void EMClientAPITNGSetSleeper(Sleeper sleeper);
 
 /// Copies text into a new caller-owned buffer: 0, or 300 when there is nothing to copy, 302 without memory.
 EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out);
-
-/// One exchange on an open connection: wrap, send, read the whole answer, take its payload out. The
-/// request's text is not changed, so a resend sends it again as it is.
-EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload);
-
-/// ExchangeOnce with one reconnect after a transport failure and the resends on passing conditions.
-EMClientAPIError SendWithRetry(SConnection& connection, SMessage& request, std::string& payload,
-                               int32_t retries, const Sleeper& sleeper);
 
 /// Number of connections in the pool.
 size_t PooledConnectionCount();

@@ -8,7 +8,6 @@
 
 #include "client/emclientapi.h"
 #include "objects/generic_operations.h"
-#include "requests/answer_reader.h"
 #include "requests/composer.h"
 #include "session/checks.h"
 #include "session/command_exchange.h"
@@ -95,12 +94,7 @@ int discover_storage_systems(CommandContext& ctx, std::string_view system_id) {
   put_property(ctx.pending(), "scellid", system_id);
   write_plain_properties(request);
   end_bridge_operation(request);
-  if (send_request(ctx) != 0) return 1;
-  CommandArea& area = ctx.area();
-  release_tokens(std::move(area.answer_tokens));
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  if (convert_bridge_answer(*area.answer_text, *area.answer_tokens) != 0) return 1;
-  return evaluate_status(ctx, false);
+  return send_command_request(ctx, AnswerForm::Bridge, Verdict::FailureReport).status;
 }
 
 }  // namespace
@@ -217,7 +211,7 @@ int rediscover_systems(CommandContext& ctx) {
 
 int refresh_system(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
-  return discover_storage_systems(ctx, *ctx.state().system_id);
+  return discover_storage_systems(ctx, *selected_system(ctx));
 }
 
 }  // namespace tolvix

@@ -103,13 +103,12 @@ ElementIdentity identify(const AnswerToken& element) {
   return identity;
 }
 
-using ListFetch = int (*)(CommandContext&, ObjectKind, std::string_view);
+using ListFetch = Reply (*)(CommandContext&, SystemId, ObjectKind, std::string_view);
 
-int list_into_cache(CommandContext& ctx, ObjectKind kind, ListFetch fetch) {
-  if (fetch(ctx, kind, "") != 0) return 1;
-  if (cache_refresh(ctx, kind) != 0) return 1;
-  ctx.area().answer_tokens.reset();
-  return 0;
+ListResult list_into_cache(CommandContext& ctx, SystemId system, ObjectKind kind, ListFetch fetch) {
+  const Reply reply = fetch(ctx, system, kind, "");
+  if (!reply.ok()) return ListResult{1, reply.client_error};
+  return ListResult{cache_refresh(ctx, kind, reply.tokens.get()), 0};
 }
 
 }  // namespace
@@ -140,9 +139,8 @@ bool cache_has_kind(const CommandContext& ctx, ObjectKind kind) {
   return false;
 }
 
-int cache_refresh(CommandContext& ctx, ObjectKind kind) {
+int cache_refresh(CommandContext& ctx, ObjectKind kind, const AnswerToken* root) {
   cache_drop_kind(ctx, kind);
-  const AnswerToken* root = ctx.area().answer_tokens.get();
   if (!root) return 0;
   for (const AnswerToken* element = root->child.get(); element; element = element->child.get()) {
     const ElementIdentity identity = identify(*element);
@@ -177,22 +175,23 @@ const CacheEntry* find_family_or_report(CommandContext& ctx, ObjectKind kind, st
   return entry;
 }
 
-int list_objects(CommandContext& ctx, ObjectKind kind) {
-  return list_into_cache(ctx, kind, fetch_objects);
+ListResult list_objects(CommandContext& ctx, SystemId system, ObjectKind kind) {
+  return list_into_cache(ctx, system, kind, fetch_objects);
 }
 
-int list_objects_bridge(CommandContext& ctx, ObjectKind kind) {
-  return list_into_cache(ctx, kind, fetch_properties);
+ListResult list_objects_bridge(CommandContext& ctx, SystemId system, ObjectKind kind) {
+  return list_into_cache(ctx, system, kind, fetch_properties);
 }
 
-const CacheEntry* lookup_object(CommandContext& ctx, ObjectKind kind, std::string_view name) {
-  if (list_objects(ctx, kind) != 0) return nullptr;
+const CacheEntry* lookup_object(CommandContext& ctx, SystemId system, ObjectKind kind,
+                                std::string_view name) {
+  if (list_objects(ctx, system, kind).status != 0) return nullptr;
   return find_or_report(ctx, kind, name);
 }
 
-const CacheEntry* lookup_object_bridge(CommandContext& ctx, ObjectKind kind, std::string_view name,
-                                       bool quiet) {
-  if (list_objects_bridge(ctx, kind) != 0) return nullptr;
+const CacheEntry* lookup_object_bridge(CommandContext& ctx, SystemId system, ObjectKind kind,
+                                       std::string_view name, bool quiet) {
+  if (list_objects_bridge(ctx, system, kind).status != 0) return nullptr;
   return find_family_or_report(ctx, kind, name, quiet);
 }
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "client/debug_log.h"
-#include "requests/answer_reader.h"
 #include "requests/composer.h"
 #include "requests/exchange.h"
 #include "session/object_cache.h"
@@ -82,8 +81,11 @@ struct ProgramValues {
   std::FILE* standard_input = stdin;
   /// Total differences of all regression tests; -1 while none has run.
   int64_t regression_differences = -1;
-  /// Error code of the last exchange with the management server.
-  int last_exchange_error = 0;
+  /// The reference file a REGRESSION CAPTURE writes; the output stream points at it while the capture
+  /// runs. A capture still open at the end of the run is closed, and so completed, with the session.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> regression_capture_file{nullptr, std::fclose};
+  /// How many FILE scripts are running, one inside the other.
+  uint32_t script_depth = 0;
   /// Every blocking wait goes through here, so tests need not wait.
   SleepFunction sleep_milliseconds;
   /// Hands one request text to the management server and fills in the answer payload; returns the client
@@ -104,10 +106,10 @@ struct CommandArea {
   uint32_t size_value = 0;
   bool staged_safe_delete = false;
   uint32_t staged_display_width = 0;
-  /// The token list of the last answer from the server.
-  std::unique_ptr<AnswerToken> answer_tokens;
   /// The request being built: its text and its pending properties.
   RequestArea request;
+  /// The label of list members: label elements of the answers read change it, and so does the display
+  /// while it prints lists. One per command, empty at its start.
   Text list_label;
   Text object_name;
   Text new_name;
@@ -123,7 +125,6 @@ struct CommandArea {
   Text capture_file_name;
   /// Where the capture file name's extension (its first '.') begins, or its length without one.
   size_t capture_extension = 0;
-  Text answer_text;
   Text container_name;
   Text log_source_disk_group;
   Text log_destination_disk_group;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "client/client_library.h"
 #include "client/emclientapi.h"
 #include "language/matcher.h"
 #include "session/checks.h"
@@ -333,6 +334,12 @@ void run_argument_loop(CommandContext& ctx, const std::vector<std::string>& argu
 
 int run_program(int argc, char** argv) {
   auto session = std::make_unique<SessionState>();
+  // The run's one client library; the design's entry points reach it as the default instance.
+  ClientLibrary client;
+  const DefaultClientInstallation installed(client);
+  session->program.send_command = [&client](const char* request, std::string& answer) {
+    return CodeNumber(client.SendCommand(request, answer, 0));
+  };
   session->program.sleep_milliseconds = real_sleep;
   session->vexa_flags = std::string();
   CommandContext ctx;

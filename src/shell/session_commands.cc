@@ -22,16 +22,16 @@ constexpr unsigned kMaxScriptDepth = 64;
 constexpr size_t kMaxPauseLength = 2048;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
-/// How many FILE scripts are running, one inside the other.
-unsigned active_script_depth = 0;
-
-/// Counts one script level for as long as it runs.
+/// Counts one script level of the session for as long as it runs.
 class ScriptLevel {
  public:
-  ScriptLevel() { ++active_script_depth; }
-  ~ScriptLevel() { --active_script_depth; }
+  explicit ScriptLevel(ProgramValues& program) : depth_(program.script_depth) { ++depth_; }
+  ~ScriptLevel() { --depth_; }
   ScriptLevel(const ScriptLevel&) = delete;
   ScriptLevel& operator=(const ScriptLevel&) = delete;
+
+ private:
+  uint32_t& depth_;
 };
 
 struct FileCloser {
@@ -142,7 +142,7 @@ int run_script_file(CommandContext& ctx) {
                  static_cast<unsigned>(kMaxFileNameLength));
     return 0;
   }
-  if (active_script_depth >= kMaxScriptDepth) {
+  if (session.program.script_depth >= kMaxScriptDepth) {
     std::fprintf(out, "\nError: Script files nested too deeply, limit %u levels", kMaxScriptDepth);
     return 0;
   }
@@ -153,7 +153,7 @@ int run_script_file(CommandContext& ctx) {
     std::fprintf(out, "\nError: Open of %s failed, %s", name.c_str(), std::strerror(errno));
     return 0;
   }
-  ScriptLevel level;
+  ScriptLevel level(session.program);
   const InputMode input_mode = session.program.input_mode;
   session.program.input_mode = INPUT_SCRIPT;
   run_script_loop(ctx, script.get());

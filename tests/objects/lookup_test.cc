@@ -30,7 +30,7 @@ class CacheTest : public ScriptedSessionTest {
  protected:
   void refresh(ObjectKind kind, const std::vector<NamedObject>& objects) {
     read_answer(object_list(objects));
-    ASSERT_EQ(0, cache_refresh(ctx, kind));
+    ASSERT_EQ(0, cache_refresh(ctx, kind, tokens.get()));
   }
 
   /// The next command starts with a fresh command area; the cache stays.
@@ -87,14 +87,14 @@ TEST_F(CacheTest, ElementNameAndElementIdCountAndTheLaterFieldOfAPairWins) {
       "<ElementName>sys1</ElementName><ElementID>e1</ElementID><Other>o</Other>"
       "<Name>first</Name><ElementID>e2</ElementID><ElementName>second</ElementName>"
       "</ArrayOfString>");
-  ASSERT_EQ(0, cache_refresh(ctx, ObjectKind::Systems));
+  ASSERT_EQ(0, cache_refresh(ctx, ObjectKind::Systems, tokens.get()));
   EXPECT_EQ((std::vector<std::string>{"sys1=e1", "second=e2"}), cached(ObjectKind::Systems));
 }
 
 TEST_F(CacheTest, AnswerWithoutElementsEmptiesTheKind) {
   refresh(ObjectKind::Hosts, {{"h1", "1"}});
   read_answer("<SOAP:Envelope><SOAP:Body><SuccessMsg>ok</SuccessMsg></SOAP:Body></SOAP:Envelope>");
-  EXPECT_EQ(0, cache_refresh(ctx, ObjectKind::Hosts));
+  EXPECT_EQ(0, cache_refresh(ctx, ObjectKind::Hosts, tokens.get()));
   EXPECT_TRUE(cached(ObjectKind::Hosts).empty());
   EXPECT_EQ("", output());
 }
@@ -104,7 +104,7 @@ TEST_F(CacheTest, ElementWithoutIdIsReportedWithTheTokenList) {
       "<ArrayOfString xsd:type=\"u:string[2,2]\">"
       "<Name>h1</Name><ID>1</ID><Name>h2</Name><Comment>no id</Comment>"
       "</ArrayOfString>");
-  EXPECT_EQ(1, cache_refresh(ctx, ObjectKind::Hosts));
+  EXPECT_EQ(1, cache_refresh(ctx, ObjectKind::Hosts, tokens.get()));
   EXPECT_EQ(
       "\nError: Name \"Name\" and/or Id \"ID\" not found in token list"
       "\n  Member [0]:"
@@ -256,19 +256,18 @@ TEST_F(CacheTest, NotFoundMessages) {
 
 TEST_F(CacheTest, LookupListsTheKindAndReleasesTheAnswer) {
   answers = {object_list({{"\\Hosts\\h1", "id-1"}, {"\\Hosts\\h2", "id-2"}})};
-  const CacheEntry* entry = lookup_object(ctx, ObjectKind::Hosts, "h2");
+  const CacheEntry* entry = lookup_object(ctx, selected_system(ctx), ObjectKind::Hosts, "h2");
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ("id-2", entry->id);
-  EXPECT_EQ(nullptr, ctx.area().answer_tokens);
   ASSERT_EQ(1u, requests.size());
   EXPECT_NE(std::string::npos, requests[0].find("<Type xsd:type=\"string\">StorageClient</Type>"));
 }
 
 TEST_F(CacheTest, BridgeLookupReportsANameNotListedUnlessQuiet) {
   answers = {bridge_list({{"sys1", "s1"}}), bridge_list({{"sys1", "s1"}})};
-  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, ObjectKind::Systems, "sys2", true));
+  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, selected_system(ctx), ObjectKind::Systems, "sys2", true));
   EXPECT_EQ("", output());
-  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, ObjectKind::Systems, "sys2", false));
+  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, selected_system(ctx), ObjectKind::Systems, "sys2", false));
   EXPECT_EQ("\nError: sys2 not found", output());
   EXPECT_EQ((std::vector<std::string>{"sys1=s1"}), cached(ObjectKind::Systems));
 }
@@ -276,7 +275,7 @@ TEST_F(CacheTest, BridgeLookupReportsANameNotListedUnlessQuiet) {
 TEST_F(CacheTest, FailedListLeavesTheCacheAlone) {
   cache_add(ctx, ObjectKind::Hosts, "h1", "1");
   answers = {"<SOAP:Envelope><SOAP:Body><NotSuccessMsg>locked</NotSuccessMsg></SOAP:Body></SOAP:Envelope>"};
-  EXPECT_EQ(1, list_objects(ctx, ObjectKind::Hosts));
+  EXPECT_EQ(1, list_objects(ctx, selected_system(ctx), ObjectKind::Hosts).status);
   EXPECT_EQ("\nError: locked", output());
   EXPECT_EQ((std::vector<std::string>{"h1=1"}), cached(ObjectKind::Hosts));
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "client/allocation_boundary.h"
+#include "client/client_library.h"
 #include "test_support/memory_limit.h"
 
 namespace tolvix {
@@ -81,7 +82,7 @@ TEST_F(MemoryExhaustionDeathTest, InsideTheClientLibraryTheFailureComesBackAs302
   EXPECT_EXIT(
       {
         limit();
-        const EMClientAPIError code = GuardAllocations([] {
+        const EMClientAPIError code = GuardAllocations(DefaultClient().Log(), [] {
           allocate_beyond_the_limit();
           return EMClientAPIError::EMCLIENTAPI_SUCCESS;
         });
