@@ -29,7 +29,8 @@ struct ExhaustionState {
   bool ending = false;
 };
 
-ExhaustionState exhaustion;
+// Constant-initialized: an allocation made while other files are still being initialized finds it ready.
+constinit ExhaustionState exhaustion;
 
 void* allocate_or_end(size_t size) {
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
