@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/allocation_boundary.h"
 #include "client/debug_log.h"
 #include "client/http_answer.h"
 #include "client/transport.h"
@@ -102,6 +103,18 @@ EMClientAPIError ReceiveAnswer(SConnection& connection, std::string& raw,
   }
 }
 
+/// Holds a busy flag for as long as it lives, so that no way out of a pool operation leaves it set.
+class BusyTurn {
+ public:
+  explicit BusyTurn(bool& busy) : busy_(busy) { busy_ = true; }
+  ~BusyTurn() { busy_ = false; }
+  BusyTurn(const BusyTurn&) = delete;
+  BusyTurn& operator=(const BusyTurn&) = delete;
+
+ private:
+  bool& busy_;
+};
+
 /// The payload into a new caller-owned buffer: 0, or 300 when it is empty, 302 without memory.
 EMClientAPIError CopyPayload(DebugLog& log, std::unique_ptr<char[]>& answer_out, std::string_view payload,
                              int32_t& length_out) {
@@ -166,7 +179,7 @@ EMClientAPIError ClientLibrary::AcquireConnection(const SString& host, const SSt
   if (!WaitForPool(PoolWaitSteps(), wait_forever_)) {
     return ReportError(log_, EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
   }
-  busy_ = true;
+  const BusyTurn turn(busy_);
   auto broken =
       std::find_if(connections_.begin(), connections_.end(),
                    [](const std::unique_ptr<SConnection>& connection) { return connection->Broken(); });
@@ -175,24 +188,16 @@ EMClientAPIError ClientLibrary::AcquireConnection(const SString& host, const SSt
     if (!connection->InUse()) {
       connection->MarkInUse(true);
       acquired = connection.get();
-      busy_ = false;
       return EMClientAPIError::EMCLIENTAPI_SUCCESS;
     }
   }
   std::unique_ptr<SConnection> connection = MakeConnection();
-  if (!connection) {
-    busy_ = false;
-    return ReportError(log_, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
-  }
+  if (!connection) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
   EMClientAPIError result = connection->Open(host, port);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
-    busy_ = false;
-    return result;
-  }
-  connection->MarkInUse(true);
-  acquired = connection.get();
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   connections_.push_back(std::move(connection));
-  busy_ = false;
+  connections_.back()->MarkInUse(true);
+  acquired = connections_.back().get();
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
@@ -216,13 +221,15 @@ EMClientAPIError ClientLibrary::SendAndHandOver(const char* request, int32_t ret
   if (log_.TraceLevel() >= 2) log_.PerformanceCheck("Start Command");
 
   std::string payload;
-  result = SendWithRetry(*connection, message, payload, retries);
+  // An answer too large for the memory left fails here with 302 and leaves its rest unread on the
+  // connection, which is given up like that of any failed exchange.
+  result = GuardAllocations(log_, [&] { return SendWithRetry(*connection, message, payload, retries); });
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
     connection->MarkBroken();
     connection->MarkInUse(false);
     return result;
   }
-  result = hand_over(payload);
+  result = GuardAllocations(log_, [&] { return hand_over(payload); });
   if (log_.TraceLevel() >= 2) log_.PerformanceCheck("End Command");
   connection->MarkInUse(false);
   return result;
@@ -290,21 +297,25 @@ EMClientAPIError ClientLibrary::SendCommand(const char* request, std::unique_ptr
   answer_out.reset();
   length_out = 0;
   if (request == nullptr) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  return SendAndHandOver(request, retries, [&](const std::string& payload) {
-    return CopyPayload(log_, answer_out, payload, length_out);
+  return GuardAllocations(log_, [&] {
+    return SendAndHandOver(request, retries, [&](const std::string& payload) {
+      return CopyPayload(log_, answer_out, payload, length_out);
+    });
   });
 }
 
 EMClientAPIError ClientLibrary::SendCommand(const char* request, std::string& answer_out, int32_t retries) {
   answer_out.clear();
   if (request == nullptr) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  return SendAndHandOver(request, retries, [&](std::string& payload) {
-    if (payload.empty()) {
-      log_.Trace(1, "CopyBufferEx: Data to copy is zero length.");
-      return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
-    }
-    answer_out = std::move(payload);
-    return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  return GuardAllocations(log_, [&] {
+    return SendAndHandOver(request, retries, [&](std::string& payload) {
+      if (payload.empty()) {
+        log_.Trace(1, "CopyBufferEx: Data to copy is zero length.");
+        return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+      }
+      answer_out = std::move(payload);
+      return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+    });
   });
 }
 
@@ -381,10 +392,9 @@ EMClientAPIError ClientLibrary::SendCommandOnce(const char* request, std::string
 
 void ClientLibrary::CloseIdleConnections() {
   if (!WaitForPool(PoolWaitSteps() - 1, false)) return;
-  busy_ = true;
+  const BusyTurn turn(busy_);
   std::erase_if(connections_,
                 [](const std::unique_ptr<SConnection>& connection) { return !connection->InUse(); });
-  busy_ = false;
 }
 
 // The design's entry points, on the default instance.

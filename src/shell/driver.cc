@@ -11,7 +11,7 @@
 #include "client/emclientapi.h"
 #include "language/matcher.h"
 #include "session/checks.h"
-#include "session/tracked_memory.h"
+#include "session/memory_exhaustion.h"
 #include "session/version.h"
 #include "shell/array_names.h"
 #include "shell/command_grammar.h"
@@ -100,7 +100,6 @@ void end_command_area(SessionState& session) {
   const uint32_t staged_retries = session.command_area.staged_retries;
   session.command_area = CommandArea{};
   session.command_area.staged_retries = staged_retries;
-  release_empty_pages();
 }
 
 long long caret_offset(const CommandContext& ctx) {
@@ -190,7 +189,6 @@ int end_run(std::unique_ptr<SessionState> session) {
   std::FILE* standard_output = session->program.standard_output;
   std::FILE* standard_input = session->program.standard_input;
   session.reset();
-  release_all();
   if (regression_differences != -1) {
     std::fprintf(standard_output, "\nTotal regression differences = %u",
                  static_cast<unsigned>(regression_differences));
@@ -383,7 +381,6 @@ int run_program(int argc, char** argv) {
     case CommandLine::Mode::kCommands:
       break;
   }
-  release_all();
   auto session = std::make_unique<SessionState>();
   // The run's one client library; the design's entry points reach it as the default instance.
   ClientLibrary client;
@@ -395,25 +392,26 @@ int run_program(int argc, char** argv) {
   session->vexa_flags = std::string();
   CommandContext ctx;
   ctx.session = session.get();
-  const std::vector<std::string> arguments =
-      take_arguments(argc, argv, command_line.first_argument, active_grammar(*session));
+  {
+    // Until the loops end, running out of memory ends the run on the session's fatal path.
+    const MemoryExhaustionWatch watch(*session);
+    const std::vector<std::string> arguments =
+        take_arguments(argc, argv, command_line.first_argument, active_grammar(*session));
 
-  if (command_line.mode == CommandLine::Mode::kCheck) {
-    session->program.checking_only = true;
-    session->program.input_mode = INPUT_SCRIPT;
-    const int result = check_scripts(ctx, arguments);
-    session.reset();
-    release_all();
-    return result;
-  }
-  tell_client_to_wait_forever();
-  std::fprintf(session->program.output_stream, "\n\n%s\n", banner_text().c_str());
-  if (arguments.empty()) {
-    session->program.input_mode = INPUT_INTERACTIVE;
-    run_interactive_loop(ctx);
-  } else {
-    session->program.input_mode = INPUT_ARGUMENTS;
-    run_argument_loop(ctx, arguments);
+    if (command_line.mode == CommandLine::Mode::kCheck) {
+      session->program.checking_only = true;
+      session->program.input_mode = INPUT_SCRIPT;
+      return check_scripts(ctx, arguments);
+    }
+    tell_client_to_wait_forever();
+    std::fprintf(session->program.output_stream, "\n\n%s\n", banner_text().c_str());
+    if (arguments.empty()) {
+      session->program.input_mode = INPUT_INTERACTIVE;
+      run_interactive_loop(ctx);
+    } else {
+      session->program.input_mode = INPUT_ARGUMENTS;
+      run_argument_loop(ctx, arguments);
+    }
   }
   return end_run(std::move(session));
 }
