@@ -319,6 +319,77 @@ EMClientAPIError ClientLibrary::SendCommand(const char* request, std::string& an
   });
 }
 
+std::unique_ptr<SConnection> ClientLibrary::TakeIdleConnection(const SString& host, const SString& port) {
+  if (busy_ || !ready_ || !host_.Equals(host) || !port_.Equals(port)) return nullptr;
+  auto idle = std::find_if(connections_.begin(), connections_.end(),
+                           [](const std::unique_ptr<SConnection>& connection) {
+                             return !connection->InUse() && !connection->Broken() && connection->IsOpen();
+                           });
+  if (idle == connections_.end()) return nullptr;
+  std::unique_ptr<SConnection> taken = std::move(*idle);
+  connections_.erase(idle);
+  return taken;
+}
+
+void ClientLibrary::ReturnToPool(const SString& host, const SString& port,
+                                 std::unique_ptr<SConnection> connection) {
+  if (busy_) return;
+  if (!ready_ || !host_.Equals(host) || !port_.Equals(port)) {
+    connections_.clear();
+    host_ = host;
+    port_ = port;
+    ready_ = true;
+  }
+  connections_.push_back(std::move(connection));
+}
+
+EMClientAPIError ClientLibrary::OpenByDeadline(const SString& host, const SString& port,
+                                               std::chrono::steady_clock::time_point deadline,
+                                               std::unique_ptr<SConnection>& opened) {
+  opened = MakeConnection();
+  if (!opened) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+  opened->LimitTo(deadline);
+  return opened->Open(host, port);
+}
+
+EMClientAPIError ClientLibrary::SendCommandOnce(const char* request, std::string& answer_out,
+                                                std::chrono::milliseconds limit) {
+  answer_out.clear();
+  if (request == nullptr) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  SMessage message(request);
+  SString host = message.Host();
+  SString port = TargetPort(message);
+  std::unique_ptr<SConnection> connection = TakeIdleConnection(host, port);
+  const bool kept_alive = connection != nullptr;
+  EMClientAPIError result = EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  if (kept_alive) {
+    connection->LimitTo(deadline);
+  } else {
+    result = OpenByDeadline(host, port, deadline, connection);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  }
+  log_.Dump(1, " ** Original received request from application ->", View(message));
+  std::string payload;
+  result = ExchangeOnce(*connection, message, payload);
+  if (kept_alive && IsTransportFailure(result)) {
+    result = OpenByDeadline(host, port, deadline, connection);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+    result = ExchangeOnce(*connection, message, payload);
+  }
+  // A failed connection goes with this scope: closed, and out of the pool already.
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  if (payload.empty()) {
+    log_.Trace(1, "CopyBufferEx: Data to copy is zero length.");
+    return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+  }
+  connection->LimitTo(std::nullopt);
+  // As for every command, only port 12301 as typed keeps its connection.
+  if (message.Port().Equals(kKeepAlivePort)) ReturnToPool(host, port, std::move(connection));
+  answer_out = std::move(payload);
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
 void ClientLibrary::CloseIdleConnections() {
   if (!WaitForPool(PoolWaitSteps() - 1, false)) return;
   const BusyTurn turn(busy_);
@@ -344,6 +415,11 @@ EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<
 
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& answer_out, int32_t retries) {
   return DefaultClient().SendCommand(request, answer_out, retries);
+}
+
+EMClientAPIError EMClientAPITNGSendCommandOnce(const char* request, std::string& answer_out,
+                                               std::chrono::milliseconds limit) {
+  return DefaultClient().SendCommandOnce(request, answer_out, limit);
 }
 
 void EMClientAPITNGSetWaitForever(int32_t flag) {
