@@ -13,7 +13,6 @@
 #include "objects/lookup.h"
 #include "session/command_exchange.h"
 #include "session/session.h"
-#include "session/tracked_memory.h"
 
 using namespace tolvix;
 
@@ -80,7 +79,6 @@ struct ListingSession {
     session.command_area.list_label = std::string();
     const int result = display(ctx, ObjectKind::Vdisks);
     session.command_area = CommandArea{};
-    release_empty_pages();
     return result;
   }
 
@@ -124,7 +122,8 @@ void BM_ReadObjectInterfaceList(benchmark::State& state) {
   ListingSession listing(object_interface_list(state.range(0)));
   for (auto _ : state) {
     AnswerToken root;
-    if (parse_soap_answer(listing.ctx, listing.answer, root) != 0) state.SkipWithError("answer not read");
+    if (parse_soap_answer(listing.ctx.out(), listing.ctx.area().list_label, listing.answer, root) != 0)
+      state.SkipWithError("answer not read");
   }
   report(state, listing);
 }
@@ -144,12 +143,13 @@ void BM_CacheRefresh(benchmark::State& state) {
   ListingSession listing(object_interface_list(state.range(0)));
   CommandArea& area = listing.session.command_area;
   area.list_label = std::string();
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  if (parse_soap_answer(listing.ctx, listing.answer, *area.answer_tokens) != 0)
+  AnswerToken tokens;
+  if (parse_soap_answer(listing.ctx.out(), area.list_label, listing.answer, tokens) != 0)
     state.SkipWithError("answer not read");
   for (auto _ : state) {
     area.duplicate_counters = {};
-    if (cache_refresh(listing.ctx, ObjectKind::Vdisks) != 0) state.SkipWithError("cache not refreshed");
+    if (cache_refresh(listing.ctx, ObjectKind::Vdisks, &tokens) != 0)
+      state.SkipWithError("cache not refreshed");
   }
   report(state, listing);
 }
@@ -162,11 +162,11 @@ void BM_PrintTokensOfObjectInterfaceList(benchmark::State& state) {
     listing.session.command_area = CommandArea{};
     listing.session.command_area.list_label = std::string();
     AnswerToken root;
-    if (parse_soap_answer(ctx, listing.answer, root) != 0) state.SkipWithError("answer not read");
+    if (parse_soap_answer(ctx.out(), ctx.area().list_label, listing.answer, root) != 0)
+      state.SkipWithError("answer not read");
     print_tokens(ctx, &root, 0);
   }
   listing.session.command_area = CommandArea{};
-  release_empty_pages();
   report(state, listing);
 }
 

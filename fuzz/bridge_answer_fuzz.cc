@@ -21,17 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CommandArea& area = ctx.area();
   area.list_label = std::string();
 
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  if (convert_bridge_answer(answer, *area.answer_tokens) == 0) {
-    const AnswerToken* tokens = area.answer_tokens.get();
+  const std::unique_ptr<AnswerToken> root = std::make_unique<AnswerToken>();
+  NodeHandle response;
+  if (convert_bridge_answer(answer, *root, response) == 0) {
+    const AnswerToken* tokens = root.get();
     print_tokens(ctx, tokens, 0);
     print_members(ctx, tokens, 0);
-    evaluate_status(ctx, false);
+    evaluate_status(ctx.out(), tokens, false);
     find_token(tokens, "statuscode");
   }
-  area.answer_text = std::string(answer);
-  print_xml_answer(ctx);
+  print_xml_answer(ctx, response);
   area.command_flags |= CMD_XML;
-  print_xml_answer(ctx);
+  print_xml_answer(ctx, response);
   return 0;
 }

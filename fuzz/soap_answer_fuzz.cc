@@ -19,12 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CommandArea& area = ctx.area();
   area.list_label = std::string();
 
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  parse_soap_answer(ctx, answer, *area.answer_tokens);
-  const AnswerToken* tokens = area.answer_tokens.get();
+  const std::unique_ptr<AnswerToken> root = std::make_unique<AnswerToken>();
+  parse_soap_answer(ctx.out(), area.list_label, answer, *root);
+  const AnswerToken* tokens = root.get();
   print_tokens(ctx, tokens, 0);
   print_members(ctx, tokens, 0);
-  evaluate_status(ctx, true);
+  evaluate_status(ctx.out(), tokens, true);
+  evaluate_change(ctx.out(), tokens);
   find_token(tokens, "Name");
   find_token(tokens, "ID");
   return 0;

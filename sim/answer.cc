@@ -6,10 +6,30 @@ namespace sim {
 
 namespace {
 
-constexpr std::string_view kEnvelopeOpen = "<SOAP:Envelope>\n<SOAP:Body>\n";
-constexpr std::string_view kEnvelopeClose = "</SOAP:Body>\n</SOAP:Envelope>\n";
+constexpr std::string_view kBodyOpen = "<SOAP:Body>\n";
+constexpr std::string_view kBodyClose = "</SOAP:Body>\n";
 constexpr std::string_view kResponseOpen = "<m:getResponse xmlns:m=\"VEXA-URI\">\n";
 constexpr std::string_view kResponseClose = "</m:getResponse>\n";
+
+// The element name of an opening tag: what follows "<" up to a blank, "=" or ">", as the reader takes it.
+std::string_view tag_name(std::string_view tag) {
+  std::string_view name = tag.substr(1);
+  return name.substr(0, name.find_first_of(" \t\n=>"));
+}
+
+std::string open_envelope(std::string_view envelope) {
+  std::string out(envelope);
+  out += '\n';
+  out += kBodyOpen;
+  return out;
+}
+
+void close_envelope(std::string& out, std::string_view envelope) {
+  out += kBodyClose;
+  out += "</";
+  out += tag_name(envelope);
+  out += ">\n";
+}
 
 // The table-driven reader only knows these structure names; anything else must be a plain leaf.
 bool is_known_group(std::string_view name) {
@@ -66,6 +86,11 @@ bool is_passing(int code) {
   return false;
 }
 
+// The envelope reports the request as a whole, in a word; the operation's own status says what went wrong.
+std::string envelope_description(const Status& status) {
+  return status.ok() ? "Success" : "Operation failed";
+}
+
 // Version 4.00 answers go through a real XML parser, which decodes "&amp;".
 std::string xml_text(std::string_view value) {
   return replace_all(value, "&", "&amp;");
@@ -96,11 +121,24 @@ std::size_t leaf_count(const Field& field) {
 
 }  // namespace
 
-std::string object_list_answer(const std::vector<Fields>& objects) {
+bool is_envelope_tag(std::string_view tag) {
+  if (tag.size() < 3 || tag.front() != '<' || tag.back() != '>') return false;
+  std::string_view inside = tag.substr(1, tag.size() - 2);
+  if (inside.find_first_of("<>") != std::string_view::npos || inside.back() == '/') return false;
+  std::string_view name = tag_name(tag);
+  if (name.empty() || tag[1 + name.size()] == '=') return false;
+  for (char c : name) {
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!letter && c != ':' && c != '-' && c != '.' && !(c >= '0' && c <= '9')) return false;
+  }
+  return !(name.front() >= '0' && name.front() <= '9') && name.front() != '-' && name.front() != '.';
+}
+
+std::string object_list_answer(std::string_view envelope, const std::vector<Fields>& objects) {
   std::size_t per_object = 0;
   for (const Field& field : objects.empty() ? Fields{} : objects.front())
     per_object += leaf_count(field);
-  std::string out(kEnvelopeOpen);
+  std::string out = open_envelope(envelope);
   out += kResponseOpen;
   out += "<ArrayOfString xsd:type=\"u:string[" + std::to_string(per_object) + "," +
          std::to_string(objects.size()) + "]\">\n";
@@ -110,12 +148,12 @@ std::string object_list_answer(const std::vector<Fields>& objects) {
   }
   out += "</ArrayOfString>\n";
   out += kResponseClose;
-  out += kEnvelopeClose;
+  close_envelope(out, envelope);
   return out;
 }
 
-std::string object_properties_answer(const std::vector<Fields>& objects) {
-  std::string out(kEnvelopeOpen);
+std::string object_properties_answer(std::string_view envelope, const std::vector<Fields>& objects) {
+  std::string out = open_envelope(envelope);
   out += kResponseOpen;
   for (const Fields& object : objects) {
     out += "<object>\n";
@@ -124,31 +162,32 @@ std::string object_properties_answer(const std::vector<Fields>& objects) {
     out += "</object>\n";
   }
   out += kResponseClose;
-  out += kEnvelopeClose;
+  close_envelope(out, envelope);
   return out;
 }
 
-std::string object_success_answer(std::string_view text) {
-  std::string out(kEnvelopeOpen);
+std::string object_success_answer(std::string_view envelope, std::string_view text) {
+  std::string out = open_envelope(envelope);
   add_leaf(out, "SuccessMsg", text.empty() ? "Operation completed successfully" : text);
-  out += kEnvelopeClose;
+  close_envelope(out, envelope);
   return out;
 }
 
-std::string object_failure_answer(const Status& status) {
-  std::string out(kEnvelopeOpen);
+std::string object_failure_answer(std::string_view envelope, const Status& status) {
+  std::string out = open_envelope(envelope);
   add_leaf(out, "NotSuccessMsg", plain_text(status.description));
   add_leaf(out, "MessageNum", std::to_string(status.code));
-  out += kEnvelopeClose;
+  close_envelope(out, envelope);
   return out;
 }
 
-std::string bridge32_answer(const Status& status, const Fields& fields, bool change) {
+std::string bridge32_answer(std::string_view envelope, const Status& status, const Fields& fields,
+                            bool change) {
   std::string code = std::to_string(status.code);
-  std::string out(kEnvelopeOpen);
+  std::string out = open_envelope(envelope);
   add_leaf(out, "version", "3.2");
   add_leaf(out, "statuscode", code);
-  add_leaf(out, "statusdescription", status.ok() ? "Success" : plain_text(status.description));
+  add_leaf(out, "statusdescription", envelope_description(status));
   add_leaf(out, "statuscode", code);
   if (!status.ok()) {
     add_leaf(out, "NotSuccessMsg", plain_text(status.description));
@@ -157,7 +196,7 @@ std::string bridge32_answer(const Status& status, const Fields& fields, bool cha
       add_flat(out, field, true);
     if (change) add_leaf(out, "SuccessMsg", "Operation completed successfully");
   }
-  out += kEnvelopeClose;
+  close_envelope(out, envelope);
   return out;
 }
 
@@ -166,7 +205,7 @@ std::string bridge40_answer(const Status& status, const std::vector<Fields>& obj
   std::string code = std::to_string(status.code);
   std::string description = status.ok() ? "Success" : plain_text(status.description);
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Envelope>\n<Header><version>4.00</version>";
-  out += "<statuscode>" + code + "</statuscode><statusdescription>" + description +
+  out += "<statuscode>" + code + "</statuscode><statusdescription>" + envelope_description(status) +
          "</statusdescription></Header>\n<Body>\n<NsaServerOperationResponse>\n";
   out += "<status><statuscode>" + code + "</statuscode><statusdescription>" + description +
          "</statusdescription>";
@@ -198,7 +237,7 @@ std::string library_answer(std::string_view version, const Status& status, std::
   std::string description = status.ok() ? "Success" : plain_text(status.description);
   std::string out = "<Envelope><Header><version>";
   out += version;
-  out += "</version><statuscode>" + code + "</statuscode><statusdescription>" + description +
+  out += "</version><statuscode>" + code + "</statuscode><statusdescription>" + envelope_description(status) +
          "</statusdescription></Header><Body><NsaServerOperationResponse><status><statuscode>" + code +
          "</statuscode><statusdescription>" + description + "</statusdescription></status>";
   if (status.ok()) out += inner;

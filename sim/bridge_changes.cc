@@ -277,11 +277,9 @@ Reply ElementManager::set_drgroup(const Request& r) {
   DrGroup* found = drgroup_seen_from(m_, r.value("objectid"), *s);
   if (!found) return failure(status::kNotFound, "DR group " + r.value("objectid") + " not found");
   DrGroup g = *found;
-  int settings = 0;
   for (const Property& p : r.properties) {
     const std::string& v = p.value;
     if (p.name == "scellid" || p.name == "objectid" || p.name == "objecttype") continue;
-    ++settings;
     if (p.name == "accessmode") {
       if (!one_of(v, {"presentonly", "readonly", "disable"}))
         return failure(status::kInvalid, "Unknown access mode " + v);
@@ -328,7 +326,6 @@ Reply ElementManager::set_drgroup(const Request& r) {
       return failure(status::kInvalid, "Property " + p.name + " is not valid for a DR group");
     }
   }
-  if (settings == 0) return failure(status::kInvalid, "No DR group setting was given");
   bool failed_over = g.source_system_id != found->source_system_id;
   if (failed_over) {
     for (const DrMember& m : g.members) {

@@ -50,6 +50,15 @@ inline std::optional<Reply> unknown_property(const Request& r, std::initializer_
   return std::nullopt;
 }
 
+// A change that names only its object would change nothing: it is refused, as a mistake of the client,
+// rather than reported done.
+inline std::optional<Reply> nothing_to_change(const Request& r) {
+  for (const Property& p : r.properties) {
+    if (!is_addressing(p.name) && p.name != "objectid" && p.name != "objecttype") return std::nullopt;
+  }
+  return failure(status::kInvalid, "No property to change was given");
+}
+
 inline std::optional<Reply> check_name(const std::string& name) {
   if (name.empty()) return failure(status::kInvalid, "A name is required");
   if (name.size() > kMaxNameLength)

@@ -5,7 +5,9 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <utility>
 
+#include "change_rules.h"
 #include "fields.h"
 #include "text.h"
 
@@ -58,6 +60,17 @@ bool is_library_request(const Request& request) {
          (request.version == "3.00" || request.operation == "startdiskexercise" ||
           request.operation == "stopdiskexercise" || request.operation == "diskexercisesummary" ||
           request.operation == "getsysteminfo");
+}
+
+// The systems in the order both interfaces list them: by name, systems of one name by world wide name.
+std::vector<const System*> systems_in_order(const Manager& m) {
+  std::vector<const System*> systems;
+  for (const auto& [id, sys] : m.systems)
+    systems.push_back(&sys);
+  std::sort(systems.begin(), systems.end(), [](const System* a, const System* b) {
+    return std::pair(system_name(*a), a->wwn) < std::pair(system_name(*b), b->wwn);
+  });
+  return systems;
 }
 
 // One object of a kind kept by id, through its view; false when the id is not there.
@@ -146,13 +159,13 @@ Answer ElementManager::answer(const Request& request) {
     out.inner = library_answer(request.version, reply.status, reply.library_inner);
   } else if (request.dialect == Dialect::kObject) {
     if (!reply.status.ok()) {
-      out.inner = object_failure_answer(reply.status);
+      out.inner = object_failure_answer(m_.envelopes.object, reply.status);
     } else if (reply.shape == Reply::Shape::kList) {
-      out.inner = object_list_answer(reply.objects);
+      out.inner = object_list_answer(m_.envelopes.object, reply.objects);
     } else if (reply.shape == Reply::Shape::kProperties) {
-      out.inner = object_properties_answer(reply.objects);
+      out.inner = object_properties_answer(m_.envelopes.object, reply.objects);
     } else {
-      out.inner = object_success_answer("");
+      out.inner = object_success_answer(m_.envelopes.object, "");
     }
   } else if (request.version == "3.2") {
     Fields fields;
@@ -163,25 +176,29 @@ Answer ElementManager::answer(const Request& request) {
     } else if (!reply.objects.empty()) {
       fields = std::move(reply.objects.front());
     }
-    out.inner = bridge32_answer(reply.status, fields, reply.shape == Reply::Shape::kChange);
+    out.inner =
+        bridge32_answer(m_.envelopes.bridge, reply.status, fields, reply.shape == Reply::Shape::kChange);
   } else {
     out.inner = bridge40_answer(reply.status, reply.objects, trace_of(request));
   }
   return out;
 }
 
-std::string ElementManager::failure_answer(const Request& request, const Status& failure) {
-  if (request.dialect == Dialect::kObject) return object_failure_answer(failure);
+std::string ElementManager::failure_answer(const Request& request, const Status& failure) const {
+  if (request.dialect == Dialect::kObject) return object_failure_answer(m_.envelopes.object, failure);
   if (is_library_request(request)) return library_answer(request.version, failure, "");
   if (request.version == "3.2") {
     bool change = request.operation != "getproperties" && request.operation != "getobjectlist";
-    return bridge32_answer(failure, {}, change);
+    return bridge32_answer(m_.envelopes.bridge, failure, {}, change);
   }
   return bridge40_answer(failure, {}, trace_of(request));
 }
 
 Reply ElementManager::object_request(const Request& r) {
   if (r.operation == "Get") return object_get(r);
+  if (r.operation == "Set") {
+    if (auto bad = change_rules::nothing_to_change(r)) return *bad;
+  }
   if (r.type == "Element") {
     if (r.operation == "Create") return initialize_system(r);
     if (r.operation == "Set") return set_system(r);
@@ -208,6 +225,7 @@ Reply ElementManager::bridge_request(const Request& r) {
     if (r.type == "drmgroup") return create_drgroup(r);
     if (r.type == "container") return create_container(r);
   } else if (op == "setproperties") {
+    if (auto bad = change_rules::nothing_to_change(r)) return *bad;
     if (r.type == "drmgroup") return set_drgroup(r);
     if (r.type == "disk") return set_locate(r);
     if (is_vdisk_type(r.type)) return as_object_request(r, "Set");
@@ -256,8 +274,10 @@ Reply ElementManager::object_get(const Request& r) {
 std::vector<Fields> ElementManager::object_list(const System* s, const std::string& type, Status& st) {
   std::vector<Entry> entries;
   if (type == "Element") {
-    for (const auto& [id, system] : m_.systems)
-      entries.push_back({display_name(system), id});
+    std::vector<Fields> out;
+    for (const System* sys : systems_in_order(m_))
+      out.push_back(named(system_name(*sys), sys->id));
+    return out;
   } else if (const std::vector<Record>* records = records_of(*s, type)) {
     collect_records(*records, entries);
   } else if (type == "WorldWideNames") {
@@ -296,7 +316,7 @@ bool ElementManager::object_view(const System* s, const std::string& type, const
     auto found = m_.systems.find(id);
     if (found == m_.systems.end()) return false;
     const System& sys = found->second;
-    Fields f = named(display_name(sys), sys.id);
+    Fields f = named(system_name(sys), sys.id);
     add(f, "Node_world_wide_name", sys.wwn);
     add(f, "Operational_state", sys.initialized ? "good" : "uninitialized");
     add(f, "Firmware_version", sys.firmware);
@@ -400,14 +420,9 @@ Reply ElementManager::bridge_list(const Request& r) {
 std::vector<Fields> ElementManager::bridge_objects(const System* s, const std::string& type, Status& st) {
   std::vector<Entry> entries;
   if (type == "storagecell") {
-    std::vector<const System*> systems;
-    for (const auto& [id, sys] : m_.systems)
-      systems.push_back(&sys);
-    std::sort(systems.begin(), systems.end(),
-              [](const System* a, const System* b) { return display_name(*a) < display_name(*b); });
     std::vector<Fields> out;
-    for (const System* sys : systems) {
-      Fields f = bridge_named(sys->initialized ? sys->name : kUninitializedName, sys->id);
+    for (const System* sys : systems_in_order(m_)) {
+      Fields f = bridge_named(system_name(*sys), sys->id);
       add(f, "objectwwn", sys->wwn);
       out.push_back(std::move(f));
     }
@@ -518,7 +533,7 @@ Reply ElementManager::bridge_find(const Request& r) {
   for (auto& [sid, s] : m_.systems) {
     if (r.type == "storagecell" && r.has("findnodewwname")) {
       if (same_wwn(s.wwn, r.value("findnodewwname"))) {
-        Fields f = s.initialized ? system_fields(s) : bridge_named(kUninitializedName, s.id);
+        Fields f = s.initialized ? system_fields(s) : bridge_named(system_name(s), s.id);
         if (!s.initialized) add(f, "objectwwn", s.wwn);
         reply.objects.push_back(std::move(f));
       }

@@ -55,7 +55,7 @@ class ElementManager {
   /// Answers one request.
   Answer answer(const Request& request);
   /// The answer of a request refused with an injected `failure` (nothing is changed).
-  static std::string failure_answer(const Request& request, const Status& failure);
+  std::string failure_answer(const Request& request, const Status& failure) const;
   static std::string trace_of(const Request& request);
 
   Manager& manager() { return m_; }

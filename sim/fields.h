@@ -34,8 +34,10 @@ inline Fields bridge_named(const std::string& name, const std::string& id) {
   return f;
 }
 
-inline std::string display_name(const System& s) {
-  return s.initialized ? s.name : std::string(kUninitializedName) + " [" + s.wwn + "]";
+// A system's name in both interfaces: one not yet initialized has no name of its own, only its world wide
+// name tells such systems apart.
+inline std::string system_name(const System& s) {
+  return s.initialized ? s.name : std::string(kUninitializedName);
 }
 
 inline std::string os_unit_text(const std::optional<int>& id) {
@@ -48,6 +50,11 @@ inline std::uint64_t redundancy_quarters(const std::string& redundancy) {
   if (redundancy == "vraid0") return 4;
   if (redundancy == "vraid1") return 8;
   return 5;
+}
+
+// A demand-allocated snapshot takes space only as it holds data; every other disk takes its whole size.
+inline std::uint64_t allocated_gb(const Vdisk& v) {
+  return v.kind == VdiskKind::kSnapshot && v.allocation == "demand" ? v.held_gb : v.size_gb;
 }
 
 inline bool is_vdisk_type(const std::string& type) {

@@ -81,7 +81,10 @@ Json vdisk_json(const Vdisk& v) {
               {"wwlunid", v.wwlunid}};
   if (v.os_unit_id) out["os_unit_id"] = *v.os_unit_id;
   if (!v.source_id.empty()) out["source"] = v.source_id;
-  if (v.kind == VdiskKind::kSnapshot) out["allocation"] = v.allocation;
+  if (v.kind == VdiskKind::kSnapshot) {
+    out["allocation"] = v.allocation;
+    if (v.allocation == "demand") out["allocated_gb"] = v.held_gb;
+  }
   if (!v.copy_of.empty()) out["copy_of"] = v.copy_of;
   if (!v.drm_group_id.empty()) {
     out["dr_group"] = v.drm_group_id;
@@ -198,6 +201,13 @@ class StateReader {
       m.build = doc["manager"].value("build", m.build);
     }
     m.next_sequence = doc.value("next_sequence", std::uint64_t{1});
+    if (doc.contains("envelopes")) {
+      const Json& e = doc["envelopes"];
+      m.envelopes.object = e.value("object", m.envelopes.object);
+      m.envelopes.bridge = e.value("bridge", m.envelopes.bridge);
+      if (!is_envelope_tag(m.envelopes.object) || !is_envelope_tag(m.envelopes.bridge))
+        return fail("an envelope is not one opening tag such as <SOAP:Envelope>");
+    }
     for (const Json& u : doc.value("users", Json::array())) {
       User user{u.at("name").get<std::string>(), u.value("password", ""), u.value("hash", "")};
       if (user.name.empty() || (user.password.empty() && user.hash.empty()))
@@ -292,6 +302,8 @@ class StateReader {
     v.wwlunid = j.value("wwlunid", v.hexuid);
     v.source_id = j.value("source", "");
     v.allocation = j.value("allocation", v.allocation);
+    v.held_gb = j.value("allocated_gb", std::uint64_t{0});
+    if (v.held_gb > v.size_gb) return fail("snapshot " + v.name + " holds more than its size");
     v.copy_of = j.value("copy_of", "");
     v.drm_group_id = j.value("dr_group", "");
     v.drm_mode = j.value("dr_mode", "");
@@ -442,6 +454,7 @@ std::string save_state(const Manager& m) {
   doc["format"] = "helmgate-sim state 1";
   doc["manager"] = {{"version", m.version}, {"build", m.build}};
   doc["next_sequence"] = m.next_sequence;
+  doc["envelopes"] = {{"object", m.envelopes.object}, {"bridge", m.envelopes.bridge}};
   Json users = Json::array();
   for (const User& u : m.users) {
     Json user = {{"name", u.name}};

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "answer.h"
+
 namespace sim {
 
 /// A physical disk; it belongs to a disk group or is ungrouped.
@@ -71,6 +73,7 @@ struct Vdisk {
   std::string wwlunid;
   std::string source_id;              ///< snapshot: its source disk
   std::string allocation = "demand";  ///< snapshot: "demand" or "fully"
+  std::uint64_t held_gb = 0;          ///< demand-allocated snapshot: the space it holds so far
   std::string copy_of;                ///< snapclone: the disk it was copied from
   std::string drm_group_id;           ///< DR group membership
   std::string drm_mode;               ///< "", "source" or "destination"
@@ -178,6 +181,7 @@ struct Manager {
   std::map<std::string, System> systems;
   std::map<std::string, DrGroup> drgroups;
   std::uint64_t next_sequence = 1;
+  Envelopes envelopes;
 
   /// The system with this id, or nullptr.
   System* system(const std::string& id);

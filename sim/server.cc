@@ -264,8 +264,9 @@ void Server::handle(evhttp_request* request) {
   if (!readable) {
     log_.write(nullptr, "unreadable", status::kInvalid, peer);
     Status failure{status::kInvalid, error};
-    std::string answer = payload.rfind("<SOAP:Envelope", 0) == 0 ? object_failure_answer(failure)
-                                                                 : bridge40_answer(failure, {});
+    std::string answer = payload.rfind("<SOAP:Envelope", 0) == 0
+                             ? object_failure_answer(manager_.envelopes.object, failure)
+                             : bridge40_answer(failure, {});
     reply(request, 200, "OK", transport_answer(answer), "text/xml; charset=utf-8");
     return;
   }
@@ -305,7 +306,7 @@ void Server::handle(evhttp_request* request) {
         break;
       default:
         log_.write(&inner, "fault status", plan.status, peer);
-        body = transport_answer(ElementManager::failure_answer(
+        body = transport_answer(element_manager_.failure_answer(
             inner, {plan.status, "Injected fault: status " + std::to_string(plan.status)}));
         break;
     }

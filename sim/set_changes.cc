@@ -219,8 +219,10 @@ Reply ElementManager::set_disk_group(const Request& r, System& s) {
   Disk* removed = nullptr;
   if (r.has("DeleteDiskID")) {
     auto disk = s.disks.find(r.value("DeleteDiskID"));
-    if (disk == s.disks.end() || disk->second.group_id != g.id)
-      return failure(status::kNotFound, "Disk " + r.value("DeleteDiskID") + " is not in this disk group");
+    if (disk == s.disks.end())
+      return failure(status::kNotFound, "Disk " + r.value("DeleteDiskID") + " not found");
+    if (disk->second.group_id != g.id)
+      return failure(status::kNotFound, disk->second.label + " is not in this disk group");
     if (members.size() <= kMinGroupDisks)
       return failure(status::kNoDisks, "A disk group needs at least 8 disks");
     removed = &disk->second;

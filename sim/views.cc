@@ -14,7 +14,7 @@ using namespace detail;
 // ---------------------------------------------------------------- views
 
 Fields ElementManager::system_fields(const System& s) {
-  Fields f = bridge_named(s.initialized ? s.name : kUninitializedName, s.id);
+  Fields f = bridge_named(system_name(s), s.id);
   add(f, "objectwwn", s.wwn);
   add(f, "operationalstate", s.initialized ? "good" : "uninitialized");
   add(f, "firmwareversion", s.firmware);
@@ -96,7 +96,7 @@ Fields ElementManager::vdisk_fields(const System& s, const Vdisk& v) {
   auto group = s.groups.find(v.group_id);
   add(f, "diskgroupname", group == s.groups.end() ? "unknown" : group->second.name);
   add(f, "requestedcapacity", std::to_string(v.size_gb));
-  add(f, "allocatedcapacity", std::to_string(v.size_gb));
+  add(f, "allocatedcapacity", std::to_string(allocated_gb(v)));
   add(f, "redundancy", v.redundancy);
   if (v.kind != VdiskKind::kContainer) {
     add(f, "writecache", v.write_cache);
@@ -235,8 +235,7 @@ std::uint64_t ElementManager::group_used_quarters(const System& s, const std::st
   std::uint64_t used = 0;
   for (const auto& [id, v] : s.vdisks) {
     if (v.group_id != group_id) continue;
-    if (v.kind == VdiskKind::kSnapshot && v.allocation == "demand") continue;
-    used += v.size_gb * redundancy_quarters(v.redundancy);
+    used += allocated_gb(v) * redundancy_quarters(v.redundancy);
   }
   return used;
 }

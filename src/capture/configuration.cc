@@ -215,6 +215,8 @@ std::string earlier_capture_note(const std::string& file_name, uint32_t step) {
 /// The step under way: where its lines go, what its emitters share, and its progress.
 struct CaptureRun {
   CommandContext& ctx;
+  /// The storage system captured.
+  SystemId system;
   EmitterState& emitters;
   /// Dots show the progress only while a step file is written; on the console they would mix with the
   /// script.
@@ -276,7 +278,9 @@ void decide_names(CaptureNames& names, ObjectKind kind, const std::vector<CacheE
 /// Lists the kind into the object cache and copies its entries, in the order of the server's answer.
 int list_kind(CaptureRun& run, ObjectKind kind, Reader reader, std::vector<CacheEntry>& entries) {
   CommandContext& ctx = run.ctx;
-  if ((reader == Reader::Object ? list_objects(ctx, kind) : list_objects_bridge(ctx, kind)) != 0) return 1;
+  const ListResult listed = reader == Reader::Object ? list_objects(ctx, run.system, kind)
+                                                     : list_objects_bridge(ctx, run.system, kind);
+  if (listed.status != 0) return 1;
   for (const CacheEntry& entry : ctx.state().object_cache) {
     if (entry.kind == kind) entries.push_back(entry);
   }
@@ -300,15 +304,10 @@ int visit_object(CaptureRun& run, ObjectKind kind, Reader reader, const CacheEnt
                  size_t visited_before, const ObjectVisit& visit) {
   CommandContext& ctx = run.ctx;
   show_progress(run);
-  const int read =
-      reader == Reader::Object ? fetch_objects(ctx, kind, entry.id) : fetch_properties(ctx, kind, entry.id);
-  if (read != 0) return 1;
-  // The visit may read other objects, which replaces the answer tokens: the object's own stay here.
-  std::unique_ptr<AnswerToken> object = std::move(ctx.area().answer_tokens);
-  if (!object) object = std::make_unique<AnswerToken>();
-  const int result = visit(*object, visited_before);
-  release_tokens(std::move(object));
-  return result;
+  const Reply read = reader == Reader::Object ? fetch_objects(ctx, run.system, kind, entry.id)
+                                              : fetch_properties(ctx, run.system, kind, entry.id);
+  if (!read.ok()) return 1;
+  return visit(*read.tokens, visited_before);
 }
 
 /// Visits every object of the kind for which `wanted` holds (every object without it).
@@ -409,7 +408,7 @@ int capture_dr_groups(CaptureRun& run) {
   return visit_objects(run, ObjectKind::DR_Groups, Reader::Bridge, [&](const AnswerToken& object, size_t) {
     const std::string* role = required_token(ctx, object, "drmmode");
     if (role == nullptr) return 1;
-    return *role == "source" ? emit_dr_group(ctx, state, object) : 0;
+    return *role == "source" ? emit_dr_group(ctx, state, run.system, object) : 0;
   });
 }
 
@@ -518,7 +517,7 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
     return ended_early();
   if (!write_header(writer, session, step, capture_date)) return ended_early();
 
-  CaptureRun run{ctx, emitters, static_cast<bool>(file)};
+  CaptureRun run{ctx, selected_system(ctx), emitters, static_cast<bool>(file)};
   bool failed = capture_step_body(run, step) != 0;
   // The step file says every cut, rename and omission before the line it concerns; the console hears
   // them after the progress dots. Without a file the console has read them in the script already.

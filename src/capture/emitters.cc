@@ -48,14 +48,6 @@ char to_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(a[i]) != to_lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string lower_case(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered)
@@ -202,28 +194,12 @@ bool append_translated_keyword(CommandContext& ctx, CaptureLineWriter& writer, T
   return translated != nullptr && writer.append_keyword(*translated);
 }
 
-/// While it lives, the selected system's id stands for another system, so that reads go there.
-class SystemIdStandIn {
- public:
-  SystemIdStandIn(SessionState& session, const std::string& system_id)
-      : session_(session), saved_(session.system_id) {
-    session_.system_id = system_id;
-  }
-  ~SystemIdStandIn() { session_.system_id = std::move(saved_); }
-  SystemIdStandIn(const SystemIdStandIn&) = delete;
-  SystemIdStandIn& operator=(const SystemIdStandIn&) = delete;
-
- private:
-  SessionState& session_;
-  Text saved_;
-};
-
-/// Reads a virtual disk's properties (in the system whose id is selected now) and takes them out of the
-/// answer tokens, which the next read replaces. Null after the read's message.
-std::unique_ptr<AnswerToken> read_vdisk(CommandContext& ctx, const std::string& id) {
-  if (fetch_properties(ctx, ObjectKind::Vdisks, id) != 0) return nullptr;
-  std::unique_ptr<AnswerToken> tokens = std::move(ctx.area().answer_tokens);
-  return tokens ? std::move(tokens) : std::make_unique<AnswerToken>();
+/// Reads the properties of the virtual disk `id` of the storage system `system`. Null after the read's
+/// message.
+std::unique_ptr<AnswerToken> read_vdisk(CommandContext& ctx, SystemId system, const std::string& id) {
+  Reply vdisk = fetch_properties(ctx, system, ObjectKind::Vdisks, id);
+  if (!vdisk.ok()) return nullptr;
+  return std::move(vdisk.tokens);
 }
 
 void warn(CommandContext& ctx, const char* format, const std::string& name) {
@@ -250,8 +226,7 @@ int read_remote_disk(CommandContext& ctx, const std::string& member_name, const 
          member_name);
     return 0;
   }
-  const SystemIdStandIn remote_selected(ctx.state(), *remote_system);
-  remote = read_vdisk(ctx, *remote_id);
+  remote = read_vdisk(ctx, *remote_system, *remote_id);
   return remote ? 0 : 1;
 }
 
@@ -365,8 +340,8 @@ int emit_dr_group_settings(CommandContext& ctx, EmitterState& state, const Answe
   }
   const CapturedComment comment = captured_comment(group, "drcomments", subject);
   if (!comment.text.empty() && (!say_comment(state, comment) || !write_group_setting(state, group_name, [&] {
-                                  return writer.append_quoted_setting("COMMENT", comment.text);
-                                }))) {
+        return writer.append_quoted_setting("COMMENT", comment.text);
+      }))) {
     return 1;
   }
   const std::string* write_mode = required_token(ctx, group, "writemode");
@@ -420,19 +395,9 @@ const TranslationTable kFailsafeTable = kFailsafe;
 const TranslationTable kLinkDownAutosuspendTable = kLinkDownAutosuspend;
 
 const std::string* find_token_nth(const AnswerToken* root, std::string_view name, size_t n) {
-  if (root == nullptr || n == 0) return nullptr;
-  // An explicit stack keeps long answers off the call stack; the `next` chain is taken before `child`.
-  std::vector<const AnswerToken*> waiting{root};
-  while (!waiting.empty()) {
-    const AnswerToken* token = waiting.back();
-    waiting.pop_back();
-    if (token->name && equal_ignoring_case(*token->name, name) && --n == 0) {
-      return token->value ? &*token->value : &kEmptyValue;
-    }
-    if (token->child) waiting.push_back(token->child.get());
-    if (token->next) waiting.push_back(token->next.get());
-  }
-  return nullptr;
+  const AnswerToken* token = nth_token(root, name, n, TokenOrder::NextFirst, NameMatch::IgnoringCase);
+  if (token == nullptr) return nullptr;
+  return token->value ? &*token->value : &kEmptyValue;
 }
 
 const std::string* required_token(CommandContext& ctx, const AnswerToken& root, std::string_view name,
@@ -667,8 +632,8 @@ int emit_vdisk(CommandContext& ctx, EmitterState& state, const AnswerToken& obje
   }
   state.current_object_name = fate.name;
   if (!begin_named_line(writer, "ADD", "VDISK", family) ||
-      !writer.append_quoted_setting(
-          "DISK_GROUP", state.names.object_name(state.names.disk_groups, *disk_group).text)) {
+      !writer.append_quoted_setting("DISK_GROUP",
+                                    state.names.object_name(state.names.disk_groups, *disk_group).text)) {
     return 1;
   }
   const std::string* size = required_token(ctx, object, "requestedcapacity");
@@ -815,7 +780,7 @@ int emit_controller(CommandContext& ctx, EmitterState& state, const AnswerToken&
   return 0;
 }
 
-int emit_dr_group(CommandContext& ctx, EmitterState& state, const AnswerToken& object) {
+int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, const AnswerToken& object) {
   CaptureLineWriter& writer = state.writer;
   const std::string* group_name = required_token(ctx, object, "Name");
   if (group_name == nullptr) return 1;
@@ -829,20 +794,23 @@ int emit_dr_group(CommandContext& ctx, EmitterState& state, const AnswerToken& o
     if (member_name == nullptr) break;
     const std::string* member_id = required_token(ctx, object, "objectid", n);
     if (member_id == nullptr) return 1;
-    const std::unique_ptr<AnswerToken> member = read_vdisk(ctx, *member_id);
+    const std::unique_ptr<AnswerToken> member = read_vdisk(ctx, system, *member_id);
     std::unique_ptr<AnswerToken> remote;
     if (!member || read_remote_disk(ctx, *member_name, *member, remote) != 0) return 1;
     RemoteDisk remote_disk;
     if (remote && take_remote_disk(ctx, *remote, remote_disk) != 0) return 1;
 
     // A member goes with its virtual disk, and with a destination disk or group that cannot be written.
-    const std::string member_subject = "member " + note_subject("virtual disk", *member_name) + " of " + subject;
+    const std::string member_subject =
+        "member " + note_subject("virtual disk", *member_name) + " of " + subject;
     const WrittenName written_member = active_vdisk_name(state.names, *member_name);
     std::string member_left_out;
-    if (!vdisk_fate(state.names, *member_name, optional_token(*member, "diskgroupname")).left_out_note.empty()) {
+    if (!vdisk_fate(state.names, *member_name, optional_token(*member, "diskgroupname"))
+             .left_out_note.empty()) {
       member_left_out = left_out_with_note(member_subject, "virtual disk");
     } else if (remote && left_out(remote_disk.written_name)) {
-      member_left_out = left_out_with_note(member_subject, note_subject("destination virtual disk", *remote_disk.name));
+      member_left_out =
+          left_out_with_note(member_subject, note_subject("destination virtual disk", *remote_disk.name));
     } else if (remote && remote_disk.disk_group != nullptr && left_out(remote_disk.written_group)) {
       member_left_out =
           left_out_with_note(member_subject, note_subject("destination disk group", *remote_disk.disk_group));

@@ -14,6 +14,7 @@
 #include "capture/capture_names.h"
 #include "capture/line_writer.h"
 #include "requests/answer_reader.h"
+#include "requests/reply.h"
 
 namespace tolvix {
 
@@ -141,7 +142,8 @@ int emit_container(CommandContext& ctx, EmitterState& state, const AnswerToken& 
 /// A third controller is an inconsistent system and ends the run.
 int emit_controller(CommandContext& ctx, EmitterState& state, const AnswerToken& object, size_t position);
 /// ADD DR_GROUP with the first member, SET DR_GROUP ... ADD_VDISK for the others, then the group's settings.
-/// Reads each member's properties and those of its remote disk from the server.
-int emit_dr_group(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+/// Reads each member's properties in the storage system `system` and those of its remote disk in the remote
+/// system from the server.
+int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, const AnswerToken& object);
 
 }  // namespace tolvix

@@ -124,8 +124,6 @@ constexpr ErrnoName kSocketErrorNames[] = {
     {ETIMEDOUT, "WSAETIMEDOUT"},
 };
 
-int g_last_socket_error = 0;
-
 const ErrorEntry* FindError(EMClientAPIError code) {
   for (const ErrorEntry& entry : kErrorTable) {
     if (entry.code == CodeNumber(code)) return &entry;
@@ -220,26 +218,19 @@ int32_t ClassifyAnswer(std::string_view answer, bool full_mode, RetryRule rule) 
 
 }  // namespace
 
-void RecordSocketError(int error_number) {
-  g_last_socket_error = error_number;
-}
-
-std::string SystemErrorDetails() {
-  return SystemErrorDetails(errno);
-}
-
-std::string SystemErrorDetails(int system_error) {
+std::string SystemErrorDetails(const DebugLog& log, int system_error) {
+  const int last_socket_error = log.LastSocketError();
   char message[2048];
   const char* system_text = strerror_r(system_error, message, sizeof message);
   const char* extended = "Unknown extended error code";
   for (const ErrnoName& entry : kSocketErrorNames) {
-    if (entry.error_number == g_last_socket_error) {
+    if (entry.error_number == last_socket_error) {
       extended = entry.name;
       break;
     }
   }
   std::string details = "\n\nWindows specific -> ";
-  details += "WSALastErrorCode=" + std::to_string(g_last_socket_error) +
+  details += "WSALastErrorCode=" + std::to_string(last_socket_error) +
              ", Win32LastErrorCode=" + std::to_string(system_error) + "\nWindows FormatMessage result -> ";
   details += "  ";
   details += system_text ? system_text : "";
@@ -248,27 +239,27 @@ std::string SystemErrorDetails(int system_error) {
   return details;
 }
 
-EMClientAPIError EMClientAPIGetErrorText(EMClientAPIError code, char* buffer, size_t size) {
+EMClientAPIError GetErrorText(DebugLog& log, EMClientAPIError code, char* buffer, size_t size) {
   int system_error = errno;
   std::string text = OlderErrorText(code);
   if (buffer != nullptr) {
     if (text.size() >= size) return EMClientAPIError::EMCLIENTAPI_BUFFERTOOSMALL_ERROR;
     std::memcpy(buffer, text.c_str(), text.size() + 1);
   }
-  if (LogLevel() >= 2) {
-    std::string extended = text + SystemErrorDetails(system_error);
-    EMClientAPIDebugWrite("** ERROR ->", 0);
-    EMClientAPIDebugWrite(extended.c_str(), 0);
-    EMClientAPIDebugWrite("<- ERROR **", 0);
+  if (log.LogLevel() >= 2) {
+    std::string extended = text + SystemErrorDetails(log, system_error);
+    log.Write("** ERROR ->", 0);
+    log.Write(extended.c_str(), 0);
+    log.Write("<- ERROR **", 0);
   }
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
-EMClientAPIError EMClientAPITNGGetErrorText(EMClientAPIError code, char* buffer, size_t size) {
+EMClientAPIError GetTngErrorText(DebugLog& log, EMClientAPIError code, char* buffer, size_t size) {
   int system_error = errno;
   if (buffer == nullptr) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
   if (size > 0) buffer[0] = '\0';
-  EMClientAPIError older = EMClientAPIGetErrorText(code, buffer, size);
+  EMClientAPIError older = GetErrorText(log, code, buffer, size);
   if (older != EMClientAPIError::EMCLIENTAPI_SUCCESS) return older;
   std::string older_text = buffer;
   buffer[0] = '\0';
@@ -281,11 +272,11 @@ EMClientAPIError EMClientAPITNGGetErrorText(EMClientAPIError code, char* buffer,
       kIntro + std::string("Unknown EMCLIENTAPITNGError(") + std::to_string(CodeNumber(code)) + ")\n";
   EMClientAPIError copied = CopyText(text, buffer, size);
   if (copied != EMClientAPIError::EMCLIENTAPI_SUCCESS) return copied;
-  if (TraceLevel() >= 2) {
-    std::string extended = text + SystemErrorDetails(system_error);
-    TraceLine(2, "** ERROR tng ->");
-    TraceLine(2, extended.c_str());
-    TraceLine(2, "<- ERROR tng **");
+  if (log.TraceLevel() >= 2) {
+    std::string extended = text + SystemErrorDetails(log, system_error);
+    log.Trace(2, "** ERROR tng ->");
+    log.Trace(2, extended.c_str());
+    log.Trace(2, "<- ERROR tng **");
   }
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
@@ -300,8 +291,8 @@ EMClientAPIError EMClientAPIGetServerErrorName(int32_t status, char* buffer, siz
   return CopyText(name, buffer, size);
 }
 
-EMClientAPIError ReportError(EMClientAPIError code) {
-  EMClientAPIGetErrorText(code, nullptr, 0);
+EMClientAPIError ReportError(DebugLog& log, EMClientAPIError code) {
+  GetErrorText(log, code, nullptr, 0);
   return code;
 }
 

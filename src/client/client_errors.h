@@ -51,6 +51,8 @@ constexpr int32_t CodeNumber(EMClientAPIError code) {
 constexpr int32_t kStatusServerPage = 666666;   // the answer is a web page: server down or restarting
 constexpr int32_t kStatusEmptyAnswer = 666667;  // the answer is empty
 
+class DebugLog;
+
 /// The caller's error text, e.g. "EMClientAPITNG error ->\nEMCLIENTAPISOCKET_CONNECT_ERROR : Cannot ...\n".
 /// Clears buffer first; 301 when the text would not fit (length >= size), 300 for a null buffer.
 EMClientAPIError EMClientAPITNGGetErrorText(EMClientAPIError code, char* buffer, size_t size);
@@ -62,7 +64,13 @@ EMClientAPIError EMClientAPIGetErrorText(EMClientAPIError code, char* buffer, si
 EMClientAPIError EMClientAPIGetServerErrorName(int32_t status, char* buffer, size_t size);
 
 /// Records a failure in the debug log (the error dump); returns the code for convenience.
+EMClientAPIError ReportError(DebugLog& log, EMClientAPIError code);
+/// ReportError in the default client library's log.
 EMClientAPIError ReportError(EMClientAPIError code);
+
+/// The error texts of EMClientAPIGetErrorText and EMClientAPITNGGetErrorText, their dumps going to `log`.
+EMClientAPIError GetErrorText(DebugLog& log, EMClientAPIError code, char* buffer, size_t size);
+EMClientAPIError GetTngErrorText(DebugLog& log, EMClientAPIError code, char* buffer, size_t size);
 
 /// The status that makes the answer worth sending again, or 0. Mode 0 is narrow (only 18034 counts);
 /// any other mode is full. Used inside the exchange.
@@ -74,12 +82,11 @@ int32_t EMClientAPITNGCheckRetryStatus(const char* answer);
 /// How long to wait before sending again on this status.
 std::chrono::milliseconds RetryDelay(int32_t status);
 
-/// The diagnostic lines that follow an error text in the log, filled from the last socket error.
-std::string SystemErrorDetails();
-/// The same for a system error number captured earlier.
-std::string SystemErrorDetails(int system_error);
+/// The diagnostic lines that follow an error text in the log, for a system error number captured earlier
+/// and the last socket error `log` recorded.
+std::string SystemErrorDetails(const DebugLog& log, int system_error);
 
-/// Remembers the error number of the last failed socket call for SystemErrorDetails.
+/// Remembers the error number of the last failed socket call in the default client library's log.
 void RecordSocketError(int error_number);
 
 }  // namespace tolvix

@@ -1,8 +1,10 @@
 #include "client/connection.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "client/debug_log.h"
 
 namespace tolvix {
 
@@ -25,9 +29,9 @@ struct AddressListFree {
   void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
 
-EMClientAPIError SocketFailure(EMClientAPIError code) {
-  RecordSocketError(errno);
-  return ReportError(code);
+EMClientAPIError SocketFailure(DebugLog& log, EMClientAPIError code) {
+  log.RecordSocketError(errno);
+  return ReportError(log, code);
 }
 
 /// The dotted local address of a connected socket.
@@ -78,8 +82,8 @@ bool SocketHandle::Reset() {
   return result == 0;
 }
 
-SConnection::SConnection(bool wait_forever, std::chrono::milliseconds timeout)
-    : m_bWaitForever(wait_forever), m_timeout(timeout) {}
+SConnection::SConnection(DebugLog& log, bool wait_forever, std::chrono::milliseconds timeout)
+    : m_log(log), m_bWaitForever(wait_forever), m_timeout(timeout) {}
 
 EMClientAPIError SConnection::Open(const SString& host, const SString& port) {
   if (m_bOpen) Close();
@@ -88,27 +92,31 @@ EMClientAPIError SConnection::Open(const SString& host, const SString& port) {
   m_receiveWait = std::chrono::milliseconds(0);
   m_localAddress.reset();
   SocketHandle socket_handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket_handle) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_CREATESOCKET_ERROR);
+  if (!socket_handle) return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_CREATESOCKET_ERROR);
 
   const char* port_text = port.Text() ? port.Text() : "";
   bool service = std::strcmp(port_text, "wbem") == 0;
   const servent* wbem = service ? getservbyname("wbem", nullptr) : nullptr;
   if (service && wbem == nullptr) {
-    return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_FINDWBEMSERVICEPORT_ERROR);
+    return ReportError(m_log, EMClientAPIError::EMCLIENTAPISOCKET_FINDWBEMSERVICEPORT_ERROR);
   }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   if (!ResolveHost(host.Text() ? host.Text() : "", address.sin_addr)) {
-    return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_RESOLVESERVERNAME_ERROR);
+    return ReportError(m_log, EMClientAPIError::EMCLIENTAPISOCKET_RESOLVESERVERNAME_ERROR);
   }
   address.sin_port =
       service ? static_cast<in_port_t>(wbem->s_port) : htons(static_cast<uint16_t>(std::atoi(port_text)));
 
   int result;
-  do {
-    result = ::connect(socket_handle.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR);
+  if (m_deadline) {
+    result = ConnectByDeadline(socket_handle.get(), address);
+  } else {
+    do {
+      result = ::connect(socket_handle.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+  }
+  if (result != 0) return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR);
   // The address the requests leave from is what the server sees: it goes into their "<hostip>".
   m_localAddress = SocketLocalAddress(socket_handle.get());
   m_socket = std::move(socket_handle);
@@ -120,7 +128,7 @@ EMClientAPIError SConnection::Close() {
   m_bOpen = false;
   if (!m_socket) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
   ::shutdown(m_socket.get(), SHUT_RDWR);
-  if (!m_socket.Reset()) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_CLOSE_ERROR);
+  if (!m_socket.Reset()) return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_CLOSE_ERROR);
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
@@ -129,7 +137,7 @@ EMClientAPIError SConnection::Send(const SString& text) {
 }
 
 EMClientAPIError SConnection::Send(std::string_view bytes) {
-  if (!m_bOpen) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
+  if (!m_bOpen) return ReportError(m_log, EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
   // The server needs a moment for the answer to a new request: its first piece is waited for.
   m_bLastPieceFull = false;
   ssize_t sent;
@@ -138,7 +146,7 @@ EMClientAPIError SConnection::Send(std::string_view bytes) {
     sent = ::send(m_socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   if (sent < 0 || static_cast<size_t>(sent) < bytes.size()) {
-    return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR);
+    return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR);
   }
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
@@ -149,22 +157,26 @@ EMClientAPIError SConnection::ReceiveChunk(std::string& piece) {
 }
 
 EMClientAPIError SConnection::ReceiveAppend(std::string& bytes) {
-  if (!m_bOpen) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
+  if (!m_bOpen) return ReportError(m_log, EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + m_timeout;
+  Clock::time_point deadline = Clock::now() + m_timeout;
+  if (m_deadline) deadline = m_bWaitForever ? *m_deadline : std::min(deadline, *m_deadline);
+  const bool waits_forever = m_bWaitForever && !m_deadline;
   // After a full piece the rest of a long answer is usually waiting already: read without waiting first.
   bool read_first = m_bLastPieceFull;
   for (;;) {
     int flags = MSG_DONTWAIT;
     if (!read_first) {
       std::chrono::milliseconds slice = kWaitSlice;
-      if (!m_bWaitForever) {
+      if (!waits_forever) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR);
+        if (left.count() <= 0)
+          return ReportError(m_log, EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR);
         slice = std::min(slice, left);
       }
       // The receive itself waits at most one slice: one call per piece instead of a poll and a receive.
-      if (!WaitAtMost(slice)) return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_SETSOCKETOPTION_ERROR);
+      if (!WaitAtMost(slice))
+        return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_SETSOCKETOPTION_ERROR);
       flags = 0;
     }
     read_first = false;
@@ -182,14 +194,46 @@ EMClientAPIError SConnection::ReceiveAppend(std::string& bytes) {
       // The server has closed the connection: nothing more will come on it.
       m_bClosedByServer = true;
       errno = ECONNRESET;
-      return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
+      return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
     }
     // Nothing within the slice (or a signal): the wait goes on, or runs out above.
     if (receive_error != EAGAIN && receive_error != EWOULDBLOCK && receive_error != EINTR) {
       errno = receive_error;
-      return SocketFailure(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
+      return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
     }
   }
+}
+
+int SConnection::ConnectByDeadline(int descriptor, const sockaddr_in& address) {
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) return -1;
+  int result = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  if (result != 0 && (errno == EINPROGRESS || errno == EINTR)) {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          *m_deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        errno = ETIMEDOUT;
+        return -1;
+      }
+      pollfd writable{descriptor, POLLOUT, 0};
+      const int ready = ::poll(&writable, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return -1;
+      if (ready == 0) continue;
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return -1;
+      errno = error;
+      result = error == 0 ? 0 : -1;
+      break;
+    }
+  }
+  const int connect_error = errno;
+  // The receives wait in slices of their own; the socket blocks again as every other connection's does.
+  if (::fcntl(descriptor, F_SETFL, flags) != 0) return -1;
+  errno = connect_error;
+  return result;
 }
 
 bool SConnection::WaitAtMost(std::chrono::milliseconds slice) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <netinet/in.h>
+
 #include "client/client_errors.h"
 #include "client/sstring.h"
 
@@ -33,17 +35,19 @@ class SocketHandle {
   int descriptor_ = -1;
 };
 
-/// One connection of the pool.
+class DebugLog;
+
+/// One connection of the pool; its failures are recorded in the debug log of the library that made it.
 class SConnection {
  public:
   /// wait_forever: receives never count their time-out down.
-  SConnection(bool wait_forever, std::chrono::milliseconds timeout);
+  SConnection(DebugLog& log, bool wait_forever, std::chrono::milliseconds timeout);
   ~SConnection() { Close(); }
   SConnection(const SConnection&) = delete;
   SConnection& operator=(const SConnection&) = delete;
 
   /// Connects to host (dotted or a name) and port (decimal or "wbem"); closes an open socket first.
-  /// 102, 103, 104 or 105 on failure.
+  /// 102, 103, 104 or 105 on failure (105 also when the connect does not complete by the deadline).
   EMClientAPIError Open(const SString& host, const SString& port);
   /// Shuts both directions down and closes; 106 when the close failed.
   EMClientAPIError Close();
@@ -56,6 +60,10 @@ class SConnection {
   EMClientAPIError ReceiveChunk(std::string& piece);
   /// ReceiveChunk appending the piece to bytes, which are left as they were on failure.
   EMClientAPIError ReceiveAppend(std::string& bytes);
+
+  /// Until cleared, a connect and every receive end by the deadline, whatever the wait-forever setting:
+  /// for an exchange that must not hold the program up.
+  void LimitTo(std::optional<std::chrono::steady_clock::time_point> deadline) { m_deadline = deadline; }
 
   bool IsOpen() const { return m_bOpen; }
   /// The dotted local address the connection leaves from, read when it opened; none when it could not be
@@ -71,7 +79,10 @@ class SConnection {
  private:
   /// Lets a receive wait at most slice for data; false when the socket refuses the setting.
   bool WaitAtMost(std::chrono::milliseconds slice);
+  /// connect() that gives up at m_deadline; 0, or -1 with errno set.
+  int ConnectByDeadline(int descriptor, const sockaddr_in& address);
 
+  DebugLog& m_log;
   SocketHandle m_socket;
   bool m_bOpen = false;
   bool m_bWaitForever;
@@ -84,6 +95,7 @@ class SConnection {
   /// How long a receive on the socket waits for data; 0 until set (a receive then waits without end).
   std::chrono::milliseconds m_receiveWait{0};
   std::optional<std::string> m_localAddress;
+  std::optional<std::chrono::steady_clock::time_point> m_deadline;
 };
 
 }  // namespace tolvix

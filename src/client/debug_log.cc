@@ -22,20 +22,6 @@ constexpr int32_t kDefaultSizeLimit = 5000000;
 constexpr int32_t kSmallestSizeLimit = 500;
 constexpr size_t kPerformanceEntryLimit = 2048;
 
-struct LogState {
-  int32_t trace_level = 0;
-  int32_t log_level = 0;
-  std::string file_name;
-  int32_t size_limit = 0;
-  int64_t last_tick = 0;
-  std::atomic<bool> writer_busy{false};
-};
-
-LogState& State() {
-  static LogState state;
-  return state;
-}
-
 /// The value of an environment variable whose name matches without regard to case.
 std::optional<std::string> EnvironmentValue(const char* name) {
   size_t name_length = std::char_traits<char>::length(name);
@@ -45,12 +31,6 @@ std::optional<std::string> EnvironmentValue(const char* name) {
     }
   }
   return std::nullopt;
-}
-
-void ReadEnvironment(LogState& state) {
-  if (auto name = EnvironmentValue("FILE_NAME")) state.file_name = *name;
-  if (auto size = EnvironmentValue("FILE_SIZE")) state.size_limit = std::atoi(size->c_str());
-  if (auto level = EnvironmentValue("LOG_LEVEL")) state.log_level = std::atoi(level->c_str());
 }
 
 /// Owns an open C stream.
@@ -77,13 +57,16 @@ int64_t TickMilliseconds() {
 /// Keeps the writer flag set while one trace entry is written.
 class WriterTurn {
  public:
-  WriterTurn() {
-    while (State().writer_busy.exchange(true))
+  explicit WriterTurn(std::atomic<bool>& busy) : busy_(busy) {
+    while (busy_.exchange(true))
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ~WriterTurn() { State().writer_busy = false; }
+  ~WriterTurn() { busy_ = false; }
   WriterTurn(const WriterTurn&) = delete;
   WriterTurn& operator=(const WriterTurn&) = delete;
+
+ private:
+  std::atomic<bool>& busy_;
 };
 
 /// Replaces every text between start and the next of the end characters (or the end of the text) by the mask.
@@ -112,46 +95,44 @@ void MaskBetween(std::string& text, std::string_view start, std::string_view end
 
 }  // namespace
 
-void EMClientAPITNGSetDebug(int32_t level, const char* file_name) {
-  LogState& state = State();
-  state.trace_level = level;
-  state.log_level = level;
-  if (file_name != nullptr) state.file_name = file_name;
+void DebugLog::ReadEnvironment() {
+  if (auto name = EnvironmentValue("FILE_NAME")) file_name_ = *name;
+  if (auto size = EnvironmentValue("FILE_SIZE")) size_limit_ = std::atoi(size->c_str());
+  if (auto level = EnvironmentValue("LOG_LEVEL")) log_level_ = std::atoi(level->c_str());
 }
 
-int32_t TraceLevel() {
-  return State().trace_level;
+void DebugLog::SetDebug(int32_t level, const char* file_name) {
+  trace_level_ = level;
+  log_level_ = level;
+  if (file_name != nullptr) file_name_ = file_name;
 }
 
-int32_t LogLevel() {
-  LogState& state = State();
-  if (auto level = EnvironmentValue("LOG_LEVEL")) state.log_level = std::atoi(level->c_str());
-  return state.log_level;
+int32_t DebugLog::LogLevel() {
+  if (auto level = EnvironmentValue("LOG_LEVEL")) log_level_ = std::atoi(level->c_str());
+  return log_level_;
 }
 
-EMClientAPIError EMClientAPIDebugWrite(const char* message, int32_t force) {
-  LogState& state = State();
-  ReadEnvironment(state);
+EMClientAPIError DebugLog::Write(const char* message, int32_t force) {
+  ReadEnvironment();
   if (!force) {
-    if (state.log_level == 0) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-    if (state.log_level != 1 && state.log_level != 2)
-      return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+    if (log_level_ == 0) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+    if (log_level_ != 1 && log_level_ != 2) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
   }
   if (message == nullptr) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
-  if (state.file_name.empty()) state.file_name = kDefaultLogFileName;
-  if (state.size_limit == 0) state.size_limit = kDefaultSizeLimit;
-  if (state.size_limit < kSmallestSizeLimit) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+  if (file_name_.empty()) file_name_ = kDefaultLogFileName;
+  if (size_limit_ == 0) size_limit_ = kDefaultSizeLimit;
+  if (size_limit_ < kSmallestSizeLimit) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
 
-  File file(std::fopen(state.file_name.c_str(), "a+"));
+  File file(std::fopen(file_name_.c_str(), "a+"));
   if (!file) return EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR;
-  std::string rotated = state.file_name + ".old";
+  std::string rotated = file_name_ + ".old";
   std::fseek(file.get(), 0, SEEK_END);
-  if (std::ftell(file.get()) > state.size_limit) {
+  if (std::ftell(file.get()) > size_limit_) {
     // Only the previous generation is kept.
     file.reset();
     std::remove(rotated.c_str());
-    std::rename(state.file_name.c_str(), rotated.c_str());
-    file.reset(std::fopen(state.file_name.c_str(), "a"));
+    std::rename(file_name_.c_str(), rotated.c_str());
+    file.reset(std::fopen(file_name_.c_str(), "a"));
     if (!file) return EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR;
   }
   std::string time_text = TimeText();
@@ -163,29 +144,28 @@ EMClientAPIError EMClientAPIDebugWrite(const char* message, int32_t force) {
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
-void TraceLine(int32_t level, const char* message) {
-  if (State().trace_level < level) return;
-  WriterTurn turn;
-  EMClientAPIDebugWrite(message, 0);
+void DebugLog::Trace(int32_t level, const char* message) {
+  if (trace_level_ < level) return;
+  WriterTurn turn(writer_busy_);
+  Write(message, 0);
 }
 
-void TraceDump(int32_t level, const char* intro, std::string_view text) {
-  if (State().trace_level < level) return;
-  TraceLine(level, intro);
-  TraceLine(level, MaskSecrets(text).c_str());
+void DebugLog::Dump(int32_t level, const char* intro, std::string_view text) {
+  if (trace_level_ < level) return;
+  Trace(level, intro);
+  Trace(level, MaskSecrets(text).c_str());
 }
 
-void PerformanceCheck(const char* label) {
-  LogState& state = State();
+void DebugLog::PerformanceCheck(const char* label) {
   int64_t now = TickMilliseconds();
-  if (state.last_tick == 0) state.last_tick = now;
+  if (last_tick_ == 0) last_tick_ = now;
   char entry[kPerformanceEntryLimit];
   std::snprintf(entry, sizeof entry, "(%20s) -- Previous = %d, Current = %d, Difference = %d",
-                label ? label : "Performance check", static_cast<int>(state.last_tick), static_cast<int>(now),
-                static_cast<int>(now - state.last_tick));
-  state.last_tick = now;
-  WriterTurn turn;
-  EMClientAPIDebugWrite(entry, 0);
+                label ? label : "Performance check", static_cast<int>(last_tick_), static_cast<int>(now),
+                static_cast<int>(now - last_tick_));
+  last_tick_ = now;
+  WriterTurn turn(writer_busy_);
+  Write(entry, 0);
 }
 
 EMClientAPIError WriteAllocationLog(const char* message) {

@@ -1,5 +1,7 @@
 #include "client/exchange.h"
 
+#include "client/client_library.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -9,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/allocation_boundary.h"
 #include "client/debug_log.h"
 #include "client/http_answer.h"
 #include "client/transport.h"
@@ -24,18 +27,6 @@ constexpr size_t kLargestReservedAnswer = 64 * 1024 * 1024;
 
 /// A text kept for the next exchange keeps its block up to this size; a larger one (a long list) is let go.
 constexpr size_t kKeptTextCapacity = 64 * 1024;
-
-/// The wrapped request and the received answer of the one exchange that runs at a time, kept from request
-/// to request: their blocks are reused instead of being allocated again for every request.
-struct ExchangeTexts {
-  std::string wrapped;
-  std::string raw;
-};
-
-ExchangeTexts& Texts() {
-  static ExchangeTexts texts;
-  return texts;
-}
 
 /// One of the kept texts for the length of an exchange: empty at the start. A block grown past
 /// kKeptTextCapacity (a long list) is let go at the end, not kept while the answer is worked on.
@@ -58,112 +49,10 @@ std::string_view View(const SString& text) {
   return text.Text() ? std::string_view(text.Text()) : std::string_view();
 }
 
-/// The library-wide connection pool; it follows one target (host and port) at a time.
-struct ConnectionPool {
-  std::vector<std::unique_ptr<SConnection>> connections;
-  bool busy = false;
-  bool ready = false;
-  SString host;
-  SString port;
-  std::chrono::milliseconds receive_timeout{60000};
-  bool wait_forever = false;
-  Sleeper sleeper;
-};
-
-ConnectionPool& Pool() {
-  static ConnectionPool pool;
-  return pool;
-}
-
-void Sleep(std::chrono::milliseconds duration) {
-  const Sleeper& sleeper = Pool().sleeper;
-  if (sleeper) {
-    sleeper(duration);
-  } else {
-    std::this_thread::sleep_for(duration);
-  }
-}
-
-/// Waits in pool-wait steps for the busy flag to come free; false when the budget ran out first.
-bool WaitForPool(int32_t steps, bool forever) {
-  ConnectionPool& pool = Pool();
-  while (pool.busy) {
-    if (!forever && steps-- <= 0) return false;
-    Sleep(kPoolWait);
-  }
-  return true;
-}
-
-int32_t PoolWaitSteps() {
-  return std::max<int32_t>(1, static_cast<int32_t>(2 * Pool().receive_timeout.count() / 1000));
-}
-
-void FlushPool() {
-  Pool().connections.clear();
-}
-
-std::unique_ptr<SConnection> MakeConnection() {
-  ConnectionPool& pool = Pool();
-  return std::unique_ptr<SConnection>(new (std::nothrow)
-                                          SConnection(pool.wait_forever, pool.receive_timeout));
-}
-
 /// Port of the request's "Host:" line; a missing one means the default port.
 SString TargetPort(SMessage& request) {
   SString port = request.Port();
   return port.Length() > 0 ? port : SString(kKeepAlivePort);
-}
-
-EMClientAPIError OpenPool(const SString& host, const SString& port) {
-  ConnectionPool& pool = Pool();
-  if (pool.ready && pool.host.Equals(host) && pool.port.Equals(port))
-    return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-  FlushPool();
-  std::unique_ptr<SConnection> connection = MakeConnection();
-  if (!connection) return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
-  EMClientAPIError result = connection->Open(host, port);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  pool.connections.push_back(std::move(connection));
-  pool.host = host;
-  pool.port = port;
-  pool.ready = true;
-  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-}
-
-/// A free pooled connection marked in use, or a new one; discards one broken connection on the way.
-EMClientAPIError AcquireConnection(const SString& host, const SString& port, SConnection*& acquired) {
-  ConnectionPool& pool = Pool();
-  if (!WaitForPool(PoolWaitSteps(), pool.wait_forever)) {
-    return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
-  }
-  pool.busy = true;
-  auto broken =
-      std::find_if(pool.connections.begin(), pool.connections.end(),
-                   [](const std::unique_ptr<SConnection>& connection) { return connection->Broken(); });
-  if (broken != pool.connections.end()) pool.connections.erase(broken);
-  for (std::unique_ptr<SConnection>& connection : pool.connections) {
-    if (!connection->InUse()) {
-      connection->MarkInUse(true);
-      acquired = connection.get();
-      pool.busy = false;
-      return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-    }
-  }
-  std::unique_ptr<SConnection> connection = MakeConnection();
-  if (!connection) {
-    pool.busy = false;
-    return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
-  }
-  EMClientAPIError result = connection->Open(host, port);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
-    pool.busy = false;
-    return result;
-  }
-  connection->MarkInUse(true);
-  acquired = connection.get();
-  pool.connections.push_back(std::move(connection));
-  pool.busy = false;
-  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
 bool IsTransportFailure(EMClientAPIError code) {
@@ -214,33 +103,114 @@ EMClientAPIError ReceiveAnswer(SConnection& connection, std::string& raw,
   }
 }
 
+/// Holds a busy flag for as long as it lives, so that no way out of a pool operation leaves it set.
+class BusyTurn {
+ public:
+  explicit BusyTurn(bool& busy) : busy_(busy) { busy_ = true; }
+  ~BusyTurn() { busy_ = false; }
+  BusyTurn(const BusyTurn&) = delete;
+  BusyTurn& operator=(const BusyTurn&) = delete;
+
+ private:
+  bool& busy_;
+};
+
 /// The payload into a new caller-owned buffer: 0, or 300 when it is empty, 302 without memory.
-EMClientAPIError CopyPayload(std::unique_ptr<char[]>& answer_out, std::string_view payload,
+EMClientAPIError CopyPayload(DebugLog& log, std::unique_ptr<char[]>& answer_out, std::string_view payload,
                              int32_t& length_out) {
   if (payload.empty()) {
     length_out = 0;
-    TraceLine(1, "CopyBufferEx: Data to copy is zero length.");
+    log.Trace(1, "CopyBufferEx: Data to copy is zero length.");
     return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
   }
   length_out = static_cast<int32_t>(payload.size());
   std::unique_ptr<char[]> copy(new (std::nothrow) char[payload.size() + 1]);
-  if (!copy) return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+  if (!copy) return ReportError(log, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
   std::memcpy(copy.get(), payload.data(), payload.size());
   copy[payload.size()] = '\0';
   answer_out = std::move(copy);
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
-/// What both forms of the entry point share: the target, the pool, a connection and the exchange with its
+}  // namespace
+
+void ClientLibrary::Sleep(std::chrono::milliseconds duration) {
+  if (sleeper_) {
+    sleeper_(duration);
+  } else {
+    std::this_thread::sleep_for(duration);
+  }
+}
+
+/// Waits in pool-wait steps for the busy flag to come free; false when the budget ran out first.
+bool ClientLibrary::WaitForPool(int32_t steps, bool forever) {
+  while (busy_) {
+    if (!forever && steps-- <= 0) return false;
+    Sleep(kPoolWait);
+  }
+  return true;
+}
+
+int32_t ClientLibrary::PoolWaitSteps() const {
+  return std::max<int32_t>(1, static_cast<int32_t>(2 * receive_timeout_.count() / 1000));
+}
+
+std::unique_ptr<SConnection> ClientLibrary::MakeConnection() {
+  return std::unique_ptr<SConnection>(new (std::nothrow) SConnection(log_, wait_forever_, receive_timeout_));
+}
+
+EMClientAPIError ClientLibrary::OpenPool(const SString& host, const SString& port) {
+  if (ready_ && host_.Equals(host) && port_.Equals(port)) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  connections_.clear();
+  std::unique_ptr<SConnection> connection = MakeConnection();
+  if (!connection) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+  EMClientAPIError result = connection->Open(host, port);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  connections_.push_back(std::move(connection));
+  host_ = host;
+  port_ = port;
+  ready_ = true;
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+/// A free pooled connection marked in use, or a new one; discards one broken connection on the way.
+EMClientAPIError ClientLibrary::AcquireConnection(const SString& host, const SString& port,
+                                                  SConnection*& acquired) {
+  if (!WaitForPool(PoolWaitSteps(), wait_forever_)) {
+    return ReportError(log_, EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
+  }
+  const BusyTurn turn(busy_);
+  auto broken =
+      std::find_if(connections_.begin(), connections_.end(),
+                   [](const std::unique_ptr<SConnection>& connection) { return connection->Broken(); });
+  if (broken != connections_.end()) connections_.erase(broken);
+  for (std::unique_ptr<SConnection>& connection : connections_) {
+    if (!connection->InUse()) {
+      connection->MarkInUse(true);
+      acquired = connection.get();
+      return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+    }
+  }
+  std::unique_ptr<SConnection> connection = MakeConnection();
+  if (!connection) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+  EMClientAPIError result = connection->Open(host, port);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  connections_.push_back(std::move(connection));
+  connections_.back()->MarkInUse(true);
+  acquired = connections_.back().get();
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+/// What both forms of SendCommand share: the target, the pool, a connection and the exchange with its
 /// retries. hand_over gives the payload to the caller before the connection is released; its result is
 /// the command's.
 template <typename HandOver>
-EMClientAPIError SendAndHandOver(const char* request, int32_t retries, HandOver hand_over) {
+EMClientAPIError ClientLibrary::SendAndHandOver(const char* request, int32_t retries, HandOver hand_over) {
   SMessage message(request);
   SString host = message.Host();
   // Only port 12301 keeps its connection: every other port gets a fresh one for each command. The
   // decision reads the port as typed, so an empty port is not 12301 here, though it connects there.
-  if (!message.Port().Equals(kKeepAlivePort)) FlushPool();
+  if (!message.Port().Equals(kKeepAlivePort)) connections_.clear();
   SString port = TargetPort(message);
 
   EMClientAPIError result = OpenPool(host, port);
@@ -248,37 +218,36 @@ EMClientAPIError SendAndHandOver(const char* request, int32_t retries, HandOver 
   SConnection* connection = nullptr;
   result = AcquireConnection(host, port, connection);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  if (TraceLevel() >= 2) PerformanceCheck("Start Command");
+  if (log_.TraceLevel() >= 2) log_.PerformanceCheck("Start Command");
 
-  ConnectionPool& pool = Pool();
-  Sleeper sleeper = [](std::chrono::milliseconds duration) { Sleep(duration); };
   std::string payload;
-  result = SendWithRetry(*connection, message, payload, retries, pool.sleeper ? pool.sleeper : sleeper);
+  // An answer too large for the memory left fails here with 302 and leaves its rest unread on the
+  // connection, which is given up like that of any failed exchange.
+  result = GuardAllocations(log_, [&] { return SendWithRetry(*connection, message, payload, retries); });
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
     connection->MarkBroken();
     connection->MarkInUse(false);
     return result;
   }
-  result = hand_over(payload);
-  if (TraceLevel() >= 2) PerformanceCheck("End Command");
+  result = GuardAllocations(log_, [&] { return hand_over(payload); });
+  if (log_.TraceLevel() >= 2) log_.PerformanceCheck("End Command");
   connection->MarkInUse(false);
   return result;
 }
 
-}  // namespace
-
-EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload) {
-  ScratchText wrapped_text(Texts().wrapped);
+EMClientAPIError ClientLibrary::ExchangeOnce(SConnection& connection, SMessage& request,
+                                             std::string& payload) {
+  ScratchText wrapped_text(wrapped_);
   std::string& wrapped = wrapped_text.text();
-  EMClientAPIError result = WrapTextTransport(request, connection.LocalAddress(), wrapped);
+  EMClientAPIError result = WrapTextTransport(log_, caches_, request, connection.LocalAddress(), wrapped);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  TraceLine(2, " ** Socket connection for sending request is open");
-  TraceDump(1, " ** Request sent to server ->", wrapped);
+  log_.Trace(2, " ** Socket connection for sending request is open");
+  log_.Dump(1, " ** Request sent to server ->", wrapped);
   result = connection.Send(wrapped);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  TraceLine(2, " ** Request sent to server");
+  log_.Trace(2, " ** Request sent to server");
 
-  ScratchText raw_text(Texts().raw);
+  ScratchText raw_text(raw_);
   std::string& raw = raw_text.text();
   std::optional<std::string> cut_text;
   result = ReceiveAnswer(connection, raw, cut_text);
@@ -286,20 +255,20 @@ EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::s
   const bool framed = result == EMClientAPIError::EMCLIENTAPI_SUCCESS;
   if (!framed && result != EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR) return result;
   const std::string_view text = cut_text ? std::string_view(*cut_text) : std::string_view(raw);
-  TraceLine(2, " ** Response from server received");
-  TraceDump(1, " ** Response from server ->", text);
+  log_.Trace(2, " ** Response from server received");
+  log_.Dump(1, " ** Response from server ->", text);
   if (framed) result = JudgeAnswer(raw);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return ReportError(result);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return ReportError(log_, result);
 
-  result = UnwrapPayload(text, payload);
+  result = UnwrapPayload(log_, text, payload);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  TraceDump(1, " ** Client response ->", payload);
+  log_.Dump(1, " ** Client response ->", payload);
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
-EMClientAPIError SendWithRetry(SConnection& connection, SMessage& request, std::string& payload,
-                               int32_t retries, const Sleeper& sleeper) {
-  TraceDump(1, " ** Original received request from application ->", View(request));
+EMClientAPIError ClientLibrary::SendWithRetry(SConnection& connection, SMessage& request,
+                                              std::string& payload, int32_t retries) {
+  log_.Dump(1, " ** Original received request from application ->", View(request));
   EMClientAPIError result = ExchangeOnce(connection, request, payload);
   if (IsTransportFailure(result)) {
     // A kept-alive connection the server dropped between commands is repaired here, once.
@@ -308,14 +277,14 @@ EMClientAPIError SendWithRetry(SConnection& connection, SMessage& request, std::
     result = ExchangeOnce(connection, request, payload);
   }
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  TraceLine(2, " ** Request has been sent to server and response received");
+  log_.Trace(2, " ** Request has been sent to server and response received");
 
   int32_t most = retries > 0 ? retries : kDefaultRetries;
   int32_t status = ClassifyRetryStatus(payload.c_str(), retries);
   for (int32_t made = 0; status != 0 && made < most;) {
-    TraceLine(2, " ** Retrying to send the command due to a server condition.");
+    log_.Trace(2, " ** Retrying to send the command due to a server condition.");
     ++made;
-    sleeper(RetryDelay(status));
+    Sleep(RetryDelay(status));
     result = ExchangeOnce(connection, request, payload);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
     status = ClassifyRetryStatus(payload.c_str(), made);
@@ -323,60 +292,154 @@ EMClientAPIError SendWithRetry(SConnection& connection, SMessage& request, std::
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
-EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out) {
-  if (text.Text() == nullptr) {
-    TraceLine(1, "CopyBufferEx: No data to copy, response pointer null.");
+EMClientAPIError ClientLibrary::SendCommand(const char* request, std::unique_ptr<char[]>& answer_out,
+                                            int32_t& length_out, int32_t retries) {
+  answer_out.reset();
+  length_out = 0;
+  if (request == nullptr) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+  return GuardAllocations(log_, [&] {
+    return SendAndHandOver(request, retries, [&](const std::string& payload) {
+      return CopyPayload(log_, answer_out, payload, length_out);
+    });
+  });
+}
+
+EMClientAPIError ClientLibrary::SendCommand(const char* request, std::string& answer_out, int32_t retries) {
+  answer_out.clear();
+  if (request == nullptr) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+  return GuardAllocations(log_, [&] {
+    return SendAndHandOver(request, retries, [&](std::string& payload) {
+      if (payload.empty()) {
+        log_.Trace(1, "CopyBufferEx: Data to copy is zero length.");
+        return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+      }
+      answer_out = std::move(payload);
+      return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+    });
+  });
+}
+
+std::unique_ptr<SConnection> ClientLibrary::TakeIdleConnection(const SString& host, const SString& port) {
+  if (busy_ || !ready_ || !host_.Equals(host) || !port_.Equals(port)) return nullptr;
+  auto idle = std::find_if(connections_.begin(), connections_.end(),
+                           [](const std::unique_ptr<SConnection>& connection) {
+                             return !connection->InUse() && !connection->Broken() && connection->IsOpen();
+                           });
+  if (idle == connections_.end()) return nullptr;
+  std::unique_ptr<SConnection> taken = std::move(*idle);
+  connections_.erase(idle);
+  return taken;
+}
+
+void ClientLibrary::ReturnToPool(const SString& host, const SString& port,
+                                 std::unique_ptr<SConnection> connection) {
+  if (busy_) return;
+  if (!ready_ || !host_.Equals(host) || !port_.Equals(port)) {
+    connections_.clear();
+    host_ = host;
+    port_ = port;
+    ready_ = true;
+  }
+  connections_.push_back(std::move(connection));
+}
+
+EMClientAPIError ClientLibrary::OpenByDeadline(const SString& host, const SString& port,
+                                               std::chrono::steady_clock::time_point deadline,
+                                               std::unique_ptr<SConnection>& opened) {
+  opened = MakeConnection();
+  if (!opened) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+  opened->LimitTo(deadline);
+  return opened->Open(host, port);
+}
+
+EMClientAPIError ClientLibrary::SendCommandOnce(const char* request, std::string& answer_out,
+                                                std::chrono::milliseconds limit) {
+  answer_out.clear();
+  if (request == nullptr) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  SMessage message(request);
+  SString host = message.Host();
+  SString port = TargetPort(message);
+  std::unique_ptr<SConnection> connection = TakeIdleConnection(host, port);
+  const bool kept_alive = connection != nullptr;
+  EMClientAPIError result = EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  if (kept_alive) {
+    connection->LimitTo(deadline);
+  } else {
+    result = OpenByDeadline(host, port, deadline, connection);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  }
+  log_.Dump(1, " ** Original received request from application ->", View(message));
+  std::string payload;
+  result = ExchangeOnce(*connection, message, payload);
+  if (kept_alive && IsTransportFailure(result)) {
+    result = OpenByDeadline(host, port, deadline, connection);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+    result = ExchangeOnce(*connection, message, payload);
+  }
+  // A failed connection goes with this scope: closed, and out of the pool already.
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  if (payload.empty()) {
+    log_.Trace(1, "CopyBufferEx: Data to copy is zero length.");
     return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
   }
-  return CopyPayload(answer_out, text.Text(), length_out);
+  connection->LimitTo(std::nullopt);
+  // As for every command, only port 12301 as typed keeps its connection.
+  if (message.Port().Equals(kKeepAlivePort)) ReturnToPool(host, port, std::move(connection));
+  answer_out = std::move(payload);
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+void ClientLibrary::CloseIdleConnections() {
+  if (!WaitForPool(PoolWaitSteps() - 1, false)) return;
+  const BusyTurn turn(busy_);
+  std::erase_if(connections_,
+                [](const std::unique_ptr<SConnection>& connection) { return !connection->InUse(); });
+}
+
+// The design's entry points, on the default instance.
+
+EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out) {
+  DebugLog& log = DefaultClient().Log();
+  if (text.Text() == nullptr) {
+    log.Trace(1, "CopyBufferEx: No data to copy, response pointer null.");
+    return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+  }
+  return CopyPayload(log, answer_out, text.Text(), length_out);
 }
 
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<char[]>& answer_out,
                                            int32_t& length_out, int32_t retries) {
-  answer_out.reset();
-  length_out = 0;
-  if (request == nullptr) return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  return SendAndHandOver(request, retries, [&](const std::string& payload) {
-    return CopyPayload(answer_out, payload, length_out);
-  });
+  return DefaultClient().SendCommand(request, answer_out, length_out, retries);
 }
 
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& answer_out, int32_t retries) {
-  answer_out.clear();
-  if (request == nullptr) return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  return SendAndHandOver(request, retries, [&](std::string& payload) {
-    if (payload.empty()) {
-      TraceLine(1, "CopyBufferEx: Data to copy is zero length.");
-      return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
-    }
-    answer_out = std::move(payload);
-    return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-  });
+  return DefaultClient().SendCommand(request, answer_out, retries);
+}
+
+EMClientAPIError EMClientAPITNGSendCommandOnce(const char* request, std::string& answer_out,
+                                               std::chrono::milliseconds limit) {
+  return DefaultClient().SendCommandOnce(request, answer_out, limit);
 }
 
 void EMClientAPITNGSetWaitForever(int32_t flag) {
-  Pool().wait_forever = flag != 0;
+  DefaultClient().SetWaitForever(flag != 0);
 }
 
 void EMClientAPITNGCloseIdleConnections() {
-  ConnectionPool& pool = Pool();
-  if (!WaitForPool(PoolWaitSteps() - 1, false)) return;
-  pool.busy = true;
-  std::erase_if(pool.connections,
-                [](const std::unique_ptr<SConnection>& connection) { return !connection->InUse(); });
-  pool.busy = false;
+  DefaultClient().CloseIdleConnections();
 }
 
 void EMClientAPITNGSetReceiveTimeout(std::chrono::milliseconds timeout) {
-  Pool().receive_timeout = timeout;
+  DefaultClient().SetReceiveTimeout(timeout);
 }
 
 void EMClientAPITNGSetSleeper(Sleeper sleeper) {
-  Pool().sleeper = std::move(sleeper);
+  DefaultClient().SetSleeper(std::move(sleeper));
 }
 
 size_t PooledConnectionCount() {
-  return Pool().connections.size();
+  return DefaultClient().PooledConnectionCount();
 }
 
 }  // namespace tolvix

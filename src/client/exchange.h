@@ -10,7 +10,6 @@
 #include <string>
 
 #include "client/client_errors.h"
-#include "client/connection.h"
 #include "client/sstring.h"
 
 namespace tolvix {
@@ -21,6 +20,8 @@ inline constexpr char kKeepAlivePort[] = "12301";
 /// Waits the given time; replaced by tests so that retry delays cost nothing.
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
+// The entry points below work on the default client library (client/client_library.h).
+
 /// Sends a complete request (its "Host:" line names host and port) and hands back a new copy of the
 /// answer's payload with its length. retries: most resends on a passing condition (0 or less: 6).
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<char[]>& answer_out,
@@ -28,6 +29,11 @@ EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<
 /// The same, handing the payload over in the caller's text (empty unless the result is 0): a caller that
 /// keeps answers as texts is spared a copy of every answer.
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& answer_out, int32_t retries);
+
+/// ClientLibrary::SendCommandOnce: one exchange of a request that only reads, within `limit`, its
+/// connection discarded when it fails.
+EMClientAPIError EMClientAPITNGSendCommandOnce(const char* request, std::string& answer_out,
+                                               std::chrono::milliseconds limit);
 
 /// flag 1: receives and pool waits never time out (the program sets this at start-up). Connections
 /// made afterwards copy it.
@@ -44,14 +50,6 @@ void EMClientAPITNGSetSleeper(Sleeper sleeper);
 
 /// Copies text into a new caller-owned buffer: 0, or 300 when there is nothing to copy, 302 without memory.
 EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out);
-
-/// One exchange on an open connection: wrap, send, read the whole answer, take its payload out. The
-/// request's text is not changed, so a resend sends it again as it is.
-EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload);
-
-/// ExchangeOnce with one reconnect after a transport failure and the resends on passing conditions.
-EMClientAPIError SendWithRetry(SConnection& connection, SMessage& request, std::string& payload,
-                               int32_t retries, const Sleeper& sleeper);
 
 /// Number of connections in the pool.
 size_t PooledConnectionCount();

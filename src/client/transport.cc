@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "client/base64.h"
+#include "client/client_library.h"
 #include "client/debug_log.h"
 #include "client/md5.h"
 #include "client/text_search.h"
@@ -125,17 +126,6 @@ struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-/// The administrator password cache and the time stamp of the access file when it was read.
-struct AdministratorCache {
-  SString password;
-  int64_t stamp = 0;
-};
-
-AdministratorCache& Cache() {
-  static AdministratorCache cache;
-  return cache;
-}
-
 int64_t AccessFileStamp(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return 0;
@@ -143,49 +133,30 @@ int64_t AccessFileStamp(const std::string& path) {
   return static_cast<int64_t>(status.st_mtime);
 }
 
-/// The local machine's address for telling whether a manager is this machine, resolved on first use and
-/// kept for the run: resolving it is a round of system calls and file reads. A failure is not kept, so
-/// the next request without a password tries again.
-const std::optional<std::string>& LocalAddressOfRun() {
-  static std::optional<std::string> address;
-  if (!address) address = LocalHostAddress();
-  return address;
+void TracePairForHashing(DebugLog& log, std::string_view user) {
+  if (log.TraceLevel() < 2) return;
+  log.Trace(2, " ** Username password pair build for MD5 hashing ->");
+  log.Trace(2, (std::string(user) + ":" + kSecretMask).c_str());
 }
 
-void TracePairForHashing(std::string_view user) {
-  if (TraceLevel() < 2) return;
-  TraceLine(2, " ** Username password pair build for MD5 hashing ->");
-  TraceLine(2, (std::string(user) + ":" + kSecretMask).c_str());
-}
-
-std::string BasicCredentialText(std::string_view user, std::string_view password) {
-  TracePairForHashing(user);
+std::string BasicCredentialText(DebugLog& log, std::string_view user, std::string_view password) {
+  TracePairForHashing(log, user);
   std::string pair(user);
   pair += ':';
   pair += password;
   return std::string(user) + ":" + Md5HexUpper(pair);
 }
 
-/// The Authorization value last built, with the user name and a fingerprint of the password it came from.
-/// Every request of a run carries the same pair, so the digest and its Base64 form are made once per pair.
-/// The password is not kept: only the fingerprint, and the value that every request carries anyway.
-struct AuthorizationCache {
-  bool filled = false;
-  std::string user;
-  size_t password_fingerprint = 0;
-  std::string value;
-};
-
 /// Base64 of BuildBasicCredential(user, password), made again only when the pair changes.
-const std::string& HashedAuthorization(std::string_view user, std::string_view password) {
-  static AuthorizationCache cache;
+const std::string& HashedAuthorization(DebugLog& log, AuthorizationCache& cache, std::string_view user,
+                                       std::string_view password) {
   const size_t fingerprint = std::hash<std::string_view>{}(password);
   if (cache.filled && cache.user == user && cache.password_fingerprint == fingerprint) {
     // The log tells of every credential as if it had been built for this request.
-    TracePairForHashing(user);
+    TracePairForHashing(log, user);
     return cache.value;
   }
-  cache.value = Base64Encode(BasicCredentialText(user, password));
+  cache.value = Base64Encode(BasicCredentialText(log, user, password));
   cache.user = user;
   cache.password_fingerprint = fingerprint;
   cache.filled = true;
@@ -195,11 +166,11 @@ const std::string& HashedAuthorization(std::string_view user, std::string_view p
 /// The payload's parts around the cut credentials: from the envelope to the first credential element,
 /// and from the end of the second one on. 200 when there is no envelope or the elements stand in an
 /// impossible order.
-EMClientAPIError StripInto(std::string_view text, std::string& payload) {
+EMClientAPIError StripInto(DebugLog& log, std::string_view text, std::string& payload) {
   constexpr size_t npos = std::string_view::npos;
   size_t start = FindText(text, "<Envelope");
   if (start == npos) start = FindText(text, "<SOAP:Envelope");
-  if (start == npos) return ReportError(EMClientAPIError::EMCLIENTAPI_RESQUESTINVALID_ERROR);
+  if (start == npos) return ReportError(log, EMClientAPIError::EMCLIENTAPI_RESQUESTINVALID_ERROR);
 
   size_t user = FindEither(text, kBridgeUserStart, kObjectUserStart);
   size_t user_end = FindEndOfEither(text, kBridgeUserEnd, kObjectUserEnd);
@@ -214,8 +185,8 @@ EMClientAPIError StripInto(std::string_view text, std::string& payload) {
     cut_to = password_end;
   } else if (password != npos && user_end != npos) {
     if (user_end < password) {
-      TraceLine(0, "Username and password invalid order.");
-      return ReportError(EMClientAPIError::EMCLIENTAPI_RESQUESTINVALID_ERROR);
+      log.Trace(0, "Username and password invalid order.");
+      return ReportError(log, EMClientAPIError::EMCLIENTAPI_RESQUESTINVALID_ERROR);
     }
     cut_from = password;
     cut_to = user_end;
@@ -237,10 +208,10 @@ EMClientAPIError StripInto(std::string_view text, std::string& payload) {
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
-EMClientAPIError FillHostIp(std::string& payload, const std::optional<std::string>& address) {
+EMClientAPIError FillHostIp(DebugLog& log, std::string& payload, const std::optional<std::string>& address) {
   size_t open = FindText(payload, kHostIpStart);
   if (open == std::string::npos) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-  if (!address) return ReportError(EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR);
+  if (!address) return ReportError(log, EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR);
   size_t value = open + kHostIpStart.size();
   size_t close = FindText(payload, kHostIpEnd, value);
   if (close == std::string::npos) return EMClientAPIError::EMCLIENTAPI_SUCCESS;
@@ -302,16 +273,15 @@ void AppendUnescaped(std::string& out, std::string_view text) {
   }
 }
 
-/// The whole wrapped request around the request's payload.
-EMClientAPIError ComposeWrapped(std::string_view request, std::string_view host, std::string_view port,
-                                std::string_view authorization,
+/// The whole wrapped request around the request's payload; `payload` is the caches' text kept from request
+/// to request, so its block is reused (it holds no credentials).
+EMClientAPIError ComposeWrapped(DebugLog& log, std::string& payload, std::string_view request,
+                                std::string_view host, std::string_view port, std::string_view authorization,
                                 const std::optional<std::string>& local_address, std::string& wrapped) {
-  // Kept from request to request, so its block is reused; it holds no credentials.
-  static std::string payload;
   payload.clear();
-  EMClientAPIError result = StripInto(request, payload);
+  EMClientAPIError result = StripInto(log, request, payload);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  result = FillHostIp(payload, local_address);
+  result = FillHostIp(log, payload, local_address);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
 
   static constexpr std::string_view kRequestLine = "POST /qnbridge HTTP/1.1\nHost:";
@@ -360,7 +330,7 @@ bool HasPassword(const SString& request) {
 }
 
 SString BuildBasicCredential(const SString& user, const SString& password) {
-  return SString(BasicCredentialText(View(user), View(password)).c_str());
+  return SString(BasicCredentialText(DefaultClient().Log(), View(user), View(password)).c_str());
 }
 
 std::optional<std::string> LocalHostName() {
@@ -382,12 +352,12 @@ bool IsLocalHost(const SString& host) {
   if (text == "localhost") return true;
   std::optional<std::string> name = LocalHostName();
   if (name && text == *name) return true;
-  const std::optional<std::string>& address = LocalAddressOfRun();
+  // Resolved for each request that asks: only requests without a password do.
+  const std::optional<std::string> address = LocalHostAddress();
   return address && text == *address;
 }
 
-SString LoadAdministratorPassword() {
-  AdministratorCache& cache = Cache();
+SString LoadAdministratorPassword(AdministratorCache& cache) {
   std::string path = AccessFilePath();
   int64_t stamp = AccessFileStamp(path);
   if (cache.stamp == 0 || cache.stamp < stamp) {
@@ -408,9 +378,13 @@ SString LoadAdministratorPassword() {
   return cache.password;
 }
 
-void InsertAdministratorCredentials(SMessage& request) {
+SString LoadAdministratorPassword() {
+  return LoadAdministratorPassword(DefaultClient().Caches().administrator);
+}
+
+void InsertAdministratorCredentials(AdministratorCache& cache, SMessage& request) {
   std::string text(View(request));
-  std::string password(View(LoadAdministratorPassword()));
+  std::string password(View(LoadAdministratorPassword(cache)));
   size_t body = text.find("<Body>");
   if (body != std::string::npos) {
     text.insert(body + 6, "<username>administrator</username><userpassword>" + password + "</userpassword>");
@@ -425,9 +399,13 @@ void InsertAdministratorCredentials(SMessage& request) {
   request = text.c_str();
 }
 
+void InsertAdministratorCredentials(SMessage& request) {
+  InsertAdministratorCredentials(DefaultClient().Caches().administrator, request);
+}
+
 EMClientAPIError StripCredentials(const SString& request, SString& payload) {
   std::string stripped;
-  EMClientAPIError result = StripInto(View(request), stripped);
+  EMClientAPIError result = StripInto(DefaultClient().Log(), View(request), stripped);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   payload = stripped.c_str();
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
@@ -435,7 +413,7 @@ EMClientAPIError StripCredentials(const SString& request, SString& payload) {
 
 EMClientAPIError SetLocalHostIp(SString& payload, const std::optional<std::string>& local_address) {
   std::string text(View(payload));
-  EMClientAPIError result = FillHostIp(text, local_address);
+  EMClientAPIError result = FillHostIp(DefaultClient().Log(), text, local_address);
   if (result == EMClientAPIError::EMCLIENTAPI_SUCCESS) payload = text.c_str();
   return result;
 }
@@ -446,26 +424,36 @@ std::string EscapePayload(std::string_view payload) {
   return escaped;
 }
 
-EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
-                                   std::string& wrapped) {
+EMClientAPIError WrapTextTransport(DebugLog& log, TransportCaches& caches, SMessage& request,
+                                   const std::optional<std::string>& local_address, std::string& wrapped) {
   std::string_view text = View(request);
   std::string_view host = View(request.Host());
   std::string_view port = View(request.Port());
   std::string_view password = PasswordIn(text);
+  std::string& payload = caches.payload;
   if (!password.empty()) {
-    const std::string& authorization = HashedAuthorization(UserNameIn(text), password);
-    return ComposeWrapped(text, host, port, authorization, local_address, wrapped);
+    const std::string& authorization =
+        HashedAuthorization(log, caches.authorization, UserNameIn(text), password);
+    return ComposeWrapped(log, payload, text, host, port, authorization, local_address, wrapped);
   }
-  if (!IsLocalHost(request.Host())) return ComposeWrapped(text, host, port, "", local_address, wrapped);
+  if (!IsLocalHost(request.Host())) {
+    return ComposeWrapped(log, payload, text, host, port, "", local_address, wrapped);
+  }
   // The access file's password field already holds the hashed form. The block goes into a copy: the
   // request stays as composed for a resend.
   SMessage with_administrator(request);
-  InsertAdministratorCredentials(with_administrator);
+  InsertAdministratorCredentials(caches.administrator, with_administrator);
   std::string_view changed = View(with_administrator);
   std::string credential(UserNameIn(changed));
   credential += ':';
   credential += PasswordIn(changed);
-  return ComposeWrapped(changed, host, port, Base64Encode(credential), local_address, wrapped);
+  return ComposeWrapped(log, payload, changed, host, port, Base64Encode(credential), local_address, wrapped);
+}
+
+EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
+                                   std::string& wrapped) {
+  ClientLibrary& client = DefaultClient();
+  return WrapTextTransport(client.Log(), client.Caches(), request, local_address, wrapped);
 }
 
 EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
@@ -476,13 +464,13 @@ EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::s
   return result;
 }
 
-EMClientAPIError UnwrapPayload(std::string_view answer, std::string& payload) {
+EMClientAPIError UnwrapPayload(DebugLog& log, std::string_view answer, std::string& payload) {
   payload.clear();
   size_t open = FindText(answer, kPayloadStart);
   size_t value = open == std::string_view::npos ? open : open + kPayloadStart.size();
   size_t close = open == std::string_view::npos ? open : FindText(answer, kPayloadEnd, value);
   if (close == std::string_view::npos || close == value) {
-    return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR);
+    return ReportError(log, EMClientAPIError::EMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR);
   }
   std::string_view inner = answer.substr(value, close - value);
   // An inner answer sent unescaped stays as it is.
@@ -492,6 +480,10 @@ EMClientAPIError UnwrapPayload(std::string_view answer, std::string& payload) {
     payload.assign(inner);
   }
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+}
+
+EMClientAPIError UnwrapPayload(std::string_view answer, std::string& payload) {
+  return UnwrapPayload(DefaultClient().Log(), answer, payload);
 }
 
 EMClientAPIError UnwrapPayload(const SString& answer, SMessage& payload) {

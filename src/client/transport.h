@@ -8,8 +8,14 @@
 
 #include "client/client_errors.h"
 #include "client/sstring.h"
+#include "client/transport_caches.h"
 
 namespace tolvix {
+
+class DebugLog;
+
+// The functions below that take no log or caches work on those of the default client library
+// (client/client_library.h).
 
 /// Namespaces of the bridge interface versions 3 and 3.2 (the composer's envelopes use the same texts).
 inline constexpr char kBridgeNamespaceV3[] = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3";
@@ -41,8 +47,10 @@ std::optional<std::string> LocalHostAddress();
 bool IsLocalHost(const SString& host);
 
 /// The administrator's password field from the access file, read again when the file has changed.
+SString LoadAdministratorPassword(AdministratorCache& cache);
 SString LoadAdministratorPassword();
 /// Puts an administrator credential block in front of the request's own credential elements.
+void InsertAdministratorCredentials(AdministratorCache& cache, SMessage& request);
 void InsertAdministratorCredentials(SMessage& request);
 
 /// The envelope without its credential elements and without the HTTP lines before it; 200 when the
@@ -57,6 +65,8 @@ std::string EscapePayload(std::string_view payload);
 /// The complete HTTP request that is sent for request on a connection leaving from local_address: 0, 113
 /// or 200. The request's text stays as it is: the administrator's credential elements of a local manager
 /// go into a copy.
+EMClientAPIError WrapTextTransport(DebugLog& log, TransportCaches& caches, SMessage& request,
+                                   const std::optional<std::string>& local_address, std::string& wrapped);
 EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
                                    std::string& wrapped);
 EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
@@ -64,6 +74,7 @@ EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::s
 
 /// The inner answer between "<xmlPayload>" and "</xmlPayload>", unescaped; 203 (payload empty) when there
 /// is none.
+EMClientAPIError UnwrapPayload(DebugLog& log, std::string_view answer, std::string& payload);
 EMClientAPIError UnwrapPayload(std::string_view answer, std::string& payload);
 EMClientAPIError UnwrapPayload(const SString& answer, SMessage& payload);
 

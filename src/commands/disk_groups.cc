@@ -1,14 +1,11 @@
 #include "commands/disk_groups.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <utility>
 
 #include "objects/display.h"
 #include "objects/generic_operations.h"
 #include "objects/lookup.h"
-#include "requests/answer_reader.h"
 #include "requests/composer.h"
 #include "session/checks.h"
 #include "session/command_exchange.h"
@@ -24,28 +21,19 @@ int record_occupancy_alarm(CommandContext& ctx) {
   return 0;
 }
 
-int put_folder_id(CommandContext& ctx, std::string_view property) {
+int put_folder_id(CommandContext& ctx, SystemId system, std::string_view property) {
   const Text& path = ctx.area().folder_path;
   if (!path) return 0;
-  const CacheEntry* folder = lookup_object(ctx, ObjectKind::Folders, *path);
+  const CacheEntry* folder = lookup_object(ctx, system, ObjectKind::Folders, *path);
   if (folder == nullptr) return 1;
   put_property(ctx.pending(), property, folder->id);
   return 0;
 }
 
-int send_change(CommandContext& ctx) {
-  if (send_request(ctx) != 0) return 1;
-  CommandArea& area = ctx.area();
-  release_tokens(std::move(area.answer_tokens));
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  if (parse_soap_answer(ctx, area.answer_text.value_or(std::string()), *area.answer_tokens) != 0) return 1;
-  return evaluate_success(ctx);
-}
-
-int create_in_system(CommandContext& ctx, std::string_view type) {
+int create_in_system(CommandContext& ctx, SystemId system, std::string_view type) {
   RequestArea& request = ctx.area().request;
   begin_object_request(request, ctx.state().request_target(), "Create", type);
-  put_property(request.pending_properties, "ElementID", *ctx.state().system_id);
+  put_property(request.pending_properties, "ElementID", system.value_or(std::string_view()));
   write_typed_properties(request);
   end_object_request(request);
   return send_change(ctx);
@@ -53,14 +41,15 @@ int create_in_system(CommandContext& ctx, std::string_view type) {
 
 int add_disk_group(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
-  if (put_folder_id(ctx, "FolderID") != 0) return 1;
-  return create_in_system(ctx, kind_object_type(ObjectKind::Disk_Groups));
+  const SystemId system = selected_system(ctx);
+  if (put_folder_id(ctx, system, "FolderID") != 0) return 1;
+  return create_in_system(ctx, system, kind_object_type(ObjectKind::Disk_Groups));
 }
 
 int set_disk_group(CommandContext& ctx) {
   // A disk leaves its group by the group's Set, which names the disk by its id.
   if (const Text& disk = ctx.area().disk_name) {
-    const CacheEntry* entry = lookup_object(ctx, ObjectKind::Disks, *disk);
+    const CacheEntry* entry = lookup_object(ctx, selected_system(ctx), ObjectKind::Disks, *disk);
     if (entry == nullptr) return 1;
     put_property(ctx.pending(), "DeleteDiskID", entry->id);
   }

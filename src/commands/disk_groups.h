@@ -1,11 +1,12 @@
 #pragma once
 // Disk groups: the OCCUPANCY_ALARM rule and the actions of the DISK_GROUP commands, and the steps every
 // creating command of the array shares: the folder a new object goes into, the "Create" request into the
-// selected system, and the send of a change with its SUCCESS / FAILURE verdict.
+// selected system.
 
 #include <cstdint>
 #include <string_view>
 
+#include "requests/reply.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -16,16 +17,13 @@ constexpr uint32_t kMaxOccupancyAlarm = 100;
 /// OCCUPANCY_ALARM=n: "occupancyalarmlevel" = n when n is a percentage from 1 to 100. 0 or 1.
 int record_occupancy_alarm(CommandContext& ctx);
 
-/// The folder path typed in front of a new object's name, looked up among the folders: its id becomes
-/// the pending property `property`. Without a folder path nothing is looked up or added. 0, or 1 after
-/// the message ("\nError: %s not found" for an unknown path).
-int put_folder_id(CommandContext& ctx, std::string_view property);
-/// Sends the composed change, reads its answer into fresh answer tokens and gives the verdict of
-/// evaluate_success. 0 (CMD_SUCCESS or CMD_FAILURE set), or 1 after a message.
-int send_change(CommandContext& ctx);
-/// Composes the object request "Create" of the type into the selected system with the pending properties,
-/// sends it and judges the answer (send_change).
-int create_in_system(CommandContext& ctx, std::string_view type);
+/// The folder path typed in front of a new object's name, looked up among the folders of the storage
+/// system `system`: its id becomes the pending property `property`. Without a folder path nothing is looked
+/// up or added. 0, or 1 after the message ("\nError: %s not found" for an unknown path).
+int put_folder_id(CommandContext& ctx, SystemId system, std::string_view property);
+/// Composes the object request "Create" of the type into the storage system `system` with the pending
+/// properties, sends it and judges the answer (send_change).
+int create_in_system(CommandContext& ctx, SystemId system, std::string_view type);
 
 /// ADD DISK_GROUP name ...: creates a disk group.
 int add_disk_group(CommandContext& ctx);

@@ -3,12 +3,10 @@
 #include <strings.h>
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "objects/display.h"
 #include "objects/generic_operations.h"
@@ -33,112 +31,59 @@ int report_missing(CommandContext& ctx, const char* keyword) {
   return 1;
 }
 
-/// The id of the object of the kind named `name`, listed through the object interface; none after the
-/// lookup's message. A copy: the next list of the kind replaces the cache entry.
-std::optional<std::string> lookup_id(CommandContext& ctx, ObjectKind kind, std::string_view name) {
-  const CacheEntry* entry = lookup_object(ctx, kind, name);
+/// The id of the object of the kind named `name` in the storage system `system`, listed through the object
+/// interface; none after the lookup's message. A copy: the next list of the kind replaces the cache entry.
+std::optional<std::string> lookup_id(CommandContext& ctx, SystemId system, ObjectKind kind,
+                                     std::string_view name) {
+  const CacheEntry* entry = lookup_object(ctx, system, kind, name);
   if (!entry) return std::nullopt;
   return entry->id;
 }
 
-/// While alive, the lists read are those of another storage system than the selected one.
-class OtherSystemSelected {
- public:
-  OtherSystemSelected(SessionState& session, std::string system_id)
-      : session_(session), selected_(std::move(session.system_id)) {
-    session_.system_id = std::move(system_id);
-  }
-  ~OtherSystemSelected() { session_.system_id = std::move(selected_); }
-  OtherSystemSelected(const OtherSystemSelected&) = delete;
-  OtherSystemSelected& operator=(const OtherSystemSelected&) = delete;
-
- private:
-  SessionState& session_;
-  Text selected_;
-};
-
-/// The id of the disk group `name` of the storage system `system_id`.
-std::optional<std::string> lookup_disk_group_of(CommandContext& ctx, const std::string& system_id,
-                                                std::string_view name) {
-  const OtherSystemSelected other(ctx.state(), system_id);
-  return lookup_id(ctx, ObjectKind::Disk_Groups, name);
-}
-
-/// The first token named `name` in document order: a token, what hangs below it, then what follows it.
-const AnswerToken* first_token(const AnswerToken* root, std::string_view name) {
-  std::vector<const AnswerToken*> waiting;
-  if (root) waiting.push_back(root);
-  while (!waiting.empty()) {
-    const AnswerToken* token = waiting.back();
-    waiting.pop_back();
-    if (token->name == name) return token;
-    if (token->next) waiting.push_back(token->next.get());
-    if (token->child) waiting.push_back(token->child.get());
-  }
-  return nullptr;
-}
-
-/// The texts of every token named `name`, in document order.
-std::vector<std::string> all_token_values(const AnswerToken* root, std::string_view name) {
-  std::vector<std::string> values;
-  std::vector<const AnswerToken*> waiting;
-  if (root) waiting.push_back(root);
-  while (!waiting.empty()) {
-    const AnswerToken* token = waiting.back();
-    waiting.pop_back();
-    if (token->name == name) values.push_back(token->value.value_or(""));
-    if (token->next) waiting.push_back(token->next.get());
-    if (token->child) waiting.push_back(token->child.get());
-  }
-  return values;
-}
-
 /// The version 3.2 "createobject" of the DR group with the seeded and collected elements in their order.
-int create_dr_group(CommandContext& ctx) {
+int create_dr_group(CommandContext& ctx, std::string_view system) {
   RequestArea& request = ctx.area().request;
   begin_bridge_operation(request, ctx.state().request_target(), "createobject", BridgeVersion::V3_2);
-  append_property(request.pending_properties, "scellid", *ctx.state().system_id);
+  append_property(request.pending_properties, "scellid", system);
   append_property(request.pending_properties, "objecttype", "drmgroup");
   write_plain_properties(request);
   end_bridge_operation(request);
-  if (send_request(ctx) != 0) return 1;
-  CommandArea& area = ctx.area();
-  release_tokens(std::move(area.answer_tokens));
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  if (parse_soap_answer(ctx, *area.answer_text, *area.answer_tokens) != 0) return 1;
-  return evaluate_success(ctx);
+  return send_change(ctx);
 }
 
 /// ADD_VDISK: the member's virtual disk joins the group, its copy going to the destination disk group when
 /// one was named (the destination system chooses otherwise).
-int add_member(CommandContext& ctx, const std::string& group_id) {
+int add_member(CommandContext& ctx, SystemId system, const std::string& group_id) {
   CommandArea& area = ctx.area();
   PendingPropertyList& pending = ctx.pending();
   append_property(pending, "destdiskgroupid", kAnyDiskGroup);
   append_property(pending, "addtogroupid", group_id);
   if (area.destination_disk_group) {
-    if (fetch_objects(ctx, ObjectKind::DR_Groups, group_id) != 0) return 1;
+    const Reply group = fetch_objects(ctx, system, ObjectKind::DR_Groups, group_id);
+    if (!group.ok()) return 1;
     // The group's first "scellid" is the other system of the pair, where the copy lives.
-    const AnswerToken* remote = first_token(area.answer_tokens.get(), "scellid");
+    const AnswerToken* remote =
+        nth_token(group.tokens.get(), "scellid", 1, TokenOrder::ChildFirst, NameMatch::Exact);
     if (!remote) {
       std::fprintf(ctx.out(), "\nError: Required token \"%s\" not found", "scellid");
       return 1;
     }
     const std::string remote_system = remote->value.value_or("");
-    const std::optional<std::string> group =
-        lookup_disk_group_of(ctx, remote_system, *area.destination_disk_group);
-    if (!group) return 1;
-    append_property(pending, "destdiskgroupid", *group);
+    const std::optional<std::string> destination_group =
+        lookup_id(ctx, remote_system, ObjectKind::Disk_Groups, *area.destination_disk_group);
+    if (!destination_group) return 1;
+    append_property(pending, "destdiskgroupid", *destination_group);
   }
   return set_object(ctx, ObjectKind::Vdisks);
 }
 
 /// DELETE_VDISK, DETACH_VDISK: only a disk the group lists as a member leaves it.
-int remove_member(CommandContext& ctx, const std::string& group_id) {
+int remove_member(CommandContext& ctx, SystemId system, const std::string& group_id) {
   CommandArea& area = ctx.area();
-  if (fetch_objects(ctx, ObjectKind::DR_Groups, group_id) != 0) return 1;
+  const Reply group = fetch_objects(ctx, system, ObjectKind::DR_Groups, group_id);
+  if (!group.ok()) return 1;
   const std::string& member = *area.object_name;
-  for (const std::string& name : all_token_values(area.answer_tokens.get(), "objectname")) {
+  for (const std::string& name : token_values(group.tokens.get(), "objectname")) {
     if (strcasecmp(name.c_str(), member.c_str()) == 0) return set_object(ctx, ObjectKind::Vdisks);
   }
   std::fprintf(ctx.out(), "\nError: %s not a member of %s", member.c_str(), area.vdisk_name->c_str());
@@ -226,54 +171,57 @@ int record_dr_comment(CommandContext& ctx) {
 
 int add_dr_group(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
+  const SystemId system = selected_system(ctx);
   CommandArea& area = ctx.area();
   // Both ends of the replication must be named before anything is looked up.
   if (!area.vdisk_name) return report_missing(ctx, "VDISK");
   if (!area.destination_system) return report_missing(ctx, "DESTINATION_SYSTEM");
   PendingPropertyList& pending = ctx.pending();
   if (area.folder_path) {
-    const std::optional<std::string> folder = lookup_id(ctx, ObjectKind::Folders, *area.folder_path);
+    const std::optional<std::string> folder = lookup_id(ctx, system, ObjectKind::Folders, *area.folder_path);
     if (!folder) return 1;
     append_property(pending, "objectid", *folder);
   }
-  const std::optional<std::string> source = lookup_id(ctx, ObjectKind::Vdisks, *area.vdisk_name);
+  const std::optional<std::string> source = lookup_id(ctx, system, ObjectKind::Vdisks, *area.vdisk_name);
   if (!source) return 1;
   append_property(pending, "virtualdiskid", *source);
   const std::optional<std::string> destination =
-      lookup_id(ctx, ObjectKind::Systems, *area.destination_system);
+      lookup_id(ctx, system, ObjectKind::Systems, *area.destination_system);
   if (!destination) return 1;
   append_property(pending, "destscellid", *destination);
+  // The destination's disk groups are read in the destination system; the log source group in this one.
   if (area.destination_disk_group) {
     const std::optional<std::string> group =
-        lookup_disk_group_of(ctx, *destination, *area.destination_disk_group);
+        lookup_id(ctx, *destination, ObjectKind::Disk_Groups, *area.destination_disk_group);
     if (!group) return 1;
     append_property(pending, "destdiskgroupid", *group);
   }
   if (area.log_source_disk_group) {
     const std::optional<std::string> group =
-        lookup_id(ctx, ObjectKind::Disk_Groups, *area.log_source_disk_group);
+        lookup_id(ctx, system, ObjectKind::Disk_Groups, *area.log_source_disk_group);
     if (!group) return 1;
     append_property(pending, "drmlogdiskgroupidsrc", *group);
   }
   if (area.log_destination_disk_group) {
     const std::optional<std::string> group =
-        lookup_disk_group_of(ctx, *destination, *area.log_destination_disk_group);
+        lookup_id(ctx, *destination, ObjectKind::Disk_Groups, *area.log_destination_disk_group);
     if (!group) return 1;
     append_property(pending, "drmlogdiskgroupiddest", *group);
   }
-  return create_dr_group(ctx);
+  return create_dr_group(ctx, *system);
 }
 
 int set_dr_group(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
+  const SystemId system = selected_system(ctx);
   CommandArea& area = ctx.area();
-  append_property(ctx.pending(), "scellid", *ctx.state().system_id);
+  append_property(ctx.pending(), "scellid", *system);
   if (!area.vdisk_name || area.vdisk_name->empty()) return set_object(ctx, ObjectKind::DR_Groups);
   // A member change is a change of the member's virtual disk; the group only supplies its id.
   std::swap(area.object_name, area.vdisk_name);
-  const std::optional<std::string> group = lookup_id(ctx, ObjectKind::DR_Groups, *area.vdisk_name);
+  const std::optional<std::string> group = lookup_id(ctx, system, ObjectKind::DR_Groups, *area.vdisk_name);
   if (!group) return 1;
-  return area.add_vdisk ? add_member(ctx, *group) : remove_member(ctx, *group);
+  return area.add_vdisk ? add_member(ctx, system, *group) : remove_member(ctx, system, *group);
 }
 
 int delete_dr_group(CommandContext& ctx) {

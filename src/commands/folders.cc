@@ -7,6 +7,7 @@
 #include "objects/generic_operations.h"
 #include "requests/composer.h"
 #include "session/checks.h"
+#include "session/command_exchange.h"
 
 namespace tolvix {
 
@@ -19,8 +20,9 @@ int add_folder(CommandContext& ctx) {
   }
   if (require_system(ctx) != 0) return 1;
   // The request names the parent folder by its id.
-  if (put_folder_id(ctx, "ID") != 0) return 1;
-  return create_in_system(ctx, kind_object_type(ObjectKind::Folders));
+  const SystemId system = selected_system(ctx);
+  if (put_folder_id(ctx, system, "ID") != 0) return 1;
+  return create_in_system(ctx, system, kind_object_type(ObjectKind::Folders));
 }
 
 int set_folder(CommandContext& ctx) {

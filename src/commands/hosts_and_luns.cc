@@ -10,6 +10,7 @@
 #include "objects/lookup.h"
 #include "requests/composer.h"
 #include "session/checks.h"
+#include "session/command_exchange.h"
 
 namespace tolvix {
 
@@ -76,8 +77,9 @@ int add_host(CommandContext& ctx) {
     std::fprintf(ctx.out(), "%s", kIncompleteCommand);
     return 1;
   }
-  if (put_folder_id(ctx, "FolderID") != 0) return 1;
-  return create_in_system(ctx, kind_object_type(ObjectKind::Hosts));
+  const SystemId system = selected_system(ctx);
+  if (put_folder_id(ctx, system, "FolderID") != 0) return 1;
+  return create_in_system(ctx, system, kind_object_type(ObjectKind::Hosts));
 }
 
 int set_host(CommandContext& ctx) {
@@ -109,13 +111,14 @@ int add_lun(CommandContext& ctx) {
     std::fprintf(ctx.out(), "\nError: Vdisk must be specified");
     return 1;
   }
-  const CacheEntry* host = lookup_object(ctx, ObjectKind::Hosts, *area.host_name);
+  const SystemId system = selected_system(ctx);
+  const CacheEntry* host = lookup_object(ctx, system, ObjectKind::Hosts, *area.host_name);
   if (host == nullptr) return 1;
   put_property(ctx.pending(), "StorageClientID", host->id);
-  const CacheEntry* vdisk = lookup_object_bridge(ctx, ObjectKind::Vdisks, *area.vdisk_name, false);
+  const CacheEntry* vdisk = lookup_object_bridge(ctx, system, ObjectKind::Vdisks, *area.vdisk_name, false);
   if (vdisk == nullptr) return 1;
   put_property(ctx.pending(), "StorageID", vdisk->id);
-  return create_in_system(ctx, kind_object_type(ObjectKind::LUNs));
+  return create_in_system(ctx, system, kind_object_type(ObjectKind::LUNs));
 }
 
 int delete_lun(CommandContext& ctx) {

@@ -8,7 +8,6 @@
 
 #include "client/emclientapi.h"
 #include "objects/generic_operations.h"
-#include "requests/answer_reader.h"
 #include "requests/composer.h"
 #include "session/checks.h"
 #include "session/command_exchange.h"
@@ -95,12 +94,7 @@ int discover_storage_systems(CommandContext& ctx, std::string_view system_id) {
   put_property(ctx.pending(), "scellid", system_id);
   write_plain_properties(request);
   end_bridge_operation(request);
-  if (send_request(ctx) != 0) return 1;
-  CommandArea& area = ctx.area();
-  release_tokens(std::move(area.answer_tokens));
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  if (convert_bridge_answer(*area.answer_text, *area.answer_tokens) != 0) return 1;
-  return evaluate_status(ctx, false);
+  return send_command_request(ctx, AnswerForm::Bridge, Verdict::FailureReport).status;
 }
 
 }  // namespace
@@ -125,6 +119,8 @@ std::optional<ClientLibraryVersion> client_library_version() {
 }
 
 int test_confirmation(CommandContext& ctx) {
+  // A checked script asks nothing.
+  if (ctx.state().program.checking_only) return 0;
   const bool confirmed =
       confirm_command(ctx, "\nThis is a test of the \"Are you sure\" capability of Tolvix") == 0;
   std::fprintf(ctx.out(), confirmed ? "\nA SUCCESS was returned" : "\nA FAILURE was returned");
@@ -133,11 +129,13 @@ int test_confirmation(CommandContext& ctx) {
 
 int record_vexa_flags(CommandContext& ctx) {
   ctx.state().vexa_flags.assign(ctx.value());
+  if (ctx.state().program.checking_only) return 0;
   if (int level = trace_level_for_vexa_flags(ctx.state().vexa_flags)) set_client_trace_level(level);
   return 0;
 }
 
 int print_version_information(CommandContext& ctx) {
+  if (ctx.state().program.checking_only) return 0;
   std::FILE* out = ctx.out();
   std::fprintf(out, "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s on %s at %s [v4.1.%s]\n",
                kTolvixVersion, kBuildDate, kBuildTime, kTolvixBuild);
@@ -217,7 +215,7 @@ int rediscover_systems(CommandContext& ctx) {
 
 int refresh_system(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
-  return discover_storage_systems(ctx, *ctx.state().system_id);
+  return discover_storage_systems(ctx, *selected_system(ctx));
 }
 
 }  // namespace tolvix

@@ -1,7 +1,6 @@
 #include "commands/storage_systems.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,7 +8,6 @@
 #include "objects/display.h"
 #include "objects/generic_operations.h"
 #include "objects/lookup.h"
-#include "requests/answer_reader.h"
 #include "session/checks.h"
 #include "session/command_exchange.h"
 
@@ -30,14 +28,6 @@ bool client_error_ends_lookup(int32_t code) {
          code_between(code, E::EMCLIENTAPI_SESSIONKEYNOTFOUND_ERROR, E::EMCLIENTAPI_NOCONTROLLERDATA_ERROR) ||
          code_between(code, E::EMCLIENTAPI_BUFFERTOOSMALL_ERROR, E::EMCLIENTAPI_ALLOCATION_ERROR) ||
          code_between(code, E::EMCLIENTAPI_OPENPERSISTCOOKIEFILE_ERROR, E::EMCLIENTAPI_WRITECLIENTFILE_ERROR);
-}
-
-/// Reads and resets the client error of the last failed exchange.
-int32_t take_last_exchange_error(CommandContext& ctx) {
-  int& stored = ctx.session->program.last_exchange_error;
-  const int32_t code = stored;
-  stored = 0;
-  return code;
 }
 
 void clear_selected_system(SessionState& session) {
@@ -61,13 +51,16 @@ int refuse_system_delete(CommandContext& ctx) {
 int select_system(CommandContext& ctx) {
   if (require_manager(ctx) != 0) return 1;
   const std::string name = ctx.area().object_name.value_or(std::string());
-  // Only this command's own exchanges may decide whether the second lookup is worth sending.
-  ctx.session->program.last_exchange_error = 0;
-  const CacheEntry* system = lookup_object_bridge(ctx, ObjectKind::Systems, name, true);
+  // The manager's systems are listed whatever system is selected now.
+  const SystemId selected = selected_system(ctx);
+  const ListResult listed = list_objects_bridge(ctx, selected, ObjectKind::Systems);
+  const CacheEntry* system =
+      listed.status == 0 ? find_family_or_report(ctx, ObjectKind::Systems, name, true) : nullptr;
   if (!system) {
-    if (client_error_ends_lookup(take_last_exchange_error(ctx))) return 1;
+    // Only the code of this lookup's own exchange decides whether the second lookup is worth sending.
+    if (client_error_ends_lookup(listed.client_error)) return 1;
     // Systems the bridge interface does not list yet may still be known to the object interface.
-    system = lookup_object(ctx, ObjectKind::Systems, name);
+    system = lookup_object(ctx, selected, ObjectKind::Systems, name);
     if (!system) return 1;
   }
   SessionState& session = ctx.state();
@@ -78,19 +71,16 @@ int select_system(CommandContext& ctx) {
 
 int add_system(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
-  CommandArea& area = ctx.area();
-  RequestArea& request = area.request;
-  put_property(request.pending_properties, "ID", *ctx.state().system_id);
+  const SystemId system = selected_system(ctx);
+  RequestArea& request = ctx.area().request;
+  put_property(request.pending_properties, "ID", *system);
   begin_object_request(request, ctx.state().request_target(), "Create",
                        kind_object_type(ObjectKind::Systems));
   write_typed_properties(request);
   end_object_request(request);
-  if (send_request(ctx) != 0) return 1;
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  if (parse_soap_answer(ctx, area.answer_text.value_or(std::string()), *area.answer_tokens) != 0) return 1;
-  const int result = evaluate_success(ctx);
+  const int result = send_change(ctx);
   // The system now has its new name and must be selected again under it.
-  if (area.command_flags & CMD_SUCCESS) clear_selected_system(ctx.state());
+  if (ctx.area().command_flags & CMD_SUCCESS) clear_selected_system(ctx.state());
   return result;
 }
 
@@ -110,11 +100,13 @@ int delete_system(CommandContext& ctx) {
   if (!names_selected_system(ctx)) return refuse_system_delete(ctx);
   // The name is the selected one; the system that carries it must be the selected one too, not another
   // system that took the name after this one was selected (renamed from another session).
-  const CacheEntry* system = lookup_object_bridge(ctx, ObjectKind::Systems, *ctx.area().object_name, false);
+  const SystemId selected = selected_system(ctx);
+  const CacheEntry* system =
+      lookup_object_bridge(ctx, selected, ObjectKind::Systems, *ctx.area().object_name, false);
   if (!system) return 1;
-  if (system->id != *ctx.state().system_id) return refuse_system_delete(ctx);
+  if (system->id != *selected) return refuse_system_delete(ctx);
   const std::string id = system->id;
-  const int result = delete_object_with_id(ctx, ObjectKind::Systems, id);
+  const int result = delete_object_with_id(ctx, selected, ObjectKind::Systems, id);
   if (ctx.area().command_flags & CMD_SUCCESS) {
     clear_selected_system(ctx.state());
     cache_drop_kind(ctx, ObjectKind::Systems);

@@ -10,6 +10,7 @@
 #include "objects/lookup.h"
 #include "requests/composer.h"
 #include "session/checks.h"
+#include "session/command_exchange.h"
 
 namespace tolvix {
 
@@ -55,19 +56,19 @@ constexpr std::string_view kDefaultDiskGroupName = "\\Disk Groups\\Default Disk 
 
 /// The DISK_GROUP named by the command, looked up among the disk groups: its id becomes the pending
 /// property `property`. Without one nothing is added and the array chooses. 0 or 1.
-int put_disk_group_id(CommandContext& ctx, std::string_view property) {
+int put_disk_group_id(CommandContext& ctx, SystemId system, std::string_view property) {
   const Text& name = ctx.area().disk_group_name;
   if (!name) return 0;
-  const CacheEntry* group = lookup_object(ctx, ObjectKind::Disk_Groups, *name);
+  const CacheEntry* group = lookup_object(ctx, system, ObjectKind::Disk_Groups, *name);
   if (group == nullptr) return 1;
   put_property(ctx.pending(), property, group->id);
   return 0;
 }
 
 /// "diskgroupid" = the id of the default disk group, for a container without DISK_GROUP. 0 or 1.
-int put_default_disk_group_id(CommandContext& ctx) {
+int put_default_disk_group_id(CommandContext& ctx, SystemId system) {
   // A list that could not be read says nothing about the default group: its own message stands alone.
-  if (list_objects_bridge(ctx, ObjectKind::Disk_Groups) != 0) return 1;
+  if (list_objects_bridge(ctx, system, ObjectKind::Disk_Groups).status != 0) return 1;
   const CacheEntry* group = cache_find_family(ctx, ObjectKind::Disk_Groups, kDefaultDiskGroupName);
   if (group == nullptr) {
     std::fputs("\nError: Disk group not specified and the \"Default Disk Group\" does not exist.", ctx.out());
@@ -92,20 +93,22 @@ int add_copy_of_vdisk(CommandContext& ctx, CopyType type) {
     return 1;
   }
   if (require_system(ctx) != 0) return 1;
-  if (put_folder_id(ctx, "FolderID") != 0) return 1;
-  if (put_disk_group_id(ctx, "GroupID") != 0) return 1;
+  const SystemId system = selected_system(ctx);
+  if (put_folder_id(ctx, system, "FolderID") != 0) return 1;
+  if (put_disk_group_id(ctx, system, "GroupID") != 0) return 1;
   if (area.container_name) {
     // Containers are listed with the virtual disks of the bridge interface.
-    const CacheEntry* container = lookup_object_bridge(ctx, ObjectKind::Vdisks, *area.container_name, false);
+    const CacheEntry* container =
+        lookup_object_bridge(ctx, system, ObjectKind::Vdisks, *area.container_name, false);
     if (container == nullptr) return 1;
     put_property(ctx.pending(), "attachcontainerid", container->id);
   }
-  const CacheEntry* source = lookup_object(ctx, ObjectKind::Vdisks, *area.source_vdisk);
+  const CacheEntry* source = lookup_object(ctx, system, ObjectKind::Vdisks, *area.source_vdisk);
   if (source == nullptr) return 1;
   const std::string source_id = source->id;
   RequestArea& request = area.request;
   begin_object_request(request, ctx.state().request_target(), "Copy", copy_type_text(type));
-  put_property(request.pending_properties, "ElementID", *ctx.state().system_id);
+  put_property(request.pending_properties, "ElementID", *system);
   put_property(request.pending_properties, "StorageID", source_id);
   write_typed_properties(request);
   end_object_request(request);
@@ -132,9 +135,10 @@ int add_vdisk(CommandContext& ctx) {
     std::fputs("\nError: Object size not specified or invalid.", ctx.out());
     return 1;
   }
-  if (put_folder_id(ctx, "FolderID") != 0) return 1;
-  if (put_disk_group_id(ctx, "GroupID") != 0) return 1;
-  return create_in_system(ctx, kind_object_type(ObjectKind::Vdisks));
+  const SystemId system = selected_system(ctx);
+  if (put_folder_id(ctx, system, "FolderID") != 0) return 1;
+  if (put_disk_group_id(ctx, system, "GroupID") != 0) return 1;
+  return create_in_system(ctx, system, kind_object_type(ObjectKind::Vdisks));
 }
 
 int set_vdisk(CommandContext& ctx) {
@@ -177,20 +181,21 @@ int add_container(CommandContext& ctx) {
     return 1;
   }
   if (require_system(ctx) != 0) return 1;
+  const SystemId system = selected_system(ctx);
   if (area.folder_path) {
-    if (put_folder_id(ctx, "objectid") != 0) return 1;
+    if (put_folder_id(ctx, system, "objectid") != 0) return 1;
   } else {
     put_property(ctx.pending(), "objectid", kRootContainerFolderId);
   }
   if (area.disk_group_name) {
-    if (put_disk_group_id(ctx, "diskgroupid") != 0) return 1;
-  } else if (put_default_disk_group_id(ctx) != 0) {
+    if (put_disk_group_id(ctx, system, "diskgroupid") != 0) return 1;
+  } else if (put_default_disk_group_id(ctx, system) != 0) {
     return 1;
   }
   put_property(ctx.pending(), "containermodelid", kNoModelVdiskId);
   RequestArea& request = area.request;
   begin_bridge_operation(request, ctx.state().request_target(), "createobject", BridgeVersion::V3_2);
-  put_property(request.pending_properties, "scellid", *ctx.state().system_id);
+  put_property(request.pending_properties, "scellid", *system);
   put_property(request.pending_properties, "objecttype", kind_bridge_type(ObjectKind::container));
   write_plain_properties(request);
   end_bridge_operation(request);

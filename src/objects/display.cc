@@ -8,7 +8,6 @@
 
 #include "session/command_exchange.h"
 #include "session/session.h"
-#include "xml/xmlp.h"
 #include "xml/xnode.h"
 
 namespace tolvix {
@@ -157,10 +156,10 @@ void print_heading(CommandContext& ctx, ObjectKind kind) {
   }
 }
 
-using ShowOne = int (*)(CommandContext&, const CacheEntry&);
+using ShowOne = int (*)(CommandContext&, SystemId, const CacheEntry&);
 
 /// The list part of SHOW and LS: every cached object of exactly this kind, in full or by name.
-int print_cached_objects(CommandContext& ctx, ObjectKind kind, ShowOne show_one) {
+int print_cached_objects(CommandContext& ctx, SystemId system, ObjectKind kind, ShowOne show_one) {
   print_heading(ctx, kind);
   const ObjectCache& cache = ctx.session->object_cache;
   const bool full = (ctx.area().command_flags & CMD_FULL) != 0;
@@ -169,7 +168,7 @@ int print_cached_objects(CommandContext& ctx, ObjectKind kind, ShowOne show_one)
     if (entry->kind != kind) continue;
     if (full) {
       if (any) std::fputs("\n", ctx.out());
-      if (show_one(ctx, *entry) != 0) return 1;
+      if (show_one(ctx, system, *entry) != 0) return 1;
     } else {
       std::fprintf(ctx.out(), "\n  %s", entry->name.c_str());
     }
@@ -180,37 +179,39 @@ int print_cached_objects(CommandContext& ctx, ObjectKind kind, ShowOne show_one)
 }
 
 /// What a named LS or LOCATE does with the object it found.
-using NamedAction = int (*)(CommandContext&, ObjectKind, const CacheEntry&);
+using NamedAction = int (*)(CommandContext&, SystemId, ObjectKind, const CacheEntry&);
 
-int show_found_xml(CommandContext& ctx, ObjectKind, const CacheEntry& entry) {
-  return show_object_xml(ctx, entry);
+int show_found_xml(CommandContext& ctx, SystemId system, ObjectKind, const CacheEntry& entry) {
+  return show_object_xml(ctx, system, entry);
 }
 
-int locate_found(CommandContext& ctx, ObjectKind kind, const CacheEntry& entry) {
+int locate_found(CommandContext& ctx, SystemId system, ObjectKind kind, const CacheEntry& entry) {
   const std::string id = entry.id;
-  return set_locate(ctx, kind, id);
+  return set_locate(ctx, system, kind, id).status;
 }
 
 int list_bridge_objects(CommandContext& ctx, ObjectKind kind, NamedAction on_named) {
-  if (list_objects_bridge(ctx, kind) != 0) return 1;
+  const SystemId system = selected_system(ctx);
+  if (list_objects_bridge(ctx, system, kind).status != 0) return 1;
   if (ctx.area().object_name) {
     const CacheEntry* entry = find_family_or_report(ctx, kind, *ctx.area().object_name, false);
     if (!entry) return 1;
-    return on_named(ctx, kind, *entry);
+    return on_named(ctx, system, kind, *entry);
   }
-  return print_cached_objects(ctx, kind, show_object_xml);
+  return print_cached_objects(ctx, system, kind, show_object_xml);
 }
 
 }  // namespace
 
 int show_objects(CommandContext& ctx, ObjectKind kind) {
-  if (list_objects(ctx, kind) != 0) return 1;
+  const SystemId system = selected_system(ctx);
+  if (list_objects(ctx, system, kind).status != 0) return 1;
   if (ctx.area().object_name) {
     const CacheEntry* entry = find_or_report(ctx, kind, *ctx.area().object_name);
     if (!entry) return 1;
-    return show_object(ctx, *entry);
+    return show_object(ctx, system, *entry);
   }
-  return print_cached_objects(ctx, kind, show_object);
+  return print_cached_objects(ctx, system, kind, show_object);
 }
 
 int list_objects_display(CommandContext& ctx, ObjectKind kind) {
@@ -218,8 +219,9 @@ int list_objects_display(CommandContext& ctx, ObjectKind kind) {
 }
 
 int find_objects_display(CommandContext& ctx, ObjectKind kind) {
-  if (find_objects(ctx, kind) != 0) return 1;
-  print_xml_answer(ctx);
+  const Reply reply = find_objects(ctx, kind);
+  if (!reply.ok()) return 1;
+  print_xml_answer(ctx, reply.response);
   return 0;
 }
 
@@ -227,17 +229,19 @@ int locate_by_name(CommandContext& ctx, ObjectKind kind) {
   return list_bridge_objects(ctx, kind, locate_found);
 }
 
-int show_object(CommandContext& ctx, const CacheEntry& entry) {
-  if (fetch_objects(ctx, entry.kind, entry.id) != 0) return 1;
+int show_object(CommandContext& ctx, SystemId system, const CacheEntry& entry) {
+  const Reply reply = fetch_objects(ctx, system, entry.kind, entry.id);
+  if (!reply.ok()) return 1;
   std::fprintf(ctx.out(), "\n%s information:", entry.name.c_str());
-  print_tokens(ctx, ctx.area().answer_tokens.get(), 0);
+  print_tokens(ctx, reply.tokens.get(), 0);
   return 0;
 }
 
-int show_object_xml(CommandContext& ctx, const CacheEntry& entry) {
+int show_object_xml(CommandContext& ctx, SystemId system, const CacheEntry& entry) {
   std::fprintf(ctx.out(), "\n%s information:", entry.name.c_str());
-  if (fetch_properties(ctx, entry.kind, entry.id) != 0) return 1;
-  print_xml_answer(ctx);
+  const Reply reply = fetch_properties(ctx, system, entry.kind, entry.id);
+  if (!reply.ok()) return 1;
+  print_xml_answer(ctx, reply.response);
   return 0;
 }
 
@@ -279,12 +283,7 @@ void print_wrapped(CommandContext& ctx, size_t indent, std::string_view text) {
   }
 }
 
-void print_xml_answer(CommandContext& ctx) {
-  const Text& answer = ctx.area().answer_text;
-  XMLP parser;
-  if (!answer || !parser.parse(*answer) || !parser.m_root) return;
-  const NodeHandle body = parser.m_root->findChild("Body");
-  const NodeHandle response = body ? body->findChild("NsaServerOperationResponse") : nullptr;
+void print_xml_answer(CommandContext& ctx, const NodeHandle& response) {
   if (!response) return;
   const NodeLayout layout =
       (ctx.area().command_flags & CMD_XML) ? NodeLayout::IndentedXml : NodeLayout::AlignedText;

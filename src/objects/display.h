@@ -9,6 +9,8 @@
 #include "objects/lookup.h"
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
+#include "requests/reply.h"
+#include "xml/xnode.h"
 
 namespace tolvix {
 
@@ -23,10 +25,11 @@ int find_objects_display(CommandContext& ctx, ObjectKind kind);
 /// LOCATE: lists the kind, then switches the locate light of the named object.
 int locate_by_name(CommandContext& ctx, ObjectKind kind);
 
-/// One object's properties read through the object interface, as "name : value" lines.
-int show_object(CommandContext& ctx, const CacheEntry& entry);
-/// One object's properties read through the bridge interface.
-int show_object_xml(CommandContext& ctx, const CacheEntry& entry);
+/// One object of the storage system `system`, its properties read through the object interface, as
+/// "name : value" lines.
+int show_object(CommandContext& ctx, SystemId system, const CacheEntry& entry);
+/// One object of the storage system `system`, its properties read through the bridge interface.
+int show_object_xml(CommandContext& ctx, SystemId system, const CacheEntry& entry);
 
 /// The property display of `token` and its `next` chain, nested `depth` levels.
 void print_tokens(CommandContext& ctx, const AnswerToken* token, int depth);
@@ -36,8 +39,8 @@ void print_members(CommandContext& ctx, const AnswerToken* token, int depth);
 /// start at `indent` too.
 void print_wrapped(CommandContext& ctx, size_t indent, std::string_view text);
 
-/// The "object" elements of the bridge answer in the answer text, aligned or (XML keyword) as XML, on
-/// standard output.
-void print_xml_answer(CommandContext& ctx);
+/// The "object" elements of a bridge answer's NsaServerOperationResponse, as its one parse left them,
+/// aligned or (XML keyword) as XML, on standard output. Nothing without a response.
+void print_xml_answer(CommandContext& ctx, const NodeHandle& response);
 
 }  // namespace tolvix

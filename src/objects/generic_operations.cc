@@ -1,6 +1,5 @@
 #include "objects/generic_operations.h"
 
-#include <strings.h>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -35,19 +34,14 @@ void print_text(std::FILE* out, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out);
 }
 
-std::string_view selected_system_id(const CommandContext& ctx) {
-  const Text& id = ctx.session->system_id;
-  return id ? std::string_view(*id) : std::string_view();
-}
-
 /// The id of the object the command names, looked up in the kind's bridge list; none after a message.
-std::optional<std::string> look_up_named_object(CommandContext& ctx, ObjectKind kind) {
+std::optional<std::string> look_up_named_object(CommandContext& ctx, SystemId system, ObjectKind kind) {
   const Text& name = ctx.area().object_name;
   if (!name) {
     std::fprintf(ctx.out(), "\nError: Incomplete command");
     return std::nullopt;
   }
-  const CacheEntry* entry = lookup_object_bridge(ctx, kind, *name, false);
+  const CacheEntry* entry = lookup_object_bridge(ctx, system, kind, *name, false);
   if (!entry) return std::nullopt;
   return entry->id;
 }
@@ -64,88 +58,70 @@ bool guarded_delete_allowed(CommandContext& ctx, std::string_view refusal, std::
   return true;
 }
 
-/// The first token named "Lun" in any letter case, in document order: a token, what hangs below it,
-/// then what follows it.
-const AnswerToken* first_lun_token(const AnswerToken* root) {
-  std::vector<const AnswerToken*> waiting;
-  if (root) waiting.push_back(root);
-  while (!waiting.empty()) {
-    const AnswerToken* token = waiting.back();
-    waiting.pop_back();
-    if (token->name && strcasecmp(token->name->c_str(), "Lun") == 0) return token;
-    if (token->next) waiting.push_back(token->next.get());
-    if (token->child) waiting.push_back(token->child.get());
-  }
-  return nullptr;
-}
-
 /// A system still holding virtual disks is deleted only when the safe-delete rules allow it.
-bool system_may_be_deleted(CommandContext& ctx) {
-  if (list_objects(ctx, ObjectKind::Vdisks) != 0) return false;
+bool system_may_be_deleted(CommandContext& ctx, SystemId system) {
+  if (list_objects(ctx, system, ObjectKind::Vdisks).status != 0) return false;
   if (!cache_has_kind(ctx, ObjectKind::Vdisks)) return true;
   return guarded_delete_allowed(ctx, kSystemHasVdisks, kSystemDeleteWarning);
 }
 
 /// A virtual disk presented as a LUN is deleted only when the safe-delete rules allow it.
-bool vdisk_may_be_deleted(CommandContext& ctx, const std::string& id) {
-  if (fetch_objects(ctx, ObjectKind::Vdisks, id) != 0) return false;
-  const AnswerToken* lun = first_lun_token(ctx.area().answer_tokens.get());
+bool vdisk_may_be_deleted(CommandContext& ctx, SystemId system, const std::string& id) {
+  const Reply vdisk = fetch_objects(ctx, system, ObjectKind::Vdisks, id);
+  if (!vdisk.ok()) return false;
+  // The first "Lun" in any letter case, in document order.
+  const AnswerToken* lun =
+      nth_token(vdisk.tokens.get(), "Lun", 1, TokenOrder::ChildFirst, NameMatch::IgnoringCase);
   const bool presented = lun && lun->value && !lun->value->empty();
-  if (presented && !guarded_delete_allowed(ctx, kVdiskHasLuns, kVdiskDeleteWarning)) return false;
-  ctx.area().answer_tokens.reset();
-  return true;
+  return !presented || guarded_delete_allowed(ctx, kVdiskHasLuns, kVdiskDeleteWarning);
 }
 
-/// An object request on one object of the kind: "ID", and "ElementID" for everything but systems,
-/// ahead of the credentials and the properties the command collected.
-void compose_object_request(CommandContext& ctx, std::string_view operation, ObjectKind kind,
+/// An object request on one object of the kind: "ID", and "ElementID" = the system for everything but
+/// systems, ahead of the credentials and the properties the command collected.
+void compose_object_request(CommandContext& ctx, SystemId system, std::string_view operation, ObjectKind kind,
                             const std::string& id) {
   RequestArea& request = ctx.area().request;
   begin_object_request(request, ctx.state().request_target(), operation, kind_object_type(kind));
   if (kind != ObjectKind::Systems)
-    put_property(request.pending_properties, "ElementID", selected_system_id(ctx));
+    put_property(request.pending_properties, "ElementID", system.value_or(std::string_view()));
   put_property(request.pending_properties, "ID", id);
   write_typed_properties(request);
   end_object_request(request);
 }
 
-/// Sends the composed change and judges its answer.
-int send_change(CommandContext& ctx) {
-  if (send_request(ctx) != 0) return 1;
-  CommandArea& area = ctx.area();
-  area.answer_tokens = std::make_unique<AnswerToken>();
-  const std::string_view answer = area.answer_text ? std::string_view(*area.answer_text) : std::string_view();
-  if (parse_soap_answer(ctx, answer, *area.answer_tokens) != 0) return 1;
-  return evaluate_success(ctx);
-}
-
 }  // namespace
 
-int delete_object(CommandContext& ctx, ObjectKind kind) {
-  const std::optional<std::string> id = look_up_named_object(ctx, kind);
-  if (!id) return 1;
-  return delete_object_with_id(ctx, kind, *id);
+int send_change(CommandContext& ctx) {
+  return send_command_request(ctx, AnswerForm::Soap, Verdict::Change).status;
 }
 
-int delete_object_with_id(CommandContext& ctx, ObjectKind kind, const std::string& id) {
-  if (kind == ObjectKind::Systems && !system_may_be_deleted(ctx)) return 1;
-  if (kind == ObjectKind::Vdisks && !vdisk_may_be_deleted(ctx, id)) return 1;
+int delete_object(CommandContext& ctx, ObjectKind kind) {
+  const SystemId system = selected_system(ctx);
+  const std::optional<std::string> id = look_up_named_object(ctx, system, kind);
+  if (!id) return 1;
+  return delete_object_with_id(ctx, system, kind, *id);
+}
+
+int delete_object_with_id(CommandContext& ctx, SystemId system, ObjectKind kind, const std::string& id) {
+  if (kind == ObjectKind::Systems && !system_may_be_deleted(ctx, system)) return 1;
+  if (kind == ObjectKind::Vdisks && !vdisk_may_be_deleted(ctx, system, id)) return 1;
   if (kind == ObjectKind::DR_Groups) {
     RequestArea& request = ctx.area().request;
     begin_bridge_operation(request, ctx.state().request_target(), "deleteobject", BridgeVersion::V3_2);
     put_property(request.pending_properties, "objecttype", "drmgroup");
     put_property(request.pending_properties, "objectid", id);
-    put_property(request.pending_properties, "scellid", selected_system_id(ctx));
+    put_property(request.pending_properties, "scellid", system.value_or(std::string_view()));
     write_plain_properties(request);
     end_bridge_operation(request);
   } else {
-    compose_object_request(ctx, "Delete", kind, id);
+    compose_object_request(ctx, system, "Delete", kind, id);
   }
   return send_change(ctx);
 }
 
 int set_object(CommandContext& ctx, ObjectKind kind) {
-  const std::optional<std::string> id = look_up_named_object(ctx, kind);
+  const SystemId system = selected_system(ctx);
+  const std::optional<std::string> id = look_up_named_object(ctx, system, kind);
   if (!id) return 1;
   if (kind == ObjectKind::DR_Groups) {
     RequestArea& request = ctx.area().request;
@@ -154,30 +130,13 @@ int set_object(CommandContext& ctx, ObjectKind kind) {
     write_plain_properties(request);
     end_bridge_operation(request);
   } else {
-    compose_object_request(ctx, "Set", kind, *id);
+    compose_object_request(ctx, system, "Set", kind, *id);
   }
   return send_change(ctx);
 }
 
-int evaluate_success(CommandContext& ctx) {
-  const AnswerToken* tokens = ctx.area().answer_tokens.get();
-  const bool success = find_token(tokens, "SuccessMsg") != nullptr;
-  const AnswerToken* failure = find_token(tokens, "NotSuccessMsg");
-  if (success && failure) {
-    std::fprintf(ctx.out(), "\nError: Both SUCCESS and FAILURE were returned by this command");
-    return 1;
-  }
-  if (success) {
-    ctx.area().command_flags |= CMD_SUCCESS;
-    return 0;
-  }
-  if (failure) {
-    std::fprintf(ctx.out(), "\nError: %s", failure->value ? failure->value->c_str() : "");
-    ctx.area().command_flags |= CMD_FAILURE;
-    return 0;
-  }
-  std::fprintf(ctx.out(), "\nError: Neither SUCCESS nor FAILURE were returned by this command");
-  return 1;
+int evaluate_success(CommandContext& ctx, const AnswerToken* tokens) {
+  return record_change(ctx, evaluate_change(ctx.out(), tokens));
 }
 
 }  // namespace tolvix

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "requests/answer_reader.h"
 #include "requests/composer.h"
+#include "requests/reply.h"
 
 namespace tolvix {
 
@@ -13,12 +15,15 @@ struct CommandContext;
 /// DELETE of the object named by the command: looks it up, applies the safe-delete rules, sends the
 /// delete and evaluates the answer. 0 or 1.
 int delete_object(CommandContext& ctx, ObjectKind kind);
-/// delete_object for the object `id`, already looked up by the caller. 0 or 1.
-int delete_object_with_id(CommandContext& ctx, ObjectKind kind, const std::string& id);
+/// delete_object for the object `id` of the storage system `system`, already looked up by the caller. 0 or 1.
+int delete_object_with_id(CommandContext& ctx, SystemId system, ObjectKind kind, const std::string& id);
 /// SET of the object named by the command with the properties its keywords collected. 0 or 1.
 int set_object(CommandContext& ctx, ObjectKind kind);
-/// The verdict of a change answer: "SuccessMsg" sets CMD_SUCCESS and gives 0; "NotSuccessMsg" prints its
-/// text, sets CMD_FAILURE and gives 0; both or neither print their message and give 1.
-int evaluate_success(CommandContext& ctx);
+/// The verdict of the change answer `tokens`: "SuccessMsg" sets CMD_SUCCESS and gives 0; "NotSuccessMsg"
+/// prints its text, sets CMD_FAILURE and gives 0; both or neither print their message and give 1.
+int evaluate_success(CommandContext& ctx, const AnswerToken* tokens);
+/// Sends the command's composed change and judges its answer as evaluate_success does. 0 (CMD_SUCCESS or
+/// CMD_FAILURE set), or 1 after a message.
+int send_change(CommandContext& ctx);
 
 }  // namespace tolvix

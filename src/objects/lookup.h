@@ -1,9 +1,13 @@
 #pragma once
 // Filling the session's object cache from the server's lists, and looking the names users type up in it.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "requests/answer_reader.h"
 #include "requests/composer.h"
+#include "requests/reply.h"
 #include "session/object_cache.h"
 
 namespace tolvix {
@@ -18,9 +22,21 @@ void cache_drop_kind(CommandContext& ctx, ObjectKind kind);
 void cache_add(CommandContext& ctx, ObjectKind kind, std::string_view name, std::string_view id);
 /// True when an entry of exactly this kind exists.
 bool cache_has_kind(const CommandContext& ctx, ObjectKind kind);
-/// Rebuilds the kind's entries from the answer tokens' list of elements. 0, or 1 after the
+/// Rebuilds the kind's entries from the list of elements of the answer `tokens`. 0, or 1 after the
 /// missing-name-or-id message and the token list.
-int cache_refresh(CommandContext& ctx, ObjectKind kind);
+int cache_refresh(CommandContext& ctx, ObjectKind kind, const AnswerToken* tokens);
+
+/// The list below `root`, read for `system`, into the cache as a list request puts it there, when the cache
+/// takes it without a message or a fatal stop: every element has a name and an id, and no name is empty.
+/// False, with the cache as it was, otherwise.
+bool cache_refresh_quietly(CommandContext& ctx, SystemId system, ObjectKind kind, const AnswerToken& root);
+/// True when the cache holds a whole list of the kind, read by a list request for the manager (systems) or
+/// for `system` (every other kind) and not dropped since.
+bool cache_holds_list(const CommandContext& ctx, SystemId system, ObjectKind kind);
+/// Every cached object of exactly the kind once, in cache order, by a name cache_find finds it by: its last
+/// path component (a virtual disk's without "\ACTIVE"), or, where another object of the kind shares that
+/// component or the lookup would find another object by it, its path (LUNs always go by their path).
+std::vector<std::string> lookup_names(const CommandContext& ctx, ObjectKind kind);
 
 /// The first entry of the kind whose name is `name`, or ends in it at backslash boundaries (not for LUNs,
 /// which are found by their full path only). Null when none matches; prints nothing.
@@ -33,14 +49,22 @@ const CacheEntry* find_or_report(CommandContext& ctx, ObjectKind kind, std::stri
 const CacheEntry* find_family_or_report(CommandContext& ctx, ObjectKind kind, std::string_view name,
                                         bool quiet);
 
-/// Lists the kind through the object interface into the cache; the answer tokens are released. 0 or 1.
-int list_objects(CommandContext& ctx, ObjectKind kind);
-/// Lists the kind through the bridge interface into the cache; the answer tokens are released. 0 or 1.
-int list_objects_bridge(CommandContext& ctx, ObjectKind kind);
+/// How a list went: 0, or 1 after a message; and the client library's code should its exchange have failed.
+struct ListResult {
+  int status = 0;
+  int client_error = 0;
+};
+
+// The lists and lookups read the kind's objects of the storage system `system`.
+
+/// Lists the kind through the object interface into the cache.
+ListResult list_objects(CommandContext& ctx, SystemId system, ObjectKind kind);
+/// Lists the kind through the bridge interface into the cache.
+ListResult list_objects_bridge(CommandContext& ctx, SystemId system, ObjectKind kind);
 /// list_objects, then find_or_report: the entry, or null after a message.
-const CacheEntry* lookup_object(CommandContext& ctx, ObjectKind kind, std::string_view name);
+const CacheEntry* lookup_object(CommandContext& ctx, SystemId system, ObjectKind kind, std::string_view name);
 /// list_objects_bridge, then find_family_or_report: the entry, or null (after a message unless `quiet`).
-const CacheEntry* lookup_object_bridge(CommandContext& ctx, ObjectKind kind, std::string_view name,
-                                       bool quiet);
+const CacheEntry* lookup_object_bridge(CommandContext& ctx, SystemId system, ObjectKind kind,
+                                       std::string_view name, bool quiet);
 
 }  // namespace tolvix

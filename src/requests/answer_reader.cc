@@ -364,6 +364,10 @@ void append_field(AnswerToken*& position, std::string name, std::string value) {
   position->value = std::move(value);
 }
 
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 /// Systems not yet initialized all carry this name; their world wide name tells them apart.
 constexpr std::string_view kUninitializedSystemName = "Uninitialized Storage System";
 
@@ -461,15 +465,16 @@ int parse_soap_answer(std::FILE* out, std::optional<std::string>& list_label, st
   return SoapReader(out, list_label, answer).read(root);
 }
 
-int convert_bridge_answer(std::string_view answer, AnswerToken& root) {
+int convert_bridge_answer(std::string_view answer, AnswerToken& root, NodeHandle& response) {
+  response.reset();
   XMLP parser;
   if (!parser.parse(answer) || !parser.m_root || parser.m_root->name().empty()) return 1;
   NodeHandle body = parser.m_root->findChild("Body");
-  NodeHandle response = body ? body->findChild("NsaServerOperationResponse") : nullptr;
-  if (!response) return 1;
+  NodeHandle operation = body ? body->findChild("NsaServerOperationResponse") : nullptr;
+  if (!operation) return 1;
   AnswerToken* position = &root;
   AnswerToken* last_element = &root;
-  for (const xnode& part : response->children()) {
+  for (const xnode& part : operation->children()) {
     if (part.name() == "object") {
       last_element = append_below(*last_element);
       position = last_element;
@@ -478,28 +483,54 @@ int convert_bridge_answer(std::string_view answer, AnswerToken& root) {
       convert_status(part, position);
     }
   }
+  response = std::move(operation);
   return 0;
 }
 
-const AnswerToken* find_token(const AnswerToken* token, std::string_view name) {
-  // Walks in document order and keeps the last match; the `next` links still to visit wait on a list
-  // of their own, so neither long chains nor long lists recurse.
-  const AnswerToken* found = nullptr;
-  std::vector<const AnswerToken*> waiting;
-  if (token) waiting.push_back(token);
-  while (!waiting.empty()) {
-    const AnswerToken* current = waiting.back();
-    waiting.pop_back();
-    for (; current; current = current->child.get()) {
-      if (current->name && *current->name == name) found = current;
-      if (current->next) waiting.push_back(current->next.get());
-    }
+int convert_bridge_answer(std::string_view answer, AnswerToken& root) {
+  NodeHandle response;
+  return convert_bridge_answer(answer, root, response);
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   }
+  return true;
+}
+
+const AnswerToken* nth_token(const AnswerToken* root, std::string_view name, size_t n, TokenOrder order,
+                             NameMatch match) {
+  if (n == 0) return nullptr;
+  const AnswerToken* found = nullptr;
+  walk_tokens(root, order, [&](const AnswerToken& token) {
+    if (!token.name || token.name->size() != name.size()) return true;
+    const bool same =
+        match == NameMatch::Exact ? *token.name == name : equal_ignoring_case(*token.name, name);
+    if (same && --n == 0) found = &token;
+    return found == nullptr;
+  });
   return found;
 }
 
-AnswerToken* find_token(AnswerToken* token, std::string_view name) {
-  return const_cast<AnswerToken*>(find_token(static_cast<const AnswerToken*>(token), name));
+std::vector<std::string> token_values(const AnswerToken* root, std::string_view name) {
+  std::vector<std::string> values;
+  walk_tokens(root, TokenOrder::ChildFirst, [&](const AnswerToken& token) {
+    if (token.name == name) values.push_back(token.value.value_or(std::string()));
+    return true;
+  });
+  return values;
+}
+
+const AnswerToken* find_token(const AnswerToken* token, std::string_view name) {
+  // The last match in document order wins.
+  const AnswerToken* found = nullptr;
+  walk_tokens(token, TokenOrder::ChildFirst, [&](const AnswerToken& candidate) {
+    if (candidate.name == name) found = &candidate;
+    return true;
+  });
+  return found;
 }
 
 int evaluate_status(std::FILE* out, const AnswerToken* tokens, bool tolerate) {
@@ -511,6 +542,22 @@ int evaluate_status(std::FILE* out, const AnswerToken* tokens, bool tolerate) {
   // A property read that names the object by its own id where the system id belongs gets 600054.
   if (tolerate && code == "600054") return 0;
   return 1;
+}
+
+ChangeOutcome evaluate_change(std::FILE* out, const AnswerToken* tokens) {
+  const bool success = find_token(tokens, "SuccessMsg") != nullptr;
+  const AnswerToken* failure = find_token(tokens, "NotSuccessMsg");
+  if (success && failure) {
+    std::fprintf(out, "\nError: Both SUCCESS and FAILURE were returned by this command");
+    return ChangeOutcome::None;
+  }
+  if (success) return ChangeOutcome::Success;
+  if (failure) {
+    std::fprintf(out, "\nError: %s", failure->value ? failure->value->c_str() : "");
+    return ChangeOutcome::Failure;
+  }
+  std::fprintf(out, "\nError: Neither SUCCESS nor FAILURE were returned by this command");
+  return ChangeOutcome::None;
 }
 
 }  // namespace tolvix

@@ -12,6 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "xml/xnode.h"
 
 namespace tolvix {
 
@@ -43,17 +46,66 @@ void release_tokens(std::unique_ptr<AnswerToken> token);
 int parse_soap_answer(std::FILE* out, std::optional<std::string>& list_label, std::string_view answer,
                       AnswerToken& root);
 
-/// Reads a version 4.00 bridge answer into the list below `root`. 0, or 1 without a message when the
-/// answer is not readable or has no Body or NsaServerOperationResponse.
+/// Reads a version 4.00 bridge answer into the list below `root`; `response` keeps the answer's
+/// NsaServerOperationResponse element, so the display formats from the same parse. 0, or 1 without a
+/// message when the answer is not readable or has no Body or NsaServerOperationResponse.
+int convert_bridge_answer(std::string_view answer, AnswerToken& root, NodeHandle& response);
+/// The same, when only the tokens are wanted.
 int convert_bridge_answer(std::string_view answer, AnswerToken& root);
 
-/// The token named `name` at or below `token`: the last match in document order (a token, then what
-/// hangs below it through `child`, then its `next` chain). Null when there is none.
+/// The two orders a token list is walked in: document order (a token, then what hangs below it through
+/// `child`, then its `next` chain), or a token, then its `next` chain, then its `child`.
+enum class TokenOrder { ChildFirst, NextFirst };
+
+/// Visits `root` and everything below it in `order` until `visit` returns false. The links still to
+/// visit wait on a list of their own, so neither long chains nor long lists recurse.
+template <typename Visit>
+void walk_tokens(const AnswerToken* root, TokenOrder order, Visit&& visit) {
+  std::vector<const AnswerToken*> waiting;
+  if (root) waiting.push_back(root);
+  while (!waiting.empty()) {
+    const AnswerToken* token = waiting.back();
+    waiting.pop_back();
+    if (!visit(*token)) return;
+    const bool child_first = order == TokenOrder::ChildFirst;
+    const AnswerToken* first = child_first ? token->child.get() : token->next.get();
+    const AnswerToken* second = child_first ? token->next.get() : token->child.get();
+    if (second) waiting.push_back(second);
+    if (first) waiting.push_back(first);
+  }
+}
+
+/// True when the texts are equal but for the letter case of ASCII letters.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+/// How token names are compared with the name looked for.
+enum class NameMatch { Exact, IgnoringCase };
+
+/// The n-th token (counting from 1) named `name` at or below `root` in `order`; null when there are fewer.
+const AnswerToken* nth_token(const AnswerToken* root, std::string_view name, size_t n, TokenOrder order,
+                             NameMatch match);
+/// The values of every token named exactly `name`, in document order (an absent value reads as empty).
+std::vector<std::string> token_values(const AnswerToken* root, std::string_view name);
+
+/// The token named `name` at or below `token`: the last match in document order. Null when there is none.
 const AnswerToken* find_token(const AnswerToken* token, std::string_view name);
-AnswerToken* find_token(AnswerToken* token, std::string_view name);
 
 /// Prints the failure report of the answer tokens on `out`, if any: 0 when there is none, else 1;
 /// with `tolerate`, a failure with status code "600054" is printed and still gives 0.
 int evaluate_status(std::FILE* out, const AnswerToken* tokens, bool tolerate);
+
+/// What a change answer said.
+enum class ChangeOutcome {
+  /// Not judged, or judged neither way: the answer held both messages or neither.
+  None,
+  /// "SuccessMsg".
+  Success,
+  /// "NotSuccessMsg": the server refused the change; its text has been printed.
+  Failure,
+};
+
+/// The verdict of a change answer: exactly one of "SuccessMsg" and "NotSuccessMsg". A failure's text is
+/// printed; both or neither print their message on `out` and give None.
+ChangeOutcome evaluate_change(std::FILE* out, const AnswerToken* tokens);
 
 }  // namespace tolvix

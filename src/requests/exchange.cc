@@ -53,37 +53,37 @@ void announce_retry(const ExchangeSettings& settings, int32_t status, bool first
   if (settings.sleep && *settings.sleep) (*settings.sleep)(kRetryWaitMilliseconds);
 }
 
-/// 0 with the answer in answer_text (the last one, should the retries run out), or 1 after the message.
-int exchange_with_retry(const ExchangeSettings& settings, const std::string& request,
-                        std::optional<std::string>& answer_text, int& last_exchange_error) {
+/// The answer (the last one, should the retries run out), or status 1 after the message.
+ExchangeResult exchange_with_retry(const ExchangeSettings& settings, const std::string& request) {
   const uint32_t all_retries = settings.retries_minutes * kTriesPerMinute;
   uint32_t remaining = all_retries;
   int32_t status = 0;
+  ExchangeResult result;
   set_client_trace(settings.client_trace_flags);
   for (;;) {
     if (remaining != all_retries) announce_retry(settings, status, remaining + 1 == all_retries);
-    answer_text.reset();
-    std::string answer;
-    const int code = send_once(settings, request, answer);
-    answer_text = std::move(answer);
+    result.answer.clear();
+    const int code = send_once(settings, request, result.answer);
     if (code != 0) {
-      last_exchange_error = code;
+      result.answer.clear();
+      result.status = 1;
+      result.client_error = code;
       char text[kErrorTextSize] = {};
       EMClientAPITNGGetErrorText(static_cast<EMClientAPIError>(code), text, sizeof text);
       std::fprintf(settings.out, "\nError: %s", text);
-      return 1;
+      return result;
     }
-    status = EMClientAPITNGCheckRetryStatus(answer_text->c_str());
+    status = EMClientAPITNGCheckRetryStatus(result.answer.c_str());
     if (status == 0 || remaining == 0) break;
     --remaining;
   }
   // The retry rule gives every answer holding the server's page that page's status, so only an answer
   // with that status needs the search through its text.
-  if (status == kStatusServerPage && answer_text->find(kServerPageMark) != std::string::npos) {
+  if (status == kStatusServerPage && result.answer.find(kServerPageMark) != std::string::npos) {
     std::fputs("\nError: Server currently down, stopped or restarting", settings.out);
-    return 1;
+    result.status = 1;
   }
-  return 0;
+  return result;
 }
 
 }  // namespace
@@ -92,21 +92,21 @@ std::string mask_request_passwords(std::string_view text) {
   return MaskSecrets(text);
 }
 
-int send_request(const ExchangeSettings& settings, const std::string& request,
-                 std::optional<std::string>& answer_text, int& last_exchange_error) {
+ExchangeResult send_request(const ExchangeSettings& settings, const std::string& request) {
   std::FILE* out = settings.out;
   if (settings.dump_traffic) {
     std::fputs("\nSend SOAP command:++++++++++++++++++++", out);
     std::fprintf(out, "\n\n*****%s*****\n\n", mask_request_passwords(request).c_str());
   }
-  if (exchange_with_retry(settings, request, answer_text, last_exchange_error) != 0) return 1;
+  ExchangeResult result = exchange_with_retry(settings, request);
+  if (result.status != 0) return result;
   if (settings.dump_traffic) {
-    const std::string& answer = *answer_text;
+    const std::string& answer = result.answer;
     std::fputs("\nSOAP response:--------------------", out);
     std::fprintf(out, "\nLength of buffer = %d", static_cast<int>(answer.size()));
     std::fprintf(out, "\n\n*****%s*****\n\n", answer.c_str());
   }
-  return 0;
+  return result;
 }
 
 }  // namespace tolvix

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,10 +36,18 @@ struct ExchangeSettings {
   const CommandSender* send = nullptr;
 };
 
-/// Sends the finished request text and leaves the answer in `answer`, retrying as the settings say. A
-/// failed exchange's client code goes to `last_exchange_error`. 0, or 1 after the message has been printed.
-int send_request(const ExchangeSettings& settings, const std::string& request,
-                 std::optional<std::string>& answer, int& last_exchange_error);
+/// What one exchange gave back.
+struct ExchangeResult {
+  /// 0, or 1 after the message has been printed.
+  int status = 0;
+  /// The client library's code when its call failed, else 0.
+  int client_error = 0;
+  /// The answer text: the last one should the retries run out; empty after a failed call.
+  std::string answer;
+};
+
+/// Sends the finished request text, retrying as the settings say, and returns what came back.
+ExchangeResult send_request(const ExchangeSettings& settings, const std::string& request);
 
 /// The request or answer text with the text of every password element shown as the log's mask.
 std::string mask_request_passwords(std::string_view text);

@@ -1,8 +1,6 @@
 #include "requests/fetch.h"
 
-#include <memory>
 #include <string>
-#include <utility>
 
 namespace tolvix {
 
@@ -11,125 +9,110 @@ namespace {
 /// The system identifier of a list that is not bound to one system.
 constexpr std::string_view kAllSystemsId = "0000000000000000000000000000000000000000";
 
-/// Which reader an answer needs.
-enum class AnswerForm { Soap, Bridge };
-
-std::string_view selected_system(const CommandExchange& exchange) {
-  const std::optional<std::string>& id = exchange.system_id;
-  return id ? std::string_view(*id) : std::string_view();
+/// A request area of the read's own, ending the run as the command's would should it overflow.
+RequestArea read_area(const ServerAccess& server) {
+  RequestArea area;
+  area.on_overflow = server.on_overflow;
+  return area;
 }
 
-/// While alive, the command's own pending properties are out of the way of the read being composed;
-/// they are back in place when it goes, before anything is sent.
-class PendingSetAside {
- public:
-  explicit PendingSetAside(CommandExchange& exchange)
-      : list_(exchange.request.pending_properties), kept_(std::move(list_)) {
-    list_.clear();
-  }
-  ~PendingSetAside() { list_ = std::move(kept_); }
-  PendingSetAside(const PendingSetAside&) = delete;
-  PendingSetAside& operator=(const PendingSetAside&) = delete;
-
- private:
-  PendingPropertyList& list_;
-  PendingPropertyList kept_;
-};
-
-/// A version 4.00 bridge operation with the properties pending now.
-void compose_bridge_operation(CommandExchange& exchange, std::string_view operation, BridgeVersion version) {
-  RequestArea& request = exchange.request;
-  begin_bridge_operation(request, exchange.target, operation, version);
+/// A version 4.00 bridge operation with the properties pending in `request` now.
+void compose_bridge_operation(const RequestTarget& target, RequestArea& request, std::string_view operation,
+                              BridgeVersion version) {
+  begin_bridge_operation(request, target, operation, version);
   write_plain_properties(request);
   end_bridge_operation(request);
 }
 
-/// Sends the composed request and reads its answer into fresh answer tokens, then evaluates it.
-int send_and_read(CommandExchange& exchange, AnswerForm form, bool tolerate) {
-  if (send_request(exchange.settings, exchange.request.text, exchange.answer_text,
-                   exchange.last_exchange_error) != 0) {
-    return 1;
+Reply send_bridge_read(const ServerAccess& server, const RequestArea& request, Verdict verdict) {
+  return send_and_evaluate(server.settings, request.text, AnswerForm::Bridge, verdict);
+}
+
+/// Composes the version 4.00 read of one object by id, or the list of the kind for an empty id, into
+/// `request`; the verdict its answer takes.
+Verdict compose_property_read(const RequestTarget& target, SystemId system, ObjectKind kind,
+                              std::string_view id, RequestArea& request) {
+  // A system is read by its own id, or listed for the whole manager, before one is selected.
+  const bool own_system = kind == ObjectKind::Systems || !system;
+  Verdict verdict = Verdict::FailureReport;
+  PendingPropertyList& pending = request.pending_properties;
+  put_property(pending, "objecttype", kind_bridge_type(kind));
+  std::string_view system_id = system.value_or(std::string_view());
+  std::string_view operation = "getobjectlist";
+  if (!id.empty()) {
+    operation = "getproperties";
+    put_property(pending, "objectid", id);
+    if (own_system) {
+      system_id = id;
+      // With the id standing in for the system, a "600054" report is printed but does not fail the read.
+      verdict = Verdict::FailureReportTolerated;
+    }
+  } else if (own_system) {
+    system_id = kAllSystemsId;
   }
-  release_tokens(std::move(exchange.answer_tokens));
-  exchange.answer_tokens = std::make_unique<AnswerToken>();
-  const std::string& answer = *exchange.answer_text;
-  const int read = form == AnswerForm::Soap ? parse_soap_answer(exchange.settings.out, exchange.list_label,
-                                                                answer, *exchange.answer_tokens)
-                                            : convert_bridge_answer(answer, *exchange.answer_tokens);
-  if (read != 0) return 1;
-  return evaluate_status(exchange.settings.out, exchange.answer_tokens.get(), tolerate);
+  put_property(pending, "scellid", system_id);
+  compose_bridge_operation(target, request, operation, BridgeVersion::V4_00);
+  return verdict;
 }
 
 }  // namespace
 
-int fetch_objects(CommandExchange& exchange, ObjectKind kind, std::string_view id) {
-  {
-    PendingSetAside aside(exchange);
-    PendingPropertyList& pending = exchange.request.pending_properties;
-    RequestArea& request = exchange.request;
-    if ((kind == ObjectKind::Vdisks || kind == ObjectKind::DR_Groups) && !id.empty()) {
-      // One virtual disk or DR group by id is read through the version 3.2 bridge.
-      put_property(pending, "objecttype",
-                   kind == ObjectKind::Vdisks ? "virtualdisk" : kind_object_type(kind));
-      put_property(pending, "objectid", id);
-      put_property(pending, "scellid", selected_system(exchange));
-      compose_bridge_operation(exchange, "getproperties", BridgeVersion::V3_2);
-    } else {
-      begin_object_request(request, exchange.target, "Get", kind_object_type(kind));
-      if (kind != ObjectKind::Systems) put_property(pending, "ElementID", selected_system(exchange));
-      put_property(pending, "ID", id);
-      write_typed_properties(request);
-      end_object_request(request);
-    }
-  }
-  return send_and_read(exchange, AnswerForm::Soap, false);
-}
-
-int fetch_properties(CommandExchange& exchange, ObjectKind kind, std::string_view id) {
-  // A system is read by its own id, or listed for the whole manager, before one is selected.
-  const bool own_system = kind == ObjectKind::Systems || !exchange.system_id;
-  bool tolerate = false;
-  {
-    PendingSetAside aside(exchange);
-    PendingPropertyList& pending = exchange.request.pending_properties;
-    put_property(pending, "objecttype", kind_bridge_type(kind));
-    std::string_view system = selected_system(exchange);
-    std::string_view operation = "getobjectlist";
-    if (!id.empty()) {
-      operation = "getproperties";
-      put_property(pending, "objectid", id);
-      if (own_system) {
-        system = id;
-        // With the id standing in for the system, a "600054" report is printed but does not fail the read.
-        tolerate = true;
-      }
-    } else if (own_system) {
-      system = kAllSystemsId;
-    }
-    put_property(pending, "scellid", system);
-    compose_bridge_operation(exchange, operation, BridgeVersion::V4_00);
-  }
-  return send_and_read(exchange, AnswerForm::Bridge, tolerate);
-}
-
-int set_locate(CommandExchange& exchange, ObjectKind kind, std::string_view id, bool on) {
-  {
-    PendingSetAside aside(exchange);
-    PendingPropertyList& pending = exchange.request.pending_properties;
-    put_property(pending, "objecttype", kind_bridge_type(kind));
+Reply fetch_objects(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id,
+                    std::optional<std::string>& list_label) {
+  RequestArea request = read_area(server);
+  PendingPropertyList& pending = request.pending_properties;
+  const std::string_view system_id = system.value_or(std::string_view());
+  if ((kind == ObjectKind::Vdisks || kind == ObjectKind::DR_Groups) && !id.empty()) {
+    // One virtual disk or DR group by id is read through the version 3.2 bridge.
+    put_property(pending, "objecttype", kind == ObjectKind::Vdisks ? "virtualdisk" : kind_object_type(kind));
     put_property(pending, "objectid", id);
-    put_property(pending, "scellid", selected_system(exchange));
-    put_property(pending, "locate", on ? "on" : "off");
-    compose_bridge_operation(exchange, "setproperties", BridgeVersion::V4_00);
+    put_property(pending, "scellid", system_id);
+    compose_bridge_operation(server.target, request, "getproperties", BridgeVersion::V3_2);
+  } else {
+    begin_object_request(request, server.target, "Get", kind_object_type(kind));
+    if (kind != ObjectKind::Systems) put_property(pending, "ElementID", system_id);
+    put_property(pending, "ID", id);
+    write_typed_properties(request);
+    end_object_request(request);
   }
-  return send_and_read(exchange, AnswerForm::Bridge, false);
+  return send_and_evaluate(server.settings, request.text, AnswerForm::Soap, Verdict::FailureReport,
+                           &list_label);
 }
 
-int find_objects(CommandExchange& exchange, ObjectKind kind) {
+Reply fetch_properties(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id) {
+  RequestArea request = read_area(server);
+  const Verdict verdict = compose_property_read(server.target, system, kind, id, request);
+  return send_bridge_read(server, request, verdict);
+}
+
+std::unique_ptr<AnswerToken> read_object_list_once(const RequestTarget& target, SystemId system,
+                                                   ObjectKind kind, const CommandSender& send) {
+  RequestArea request;
+  compose_property_read(target, system, kind, "", request);
+  std::string answer;
+  if (!send || send(request.text.c_str(), answer) != 0) return nullptr;
+  auto tokens = std::make_unique<AnswerToken>();
+  if (convert_bridge_answer(answer, *tokens) != 0) return nullptr;
+  if (find_token(tokens.get(), "NotSuccessMsg") != nullptr) return nullptr;
+  return tokens;
+}
+
+Reply set_locate(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id, bool on) {
+  RequestArea request = read_area(server);
+  PendingPropertyList& pending = request.pending_properties;
+  put_property(pending, "objecttype", kind_bridge_type(kind));
+  put_property(pending, "objectid", id);
+  put_property(pending, "scellid", system.value_or(std::string_view()));
+  put_property(pending, "locate", on ? "on" : "off");
+  compose_bridge_operation(server.target, request, "setproperties", BridgeVersion::V4_00);
+  return send_bridge_read(server, request, Verdict::FailureReport);
+}
+
+Reply find_objects(const ServerAccess& server, RequestArea& request, ObjectKind kind) {
   // The pending properties are the search criteria of the FIND command.
-  put_property(exchange.request.pending_properties, "objecttype", kind_bridge_type(kind));
-  compose_bridge_operation(exchange, "findobject", BridgeVersion::V4_00);
-  return send_and_read(exchange, AnswerForm::Bridge, false);
+  put_property(request.pending_properties, "objecttype", kind_bridge_type(kind));
+  compose_bridge_operation(server.target, request, "findobject", BridgeVersion::V4_00);
+  return send_bridge_read(server, request, Verdict::FailureReport);
 }
 
 }  // namespace tolvix

@@ -1,42 +1,34 @@
 #pragma once
 // Ready-made reads of the server's objects: fetch by id or all of a kind, the locate switch and FIND.
-// Each sets the caller's pending properties aside (all but find_objects), sends, reads the answer into
-// the exchange's answer tokens and evaluates its failure report. The selection checks are the caller's.
-// 0 on success (the answer stays in the answer tokens), or 1 after a message.
+// Each read is a request of its own with an answer of its own: whatever request the caller is building
+// stays as it is. The selection checks are the caller's. The reply's status is 0 on success (its tokens
+// hold the answer), or 1 after a message.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "requests/answer_reader.h"
 #include "requests/composer.h"
-#include "requests/exchange.h"
+#include "requests/reply.h"
 
 namespace tolvix {
 
-/// One command's request and answer slots, and the values its exchanges with the server need: the
-/// target, the selected system, the exchange settings and where a failed exchange's code goes.
-struct CommandExchange {
-  RequestArea& request;
-  std::optional<std::string>& answer_text;
-  std::unique_ptr<AnswerToken>& answer_tokens;
-  std::optional<std::string>& list_label;
-  RequestTarget target;
-  /// Absent while no system is selected.
-  const std::optional<std::string>& system_id;
-  ExchangeSettings settings;
-  int& last_exchange_error;
-};
-
 /// Object request "Get" (all of the kind for an empty id), or version 3.2 "getproperties" for one
-/// virtual disk or DR group.
-int fetch_objects(CommandExchange& exchange, ObjectKind kind, std::string_view id);
-/// Version 4.00 "getproperties" for one object, or "getobjectlist" for an empty id.
-int fetch_properties(CommandExchange& exchange, ObjectKind kind, std::string_view id);
+/// virtual disk or DR group, in the storage system `system`. The SOAP reader keeps `list_label`.
+Reply fetch_objects(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id,
+                    std::optional<std::string>& list_label);
+/// Version 4.00 "getproperties" for one object, or "getobjectlist" for an empty id. Systems, and every
+/// kind while no system is given, are read for the whole manager.
+Reply fetch_properties(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id);
+/// The list LS reads of the kind (version 4.00 "getobjectlist", of the whole manager for systems), sent once
+/// through `send` with no retry, no traffic dump and no message. Its tokens, or none when the exchange
+/// failed or the answer is unreadable or reports a failure.
+std::unique_ptr<AnswerToken> read_object_list_once(const RequestTarget& target, SystemId system,
+                                                   ObjectKind kind, const CommandSender& send);
 /// Version 4.00 "setproperties" with "locate" on or off.
-int set_locate(CommandExchange& exchange, ObjectKind kind, std::string_view id, bool on);
-/// Version 4.00 "findobject" with the pending search properties.
-int find_objects(CommandExchange& exchange, ObjectKind kind);
+Reply set_locate(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id, bool on);
+/// Version 4.00 "findobject" composed in `request`, whose pending properties are the search criteria.
+Reply find_objects(const ServerAccess& server, RequestArea& request, ObjectKind kind);
 
 }  // namespace tolvix

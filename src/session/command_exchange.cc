@@ -12,6 +12,11 @@ int require_selection(CommandContext& ctx, ObjectKind kind) {
   return kind == ObjectKind::Systems ? require_manager(ctx) : require_system(ctx);
 }
 
+/// A read refused before anything was sent.
+Reply refused() {
+  return Reply{};
+}
+
 }  // namespace
 
 ExchangeSettings exchange_settings(const SessionState& session) {
@@ -26,55 +31,61 @@ ExchangeSettings exchange_settings(const SessionState& session) {
                           &program.send_command};
 }
 
-CommandExchange command_exchange(CommandContext& ctx) {
-  SessionState& session = ctx.state();
-  CommandArea& area = session.command_area;
-  return CommandExchange{area.request,
-                         area.answer_text,
-                         area.answer_tokens,
-                         area.list_label,
-                         session.request_target(),
-                         session.system_id,
-                         exchange_settings(session),
-                         session.program.last_exchange_error};
+ServerAccess server_access(const CommandContext& ctx) {
+  const SessionState& session = ctx.state();
+  return ServerAccess{session.request_target(), exchange_settings(session),
+                      session.command_area.request.on_overflow};
 }
 
-int send_request(CommandContext& ctx) {
-  SessionState& session = ctx.state();
-  return send_request(exchange_settings(session), session.command_area.request.text,
-                      session.command_area.answer_text, session.program.last_exchange_error);
+SystemId selected_system(const CommandContext& ctx) {
+  const Text& id = ctx.state().system_id;
+  return id ? SystemId(*id) : SystemId();
 }
 
-int parse_soap_answer(CommandContext& ctx, std::string_view answer, AnswerToken& root) {
-  return parse_soap_answer(ctx.out(), ctx.area().list_label, answer, root);
+ExchangeResult send_request(CommandContext& ctx) {
+  return tolvix::send_request(exchange_settings(ctx.state()), ctx.area().request.text);
 }
 
-int evaluate_status(CommandContext& ctx, bool tolerate) {
-  return evaluate_status(ctx.out(), ctx.area().answer_tokens.get(), tolerate);
+Reply send_command_request(CommandContext& ctx, AnswerForm form, Verdict verdict) {
+  CommandArea& area = ctx.area();
+  Reply reply =
+      send_and_evaluate(exchange_settings(ctx.state()), area.request.text, form, verdict, &area.list_label);
+  if (verdict == Verdict::Change && reply.change != ChangeOutcome::None) record_change(ctx, reply.change);
+  return reply;
 }
 
-int fetch_objects(CommandContext& ctx, ObjectKind kind, std::string_view id) {
-  if (require_selection(ctx, kind) != 0) return 1;
-  CommandExchange exchange = command_exchange(ctx);
-  return fetch_objects(exchange, kind, id);
+int record_change(CommandContext& ctx, ChangeOutcome outcome) {
+  switch (outcome) {
+    case ChangeOutcome::Success:
+      ctx.area().command_flags |= CMD_SUCCESS;
+      return 0;
+    case ChangeOutcome::Failure:
+      ctx.area().command_flags |= CMD_FAILURE;
+      return 0;
+    case ChangeOutcome::None:
+      break;
+  }
+  return 1;
 }
 
-int fetch_properties(CommandContext& ctx, ObjectKind kind, std::string_view id) {
-  if (require_selection(ctx, kind) != 0) return 1;
-  CommandExchange exchange = command_exchange(ctx);
-  return fetch_properties(exchange, kind, id);
+Reply fetch_objects(CommandContext& ctx, SystemId system, ObjectKind kind, std::string_view id) {
+  if (require_selection(ctx, kind) != 0) return refused();
+  return fetch_objects(server_access(ctx), system, kind, id, ctx.area().list_label);
 }
 
-int set_locate(CommandContext& ctx, ObjectKind kind, std::string_view id) {
-  if (require_selection(ctx, kind) != 0) return 1;
-  CommandExchange exchange = command_exchange(ctx);
-  return set_locate(exchange, kind, id, (ctx.area().command_flags & CMD_ON) != 0);
+Reply fetch_properties(CommandContext& ctx, SystemId system, ObjectKind kind, std::string_view id) {
+  if (require_selection(ctx, kind) != 0) return refused();
+  return fetch_properties(server_access(ctx), system, kind, id);
 }
 
-int find_objects(CommandContext& ctx, ObjectKind kind) {
-  if (require_manager(ctx) != 0) return 1;
-  CommandExchange exchange = command_exchange(ctx);
-  return find_objects(exchange, kind);
+Reply set_locate(CommandContext& ctx, SystemId system, ObjectKind kind, std::string_view id) {
+  if (require_selection(ctx, kind) != 0) return refused();
+  return set_locate(server_access(ctx), system, kind, id, (ctx.area().command_flags & CMD_ON) != 0);
+}
+
+Reply find_objects(CommandContext& ctx, ObjectKind kind) {
+  if (require_manager(ctx) != 0) return refused();
+  return find_objects(server_access(ctx), ctx.area().request, kind);
 }
 
 }  // namespace tolvix

@@ -1,7 +1,9 @@
 #pragma once
-// The request layer bound to one command: its reads, its exchange and its answer readers given the
-// command's own request and answer slots, the session's manager, credentials and selected system, and
-// the options and flags that rule retries and the traffic dump.
+// The command's exchanges with the management server: the session's manager, credentials, options and
+// flags made into the values the request layer takes, the command's own request sent and judged, and
+// the ready-made reads after the selection checks their kind needs (systems need a manager, every other
+// kind a selected system). Each read is a request of its own; the system it addresses is the caller's
+// argument.
 
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "requests/composer.h"
 #include "requests/exchange.h"
 #include "requests/fetch.h"
+#include "requests/reply.h"
 
 namespace tolvix {
 
@@ -17,23 +20,28 @@ struct SessionState;
 
 /// The exchange settings the session's options and flags give.
 ExchangeSettings exchange_settings(const SessionState& session);
-/// The command's request and answer slots with the session's values, for the request layer.
-CommandExchange command_exchange(CommandContext& ctx);
+/// The session's manager and credentials, its exchange settings, and the command's fatal exit should a
+/// request outgrow its area.
+ServerAccess server_access(const CommandContext& ctx);
+/// The selected storage system's id; absent while none is selected.
+SystemId selected_system(const CommandContext& ctx);
 
-/// Sends the command's request text and leaves the answer in its answer text. 0, or 1 after the message.
-int send_request(CommandContext& ctx);
-/// parse_soap_answer on the output stream with the command's list label.
-int parse_soap_answer(CommandContext& ctx, std::string_view answer, AnswerToken& root);
-/// evaluate_status of the command's answer tokens on the output stream.
-int evaluate_status(CommandContext& ctx, bool tolerate);
+/// Sends the command's own request text as it stands and returns what came back, unread.
+ExchangeResult send_request(CommandContext& ctx);
+/// Sends the command's own composed request and reads and judges its answer; the verdict of a change
+/// sets CMD_SUCCESS or CMD_FAILURE.
+Reply send_command_request(CommandContext& ctx, AnswerForm form, Verdict verdict);
+/// CMD_SUCCESS or CMD_FAILURE for what a change answer said: 0, or 1 when it said neither (its message
+/// has been printed).
+int record_change(CommandContext& ctx, ChangeOutcome outcome);
 
-// The ready-made reads, after the selection check their kind needs: systems need a manager, every other
-// kind a selected system.
-int fetch_objects(CommandContext& ctx, ObjectKind kind, std::string_view id);
-int fetch_properties(CommandContext& ctx, ObjectKind kind, std::string_view id);
-/// "locate" on when the command's CMD_ON flag is set.
-int set_locate(CommandContext& ctx, ObjectKind kind, std::string_view id);
-/// After the manager check: FIND needs no system.
-int find_objects(CommandContext& ctx, ObjectKind kind);
+/// fetch_objects of the request layer in `system`, after the selection check; reads the command's list label.
+Reply fetch_objects(CommandContext& ctx, SystemId system, ObjectKind kind, std::string_view id);
+/// fetch_properties of the request layer in `system`, after the selection check.
+Reply fetch_properties(CommandContext& ctx, SystemId system, ObjectKind kind, std::string_view id);
+/// set_locate in `system`, "locate" on when the command's CMD_ON flag is set.
+Reply set_locate(CommandContext& ctx, SystemId system, ObjectKind kind, std::string_view id);
+/// FIND after the manager check (it needs no system), with the command's pending search properties.
+Reply find_objects(CommandContext& ctx, ObjectKind kind);
 
 }  // namespace tolvix

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "client/debug_log.h"
-#include "requests/answer_reader.h"
 #include "requests/composer.h"
 #include "requests/exchange.h"
 #include "session/object_cache.h"
@@ -82,8 +81,11 @@ struct ProgramValues {
   std::FILE* standard_input = stdin;
   /// Total differences of all regression tests; -1 while none has run.
   int64_t regression_differences = -1;
-  /// Error code of the last exchange with the management server.
-  int last_exchange_error = 0;
+  /// The reference file a REGRESSION CAPTURE writes; the output stream points at it while the capture
+  /// runs. A capture still open at the end of the run is closed, and so completed, with the session.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> regression_capture_file{nullptr, std::fclose};
+  /// How many FILE scripts are running, one inside the other.
+  uint32_t script_depth = 0;
   /// Every blocking wait goes through here, so tests need not wait.
   SleepFunction sleep_milliseconds;
   /// Hands one request text to the management server and fills in the answer payload; returns the client
@@ -91,6 +93,9 @@ struct ProgramValues {
   CommandSender send_command;
   /// The root table the driver matches every line against; none means the command grammar.
   const GrammarNode* grammar_root = nullptr;
+  /// Scripts are checked, not run (tolvix --check): lines are matched with their match-time checks, and a
+  /// callback that would do more than record a value (ask, print, change the client library) does nothing.
+  bool checking_only = false;
 };
 
 /// The part of the session that is cleared before every command.
@@ -104,10 +109,10 @@ struct CommandArea {
   uint32_t size_value = 0;
   bool staged_safe_delete = false;
   uint32_t staged_display_width = 0;
-  /// The token list of the last answer from the server.
-  std::unique_ptr<AnswerToken> answer_tokens;
   /// The request being built: its text and its pending properties.
   RequestArea request;
+  /// The label of list members: label elements of the answers read change it, and so does the display
+  /// while it prints lists. One per command, empty at its start.
   Text list_label;
   Text object_name;
   Text new_name;
@@ -123,7 +128,6 @@ struct CommandArea {
   Text capture_file_name;
   /// Where the capture file name's extension (its first '.') begins, or its length without one.
   size_t capture_extension = 0;
-  Text answer_text;
   Text container_name;
   Text log_source_disk_group;
   Text log_destination_disk_group;
@@ -166,6 +170,9 @@ struct CommandContext {
   /// Where the echo of the line being run shows kPasswordMask instead of what was typed: (offset, length)
   /// in the line, in line order. Empty when the line stands above its carets as it was typed.
   std::vector<std::pair<size_t, size_t>> masked_spans;
+  /// Columns that stand before the prompt in the echo the carets point into: the "FILE:LINE: " of a checked
+  /// script line; 0 at the prompt and in a run.
+  size_t echo_indent = 0;
 
   /// The last value token, not copied.
   std::string_view value() const { return {value_text, value_length}; }

@@ -64,30 +64,33 @@ constexpr GrammarNode kXmlChoice[] = {
     {kLast, set_flag<CMD_XML>, nullptr, "XML"},
 };
 
-/// SHOW <kind> and LS MANAGER / MONITOR / POWER: everything, names only, or one object.
+/// SHOW <kind> and LS MANAGER / MONITOR / POWER: everything, names only, or one object of the kind (one
+/// table per kind, so that its name slot knows whose names it takes).
+template <ObjectKind Kind = kNamesNoObject>
 constexpr GrammarNode kShowSelector[] = {
     {0, set_flag<CMD_FULL>, nullptr, "FULL"},
     {0, clear_flag<CMD_FULL>, nullptr, "NOFULL"},
-    {kValue | kLast, store<&A::object_name>, nullptr, kShowObjectHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kShowObjectHelp, Kind},
 };
 
 /// LS <kind>: as the show selector, each optionally followed by XML.
+template <ObjectKind Kind = kNamesNoObject>
 constexpr GrammarNode kListSelector[] = {
     {0, set_flag<CMD_FULL>, kXmlChoice, "FULL"},
     {0, clear_flag<CMD_FULL>, kXmlChoice, "NOFULL"},
-    {kValue | kLast, store<&A::object_name>, kXmlChoice, kShowObjectHelp},
+    {kValue | kLast, store<&A::object_name>, kXmlChoice, kShowObjectHelp, Kind},
 };
 
 constexpr GrammarNode kDrGroupShowSelector[] = {
     {0, set_flag<CMD_FULL>, nullptr, "FULL"},
     {0, clear_flag<CMD_FULL>, nullptr, "NOFULL"},
-    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp, ObjectKind::DR_Groups},
 };
 
 constexpr GrammarNode kDrGroupListSelector[] = {
     {0, set_flag<CMD_FULL>, kXmlChoice, "FULL"},
     {0, clear_flag<CMD_FULL>, kXmlChoice, "NOFULL"},
-    {kValue | kLast, store<&A::object_name>, kXmlChoice, kDrGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, kXmlChoice, kDrGroupNameHelp, ObjectKind::DR_Groups},
 };
 
 /// A COMMENT that ends the command.
@@ -106,8 +109,9 @@ constexpr GrammarNode kCommentOrName[] = {
     {kEquals | kLast, nullptr, kNewName, "NAME"},
 };
 
+template <ObjectKind Kind>
 constexpr GrammarNode kSetObjectCommentOrName[] = {
-    {kValue | kLast, store<&A::object_name>, kCommentOrName, kSetObjectHelp},
+    {kValue | kLast, store<&A::object_name>, kCommentOrName, kSetObjectHelp, Kind},
 };
 
 // ---- ADD ----------------------------------------------------------------------------------------------
@@ -117,7 +121,7 @@ extern const GrammarNode kAddContainerOptions[];
 
 constexpr GrammarNode kAddContainerDiskGroup[] = {
     {kValue | kLast, store<&A::disk_group_name>, kAddContainerOptions,
-     "Name of disk group where to create the container"},
+     "Name of disk group where to create the container", ObjectKind::Disk_Groups},
 };
 
 constexpr GrammarNode kAddContainerRedundancy[] = {
@@ -142,11 +146,11 @@ constexpr GrammarNode kAddContainerName[] = {
 extern const GrammarNode kAddCopyOptions[];
 
 constexpr GrammarNode kAddCopyContainer[] = {
-    {kValue | kLast, store<&A::container_name>, kAddCopyOptions, kContainerNameHelp},
+    {kValue | kLast, store<&A::container_name>, kAddCopyOptions, kContainerNameHelp, ObjectKind::container},
 };
 
 constexpr GrammarNode kAddCopyDiskGroup[] = {
-    {kValue | kLast, store<&A::disk_group_name>, kAddCopyOptions, kGroupNameHelp},
+    {kValue | kLast, store<&A::disk_group_name>, kAddCopyOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
 };
 
 constexpr GrammarNode kAddCopyRedundancy[] = {
@@ -156,7 +160,7 @@ constexpr GrammarNode kAddCopyRedundancy[] = {
 };
 
 constexpr GrammarNode kAddCopySource[] = {
-    {kValue | kLast, store<&A::source_vdisk>, kAddCopyOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::source_vdisk>, kAddCopyOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kAddCopyLunWwn[] = {
@@ -223,7 +227,8 @@ constexpr GrammarNode kAddDrGroupDestinationDiskGroup[] = {
 };
 
 constexpr GrammarNode kAddDrGroupDestinationSystem[] = {
-    {kValue | kLast, store<&A::destination_system>, kAddDrGroupOptions, "Name of destination system"},
+    {kValue | kLast, store<&A::destination_system>, kAddDrGroupOptions, "Name of destination system",
+     ObjectKind::Systems},
 };
 
 constexpr GrammarNode kAddDrGroupDestinationVdisk[] = {
@@ -242,7 +247,7 @@ constexpr GrammarNode kAddDrGroupLogDestination[] = {
 
 constexpr GrammarNode kAddDrGroupLogSource[] = {
     {kValue | kLast, store<&A::log_source_disk_group>, kAddDrGroupOptions,
-     "Name of disk group for source DR log"},
+     "Name of disk group for source DR log", ObjectKind::Disk_Groups},
 };
 
 constexpr GrammarNode kAddDrGroupMaxLogSize[] = {
@@ -256,7 +261,7 @@ constexpr GrammarNode kAddDrGroupTargetRedundancy[] = {
 };
 
 constexpr GrammarNode kAddDrGroupSource[] = {
-    {kValue | kLast, store<&A::vdisk_name>, kAddDrGroupOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::vdisk_name>, kAddDrGroupOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kAddDrGroupWriteMode[] = {
@@ -331,11 +336,11 @@ constexpr GrammarNode kAddHostName[] = {
 extern const GrammarNode kAddLunOptions[];
 
 constexpr GrammarNode kAddLunHost[] = {
-    {kValue | kLast, store<&A::host_name>, kAddLunOptions, kHostNameHelp},
+    {kValue | kLast, store<&A::host_name>, kAddLunOptions, kHostNameHelp, ObjectKind::Hosts},
 };
 
 constexpr GrammarNode kAddLunVdisk[] = {
-    {kValue | kLast, store<&A::vdisk_name>, kAddLunOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::vdisk_name>, kAddLunOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kAddLunOptions[] = {
@@ -363,7 +368,7 @@ constexpr GrammarNode kAddSnapshotRedundancy[] = {
 };
 
 constexpr GrammarNode kAddSnapshotSource[] = {
-    {kValue | kLast, store<&A::source_vdisk>, kAddSnapshotOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::source_vdisk>, kAddSnapshotOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kAddSnapshotLunWwn[] = {
@@ -415,7 +420,7 @@ constexpr GrammarNode kAddSystemName[] = {
 extern const GrammarNode kAddVdiskOptions[];
 
 constexpr GrammarNode kAddVdiskDiskGroup[] = {
-    {kValue | kLast, store<&A::disk_group_name>, kAddVdiskOptions, kGroupNameHelp},
+    {kValue | kLast, store<&A::disk_group_name>, kAddVdiskOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
 };
 
 constexpr GrammarNode kAddVdiskMirrorCache[] = {
@@ -547,27 +552,27 @@ constexpr GrammarNode kDebugOptions[] = {
 // ---- DELETE -------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kDeleteDiskGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, kGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kGroupNameHelp, ObjectKind::Disk_Groups},
 };
 
 constexpr GrammarNode kDeleteDrGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp, ObjectKind::DR_Groups},
 };
 
 constexpr GrammarNode kDeleteFolderName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, "Name of folder"},
+    {kValue | kLast, store<&A::object_name>, nullptr, "Name of folder", ObjectKind::Folders},
 };
 
 constexpr GrammarNode kDeleteHostName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, kHostNameHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kHostNameHelp, ObjectKind::Hosts},
 };
 
 constexpr GrammarNode kDeleteLunName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, "Logical Unit Number"},
+    {kValue | kLast, store<&A::object_name>, nullptr, "Logical Unit Number", ObjectKind::LUNs},
 };
 
 constexpr GrammarNode kDeleteSystemName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, kSystemNameHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kSystemNameHelp, ObjectKind::Systems},
 };
 
 // DELETE VDISK name { WAIT_FOR_COMPLETION | NOWAIT_FOR_COMPLETION }*
@@ -579,7 +584,7 @@ constexpr GrammarNode kDeleteVdiskOptions[] = {
 };
 
 constexpr GrammarNode kDeleteVdiskName[] = {
-    {kValue | kLast, store<&A::object_name>, kDeleteVdiskOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::object_name>, kDeleteVdiskOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kDelete[] = {
@@ -658,7 +663,7 @@ constexpr GrammarNode kLocateLight[] = {
 };
 
 constexpr GrammarNode kLocateDiskName[] = {
-    {kValue | kLast, store<&A::object_name>, kLocateLight, "Name of object to locate"},
+    {kValue | kLast, store<&A::object_name>, kLocateLight, "Name of object to locate", ObjectKind::Disks},
 };
 
 constexpr GrammarNode kLocate[] = {
@@ -668,29 +673,29 @@ constexpr GrammarNode kLocate[] = {
 // ---- LS -----------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kLs[] = {
-    {kHidden, choose<list_systems>, kListSelector, "CELL"},
-    {0, choose<list_cabinets>, kListSelector, "CABINET"},
-    {0, choose<list_containers>, kListSelector, "CONTAINER"},
-    {0, choose<list_controllers>, kListSelector, "CONTROLLER"},
-    {0, choose<list_disks>, kListSelector, "DISK"},
-    {kHidden | NODE_EXACT, choose<show_disk_events>, kListSelector, "DISK_EVENT"},
-    {0, choose<list_disk_groups>, kListSelector, "DISK_GROUP"},
-    {0, choose<list_disk_shelves>, kListSelector, "DISKSHELF"},
+    {kHidden, choose<list_systems>, kListSelector<ObjectKind::Systems>, "CELL"},
+    {0, choose<list_cabinets>, kListSelector<ObjectKind::cabinet>, "CABINET"},
+    {0, choose<list_containers>, kListSelector<ObjectKind::container>, "CONTAINER"},
+    {0, choose<list_controllers>, kListSelector<ObjectKind::controller>, "CONTROLLER"},
+    {0, choose<list_disks>, kListSelector<ObjectKind::Disks>, "DISK"},
+    {kHidden | NODE_EXACT, choose<show_disk_events>, kListSelector<>, "DISK_EVENT"},
+    {0, choose<list_disk_groups>, kListSelector<ObjectKind::Disk_Groups>, "DISK_GROUP"},
+    {0, choose<list_disk_shelves>, kListSelector<ObjectKind::diskshelf>, "DISKSHELF"},
     {0, choose<list_dr_groups>, kDrGroupListSelector, "DR_GROUP"},
-    {0, choose<list_folders>, kListSelector, "FOLDER"},
-    {kHidden, choose<list_disk_groups>, kListSelector, "GROUP"},
-    {0, choose<list_hosts>, kListSelector, "HOST"},
-    {0, choose<list_luns>, kListSelector, "LUN"},
+    {0, choose<list_folders>, kListSelector<ObjectKind::Folders>, "FOLDER"},
+    {kHidden, choose<list_disk_groups>, kListSelector<ObjectKind::Disk_Groups>, "GROUP"},
+    {0, choose<list_hosts>, kListSelector<ObjectKind::Hosts>, "HOST"},
+    {0, choose<list_luns>, kListSelector<ObjectKind::LUNs>, "LUN"},
     {kHidden | NODE_EXACT, choose<show_management_events>, nullptr, "MANAGEMENT_EVENT"},
-    {0, choose<show_manager>, kShowSelector, "MANAGER"},
-    {kHidden, choose<show_monitors>, kShowSelector, "MONITOR"},
+    {0, choose<show_manager>, kShowSelector<>, "MANAGER"},
+    {kHidden, choose<show_monitors>, kShowSelector<>, "MONITOR"},
     {0, choose<show_options>, nullptr, "OPTIONS"},
-    {kHidden, choose<show_power>, kShowSelector, "POWER"},
-    {0, choose<list_snapshots>, kListSelector, "SNAPSHOT"},
-    {kHidden, choose<list_vdisks>, kListSelector, "STORAGE"},
-    {0, choose<list_systems>, kListSelector, "SYSTEM"},
+    {kHidden, choose<show_power>, kShowSelector<>, "POWER"},
+    {0, choose<list_snapshots>, kListSelector<ObjectKind::snapshot>, "SNAPSHOT"},
+    {kHidden, choose<list_vdisks>, kListSelector<ObjectKind::Vdisks>, "STORAGE"},
+    {0, choose<list_systems>, kListSelector<ObjectKind::Systems>, "SYSTEM"},
     {0, choose<show_time>, nullptr, "TIME"},
-    {0, choose<list_vdisks>, kListSelector, "VDISK"},
+    {0, choose<list_vdisks>, kListSelector<ObjectKind::Vdisks>, "VDISK"},
     {kLast, choose<show_world_wide_names>, nullptr, "WORLD_WIDE_NAME"},
 };
 
@@ -727,7 +732,8 @@ constexpr GrammarNode kControllerPeers[] = {
 };
 
 constexpr GrammarNode kControllerName[] = {
-    {kValue | kLast, store<&A::object_name>, kControllerPeers, "Name of controller object"},
+    {kValue | kLast, store<&A::object_name>, kControllerPeers, "Name of controller object",
+     ObjectKind::controller},
 };
 
 // ---- SELECT -------------------------------------------------------------------------------------------
@@ -754,7 +760,8 @@ constexpr GrammarNode kSelectManagerAddress[] = {
 };
 
 constexpr GrammarNode kSelectSystemName[] = {
-    {kValue | kLast, then<store<&A::object_name>, choose<select_system>>, nullptr, kSystemNameHelp},
+    {kValue | kLast, then<store<&A::object_name>, choose<select_system>>, nullptr, kSystemNameHelp,
+     ObjectKind::Systems},
 };
 
 constexpr GrammarNode kSelect[] = {
@@ -769,7 +776,7 @@ constexpr GrammarNode kSelect[] = {
 
 // SET DISK_GROUP name ADD= | COMMENT= | DELETE= | NAME= | OCCUPANCY_ALARM= | SPARE_POLICY=
 constexpr GrammarNode kSetDiskGroupDisk[] = {
-    {kValue | kLast, store<&A::disk_name>, nullptr, "Name of disk"},
+    {kValue | kLast, store<&A::disk_name>, nullptr, "Name of disk", ObjectKind::Disks},
 };
 
 constexpr GrammarNode kSetDiskGroupSparePolicy[] = {
@@ -788,7 +795,7 @@ constexpr GrammarNode kSetDiskGroupOptions[] = {
 };
 
 constexpr GrammarNode kSetDiskGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetDiskGroupOptions, kGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, kSetDiskGroupOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
 };
 
 // SET DR_GROUP name ACCESSMODE= | ADD_VDISK= ... | COMMENT= | DELETE_VDISK= | DETACH_VDISK= | FAILOVER...
@@ -818,11 +825,11 @@ constexpr GrammarNode kSetDrGroupMemberOptions[] = {
 };
 
 constexpr GrammarNode kSetDrGroupAddedMember[] = {
-    {kValue | kLast, store<&A::vdisk_name>, kSetDrGroupMemberOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::vdisk_name>, kSetDrGroupMemberOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kSetDrGroupRemovedMember[] = {
-    {kValue | kLast, store<&A::vdisk_name>, nullptr, kVdiskNameHelp},
+    {kValue | kLast, store<&A::vdisk_name>, nullptr, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kSetDrGroupAccessMode[] = {
@@ -870,12 +877,12 @@ constexpr GrammarNode kSetDrGroupOptions[] = {
 };
 
 constexpr GrammarNode kSetDrGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetDrGroupOptions, kDrGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, kSetDrGroupOptions, kDrGroupNameHelp, ObjectKind::DR_Groups},
 };
 
 // SET DISKSHELF name COMMENT=
 constexpr GrammarNode kSetDiskShelfName[] = {
-    {kValue | kLast, store<&A::object_name>, kCommentOnly, kSetObjectHelp},
+    {kValue | kLast, store<&A::object_name>, kCommentOnly, kSetObjectHelp, ObjectKind::diskshelf},
 };
 
 // SET HOST name ADD_WORLD_WIDE_NAME= | COMMENT= | DELETE_WORLD_WIDE_NAME= | IP= | NAME= | OPERATING_SYSTEM=
@@ -914,7 +921,7 @@ constexpr GrammarNode kSetHostOptions[] = {
 };
 
 constexpr GrammarNode kSetHostName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetHostOptions, kSetObjectHelp},
+    {kValue | kLast, store<&A::object_name>, kSetHostOptions, kSetObjectHelp, ObjectKind::Hosts},
 };
 
 // SET OPTIONS { COMMAND_DELAY= | NOCOMMAND_DELAY | DISPLAY_WIDTH= | ON_ERROR= | RETRIES= | NORETRIES
@@ -947,7 +954,7 @@ constexpr GrammarNode kSetSystemOptions[] = {
 };
 
 constexpr GrammarNode kSetSystemName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetSystemOptions, kSetObjectHelp},
+    {kValue | kLast, store<&A::object_name>, kSetSystemOptions, kSetObjectHelp, ObjectKind::Systems},
 };
 
 // SET VDISK name COMMENT= | CHANGE_INTO_CONTAINER | [NO]MIRRORED_WRITEBACK | MIRRORCACHE= | WRITECACHE=
@@ -996,18 +1003,18 @@ constexpr GrammarNode kSetVdiskOptions[] = {
 };
 
 constexpr GrammarNode kSetVdiskName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetVdiskOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::object_name>, kSetVdiskOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kSet[] = {
-    {0, choose<set_cabinet>, kSetObjectCommentOrName, "CABINET"},
+    {0, choose<set_cabinet>, kSetObjectCommentOrName<ObjectKind::cabinet>, "CABINET"},
     {kHidden, choose<set_system>, kSetSystemName, "CELL"},
-    {0, choose<set_controller>, kSetObjectCommentOrName, "CONTROLLER"},
-    {0, choose<set_disk>, kSetObjectCommentOrName, "DISK"},
+    {0, choose<set_controller>, kSetObjectCommentOrName<ObjectKind::controller>, "CONTROLLER"},
+    {0, choose<set_disk>, kSetObjectCommentOrName<ObjectKind::Disks>, "DISK"},
     {0, choose<set_disk_group>, kSetDiskGroupName, "DISK_GROUP"},
     {0, then<seed_set_dr_group, choose<set_dr_group>>, kSetDrGroupName, "DR_GROUP"},
     {0, choose<set_disk_shelf>, kSetDiskShelfName, "DISKSHELF"},
-    {0, choose<set_folder>, kSetObjectCommentOrName, "FOLDER"},
+    {0, choose<set_folder>, kSetObjectCommentOrName<ObjectKind::Folders>, "FOLDER"},
     {kHidden, choose<set_disk_group>, kSetDiskGroupName, "GROUP"},
     {0, choose<set_host>, kSetHostName, "HOST"},
     {0, stage_options, kSetOptions, "OPTIONS"},
@@ -1019,24 +1026,24 @@ constexpr GrammarNode kSet[] = {
 // ---- SHOW ---------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kShow[] = {
-    {kHidden, choose<show_systems>, kShowSelector, "CELL"},
-    {0, choose<show_disks>, kShowSelector, "DISK"},
-    {kHidden | NODE_EXACT, choose<show_disk_events>, kShowSelector, "DISK_EVENT"},
-    {0, choose<show_disk_groups>, kShowSelector, "DISK_GROUP"},
+    {kHidden, choose<show_systems>, kShowSelector<ObjectKind::Systems>, "CELL"},
+    {0, choose<show_disks>, kShowSelector<ObjectKind::Disks>, "DISK"},
+    {kHidden | NODE_EXACT, choose<show_disk_events>, kShowSelector<>, "DISK_EVENT"},
+    {0, choose<show_disk_groups>, kShowSelector<ObjectKind::Disk_Groups>, "DISK_GROUP"},
     {0, choose<show_dr_groups>, kDrGroupShowSelector, "DR_GROUP"},
-    {0, choose<show_folders>, kShowSelector, "FOLDER"},
-    {kHidden, choose<show_disk_groups>, kShowSelector, "GROUP"},
-    {0, choose<show_hosts>, kShowSelector, "HOST"},
-    {0, choose<show_luns>, kShowSelector, "LUN"},
+    {0, choose<show_folders>, kShowSelector<ObjectKind::Folders>, "FOLDER"},
+    {kHidden, choose<show_disk_groups>, kShowSelector<ObjectKind::Disk_Groups>, "GROUP"},
+    {0, choose<show_hosts>, kShowSelector<ObjectKind::Hosts>, "HOST"},
+    {0, choose<show_luns>, kShowSelector<ObjectKind::LUNs>, "LUN"},
     {kHidden | NODE_EXACT, choose<show_management_events>, nullptr, "MANAGEMENT_EVENT"},
-    {0, choose<show_manager>, kShowSelector, "MANAGER"},
-    {0, choose<show_monitors>, kShowSelector, "MONITOR"},
+    {0, choose<show_manager>, kShowSelector<>, "MANAGER"},
+    {0, choose<show_monitors>, kShowSelector<>, "MONITOR"},
     {0, choose<show_options>, nullptr, "OPTIONS"},
-    {0, choose<show_power>, kShowSelector, "POWER"},
-    {kHidden, choose<show_vdisks>, kShowSelector, "STORAGE"},
-    {0, choose<show_systems>, kShowSelector, "SYSTEM"},
+    {0, choose<show_power>, kShowSelector<>, "POWER"},
+    {kHidden, choose<show_vdisks>, kShowSelector<ObjectKind::Vdisks>, "STORAGE"},
+    {0, choose<show_systems>, kShowSelector<ObjectKind::Systems>, "SYSTEM"},
     {kHidden | NODE_EXACT, choose<show_time>, nullptr, "TIME"},
-    {0, choose<show_vdisks>, kShowSelector, "VDISK"},
+    {0, choose<show_vdisks>, kShowSelector<ObjectKind::Vdisks>, "VDISK"},
     {kLast, choose<show_world_wide_names>, nullptr, "WORLD_WIDE_NAME"},
 };
 

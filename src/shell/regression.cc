@@ -33,10 +33,6 @@ struct FileCloser {
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 
-/// The reference file a REGRESSION CAPTURE writes; the output stream points at it while the capture runs.
-/// A capture still open at the end of the run is closed, and so completed, when the program ends.
-OwnedFile capture_file;
-
 /// Drops trailing characters whose code, as a signed byte, is below 32: line ends and control characters,
 /// and bytes of 128 and above. Blanks stay: they are part of what a command printed.
 std::string_view without_line_end(std::string_view line) {
@@ -256,9 +252,9 @@ int start_capture(CommandContext& ctx) {
   if (!file) return 0;
   SessionState& session = ctx.state();
   ProgramValues& program = session.program;
-  capture_file = std::move(file);
+  program.regression_capture_file.reset(file.release());
   session.flags |= REGRESSION_CAPTURE;
-  program.output_stream = capture_file.get();
+  program.output_stream = program.regression_capture_file.get();
   // A capture neither pauses between script commands nor wraps values, and a replay does the same.
   program.command_delay_seconds = 0;
   program.display_width = kRegressionDisplayWidth;
@@ -277,7 +273,7 @@ int end_capture(CommandContext& ctx) {
   }
   session.flags &= ~static_cast<uint32_t>(REGRESSION_CAPTURE);
   program.output_stream = program.standard_output;
-  capture_file.reset();
+  program.regression_capture_file.reset();
   // The delay and the width stay as the capture set them, until SET OPTIONS changes them.
   return 0;
 }

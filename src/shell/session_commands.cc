@@ -17,27 +17,20 @@ namespace {
 
 constexpr const char* kDefaultPort = ":12301";
 constexpr size_t kMaxManagerAddressLength = 2048;
-/// A script that runs itself, directly or through others, ends here in order.
-constexpr unsigned kMaxScriptDepth = 64;
 constexpr size_t kMaxPauseLength = 2048;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
-/// How many FILE scripts are running, one inside the other.
-unsigned active_script_depth = 0;
-
-/// Counts one script level for as long as it runs.
+/// Counts one script level of the session for as long as it runs.
 class ScriptLevel {
  public:
-  ScriptLevel() { ++active_script_depth; }
-  ~ScriptLevel() { --active_script_depth; }
+  explicit ScriptLevel(ProgramValues& program) : depth_(program.script_depth) { ++depth_; }
+  ~ScriptLevel() { --depth_; }
   ScriptLevel(const ScriptLevel&) = delete;
   ScriptLevel& operator=(const ScriptLevel&) = delete;
-};
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+ private:
+  uint32_t& depth_;
 };
-using ScriptFile = std::unique_ptr<std::FILE, FileCloser>;
 
 bool only_digits(std::string_view text) {
   for (char c : text) {
@@ -133,27 +126,29 @@ int show_options(CommandContext& ctx) {
   return 0;
 }
 
-int run_script_file(CommandContext& ctx) {
-  SessionState& session = ctx.state();
-  std::FILE* out = ctx.out();
-  // A refused or unopenable script is reported but does not fail the FILE command.
-  if (ctx.value_length > kMaxFileNameLength) {
+ScriptFile open_script(std::FILE* out, std::string_view name, unsigned depth) {
+  if (name.size() > kMaxFileNameLength) {
     std::fprintf(out, "\nError: Filename too long, limit %u characters",
                  static_cast<unsigned>(kMaxFileNameLength));
-    return 0;
+    return nullptr;
   }
-  if (active_script_depth >= kMaxScriptDepth) {
+  if (depth >= kMaxScriptDepth) {
     std::fprintf(out, "\nError: Script files nested too deeply, limit %u levels", kMaxScriptDepth);
-    return 0;
+    return nullptr;
   }
-  const std::string name(ctx.value());
+  const std::string path(name);
   errno = 0;
-  ScriptFile script(std::fopen(name.c_str(), "r"));
-  if (!script) {
-    std::fprintf(out, "\nError: Open of %s failed, %s", name.c_str(), std::strerror(errno));
-    return 0;
-  }
-  ScriptLevel level;
+  ScriptFile script(std::fopen(path.c_str(), "r"));
+  if (!script) std::fprintf(out, "\nError: Open of %s failed, %s", path.c_str(), std::strerror(errno));
+  return script;
+}
+
+int run_script_file(CommandContext& ctx) {
+  SessionState& session = ctx.state();
+  // A refused or unopenable script is reported but does not fail the FILE command.
+  ScriptFile script = open_script(ctx.out(), ctx.value(), session.program.script_depth);
+  if (!script) return 0;
+  ScriptLevel level(session.program);
   const InputMode input_mode = session.program.input_mode;
   session.program.input_mode = INPUT_SCRIPT;
   run_script_loop(ctx, script.get());

@@ -64,7 +64,7 @@ class EmitterTest : public ::testing::Test {
   /// The tokens of an object-interface answer with these objects.
   const AnswerToken& soap(const std::vector<Fields>& objects) {
     roots_.push_back(std::make_unique<AnswerToken>());
-    EXPECT_EQ(0, parse_soap_answer(ctx_, soap_answer(objects), *roots_.back()));
+    EXPECT_EQ(0, parse_soap_answer(ctx_.out(), ctx_.area().list_label, soap_answer(objects), *roots_.back()));
     return *roots_.back();
   }
 
@@ -307,9 +307,11 @@ TEST_F(EmitterTest, SystemIsRenamedWithANoteOrFailsTheStepWhenItsNameCannotBeWri
 
   const std::string too_long(33, 's');
   const std::pair<std::string, std::string> failures[] = {
-      {"%%", "\nError: Cannot capture system \"%%\": its name is empty without the characters the command "
-             "language cannot type"},
-      {too_long, "\nError: Cannot capture system \"" + too_long + "\": its name is longer than 32 characters"},
+      {"%%",
+       "\nError: Cannot capture system \"%%\": its name is empty without the characters the command "
+       "language cannot type"},
+      {too_long,
+       "\nError: Cannot capture system \"" + too_long + "\": its name is longer than 32 characters"},
   };
   for (const auto& [name, message] : failures) {
     CapturedStream lines;
@@ -324,18 +326,22 @@ TEST_F(EmitterTest, SystemIsRenamedWithANoteOrFailsTheStepWhenItsNameCannotBeWri
 }
 
 TEST_F(EmitterTest, GroupTheSystemCreatesIsRenamedWithANoteOrFailsTheStep) {
-  ASSERT_EQ(0, emit_disk_group(ctx_, state_, bridge(disk_group("\\Disk Groups\\Ma:in", "20", "single", "online",
-                                                               "95", std::string(130, 'c')))));
   ASSERT_EQ(0, emit_disk_group(ctx_, state_,
-                               bridge(disk_group("\\Disk Groups\\" + std::string(33, 'b'), "8", "none", "", "80"))));
+                               bridge(disk_group("\\Disk Groups\\Ma:in", "20", "single", "online", "95",
+                                                 std::string(130, 'c')))));
+  ASSERT_EQ(0, emit_disk_group(
+                   ctx_, state_,
+                   bridge(disk_group("\\Disk Groups\\" + std::string(33, 'b'), "8", "none", "", "80"))));
   ASSERT_EQ(0, emit_system(ctx_, state_, soap({lisbon()})));
   ASSERT_EQ(0, emit_default_group_lines(ctx_, state_));
   EXPECT_EQ(
       "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=20 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE\n"
       "SELECT SYSTEM \"Lisbon\"\n"
-      "! disk group \"\\Disk Groups\\" + std::string(33, 'b') +
+      "! disk group \"\\Disk Groups\\" +
+          std::string(33, 'b') +
           "\" left out: its name is longer than 32 characters\n"
-          "! disk group \"\\Disk Groups\\Ma:in\" written as \"\\Disk Groups\\Main\": the command language cannot "
+          "! disk group \"\\Disk Groups\\Ma:in\" written as \"\\Disk Groups\\Main\": the command language "
+          "cannot "
           "type its name\n"
           "SET DISK_GROUP \"\\Disk Groups\\Default Disk Group\" NAME=\"Main\"\n"
           "SET DISK_GROUP \"\\Disk Groups\\Main\" OCCUPANCY_ALARM=95\n"
@@ -348,11 +354,13 @@ TEST_F(EmitterTest, GroupTheSystemCreatesIsRenamedWithANoteOrFailsTheStep) {
   CapturedStream lines;
   CaptureLineWriter writer(lines.get(), messages_.get());
   EmitterState state(writer);
-  ASSERT_EQ(0, emit_disk_group(ctx_, state, bridge(disk_group("\\Disk Groups\\%", "20", "single", "online", "95"))));
+  ASSERT_EQ(0, emit_disk_group(ctx_, state,
+                               bridge(disk_group("\\Disk Groups\\%", "20", "single", "online", "95"))));
   EXPECT_EQ(1, emit_default_group_lines(ctx_, state));
-  EXPECT_EQ("\nError: Cannot capture disk group \"\\Disk Groups\\%\": its name is empty without the characters "
-            "the command language cannot type",
-            messages_.text());
+  EXPECT_EQ(
+      "\nError: Cannot capture disk group \"\\Disk Groups\\%\": its name is empty without the characters "
+      "the command language cannot type",
+      messages_.text());
 }
 
 TEST_F(EmitterTest, FoldersBelowTheVirtualDiskAndHostRootsOnly) {
@@ -665,7 +673,7 @@ TEST_F(EmitterTest, DrGroupWithTwoMembersReadsEachMemberAndItsRemoteDisk) {
                              {"objectname", "\\Virtual Disks\\db02\\ACTIVE"},
                              {"diskgroupname", "\\Disk Groups\\Bulk"},
                              {"redundancy", "vraid5"}})};
-  ASSERT_EQ(0, emit_dr_group(ctx_, state_,
+  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_),
                              bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"},
                                               {"\\Virtual Disks\\db02\\ACTIVE", "v-db02"}}))));
 
@@ -688,7 +696,7 @@ TEST_F(EmitterTest, DrGroupWithTwoMembersReadsEachMemberAndItsRemoteDisk) {
       "SET DR_GROUP \"\\Data Replication\\drg1\" LINK_DOWN_AUTOSUSPEND=ENABLE\n",
       lines_.text());
   EXPECT_EQ("", messages_.text());
-  // Each remote disk is read in its own system; the selection is back afterwards.
+  // Each remote disk is read in its own system; the selection stays as it was.
   const std::vector<std::string> expected = {
       vdisk_properties_request(kSystemId, "v-db01"), vdisk_properties_request("sys-porto", "r-db01"),
       vdisk_properties_request(kSystemId, "v-db02"), vdisk_properties_request("sys-porto", "r-db02")};
@@ -754,7 +762,8 @@ TEST_F(EmitterTest, MissingRemoteInformationWarnsAndTheMemberLineGoesWithoutIt) 
     EmitterState state(writer);
     replies_.assign(c.replies.begin(), c.replies.end());
     sent_.clear();
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(dr_group({{member, "v-db01"}})))) << c.warning;
+    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(dr_group({{member, "v-db01"}}))))
+        << c.warning;
     const std::string text = lines.text();
     EXPECT_EQ(
         "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
@@ -794,7 +803,7 @@ TEST_F(EmitterTest, LogGroupsOnlyOnNewLinksAndOnlyWhenTheyNameAGroup) {
     group = with(group, "linkversion", c.link_version);
     group = with(group, "logdiskdiskgroupname", c.local_log);
     group = with(group, "remotelogdiskdiskgroupname", c.remote_log);
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(group)));
+    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(group)));
     const std::string text = lines.text();
     EXPECT_EQ("ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\"" + c.settings +
                   " VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"\n",
@@ -838,7 +847,7 @@ TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
     group = with(group, "drcomments", c.comment);
     group = with(group, "drmlogsize", c.log_size);
     group = with(group, "linkdownautosuspend", c.autosuspend);
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(group)));
+    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(group)));
     const std::string text = lines.text();
     EXPECT_EQ(head + c.tail, text.substr(text.find('\n') + 1)) << c.log_size;
   }
@@ -847,39 +856,44 @@ TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
 TEST_F(EmitterTest, DrMembersGoWithTheirDisksAndTheGroupWithItsMembers) {
   const std::string unwritable = "\\Virtual Disks\\%%\\ACTIVE";
   const std::string too_long_group = "\\Disk Groups\\" + std::string(33, 'g');
-  replies_ = {member_answer(unwritable, "v-1", {{"remotevirtualdiskid", "r-1"}, {"remotescellid", "sys-porto"}}),
-              remote_answer({{"objectid", "r-1"}, {"objectname", "\\Virtual Disks\\c1\\ACTIVE"}}),
-              member_answer("\\Virtual Disks\\db02\\ACTIVE", "v-2",
-                            {{"remotevirtualdiskid", "r-2"}, {"remotescellid", "sys-porto"}}),
-              remote_answer({{"objectid", "r-2"},
-                             {"objectname", "\\Virtual Disks\\db:02\\ACTIVE"},
-                             {"diskgroupname", "\\Disk Groups\\Bulk"},
-                             {"redundancy", "vraid5"}}),
-              member_answer("\\Virtual Disks\\db03\\ACTIVE", "v-3",
-                            {{"remotevirtualdiskid", "r-3"}, {"remotescellid", "sys-porto"}}),
-              remote_answer({{"objectid", "r-3"},
-                             {"objectname", "\\Virtual Disks\\db03\\ACTIVE"},
-                             {"diskgroupname", too_long_group},
-                             {"redundancy", "vraid5"}})};
-  Fields group = dr_group({{unwritable, "v-1"}, {"\\Virtual Disks\\db02\\ACTIVE", "v-2"},
+  replies_ = {
+      member_answer(unwritable, "v-1", {{"remotevirtualdiskid", "r-1"}, {"remotescellid", "sys-porto"}}),
+      remote_answer({{"objectid", "r-1"}, {"objectname", "\\Virtual Disks\\c1\\ACTIVE"}}),
+      member_answer("\\Virtual Disks\\db02\\ACTIVE", "v-2",
+                    {{"remotevirtualdiskid", "r-2"}, {"remotescellid", "sys-porto"}}),
+      remote_answer({{"objectid", "r-2"},
+                     {"objectname", "\\Virtual Disks\\db:02\\ACTIVE"},
+                     {"diskgroupname", "\\Disk Groups\\Bulk"},
+                     {"redundancy", "vraid5"}}),
+      member_answer("\\Virtual Disks\\db03\\ACTIVE", "v-3",
+                    {{"remotevirtualdiskid", "r-3"}, {"remotescellid", "sys-porto"}}),
+      remote_answer({{"objectid", "r-3"},
+                     {"objectname", "\\Virtual Disks\\db03\\ACTIVE"},
+                     {"diskgroupname", too_long_group},
+                     {"redundancy", "vraid5"}})};
+  Fields group = dr_group({{unwritable, "v-1"},
+                           {"\\Virtual Disks\\db02\\ACTIVE", "v-2"},
                            {"\\Virtual Disks\\db03\\ACTIVE", "v-3"}});
   group = with(group, "objectname", "\\Data Replication\\drg|1");
   group = with(group, "linkversion", "3000");
   group = with(group, "drcomments", std::string(129, 'r'));
-  ASSERT_EQ(0, emit_dr_group(ctx_, state_, bridge(group)));
+  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_), bridge(group)));
 
   const std::string text = lines_.text();
   EXPECT_EQ(
-      "! member virtual disk \"\\Virtual Disks\\%%\\ACTIVE\" of DR group \"\\Data Replication\\drg|1\" left out "
+      "! member virtual disk \"\\Virtual Disks\\%%\\ACTIVE\" of DR group \"\\Data Replication\\drg|1\" left "
+      "out "
       "with its virtual disk\n"
-      "! DR group \"\\Data Replication\\drg|1\" written as \"\\Data Replication\\drg1\": the command language "
+      "! DR group \"\\Data Replication\\drg|1\" written as \"\\Data Replication\\drg1\": the command "
+      "language "
       "cannot type its name\n"
       "! destination virtual disk \"\\Virtual Disks\\db:02\\ACTIVE\" written as \"\\Virtual "
       "Disks\\db02\\ACTIVE\": the command language cannot type its name\n"
       "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" VDISK=\"\\Virtual "
       "Disks\\db02\\ACTIVE\" DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db02\\ACTIVE\" "
       "DESTINATION_DISK_GROUP=\"\\Disk Groups\\Bulk\" TARGETREDUNDANCY=VRAID5\n"
-      "! member virtual disk \"\\Virtual Disks\\db03\\ACTIVE\" of DR group \"\\Data Replication\\drg|1\" left "
+      "! member virtual disk \"\\Virtual Disks\\db03\\ACTIVE\" of DR group \"\\Data Replication\\drg|1\" "
+      "left "
       "out with its destination disk group \"" +
           too_long_group +
           "\"\n"
@@ -913,14 +927,15 @@ TEST_F(EmitterTest, DrGroupLeftOutWithItsMembersOrItsDestinationSystem) {
     CaptureLineWriter writer(lines.get(), messages_.get());
     EmitterState state(writer);
     replies_ = {member_answer(member, "v-1", {})};
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, bridge(c.group))) << c.note;
+    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(c.group))) << c.note;
     EXPECT_EQ(c.note, lines.text());
     EXPECT_FALSE(state.written) << c.note;
   }
 }
 
 TEST_F(EmitterTest, MemberReadThatFailsFailsTheGroup) {
-  EXPECT_EQ(1, emit_dr_group(ctx_, state_, bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
+  EXPECT_EQ(1, emit_dr_group(ctx_, state_, selected_system(ctx_),
+                             bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
 
   EXPECT_EQ(1u, sent_.size());
   EXPECT_EQ(

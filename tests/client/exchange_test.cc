@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/client_library.h"
 #include "client/debug_log.h"
 #include "client_test_support.h"
 #include "loopback_server.h"
@@ -83,6 +84,65 @@ TEST_F(ExchangeTest, KeepAlivePortUsesOneSocketForTwoCommands) {
   EXPECT_EQ(1, server.connections());
   EXPECT_EQ(2u, server.requests().size());
   EXPECT_EQ(1u, PooledConnectionCount());
+}
+
+// The read of completion: one exchange within its limit. A silent server costs the limit and the
+// connection, whose late answer never reaches the next command; an answer keeps it for the commands to come;
+// a passing condition is no reason to send again.
+TEST_F(ExchangeTest, OneExchangeReadGivesUpAtItsLimitAndDiscardsItsConnection) {
+  // The program waits for the server without end; the read's limit holds all the same.
+  EMClientAPITNGSetWaitForever(1);
+  ScriptedReply late = Reply({ServerAnswer("<late/>")});
+  late.delay = milliseconds(600);
+  LoopbackServer server({late, Reply({ServerAnswer(StatusAnswer(38))}), Reply({ServerAnswer("<next/>")})});
+  ASSERT_TRUE(server.listening());
+  std::string answer = "stale";
+  EXPECT_EQ(
+      EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR,
+      EMClientAPITNGSendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(200)));
+  EXPECT_EQ("", answer);
+  EXPECT_TRUE(server.WaitForClientCloses(1));
+  EXPECT_EQ(0u, PooledConnectionCount());
+
+  EXPECT_EQ(
+      EMClientAPIError::EMCLIENTAPI_SUCCESS,
+      EMClientAPITNGSendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(2000)));
+  EXPECT_EQ(StatusAnswer(38), answer);
+  EXPECT_TRUE(delays_.empty());
+  EXPECT_EQ(1u, PooledConnectionCount());
+  // The command after it takes the kept connection and gets its own answer.
+  EXPECT_EQ("<next/>", Send(BridgeRequest(server.address())));
+  EXPECT_EQ(2, server.connections());
+  EXPECT_EQ(3u, server.requests().size());
+}
+
+TEST_F(ExchangeTest, EachClientLibraryKeepsItsOwnPoolAndLogAndTheInstalledOneServesTheEntryPoints) {
+  LoopbackServer server({Reply({ServerAnswer(kInnerAnswer)}), Reply({ServerAnswer("<second/>")})});
+  ASSERT_TRUE(server.listening());
+  ClientLibrary mine;
+  mine.SetWaitForever(false);
+  mine.SetReceiveTimeout(milliseconds(5000));
+  std::string answer;
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
+            mine.SendCommand(BridgeRequest(server.address()).c_str(), answer, 0));
+  EXPECT_EQ(kInnerAnswer, answer);
+  EXPECT_EQ(1u, mine.PooledConnectionCount());
+  // The entry points' instance has connected to nothing.
+  EXPECT_EQ(0u, PooledConnectionCount());
+  {
+    const DefaultClientInstallation installed(mine);
+    EXPECT_EQ(&mine, &DefaultClient());
+    EMClientAPITNGSetDebug(1, nullptr);
+    EXPECT_EQ(1, mine.Log().TraceLevel());
+    EXPECT_EQ("<second/>", Send(BridgeRequest(server.address())));
+    // The installed instance's kept connection served the second command too.
+    EXPECT_EQ(1, server.connections());
+    EXPECT_EQ(1u, PooledConnectionCount());
+    EMClientAPITNGSetDebug(0, nullptr);
+  }
+  EXPECT_NE(&mine, &DefaultClient());
+  EXPECT_EQ(0, TraceLevel());
+  EXPECT_EQ(0u, PooledConnectionCount());
 }
 
 TEST_F(ExchangeTest, OtherPortGetsAFreshConnectionForEveryCommand) {
@@ -189,10 +249,8 @@ TEST_F(ExchangeTest, PeerThatIsNoHttpServerEndsTheExchangeAtOnce) {
   LoopbackServer server({banner, one_byte, Reply({ServerAnswer("<after/>")})});
   ASSERT_TRUE(server.listening());
   const auto started = std::chrono::steady_clock::now();
-  Send(BridgeRequest(server.address()),
-       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
-  Send(BridgeRequest(server.address()),
-       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
+  Send(BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
   // Neither is resent; each failed command leaves its connection to be discarded.
   EXPECT_EQ("<after/>", Send(BridgeRequest(server.address())));
@@ -395,7 +453,7 @@ TEST(ConnectionTest, SendingToASocketTheServerClosedFailsWithoutEndingTheProcess
   closing.close_after = true;
   LoopbackServer server({closing});
   ASSERT_TRUE(server.listening());
-  SConnection connection(false, milliseconds(2000));
+  SConnection connection(DefaultClient().Log(), false, milliseconds(2000));
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
             connection.Open(SString(server.address().c_str()), SString("12301")));
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, connection.Send(SString("POST / HTTP/1.1\n\n")));
@@ -416,7 +474,7 @@ TEST(ConnectionTest, SendingToASocketTheServerClosedFailsWithoutEndingTheProcess
 }
 
 TEST(ConnectionTest, OperationsOnAClosedConnection) {
-  SConnection connection(false, milliseconds(100));
+  SConnection connection(DefaultClient().Log(), false, milliseconds(100));
   std::string piece;
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR, connection.Send(SString("x")));
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR, connection.ReceiveChunk(piece));

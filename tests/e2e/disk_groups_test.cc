@@ -32,8 +32,11 @@ std::string shown_group(const std::string& name, const std::string& id, int disk
          "\n                  comments : " + comments;
 }
 
-TEST(DiskGroupEndToEnd, AddWithEveryOptionThenListIt) {
-  StorageSim sim;
+/// The listings run under each envelope form of the answers.
+class DiskGroupListing : public ::testing::TestWithParam<EnvelopeForm> {};
+
+TEST_P(DiskGroupListing, AddWithEveryOptionThenListIt) {
+  StorageSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const std::string add =
       "ADD DISK_GROUP \"\\Disk Groups\\g2\" DEVICE_COUNT=8 COMMENT=\"new\" SPARE_POLICY=NONE "
@@ -131,6 +134,16 @@ TEST(DiskGroupEndToEnd, SetEachPropertyAndRemoveADisk) {
       std::vector<std::string>(sent.begin() + 1, sent.begin() + 4));
 }
 
+// The server names a disk outside the group by the label its users know.
+TEST(DiskGroupEndToEnd, ADiskOutsideTheGroupIsNamedByItsLabel) {
+  StorageSim sim;
+  ASSERT_TRUE(sim.ready());
+  const TolvixRun run = run_tolvix(on_system(sim, "Faro", {"SET DISK_GROUP Fast DELETE=\"Disk 013\""}));
+  EXPECT_EQ(selected(sim, "Faro") + faro("SET DISK_GROUP Fast DELETE=\"Disk 013\"") +
+                "\nError: Disk 013 is not in this disk group",
+            run.output);
+}
+
 TEST(DiskGroupEndToEnd, AnUnknownDiskSendsNoSet) {
   StorageSim sim;
   ASSERT_TRUE(sim.ready());
@@ -157,5 +170,8 @@ TEST(DiskGroupEndToEnd, DeleteAnEmptyGroupButNotOneWithVirtualDisks) {
   EXPECT_EQ(logged("Delete", "DiskGroup", {{"ID", kFastId}, {"ElementID", kFaroId}, {"Type", "DiskGroup"}}),
             sent[5]);
 }
+
+INSTANTIATE_TEST_SUITE_P(EnvelopeForms, DiskGroupListing, ::testing::ValuesIn(envelope_forms()),
+                         EnvelopeFormName());
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/envelope_forms.h"
 #include "e2e/program_text.h"
 #include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
@@ -30,12 +31,16 @@ const std::string kNoSystem = "\nError: Command not valid until a system is sele
 
 using Properties = LoggedProperties;
 
-/// helmgate-sim with the DR state (never saved) and a request log in a scratch folder; stopped and cleaned
-/// up when the object goes.
+/// helmgate-sim with the DR state (never saved) in the envelope form, and a request log in a scratch folder;
+/// stopped and cleaned up when the object goes.
 class DrSim : public SimServer {
  public:
-  DrSim() : SimServer({"--state", state_file("drm.json")}, "tolvix-drm") {}
+  explicit DrSim(const EnvelopeForm& form)
+      : SimServer({"--state", form.state(state_file("drm.json"))}, "tolvix-drm") {}
 };
+
+/// Every test runs under each envelope form of the answers.
+class DrGroupEndToEnd : public ::testing::TestWithParam<EnvelopeForm> {};
 
 const std::string kSystemsObjectList = logged("Get", "Element", {{"ID", ""}, {"Type", "Element"}});
 const std::string kGroupRead =
@@ -55,8 +60,8 @@ std::string names(const std::string& heading, const std::vector<std::string>& en
   return text;
 }
 
-TEST(DrGroupEndToEnd, ListAndShowTheGroupsOfTheSystem) {
-  DrSim sim;
+TEST_P(DrGroupEndToEnd, ListAndShowTheGroupsOfTheSystem) {
+  DrSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(
       on_system(sim, "Lisbon", {"LS DR_GROUP", "SHOW DR_GROUP", "SHOW DR_GROUP drg_db"}), "", sim.scratch());
@@ -94,8 +99,8 @@ TEST(DrGroupEndToEnd, ListAndShowTheGroupsOfTheSystem) {
             sim.sent());
 }
 
-TEST(DrGroupEndToEnd, AddInAFolderWithEveryOptionReplicatesToTheDestination) {
-  DrSim sim;
+TEST_P(DrGroupEndToEnd, AddInAFolderWithEveryOptionReplicatesToTheDestination) {
+  DrSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const std::string add =
       "ADD DR_GROUP \"\\Data Replication\\Web\\drg_web\" VDISK=web01 DESTINATION_SYSTEM=Porto "
@@ -141,8 +146,8 @@ TEST(DrGroupEndToEnd, AddInAFolderWithEveryOptionReplicatesToTheDestination) {
             std::vector<std::string>(sent.begin(), sent.begin() + 8));
 }
 
-TEST(DrGroupEndToEnd, AddIsRefusedBeforeAnythingIsCreated) {
-  DrSim sim;
+TEST_P(DrGroupEndToEnd, AddIsRefusedBeforeAnythingIsCreated) {
+  DrSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"ADD DR_GROUP drg2", "\nError: VDISK must be specified"},
@@ -174,8 +179,8 @@ TEST(DrGroupEndToEnd, AddIsRefusedBeforeAnythingIsCreated) {
             sim.sent());
 }
 
-TEST(DrGroupEndToEnd, ServerRefusalStopsARunThatHaltsOnErrors) {
-  DrSim sim;
+TEST_P(DrGroupEndToEnd, ServerRefusalStopsARunThatHaltsOnErrors) {
+  DrSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const std::string add = "ADD DR_GROUP drg2 VDISK=web01 DESTINATION_SYSTEM=Lisbon";
   const TolvixRun run =
@@ -188,8 +193,8 @@ TEST(DrGroupEndToEnd, ServerRefusalStopsARunThatHaltsOnErrors) {
   EXPECT_EQ(1, run.exit_code);
 }
 
-TEST(DrGroupEndToEnd, EverySimpleSettingReachesTheGroup) {
-  DrSim sim;
+TEST_P(DrGroupEndToEnd, EverySimpleSettingReachesTheGroup) {
+  DrSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const std::vector<std::string> settings = {
       "SET DR_GROUP drg_db SUSPEND",
@@ -247,8 +252,8 @@ TEST(DrGroupEndToEnd, EverySimpleSettingReachesTheGroup) {
             sent[2]);
 }
 
-TEST(DrGroupEndToEnd, FailoverTurnsTheGroupAround) {
-  DrSim sim;
+TEST_P(DrGroupEndToEnd, FailoverTurnsTheGroupAround) {
+  DrSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(
       on_system(sim, "Lisbon", {"SET DR_GROUP drg_db FAILOVER", "SET DR_GROUP drg_db ADD_VDISK=web01"}), "",
@@ -267,8 +272,8 @@ TEST(DrGroupEndToEnd, FailoverTurnsTheGroupAround) {
             sent[2]);
 }
 
-TEST(DrGroupEndToEnd, MembersAreAddedDetachedAndDeleted) {
-  DrSim sim;
+TEST_P(DrGroupEndToEnd, MembersAreAddedDetachedAndDeleted) {
+  DrSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const std::vector<std::pair<std::string, std::string>> steps = {
       {"SET DR_GROUP drg_db ADD_VDISK=app01 DESTINATION_DISK_GROUP=Logs DESTINATION_VDISK_NAME=app01r "
@@ -341,8 +346,8 @@ TEST(DrGroupEndToEnd, MembersAreAddedDetachedAndDeleted) {
             sim.sent());
 }
 
-TEST(DrGroupEndToEnd, DeleteLeavesTheCopiesAsOrdinaryDisks) {
-  DrSim sim;
+TEST_P(DrGroupEndToEnd, DeleteLeavesTheCopiesAsOrdinaryDisks) {
+  DrSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(on_system(sim, "Lisbon",
                                              {"DELETE DR_GROUP drg7", "DELETE DR_GROUP drg_db", "LS DR_GROUP",
@@ -364,8 +369,8 @@ TEST(DrGroupEndToEnd, DeleteLeavesTheCopiesAsOrdinaryDisks) {
             std::vector<std::string>(sent.begin() + 1, sent.begin() + 4));
 }
 
-TEST(DrGroupEndToEnd, NothingIsSentWithoutASelectedSystem) {
-  DrSim sim;
+TEST_P(DrGroupEndToEnd, NothingIsSentWithoutASelectedSystem) {
+  DrSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const std::vector<std::string> commands = {"ADD DR_GROUP drg2 VDISK=web01 DESTINATION_SYSTEM=Porto",
                                              "SET DR_GROUP drg_db SUSPEND",
@@ -384,5 +389,8 @@ TEST(DrGroupEndToEnd, NothingIsSentWithoutASelectedSystem) {
   EXPECT_EQ(0, run.exit_code);
   EXPECT_TRUE(sim.sent().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(EnvelopeForms, DrGroupEndToEnd, ::testing::ValuesIn(envelope_forms()),
+                         EnvelopeFormName());
 
 }  // namespace

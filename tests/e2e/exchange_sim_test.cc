@@ -40,10 +40,15 @@ class ExchangeAgainstSim : public ::testing::Test {
     session_.system_id = kLisbonId;
   }
   std::string output() { return out_.text(); }
+  /// Keeps the reply of a read for the checks; its status.
+  int read(Reply reply) {
+    reply_ = std::move(reply);
+    return reply_.status;
+  }
   /// The value of the field `name` of every element of the answer's list, in list order.
   std::vector<std::string> element_fields(const std::string& name) const {
     std::vector<std::string> values;
-    const AnswerToken* root = session_.command_area.answer_tokens.get();
+    const AnswerToken* root = reply_.tokens.get();
     for (const AnswerToken* element = root ? root->child.get() : nullptr; element;
          element = element->child.get()) {
       for (const AnswerToken* field = element->next.get(); field; field = field->next.get()) {
@@ -60,17 +65,21 @@ class ExchangeAgainstSim : public ::testing::Test {
   SessionState session_;
   CommandContext ctx_;
   std::vector<uint32_t> waits_;
+  Reply reply_;
 };
 
+// The uninitialized system is named with its world wide name by the program's reader of the bridge list;
+// the object interface gives the plain name.
 const std::vector<std::string> kDemoSystems = {"Lisbon", "Porto",
                                                "Uninitialized Storage System [5000-1FE1-5000-C300]"};
+const std::vector<std::string> kDemoSystemsShown = {"Lisbon", "Porto", "Uninitialized Storage System"};
 
 TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheBridgeBeforeOneIsSelected) {
   SimServer server;
   ASSERT_TRUE(server.ready()) << server.ready_line();
   select_manager(server.address());
 
-  EXPECT_EQ(0, fetch_properties(ctx_, ObjectKind::Systems, ""));
+  EXPECT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
   EXPECT_EQ("", output());
   EXPECT_EQ(kDemoSystems, element_fields("Name"));
   EXPECT_EQ(kLisbonId, element_fields("ID").front());
@@ -81,7 +90,7 @@ TEST_F(ExchangeAgainstSim, SystemIsReadByItsOwnId) {
   ASSERT_TRUE(server.ready()) << server.ready_line();
   select_manager(server.address());
 
-  EXPECT_EQ(0, fetch_properties(ctx_, ObjectKind::Systems, kLisbonId));
+  EXPECT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, kLisbonId)));
   EXPECT_EQ("", output());
   EXPECT_EQ(std::vector<std::string>{"Lisbon"}, element_fields("Name"));
 }
@@ -91,9 +100,9 @@ TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheObjectInterface) {
   ASSERT_TRUE(server.ready()) << server.ready_line();
   select_manager(server.address());
 
-  EXPECT_EQ(0, fetch_objects(ctx_, ObjectKind::Systems, ""));
+  EXPECT_EQ(0, read(fetch_objects(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
   EXPECT_EQ("", output());
-  EXPECT_EQ(kDemoSystems, element_fields("Name"));
+  EXPECT_EQ(kDemoSystemsShown, element_fields("Name"));
 }
 
 TEST_F(ExchangeAgainstSim, LocateLightIsSwitchedOnAndReadBack) {
@@ -101,13 +110,13 @@ TEST_F(ExchangeAgainstSim, LocateLightIsSwitchedOnAndReadBack) {
   ASSERT_TRUE(server.ready()) << server.ready_line();
   select_manager(server.address());
   select_lisbon();
-  ASSERT_EQ(0, fetch_properties(ctx_, ObjectKind::Disks, ""));
+  ASSERT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Disks, "")));
   const std::vector<std::string> disks = element_fields("ID");
   ASSERT_FALSE(disks.empty());
 
   session_.command_area.command_flags |= CMD_ON;
-  EXPECT_EQ(0, set_locate(ctx_, ObjectKind::Disks, disks.front()));
-  ASSERT_EQ(0, fetch_properties(ctx_, ObjectKind::Disks, disks.front()));
+  EXPECT_EQ(0, read(set_locate(ctx_, selected_system(ctx_), ObjectKind::Disks, disks.front())));
+  ASSERT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Disks, disks.front())));
   EXPECT_EQ(std::vector<std::string>{"on"}, element_fields("locate"));
   EXPECT_EQ("", output());
 }
@@ -117,7 +126,7 @@ TEST_F(ExchangeAgainstSim, PassingConditionIsRetriedUntilItClears) {
   ASSERT_TRUE(server.ready()) << server.ready_line();
   select_manager(server.address());
 
-  EXPECT_EQ(0, fetch_properties(ctx_, ObjectKind::Systems, ""));
+  EXPECT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
   EXPECT_EQ("\nRetrying command.", output());
   EXPECT_EQ((std::vector<uint32_t>{10000, 10000}), waits_);
   EXPECT_EQ(kDemoSystems, element_fields("Name"));
@@ -130,7 +139,7 @@ TEST_F(ExchangeAgainstSim, RetriesRunOutOnAPassingCondition) {
   session_.program.retries_minutes = 1;
   session_.flags |= RETRY_INFO;
 
-  EXPECT_EQ(1, fetch_properties(ctx_, ObjectKind::Systems, ""));
+  EXPECT_EQ(1, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
   std::string announcements;
   for (int retry = 0; retry < 6; ++retry)
     announcements += "\n\tRetry on [18070] (ERROR_CODE_APIBUSY)";
@@ -144,7 +153,7 @@ TEST_F(ExchangeAgainstSim, ServerPageWithoutRetriesIsReportedDown) {
   select_manager(server.address());
   session_.program.retries_minutes = 0;
 
-  EXPECT_EQ(1, fetch_properties(ctx_, ObjectKind::Systems, ""));
+  EXPECT_EQ(1, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
   EXPECT_EQ("\nError: Server currently down, stopped or restarting", output());
   EXPECT_TRUE(waits_.empty());
 }
@@ -155,12 +164,12 @@ TEST_F(ExchangeAgainstSim, RefusedCredentialsAreTheLibraryError) {
   select_manager(server.address());
   session_.password = "not-the-password";
 
-  EXPECT_EQ(1, fetch_properties(ctx_, ObjectKind::Systems, ""));
+  EXPECT_EQ(1, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
   EXPECT_EQ(
       "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_PERMISSIONDENIED_ERROR : Invalid username or "
       "password.\n",
       output());
-  EXPECT_EQ(202, session_.program.last_exchange_error);
+  EXPECT_EQ(202, reply_.client_error);
 }
 
 }  // namespace

@@ -25,7 +25,13 @@ const std::string kRootRefused = "\nError: Root folders cannot be created";
 
 class FolderCommands : public LisbonSession {};
 
-TEST_F(FolderCommands, ListAndShowFolders) {
+/// The listings run under each envelope form of the answers.
+class FolderListing : public FolderCommands, public ::testing::WithParamInterface<EnvelopeForm> {
+ protected:
+  const EnvelopeForm& form() const override { return GetParam(); }
+};
+
+TEST_P(FolderListing, ListAndShowFolders) {
   start_server();
   expect_steps({
       {"LS FOLDER", kFolderList},
@@ -87,5 +93,8 @@ TEST_F(FolderCommands, HostsGoIntoANewFolder) {
       {"DELETE FOLDER \\Hosts\\Lab\\", "\nError: The folder is not empty"},
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(EnvelopeForms, FolderListing, ::testing::ValuesIn(envelope_forms()),
+                         EnvelopeFormName());
 
 }  // namespace

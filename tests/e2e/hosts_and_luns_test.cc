@@ -37,7 +37,13 @@ std::string esx01_found() {
 
 class HostCommands : public LisbonSession {};
 
-TEST_F(HostCommands, ListShowAndFindHosts) {
+/// The listings run under each envelope form of the answers.
+class HostListing : public HostCommands, public ::testing::WithParamInterface<EnvelopeForm> {
+ protected:
+  const EnvelopeForm& form() const override { return GetParam(); }
+};
+
+TEST_P(HostListing, ListShowAndFindHosts) {
   start_server();
   const std::string db01 = "\n\\Hosts\\db01 information:" + shown("Name", "\\Hosts\\db01") +
                            shown("ID", kDb01Id) + shown("IPAddress", "10.0.0.11") +
@@ -184,5 +190,8 @@ TEST_F(HostCommands, ServerRefusalHaltsTheRun) {
             run.output);
   EXPECT_EQ(1, run.exit_code);
 }
+
+INSTANTIATE_TEST_SUITE_P(EnvelopeForms, HostListing, ::testing::ValuesIn(envelope_forms()),
+                         EnvelopeFormName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/envelope_forms.h"
 #include "e2e/program_text.h"
 #include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
@@ -23,9 +24,14 @@ struct Step {
 /// Runs tolvix against its own server: no script delay and no retries, the demo user, the system Lisbon.
 class LisbonSession : public ::testing::Test {
  protected:
-  /// Starts the server with the demo state on a loopback address of its own.
+  /// The envelope form of the server's answers.
+  virtual const EnvelopeForm& form() const { return envelope_forms().front(); }
+
+  /// Starts the server with the demo state, in the envelope form, on a loopback address of its own.
   void start_server() {
-    server_ = std::make_unique<SimServer>();
+    // Without --save the server never writes the state it was given.
+    const std::string demo = std::string(TOLVIX_SOURCE_DIR) + "/sim/states/demo.json";
+    server_ = std::make_unique<SimServer>(std::vector<std::string>{"--state", form().state(demo)});
     ASSERT_TRUE(server_->ready()) << server_->ready_line();
     address_ = server_->address();
   }

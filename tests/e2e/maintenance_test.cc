@@ -147,26 +147,25 @@ TEST(MaintenanceEndToEnd, DiskExerciseStartsStopsAndSummarises) {
                  two_disks, "EXERCISE_DISK SUMMARY", "EXERCISE_DISK START ALL", "EXERCISE_DISK STOP",
                  "EXERCISE_DISK SUMMARY", unknown_disk, "EXERCISE_DISK SUMMARY"}),
       "\n", sim.scratch());
-  // The server's refusals print as errors but do not fail the command; a disk that is not there does.
-  EXPECT_EQ(
-      selected(sim, "Porto") + echo("Porto", "SET OPTIONS ON_ERROR=HALT_ON_ERROR") +
-          echo("Porto", "EXERCISE_DISK SUMMARY") + "\nNo disk exercise has been run on this storage system." +
-          echo("Porto", "EXERCISE_DISK STOP") +
-          "\nError: No disk exercise is running on this storage system No disk exercise is running on this "
-          "storage system" +
-          echo("Porto", two_disks) + echo("Porto", "EXERCISE_DISK SUMMARY") +
-          "\nDisk exercise running on 2 disk(s), run 1:\n  \\Disk Groups\\Logs\\Disk 009: no errors\n"
-          "  \\Disk Groups\\Default Disk Group\\Disk 001: no errors" +
-          echo("Porto", "EXERCISE_DISK START ALL") +
-          "\nError: A disk exercise is already running on this storage system A disk exercise is already "
-          "running on this storage system" +
-          echo("Porto", "EXERCISE_DISK STOP") + echo("Porto", "EXERCISE_DISK SUMMARY") +
-          "\nDisk exercise stopped on 2 disk(s), run 1:\n  \\Disk Groups\\Logs\\Disk 009: no errors\n"
-          "  \\Disk Groups\\Default Disk Group\\Disk 001: no errors" +
-          echo("Porto", unknown_disk) +
-          "\nError: One or more disks cannot be found. Disk names need to be fully qualified for this "
-          "command.\n\nPress return to exit",
-      run.output);
+  // The server's refusals print as errors but do not fail the command; a disk that is not there does. The
+  // library prints the envelope's description before the operation's.
+  EXPECT_EQ(selected(sim, "Porto") + echo("Porto", "SET OPTIONS ON_ERROR=HALT_ON_ERROR") +
+                echo("Porto", "EXERCISE_DISK SUMMARY") +
+                "\nNo disk exercise has been run on this storage system." +
+                echo("Porto", "EXERCISE_DISK STOP") +
+                "\nError: Operation failed No disk exercise is running on this storage system" +
+                echo("Porto", two_disks) + echo("Porto", "EXERCISE_DISK SUMMARY") +
+                "\nDisk exercise running on 2 disk(s), run 1:\n  \\Disk Groups\\Logs\\Disk 009: no errors\n"
+                "  \\Disk Groups\\Default Disk Group\\Disk 001: no errors" +
+                echo("Porto", "EXERCISE_DISK START ALL") +
+                "\nError: Operation failed A disk exercise is already running on this storage system" +
+                echo("Porto", "EXERCISE_DISK STOP") + echo("Porto", "EXERCISE_DISK SUMMARY") +
+                "\nDisk exercise stopped on 2 disk(s), run 1:\n  \\Disk Groups\\Logs\\Disk 009: no errors\n"
+                "  \\Disk Groups\\Default Disk Group\\Disk 001: no errors" +
+                echo("Porto", unknown_disk) +
+                "\nError: One or more disks cannot be found. Disk names need to be fully qualified for this "
+                "command.\n\nPress return to exit",
+            run.output);
   EXPECT_EQ(1, run.exit_code);
   std::vector<std::string> every_disk;
   for (int number = 1; number <= 18; ++number)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/envelope_forms.h"
 #include "e2e/program_text.h"
 #include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
@@ -20,7 +21,10 @@ const std::string kStatePath = state_file("systems.json");
 const std::string kEmptyStatePath = state_file("no_systems.json");
 const std::string kBannerText(kBanner);
 const std::string kEndOfInput = "\nError: Input stream error:\n       Success";
+// The uninitialized system as the bridge list gives it, with the world wide name the program adds (LS,
+// SELECT, SET, DELETE), and as the object interface's list names it (SHOW).
 const std::string kUninitialized = "Uninitialized Storage System [5000-1FE1-5000-0C03]";
+const std::string kUninitializedShown = "Uninitialized Storage System";
 const std::string kAlphaId = "4508000000000000000000000000000000000103";
 const std::string kBravoId = "4508000000000000000000000000000000000115";
 const std::string kUninitializedId = "4508000000000000000000000000000000000127";
@@ -83,10 +87,14 @@ std::string alpha_shown(size_t column, const std::string& name = "Alpha") {
 
 class SystemsTest : public ::testing::Test {
  protected:
-  /// Starts the server on a loopback address of its own.
+  /// The envelope form of the server's answers.
+  virtual const EnvelopeForm& form() const { return envelope_forms().front(); }
+
+  /// Starts the server, in the envelope form, on a loopback address of its own.
   void start_server(std::vector<std::string> options = {}) {
     if (options.empty() || options.front() != "--state")
       options.insert(options.begin(), {"--state", kStatePath});
+    options[1] = form().state(options[1]);
     server_ = std::make_unique<SimServer>(options);
     ASSERT_TRUE(server_->ready());
     address_ = server_->address();
@@ -113,11 +121,17 @@ class SystemsTest : public ::testing::Test {
   std::unique_ptr<SimServer> server_;
 };
 
-TEST_F(SystemsTest, ListsAndShowsTheSystemsOfTheManager) {
+/// The listings run under each envelope form of the answers.
+class SystemsListing : public SystemsTest, public ::testing::WithParamInterface<EnvelopeForm> {
+ protected:
+  const EnvelopeForm& form() const override { return GetParam(); }
+};
+
+TEST_P(SystemsListing, ListsAndShowsTheSystemsOfTheManager) {
   start_server();
-  const std::string names = "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  " + kUninitialized;
-  EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "LS SYSTEM") + names +
-                echo("NoSystemSelected", "SHOW CELL") + names,
+  const std::string names = "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  ";
+  EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "LS SYSTEM") + names + kUninitialized +
+                echo("NoSystemSelected", "SHOW CELL") + names + kUninitializedShown,
             run({"LS SYSTEM", "SHOW CELL"}));
 }
 
@@ -136,7 +150,7 @@ TEST_F(SystemsTest, ManagerWithoutSystemsSaysSo) {
             run({"LS SYSTEM"}));
 }
 
-TEST_F(SystemsTest, ShowOfANamedSystemAtTwoDisplayWidths) {
+TEST_P(SystemsListing, ShowOfANamedSystemAtTwoDisplayWidths) {
   start_server();
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "SHOW SYSTEM Alpha") + alpha_shown(26) +
                 echo("NoSystemSelected", "SET OPTIONS DISPLAY_WIDTH=300") +
@@ -144,7 +158,7 @@ TEST_F(SystemsTest, ShowOfANamedSystemAtTwoDisplayWidths) {
             run({"SHOW SYSTEM Alpha", "SET OPTIONS DISPLAY_WIDTH=300", "SHOW SYSTEM Alpha"}));
 }
 
-TEST_F(SystemsTest, LsOfANamedSystemPrintsItsBridgePropertiesAlignedOrAsXml) {
+TEST_P(SystemsListing, LsOfANamedSystemPrintsItsBridgePropertiesAlignedOrAsXml) {
   start_server();
   EXPECT_EQ(manager_echo() + echo("NoSystemSelected", "LS SYSTEM Bravo") +
                 "\nBravo information:" + bravo_bridge() + echo("NoSystemSelected", "LS SYSTEM Bravo XML") +
@@ -153,7 +167,7 @@ TEST_F(SystemsTest, LsOfANamedSystemPrintsItsBridgePropertiesAlignedOrAsXml) {
             run({"LS SYSTEM Bravo", "LS SYSTEM Bravo XML", "LS SYSTEM Charlie"}));
 }
 
-TEST_F(SystemsTest, LsFullReportsTheUninitializedSystemAndGoesOn) {
+TEST_P(SystemsListing, LsFullReportsTheUninitializedSystemAndGoesOn) {
   start_server();
   // The properties of an uninitialized system cannot be read; the report does not fail the command, so
   // EXIT_ON_ERROR does not end the run.
@@ -195,7 +209,7 @@ TEST_F(SystemsTest, SelectSystemLooksAgainThroughTheObjectInterfaceAfterAServerR
                 "\nError: Injected fault: status 600005 [in getobjectlist of storagecell]" +
                 echo("Bravo", "SELECT SYSTEM Alpha") +
                 "\nError: Server currently down, stopped or restarting" + echo("Alpha", "SHOW SYSTEM") +
-                "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  " + kUninitialized,
+                "\nSystems available on this Manager:\n  Alpha\n  Bravo\n  " + kUninitializedShown,
             run({"SET OPTIONS NORETRIES", "SELECT SYSTEM Bravo", "SELECT SYSTEM Alpha", "SHOW SYSTEM"}));
 }
 
@@ -366,5 +380,8 @@ TEST_F(SystemsTest, FindSystemByNodeWorldWideName) {
                 bravo_xml() + echo("NoSystemSelected", "FIND SYSTEM SYSTEM_WWN=0000-0000"),
             found);
 }
+
+INSTANTIATE_TEST_SUITE_P(EnvelopeForms, SystemsListing, ::testing::ValuesIn(envelope_forms()),
+                         EnvelopeFormName());
 
 }  // namespace

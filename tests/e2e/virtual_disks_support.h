@@ -5,15 +5,19 @@
 
 #include <string>
 
+#include "e2e/envelope_forms.h"
 #include "e2e/program_text.h"
 #include "e2e/sim_server.h"
 
 namespace storage_e2e {
 
-/// helmgate-sim with the storage state (never saved) and a request log; stopped when the object goes.
+/// helmgate-sim with the storage state (never saved) in the envelope form, and a request log; stopped when
+/// the object goes.
 class StorageSim : public e2e::SimServer {
  public:
-  StorageSim() : SimServer({"--state", e2e::state_file("storage.json")}, "tolvix-storage") {}
+  explicit StorageSim(const e2e::EnvelopeForm& form = e2e::envelope_forms().front())
+      : SimServer({"--state", form.state(e2e::state_file("storage.json"))},
+                  "tolvix-storage") {}
 };
 
 inline constexpr const char* kBragaId = "4508600000000000000000000000000000000001";

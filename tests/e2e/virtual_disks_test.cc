@@ -36,8 +36,11 @@ std::string listing(const std::string& kind, const std::vector<std::string>& nam
   return text;
 }
 
-TEST(VdiskEndToEnd, AddInAFolderThenListAndShowIt) {
-  StorageSim sim;
+/// The listings run under each envelope form of the answers.
+class VdiskListing : public ::testing::TestWithParam<EnvelopeForm> {};
+
+TEST_P(VdiskListing, AddInAFolderThenListAndShowIt) {
+  StorageSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const std::string add =
       "ADD VDISK \"\\Virtual Disks\\Lab\\vd1\" SIZE=4 REDUNDANCY=VRAID1 "
@@ -158,6 +161,78 @@ TEST(VdiskEndToEnd, SnapshotAndCopyIntoAContainer) {
                     {"Name", "cp1"},
                     {"creationmode", "synchronous"}}),
             sent[8]);
+}
+
+/// A snapshot of web01 as LS SNAPSHOT prints it.
+std::string web01_snapshot(const std::string& id, const std::string& name, const std::string& hexuid,
+                           const std::string& allocated, const std::string& policy) {
+  return "\n\\Virtual Disks\\web01\\" + name + " information:" +
+         bridge_object({{"objectid", id},
+                        {"objectname", "\\Virtual Disks\\web01\\" + name},
+                        {"objecthexuid", hexuid},
+                        {"virtualdisktype", "snapshot"},
+                        {"diskgroupname", "\\Disk Groups\\Default Disk Group"},
+                        {"requestedcapacity", "5"},
+                        {"allocatedcapacity", allocated},
+                        {"redundancy", "vraid1"},
+                        {"writecache", "writeback"},
+                        {"mirrorcache", "mirrored"},
+                        {"readcache", "enable"},
+                        {"writeprotect", "disable"},
+                        {"osunitid", ""},
+                        {"preferredpath", "no_preference"},
+                        {"wwlunid", hexuid},
+                        {"comments", ""},
+                        {"sharingsourcename", "\\Virtual Disks\\web01\\ACTIVE"},
+                        {"allocationpolicy", policy},
+                        {"drmmode", ""},
+                        {"Lun", ""}});
+}
+
+// A demand-allocated snapshot holds nothing yet; a fully allocated one holds its source's size.
+TEST(VdiskEndToEnd, ANewSnapshotReportsTheCapacityItHolds) {
+  StorageSim sim;
+  ASSERT_TRUE(sim.ready());
+  const TolvixRun run = run_tolvix(
+      on_system(sim, "Braga",
+                {"ADD SNAPSHOT sd VDISK=web01", "ADD SNAPSHOT sf VDISK=web01 ALLOCATION_POLICY=FULLY",
+                 "LS SNAPSHOT sd", "LS SNAPSHOT sf"}));
+  EXPECT_EQ(selected(sim, "Braga") + braga("ADD SNAPSHOT sd VDISK=web01") +
+                braga("ADD SNAPSHOT sf VDISK=web01 ALLOCATION_POLICY=FULLY") + braga("LS SNAPSHOT sd") +
+                web01_snapshot("5308100000000000000000000000000000001771", "sd",
+                               "6005-08B4-0000-0000-0000-0000-0000-1770", "0", "demand") +
+                braga("LS SNAPSHOT sf") +
+                web01_snapshot("5308100000000000000000000000000000001774", "sf",
+                               "6005-08B4-0000-0000-0000-0000-0000-1773", "5", "fully"),
+            run.output);
+  EXPECT_EQ(0, run.exit_code);
+}
+
+// A change that names nothing to change is refused by the server; in a script that halts on errors it
+// ends the run.
+TEST(VdiskEndToEnd, AChangeWithNothingToChangeFailsAndHaltsAScript) {
+  StorageSim sim;
+  ASSERT_TRUE(sim.ready());
+  const std::string script = sim.scratch_file("halting.txt");
+  std::ofstream(script) << "SET OPTIONS ON_ERROR=HALT_ON_ERROR\nSET VDISK web01\nLS VDISK\n";
+  const std::string refused = "\nError: No property to change was given";
+  const TolvixRun run = run_tolvix(
+      on_system(sim, "Braga",
+                {"SET CABINET \"Rack 1\"", "SET VDISK web01 COMMENT=\"kept\"", "FILE " + script, "LS VDISK"}),
+      "\n");
+  EXPECT_EQ(selected(sim, "Braga") + braga("SET CABINET \"Rack 1\"") + refused +
+                braga("SET VDISK web01 COMMENT=\"kept\"") + braga("FILE " + script) +
+                braga("SET OPTIONS ON_ERROR=HALT_ON_ERROR") + braga("SET VDISK web01") + refused +
+                "\n\nPress return to exit",
+            run.output);
+  EXPECT_EQ(1, run.exit_code);
+  const std::vector<std::string> sent = sim.sent();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(
+      logged(
+          "Set", "Storage",
+          {{"ID", "5608600000000000000000000000000000000022"}, {"ElementID", kBragaId}, {"Type", "Storage"}}),
+      sent.back());
 }
 
 TEST(VdiskEndToEnd, ContainerWithoutAGroupNeedsTheDefaultGroup) {
@@ -294,8 +369,8 @@ TEST(VdiskEndToEnd, SetChangesOnePropertyOfTheDisk) {
             sent[2]);
 }
 
-TEST(VdiskEndToEnd, ShowVdiskReadsThroughTheObjectInterface) {
-  StorageSim sim;
+TEST_P(VdiskListing, ShowVdiskReadsThroughTheObjectInterface) {
+  StorageSim sim(GetParam());
   ASSERT_TRUE(sim.ready());
   const TolvixRun run = run_tolvix(on_system(sim, "Braga", {"SHOW VDISK", "SHOW STORAGE web01"}));
   EXPECT_EQ(selected(sim, "Braga") + braga("SHOW VDISK") +
@@ -375,5 +450,8 @@ TEST(VdiskEndToEnd, FindVdiskByItsWorldWideLunName) {
              {{"objecttype", "virtualdisk"}, {"findlunwwid", "6005-08B4-0600-0000-0000-0000-0000-0009"}}),
       sent[3]);
 }
+
+INSTANTIATE_TEST_SUITE_P(EnvelopeForms, VdiskListing, ::testing::ValuesIn(envelope_forms()),
+                         EnvelopeFormName());
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(DisplayNesting, DeeplyNestedCategoriesPrintTheInnermostFieldAtItsColumn) {
   ctx.session = &session;
 
   AnswerToken root;
-  ASSERT_EQ(0, parse_soap_answer(ctx, nested_categories(), root));
+  ASSERT_EQ(0, parse_soap_answer(ctx.out(), ctx.area().list_label, nested_categories(), root));
   print_tokens(ctx, &root, 0);
   std::fclose(out);
   const std::string printed(buffer, size);

@@ -41,7 +41,7 @@ class DisplayTest : public ScriptedSessionTest {
   std::string print(const std::string& answer, uint32_t width = 80) {
     session.program.display_width = width;
     AnswerToken root;
-    EXPECT_EQ(0, parse_soap_answer(ctx, answer, root));
+    EXPECT_EQ(0, parse_soap_answer(ctx.out(), ctx.area().list_label, answer, root));
     print_tokens(ctx, &root, 0);
     return output();
   }
@@ -248,10 +248,13 @@ TEST_F(DisplayTest, LsOfANamedVirtualDiskAlsoFindsSnapshots) {
 }
 
 TEST_F(DisplayTest, UnreadableBridgeAnswerPrintsNothingMore) {
-  ctx.area().answer_text = "<Envelope><Body>no response</Body></Envelope>";
-  print_xml_answer(ctx);
-  ctx.area().answer_text = "not xml at all";
-  print_xml_answer(ctx);
+  for (const std::string answer : {"<Envelope><Body>no response</Body></Envelope>", "not xml at all"}) {
+    SCOPED_TRACE(answer);
+    AnswerToken root;
+    NodeHandle response;
+    EXPECT_EQ(1, convert_bridge_answer(answer, root, response));
+    print_xml_answer(ctx, response);
+  }
   EXPECT_EQ("", output());
 }
 

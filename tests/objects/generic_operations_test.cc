@@ -85,7 +85,7 @@ TEST_F(ObjectsTest, SuccessEvaluationHasThreeOutcomes) {
     out.restart();
     ctx.area().command_flags = 0;
     read_answer(c.answer);
-    EXPECT_EQ(c.result, evaluate_success(ctx));
+    EXPECT_EQ(c.result, evaluate_success(ctx, tokens.get()));
     EXPECT_EQ(c.flags, ctx.area().command_flags);
     EXPECT_EQ(c.printed, output());
   }

@@ -30,7 +30,7 @@ class CacheTest : public ScriptedSessionTest {
  protected:
   void refresh(ObjectKind kind, const std::vector<NamedObject>& objects) {
     read_answer(object_list(objects));
-    ASSERT_EQ(0, cache_refresh(ctx, kind));
+    ASSERT_EQ(0, cache_refresh(ctx, kind, tokens.get()));
   }
 
   /// The next command starts with a fresh command area; the cache stays.
@@ -87,14 +87,14 @@ TEST_F(CacheTest, ElementNameAndElementIdCountAndTheLaterFieldOfAPairWins) {
       "<ElementName>sys1</ElementName><ElementID>e1</ElementID><Other>o</Other>"
       "<Name>first</Name><ElementID>e2</ElementID><ElementName>second</ElementName>"
       "</ArrayOfString>");
-  ASSERT_EQ(0, cache_refresh(ctx, ObjectKind::Systems));
+  ASSERT_EQ(0, cache_refresh(ctx, ObjectKind::Systems, tokens.get()));
   EXPECT_EQ((std::vector<std::string>{"sys1=e1", "second=e2"}), cached(ObjectKind::Systems));
 }
 
 TEST_F(CacheTest, AnswerWithoutElementsEmptiesTheKind) {
   refresh(ObjectKind::Hosts, {{"h1", "1"}});
   read_answer("<SOAP:Envelope><SOAP:Body><SuccessMsg>ok</SuccessMsg></SOAP:Body></SOAP:Envelope>");
-  EXPECT_EQ(0, cache_refresh(ctx, ObjectKind::Hosts));
+  EXPECT_EQ(0, cache_refresh(ctx, ObjectKind::Hosts, tokens.get()));
   EXPECT_TRUE(cached(ObjectKind::Hosts).empty());
   EXPECT_EQ("", output());
 }
@@ -104,7 +104,7 @@ TEST_F(CacheTest, ElementWithoutIdIsReportedWithTheTokenList) {
       "<ArrayOfString xsd:type=\"u:string[2,2]\">"
       "<Name>h1</Name><ID>1</ID><Name>h2</Name><Comment>no id</Comment>"
       "</ArrayOfString>");
-  EXPECT_EQ(1, cache_refresh(ctx, ObjectKind::Hosts));
+  EXPECT_EQ(1, cache_refresh(ctx, ObjectKind::Hosts, tokens.get()));
   EXPECT_EQ(
       "\nError: Name \"Name\" and/or Id \"ID\" not found in token list"
       "\n  Member [0]:"
@@ -256,19 +256,18 @@ TEST_F(CacheTest, NotFoundMessages) {
 
 TEST_F(CacheTest, LookupListsTheKindAndReleasesTheAnswer) {
   answers = {object_list({{"\\Hosts\\h1", "id-1"}, {"\\Hosts\\h2", "id-2"}})};
-  const CacheEntry* entry = lookup_object(ctx, ObjectKind::Hosts, "h2");
+  const CacheEntry* entry = lookup_object(ctx, selected_system(ctx), ObjectKind::Hosts, "h2");
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ("id-2", entry->id);
-  EXPECT_EQ(nullptr, ctx.area().answer_tokens);
   ASSERT_EQ(1u, requests.size());
   EXPECT_NE(std::string::npos, requests[0].find("<Type xsd:type=\"string\">StorageClient</Type>"));
 }
 
 TEST_F(CacheTest, BridgeLookupReportsANameNotListedUnlessQuiet) {
   answers = {bridge_list({{"sys1", "s1"}}), bridge_list({{"sys1", "s1"}})};
-  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, ObjectKind::Systems, "sys2", true));
+  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, selected_system(ctx), ObjectKind::Systems, "sys2", true));
   EXPECT_EQ("", output());
-  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, ObjectKind::Systems, "sys2", false));
+  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, selected_system(ctx), ObjectKind::Systems, "sys2", false));
   EXPECT_EQ("\nError: sys2 not found", output());
   EXPECT_EQ((std::vector<std::string>{"sys1=s1"}), cached(ObjectKind::Systems));
 }
@@ -276,7 +275,7 @@ TEST_F(CacheTest, BridgeLookupReportsANameNotListedUnlessQuiet) {
 TEST_F(CacheTest, FailedListLeavesTheCacheAlone) {
   cache_add(ctx, ObjectKind::Hosts, "h1", "1");
   answers = {"<SOAP:Envelope><SOAP:Body><NotSuccessMsg>locked</NotSuccessMsg></SOAP:Body></SOAP:Envelope>"};
-  EXPECT_EQ(1, list_objects(ctx, ObjectKind::Hosts));
+  EXPECT_EQ(1, list_objects(ctx, selected_system(ctx), ObjectKind::Hosts).status);
   EXPECT_EQ("\nError: locked", output());
   EXPECT_EQ((std::vector<std::string>{"h1=1"}), cached(ObjectKind::Hosts));
 }
@@ -296,6 +295,73 @@ TEST_F(CacheDeathTest, EmptyNameFromTheServerEndsTheRun) {
   const std::string tail = "  00000000   4\n><\n>id-7<\n\nPress return to exit";
   EXPECT_EQ(head.size() + 8 + tail.size(), text.size());
   EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
+}
+
+// The names completion offers are those the lookups find each object by: the last component, a virtual
+// disk's without "\ACTIVE", a folder's without its closing backslash; the path where that component is
+// shared or would find another object first; LUNs always by their path.
+TEST_F(CacheTest, LookupNamesFindEachObjectOfTheKindOnce) {
+  refresh(ObjectKind::Vdisks, {{"\\Virtual Disks\\web01\\snap01", "1"},
+                               {"\\Virtual Disks\\web01\\ACTIVE", "2"},
+                               {"\\Virtual Disks\\Lab\\db01\\ACTIVE", "3"},
+                               {"\\Virtual Disks\\Prod\\db01\\ACTIVE", "4"},
+                               {"\\Virtual Disks\\spare01", "5"}});
+  // "web01" would find the snapshot listed first; the two db01 share their component.
+  EXPECT_EQ(
+      (std::vector<std::string>{"snap01", "\\Virtual Disks\\web01\\ACTIVE", "\\Virtual Disks\\Lab\\db01",
+                                "\\Virtual Disks\\Prod\\db01", "spare01"}),
+      lookup_names(ctx, ObjectKind::Vdisks));
+
+  refresh(ObjectKind::Folders, {{"\\Hosts\\", "f1"}, {"\\Hosts\\Web\\", "f2"}, {"\\Virtual Disks\\", "f3"}});
+  EXPECT_EQ((std::vector<std::string>{"Hosts", "Web", "Virtual Disks"}),
+            lookup_names(ctx, ObjectKind::Folders));
+
+  refresh(ObjectKind::LUNs, {{"\\Hosts\\web01\\1", "l1"}});
+  EXPECT_EQ((std::vector<std::string>{"\\Hosts\\web01\\1"}), lookup_names(ctx, ObjectKind::LUNs));
+  EXPECT_TRUE(lookup_names(ctx, ObjectKind::Hosts).empty());
+}
+
+// A list is held for what it was read for (the manager, or the system the list request named) until its
+// kind or family is dropped; a refresh that is no list request holds nothing.
+TEST_F(CacheTest, AListIsHeldForWhatItWasReadFor) {
+  const SystemId system = selected_system(ctx);
+  refresh(ObjectKind::Hosts, {{"h", "1"}});
+  EXPECT_FALSE(cache_holds_list(ctx, system, ObjectKind::Hosts));
+  answers = {bridge_list({}), bridge_list({{"sys", "sys-id"}}), bridge_list({{"v", "1"}})};
+  ASSERT_EQ(0, list_objects_bridge(ctx, system, ObjectKind::container).status);
+  EXPECT_TRUE(cache_holds_list(ctx, system, ObjectKind::container));
+  EXPECT_FALSE(cache_holds_list(ctx, std::string_view("other-id"), ObjectKind::container));
+  ASSERT_EQ(0, list_objects_bridge(ctx, system, ObjectKind::Systems).status);
+  EXPECT_TRUE(cache_holds_list(ctx, std::string_view("other-id"), ObjectKind::Systems));
+  session.manager_address = "127.0.0.2";
+  EXPECT_FALSE(cache_holds_list(ctx, system, ObjectKind::Systems));
+
+  // Virtual disks are listed with their family: the containers' list is gone.
+  ASSERT_EQ(0, list_objects_bridge(ctx, system, ObjectKind::Vdisks).status);
+  EXPECT_FALSE(cache_holds_list(ctx, system, ObjectKind::container));
+  EXPECT_TRUE(cache_holds_list(ctx, system, ObjectKind::Vdisks));
+}
+
+// A quiet refresh takes only a list the cache takes without a message or a fatal stop.
+TEST_F(CacheTest, QuietRefreshRefusesListsTheCacheWouldRefuse) {
+  refresh(ObjectKind::Hosts, {{"h1", "1"}});
+  AnswerToken good;
+  ASSERT_EQ(0, convert_bridge_answer(bridge_list({{"h2", "2"}, {"h2", "3"}}), good));
+  EXPECT_TRUE(cache_refresh_quietly(ctx, selected_system(ctx), ObjectKind::Hosts, good));
+  EXPECT_TRUE(cache_holds_list(ctx, selected_system(ctx), ObjectKind::Hosts));
+  EXPECT_EQ((std::vector<std::string>{"h2=2", "h2{1}=3"}), cached(ObjectKind::Hosts));
+
+  for (const std::string& answer :
+       {bridge_list({{"h3", "4"}, {"", "5"}}),
+        std::string(
+            "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse><object><objectname>h4"
+            "</objectname></object></NsaServerOperationResponse></Body></Envelope>")}) {
+    AnswerToken refused;
+    ASSERT_EQ(0, convert_bridge_answer(answer, refused));
+    EXPECT_FALSE(cache_refresh_quietly(ctx, selected_system(ctx), ObjectKind::Hosts, refused));
+    EXPECT_EQ((std::vector<std::string>{"h2=2", "h2{1}=3"}), cached(ObjectKind::Hosts));
+  }
+  EXPECT_EQ("", output());
 }
 
 }  // namespace

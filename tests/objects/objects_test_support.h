@@ -46,10 +46,10 @@ class ScriptedSessionTest : public ::testing::Test {
     session.command_area.list_label = std::string();
   }
 
-  /// Reads an object-interface answer into the session's answer tokens, as a list request leaves them.
+  /// Reads an object-interface answer into `tokens`, as a list request brings it.
   void read_answer(const std::string& answer) {
-    ctx.area().answer_tokens = std::make_unique<AnswerToken>();
-    ASSERT_EQ(0, parse_soap_answer(ctx, answer, *ctx.area().answer_tokens));
+    tokens = std::make_unique<AnswerToken>();
+    ASSERT_EQ(0, parse_soap_answer(ctx.out(), ctx.area().list_label, answer, *tokens));
   }
 
   /// Everything printed so far.
@@ -59,6 +59,8 @@ class ScriptedSessionTest : public ::testing::Test {
   SessionState session;
   CommandContext ctx;
   std::deque<std::string> answers;
+  /// The answer read last by read_answer.
+  std::unique_ptr<AnswerToken> tokens;
   std::vector<std::string> requests;
 };
 

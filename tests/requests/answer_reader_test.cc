@@ -309,7 +309,7 @@ TEST_F(AnswerTest, HundredThousandObjectsAreReadFoundAndReleased) {
   const AnswerToken* name = find_token(&tokens(), "Name");
   ASSERT_NE(name, nullptr);
   EXPECT_EQ("vd0", name->value.value_or(""));
-  session_.command_area.answer_tokens.reset();
+  tokens_.reset();
   EXPECT_EQ("", output());
 }
 
@@ -322,7 +322,7 @@ TEST_F(AnswerTest, LongFieldChainIsReadFoundAndReleased) {
   const AnswerToken* name = find_token(&tokens(), "Name");
   ASSERT_NE(name, nullptr);
   EXPECT_EQ("h99999", name->value.value_or(""));
-  session_.command_area.answer_tokens.reset();
+  tokens_.reset();
 }
 
 TEST_F(AnswerTest, DeeplyNestedAnswerIsReadWithoutExhaustingTheStack) {
@@ -337,7 +337,7 @@ TEST_F(AnswerTest, DeeplyNestedAnswerIsReadWithoutExhaustingTheStack) {
   const AnswerToken* field = find_token(&tokens(), "A");
   ASSERT_NE(field, nullptr);
   EXPECT_EQ("1", field->value.value_or(""));
-  session_.command_area.answer_tokens.reset();
+  tokens_.reset();
 }
 
 /// A version 4.00 bridge answer around the given response content.
@@ -505,14 +505,14 @@ TEST_F(AnswerTest, BridgeFailureReportIsEvaluated) {
   ASSERT_EQ(0, convert(bridge_answer("<status>\n<statuscode>600054</statuscode>\n"
                                      "<statusdescription>Invalid storage system id</statusdescription>\n"
                                      "</status>\n")));
-  EXPECT_EQ(0, evaluate_status(ctx_, true));
-  EXPECT_EQ(1, evaluate_status(ctx_, false));
+  EXPECT_EQ(0, evaluate(true));
+  EXPECT_EQ(1, evaluate(false));
   EXPECT_EQ("\nError: Invalid storage system id\nError: Invalid storage system id", output());
 }
 
 TEST_F(AnswerTest, BridgeObjectListPassesTheEvaluation) {
   ASSERT_EQ(0, convert(bridge_answer(kStatusSuccess + "<object>\n<objectname>h1</objectname>\n</object>\n")));
-  EXPECT_EQ(0, evaluate_status(ctx_, false));
+  EXPECT_EQ(0, evaluate(false));
   EXPECT_EQ("", output());
 }
 
@@ -528,7 +528,7 @@ TEST_F(AnswerTest, HundredThousandBridgeObjectsAreConvertedAndReleased) {
   for (const AnswerToken* element = tokens().child.get(); element; element = element->child.get())
     ++elements;
   EXPECT_EQ(kObjects, elements);
-  session_.command_area.answer_tokens.reset();
+  tokens_.reset();
 }
 
 /// A hand-built list: root -> F1 (next), root.child -> element E, E.next -> F2.
@@ -573,6 +573,57 @@ TEST(FindToken, TheTokenItselfCounts) {
   EXPECT_EQ(only, find_token(only, "ID"));
 }
 
+/// root -> a "Name" field through `next`, which has a "name" field below it through `child`; root.child ->
+/// an element whose field is "NAME". Document order: root, element, "NAME", "Name", "name".
+struct OrderedList : HandList {
+  OrderedList() {
+    AnswerToken* element = (root->child = std::make_unique<AnswerToken>()).get();
+    field(element->next, "NAME", "in element");
+    AnswerToken* top = field(root->next, "Name", "after element");
+    field(top->child, "name", "below the later field");
+  }
+};
+
+TEST(NthToken, CountsMatchesInEitherOrderAndEitherComparison) {
+  struct Case {
+    TokenOrder order;
+    NameMatch match;
+    size_t n;
+    const char* value;
+  };
+  const std::vector<Case> cases = {
+      {TokenOrder::ChildFirst, NameMatch::IgnoringCase, 1, "in element"},
+      {TokenOrder::ChildFirst, NameMatch::IgnoringCase, 3, "below the later field"},
+      {TokenOrder::NextFirst, NameMatch::IgnoringCase, 1, "after element"},
+      {TokenOrder::NextFirst, NameMatch::IgnoringCase, 2, "below the later field"},
+      {TokenOrder::NextFirst, NameMatch::IgnoringCase, 3, "in element"},
+      {TokenOrder::ChildFirst, NameMatch::Exact, 1, "after element"},
+      {TokenOrder::ChildFirst, NameMatch::Exact, 2, nullptr},
+      {TokenOrder::NextFirst, NameMatch::IgnoringCase, 4, nullptr},
+      {TokenOrder::NextFirst, NameMatch::IgnoringCase, 0, nullptr},
+  };
+  const OrderedList list;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + (c.order == TokenOrder::ChildFirst ? " child first" : " next first"));
+    const AnswerToken* found = nth_token(list.root.get(), "name", c.n, c.order, c.match);
+    if (c.match == NameMatch::Exact) found = nth_token(list.root.get(), "Name", c.n, c.order, c.match);
+    if (c.value == nullptr) {
+      EXPECT_EQ(nullptr, found);
+    } else {
+      ASSERT_NE(nullptr, found);
+      EXPECT_EQ(c.value, *found->value);
+    }
+  }
+}
+
+TEST(TokenValues, EveryExactMatchInDocumentOrder) {
+  OrderedList list;
+  HandList::field(list.root->child->child, "Name", "");
+  list.root->child->child->value.reset();
+  EXPECT_EQ((std::vector<std::string>{"", "after element"}), token_values(list.root.get(), "Name"));
+  EXPECT_TRUE(token_values(nullptr, "Name").empty());
+}
+
 struct StatusCase {
   const char* title;
   std::string answer;
@@ -589,7 +640,7 @@ class EvaluateStatus : public AnswerTest, public ::testing::WithParamInterface<S
 TEST_P(EvaluateStatus, ReportsTheFailureOfTheAnswer) {
   const StatusCase& c = GetParam();
   ASSERT_EQ(0, parse(c.answer));
-  EXPECT_EQ(c.expected_result, evaluate_status(ctx_, c.tolerate));
+  EXPECT_EQ(c.expected_result, evaluate(c.tolerate));
   EXPECT_EQ(c.expected_output, output());
 }
 
@@ -620,7 +671,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_title<StatusCase>);
 
 TEST_F(AnswerTest, EvaluateStatusWithoutAnswerTokens) {
-  EXPECT_EQ(0, evaluate_status(ctx_, false));
+  EXPECT_EQ(0, evaluate(false));
   EXPECT_EQ("", output());
 }
 

@@ -33,16 +33,21 @@ class AnswerTest : public ::testing::Test {
     return std::string(buffer_, buffer_size_);
   }
 
-  /// Reads the answer into a fresh list held by the session, as a command action does.
+  /// Reads the answer into a fresh list with the command's list label, as a command's read does.
   int parse(const std::string& answer) {
-    session_.command_area.answer_tokens = std::make_unique<AnswerToken>();
-    return parse_soap_answer(ctx_, answer, *session_.command_area.answer_tokens);
+    tokens_ = std::make_unique<AnswerToken>();
+    return parse_soap_answer(stream_, session_.command_area.list_label, answer, *tokens_);
   }
   int convert(const std::string& answer) {
-    session_.command_area.answer_tokens = std::make_unique<AnswerToken>();
-    return convert_bridge_answer(answer, *session_.command_area.answer_tokens);
+    tokens_ = std::make_unique<AnswerToken>();
+    return convert_bridge_answer(answer, *tokens_);
   }
-  const AnswerToken& tokens() const { return *session_.command_area.answer_tokens; }
+  const AnswerToken& tokens() const { return *tokens_; }
+  /// evaluate_status of the list read last, on the captured stream.
+  int evaluate(bool tolerate) { return evaluate_status(stream_, tokens_.get(), tolerate); }
+
+  /// The list read last.
+  std::unique_ptr<AnswerToken> tokens_;
 
   SessionState session_;
   CommandContext ctx_;

@@ -71,7 +71,12 @@ class ExchangeTest : public ::testing::Test {
   // The trace level belongs to the whole library; no other test may find it raised.
   ~ExchangeTest() override { EMClientAPITNGSetDebug(0, nullptr); }
 
-  const std::string& answer_text() const { return *session_.command_area.answer_text; }
+  /// Sends the command's request text as it stands; its result stays for the checks.
+  int send() {
+    result_ = send_request(ctx_);
+    return result_.status;
+  }
+  const std::string& answer_text() const { return result_.answer; }
 
   SessionState session_;
   CommandContext ctx_;
@@ -80,10 +85,11 @@ class ExchangeTest : public ::testing::Test {
   std::vector<Reply> replies_{kDone};
   std::vector<std::string> sent_;
   std::vector<uint32_t> waits_;
+  ExchangeResult result_;
 };
 
 TEST_F(ExchangeTest, OneAnsweredRequestLeavesItsAnswer) {
-  EXPECT_EQ(0, send_request(ctx_));
+  EXPECT_EQ(0, send());
   EXPECT_EQ(std::vector<std::string>{session_.command_area.request.text}, sent_);
   EXPECT_EQ(kDone.answer, answer_text());
   EXPECT_EQ("", out_.text());
@@ -93,9 +99,8 @@ TEST_F(ExchangeTest, OneAnsweredRequestLeavesItsAnswer) {
 
 TEST_F(ExchangeTest, EachExchangeReplacesTheAnswerOfTheLast) {
   replies_ = {kDone, {0, ""}};
-  ASSERT_EQ(0, send_request(ctx_));
-  EXPECT_EQ(0, send_request(ctx_));
-  ASSERT_TRUE(session_.command_area.answer_text.has_value());
+  ASSERT_EQ(0, send());
+  EXPECT_EQ(0, send());
   EXPECT_EQ("", answer_text());
 }
 
@@ -121,7 +126,7 @@ TEST_P(ExchangeRetry, TriesAsOftenAsTheMinutesAllowAndAnnouncesEachRetry) {
   if (c.retry_info) session_.flags |= RETRY_INFO;
   replies_ = c.replies;
 
-  EXPECT_EQ(c.result, send_request(ctx_));
+  EXPECT_EQ(c.result, send());
   EXPECT_EQ(c.attempts, sent_.size());
   EXPECT_EQ(std::vector<uint32_t>(c.attempts - 1, 10000), waits_);
   EXPECT_EQ(c.standard_output, standard_output_.text());
@@ -195,7 +200,7 @@ TEST_F(ExchangeTest, RetriesAreAnnouncedOnStandardOutputWhileMessagesGoToTheCapt
   replies_ = {kAccessBusy, kServerPage};
   session_.program.retries_minutes = 1;
 
-  EXPECT_EQ(1, send_request(ctx_));
+  EXPECT_EQ(1, send());
   EXPECT_EQ("\nRetrying command.....", standard_output_.text());
   EXPECT_EQ(kServerDown, capture_file.text());
   EXPECT_EQ("", out_.text());
@@ -223,9 +228,9 @@ TEST_F(ExchangeTest, LibraryErrorIsPrintedAndKept) {
     replies_ = {{c.code, ""}};
     sent_.clear();
 
-    EXPECT_EQ(1, send_request(ctx_));
+    EXPECT_EQ(1, send());
     EXPECT_EQ(1u, sent_.size());
-    EXPECT_EQ(c.code, session_.program.last_exchange_error);
+    EXPECT_EQ(c.code, result_.client_error);
     // No answer dump follows the request dump of a failed exchange.
     const std::string request_dump = "\nSend SOAP command:++++++++++++++++++++\n\n*****" +
                                      session_.command_area.request.text + "*****\n\n";
@@ -236,10 +241,12 @@ TEST_F(ExchangeTest, LibraryErrorIsPrintedAndKept) {
   EXPECT_EQ("", standard_output_.text());
 }
 
-TEST_F(ExchangeTest, SuccessLeavesTheLastLibraryErrorAlone) {
-  session_.program.last_exchange_error = 105;
-  EXPECT_EQ(0, send_request(ctx_));
-  EXPECT_EQ(105, session_.program.last_exchange_error);
+TEST_F(ExchangeTest, SuccessReportsNoLibraryError) {
+  replies_ = {kConnectFailed, kDone};
+  EXPECT_EQ(1, send());
+  EXPECT_EQ(105, result_.client_error);
+  EXPECT_EQ(0, send());
+  EXPECT_EQ(0, result_.client_error);
 }
 
 TEST_F(ExchangeTest, TrafficDumpShowsRequestAndAnswerWithPasswordsMasked) {
@@ -273,7 +280,7 @@ TEST_F(ExchangeTest, TrafficDumpShowsRequestAndAnswerWithPasswordsMasked) {
     ASSERT_NE(std::string::npos, secret);
     masked.replace(secret, 6, kSecretMask);
 
-    EXPECT_EQ(0, send_request(ctx_));
+    EXPECT_EQ(0, send());
     EXPECT_EQ("\nSend SOAP command:++++++++++++++++++++\n\n*****" + masked +
                   "*****\n\n"
                   "\nSOAP response:--------------------\nLength of buffer = 46\n\n"
@@ -296,7 +303,7 @@ TEST(MaskRequestPasswords, MasksEveryPasswordElementAndNothingElse) {
 
 TEST_F(ExchangeTest, TrafficStaysQuietWithoutTheDumpFlag) {
   session_.command_area.request.text = "<userpassword>s3cret</userpassword>";
-  EXPECT_EQ(0, send_request(ctx_));
+  EXPECT_EQ(0, send());
   EXPECT_EQ("", out_.text());
 }
 
@@ -314,7 +321,7 @@ TEST_F(ExchangeTest, VexaFlagsSwitchTheClientTrace) {
                  std::to_string(c.level_before));
     EMClientAPITNGSetDebug(c.level_before, nullptr);
     session_.vexa_flags = c.vexa_flags;
-    EXPECT_EQ(0, send_request(ctx_));
+    EXPECT_EQ(0, send());
     EXPECT_EQ(c.level_after, TraceLevel());
   }
 }
@@ -329,9 +336,9 @@ TEST_F(ExchangeTest, WithoutASenderTheClientLibrarySends) {
       ":12301\nContent-Type: text/SOAP\n\n<SOAP:Envelope/>\n";
   session_.program.retries_minutes = 1;
 
-  EXPECT_EQ(1, send_request(ctx_));
+  EXPECT_EQ(1, send());
   EXPECT_EQ(kConnectErrorText, out_.text());
-  EXPECT_EQ(105, session_.program.last_exchange_error);
+  EXPECT_EQ(105, result_.client_error);
   EXPECT_TRUE(waits_.empty());
 }
 

@@ -117,9 +117,6 @@ class FetchTest : public ::testing::Test {
     std::fflush(stream_);
     return std::string(buffer_, buffer_size_);
   }
-  const AnswerToken* answer_token(std::string_view name) const {
-    return find_token(session_.command_area.answer_tokens.get(), name);
-  }
 
   SessionState session_;
   CommandContext ctx_;
@@ -133,7 +130,7 @@ class FetchTest : public ::testing::Test {
   size_t buffer_size_ = 0;
 };
 
-using Fetch = std::function<int(CommandContext&)>;
+using Fetch = std::function<Reply(CommandContext&)>;
 
 struct RequestCase {
   const char* title;
@@ -161,19 +158,20 @@ TEST_P(FetchRequest, SendsTheWholeRequest) {
     append_property(ctx_.pending(), name, value);
   answer_ = c.answer;
 
-  EXPECT_EQ(0, c.fetch(ctx_));
+  EXPECT_EQ(0, c.fetch(ctx_).status);
   EXPECT_EQ(std::vector<std::string>{c.request}, sent_);
   EXPECT_EQ("", output());
 }
 
+// The reads address the selected system, as the commands' reads do.
 Fetch objects(ObjectKind kind, std::string id) {
-  return [kind, id](CommandContext& ctx) { return fetch_objects(ctx, kind, id); };
+  return [kind, id](CommandContext& ctx) { return fetch_objects(ctx, selected_system(ctx), kind, id); };
 }
 Fetch properties(ObjectKind kind, std::string id) {
-  return [kind, id](CommandContext& ctx) { return fetch_properties(ctx, kind, id); };
+  return [kind, id](CommandContext& ctx) { return fetch_properties(ctx, selected_system(ctx), kind, id); };
 }
 Fetch locate(ObjectKind kind, std::string id) {
-  return [kind, id](CommandContext& ctx) { return set_locate(ctx, kind, id); };
+  return [kind, id](CommandContext& ctx) { return set_locate(ctx, selected_system(ctx), kind, id); };
 }
 Fetch find(ObjectKind kind) {
   return [kind](CommandContext& ctx) { return find_objects(ctx, kind); };
@@ -338,7 +336,7 @@ TEST_F(FetchTest, SelectionIsCheckedBeforeAnythingIsComposed) {
     put_property(ctx.pending(), "comments", "kept");
     session.command_area.request.text = "earlier request";
 
-    EXPECT_EQ(1, c.fetch(ctx));
+    EXPECT_EQ(1, c.fetch(ctx).status);
     EXPECT_EQ(0, sends);
     EXPECT_EQ("earlier request", session.command_area.request.text);
     ASSERT_EQ(1u, ctx.pending().size());
@@ -351,7 +349,7 @@ TEST_F(FetchTest, SelectionIsCheckedBeforeAnythingIsComposed) {
   }
 }
 
-TEST_F(FetchTest, PendingPropertiesAreSetAsideAndBackBeforeSending) {
+TEST_F(FetchTest, ReadsAreRequestsOfTheirOwnAndLeaveThePendingPropertiesAlone) {
   struct AsideCase {
     const char* title;
     Fetch fetch;
@@ -374,7 +372,7 @@ TEST_F(FetchTest, PendingPropertiesAreSetAsideAndBackBeforeSending) {
     put_property(ctx_.pending(), "ID", "mine");
     answer_ = c.answer;
 
-    EXPECT_EQ(0, c.fetch(ctx_));
+    EXPECT_EQ(0, c.fetch(ctx_).status);
     ASSERT_EQ(1u, sent_.size());
     EXPECT_EQ(std::string::npos, sent_[0].find("nightly"));
     EXPECT_EQ(std::string::npos, sent_[0].find("mine"));
@@ -390,14 +388,14 @@ TEST_F(FetchTest, PendingPropertiesAreSetAsideAndBackBeforeSending) {
 TEST_F(FetchTest, PendingPropertiesSurviveAFailedExchange) {
   code_ = 105;
   put_property(ctx_.pending(), "comments", "nightly");
-  EXPECT_EQ(1, fetch_objects(ctx_, ObjectKind::Disk_Groups, ""));
+  EXPECT_EQ(1, fetch_objects(ctx_, selected_system(ctx_), ObjectKind::Disk_Groups, "").status);
   ASSERT_EQ(1u, ctx_.pending().size());
   EXPECT_EQ("nightly", ctx_.pending().front().value);
 }
 
 TEST_F(FetchTest, CommandRequestAfterALookupStillCarriesItsComment) {
   put_property(ctx_.pending(), "comments", "nightly");
-  ASSERT_EQ(0, fetch_objects(ctx_, ObjectKind::Disk_Groups, ""));
+  ASSERT_EQ(0, fetch_objects(ctx_, selected_system(ctx_), ObjectKind::Disk_Groups, "").status);
   RequestArea& request = session_.command_area.request;
   begin_object_request(request, session_.request_target(), "Create", "Storage");
   write_typed_properties(request);
@@ -408,11 +406,11 @@ TEST_F(FetchTest, CommandRequestAfterALookupStillCarriesItsComment) {
 TEST_F(FetchTest, FindUsesUpThePendingCriteria) {
   answer_ = kBridgeList;
   put_property(ctx_.pending(), "findnodewwname", "5000-1FE1-5000-A9F0");
-  EXPECT_EQ(0, find_objects(ctx_, ObjectKind::Hosts));
+  EXPECT_EQ(0, find_objects(ctx_, ObjectKind::Hosts).status);
   EXPECT_TRUE(ctx_.pending().empty());
 }
 
-TEST_F(FetchTest, AnswerReplacesTheTokensOfTheLastAnswer) {
+TEST_F(FetchTest, EachReadBringsTheTokensOfItsOwnAnswer) {
   struct ReadCase {
     const char* title;
     Fetch fetch;
@@ -428,25 +426,23 @@ TEST_F(FetchTest, AnswerReplacesTheTokensOfTheLastAnswer) {
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.title);
-    session_.command_area.answer_tokens = std::make_unique<AnswerToken>();
-    session_.command_area.answer_tokens->next = std::make_unique<AnswerToken>();
-    session_.command_area.answer_tokens->next->name = "Stale";
     answer_ = c.answer;
 
-    EXPECT_EQ(0, c.fetch(ctx_));
-    EXPECT_EQ(nullptr, answer_token("Stale"));
-    const AnswerToken* id = answer_token("ID");
+    const Reply reply = c.fetch(ctx_);
+    EXPECT_EQ(0, reply.status);
+    EXPECT_EQ(c.answer, reply.text);
+    const AnswerToken* id = find_token(reply.tokens.get(), "ID");
     ASSERT_NE(nullptr, id);
     EXPECT_EQ(c.id, id->value);
   }
 }
 
-TEST_F(FetchTest, FailedExchangeLeavesTheTokensOfTheLastAnswer) {
-  session_.command_area.answer_tokens = std::make_unique<AnswerToken>();
-  session_.command_area.answer_tokens->name = "Earlier";
+TEST_F(FetchTest, FailedExchangeBringsTheLibraryCodeAndNoTokens) {
   code_ = 105;
-  EXPECT_EQ(1, fetch_properties(ctx_, ObjectKind::Disks, ""));
-  EXPECT_NE(nullptr, answer_token("Earlier"));
+  const Reply reply = fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Disks, "");
+  EXPECT_EQ(1, reply.status);
+  EXPECT_EQ(105, reply.client_error);
+  EXPECT_EQ(nullptr, reply.tokens);
   EXPECT_EQ(
       "\nError: EMClientAPITNG error ->\n"
       "EMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection with the server.\n",
@@ -469,7 +465,7 @@ class FetchVerdict : public FetchTest, public ::testing::WithParamInterface<Verd
 TEST_P(FetchVerdict, EvaluatesTheAnswer) {
   const VerdictCase& c = GetParam();
   answer_ = c.answer;
-  EXPECT_EQ(c.result, c.fetch(ctx_));
+  EXPECT_EQ(c.result, c.fetch(ctx_).status);
   EXPECT_EQ(c.output, output());
 }
 

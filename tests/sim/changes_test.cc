@@ -258,6 +258,59 @@ TEST(Refusals, ARealArraysRefusalsComeBackAsFailureTexts) {
   }
 }
 
+// A refusal names a disk as its users know it, by its label, not by its id.
+TEST(Refusals, ADiskOutsideTheGroupIsNamedByItsLabel) {
+  Lab lab;
+  std::string ungrouped = lab.id_of("Lisbon", "disk", "\\Disk Groups\\Ungrouped Disks\\Disk 025");
+  ASSERT_FALSE(ungrouped.empty());
+  EXPECT_EQ("Disk 025 is not in this disk group",
+            lab.change("Set", "DiskGroup",
+                       {{"ID", lab.id_of("Lisbon", "diskgroup", "\\Disk Groups\\Archive")},
+                        {"DeleteDiskID", ungrouped}}));
+}
+
+// A change that names its object and nothing to change is refused on both interfaces, and changes nothing.
+TEST(Refusals, AChangeWithNothingToChangeIsRefusedOnBothInterfaces) {
+  Lab lab;
+  const std::string lisbon = lab.system_id("Lisbon");
+  const std::string before = sim::save_state(lab.manager());
+  const std::string cabinet = lab.id_of("Lisbon", "cabinet", "\\Hardware\\Rack 1");
+  struct ObjectCase {
+    const char* type;
+    std::string id;
+  };
+  const ObjectCase object_cases[] = {
+      {"monitor", cabinet},
+      {"Storage", vdisk_id(lab, kWeb01)},
+      {"DiskGroup", lab.id_of("Lisbon", "diskgroup", "\\Disk Groups\\Archive")},
+      {"Folder", lab.id_of("Lisbon", "folder", "\\Virtual Disks\\Lab\\")},
+      {"Element", lisbon}};
+  for (const ObjectCase& c : object_cases) {
+    Pairs front = {{"ID", c.id}};
+    if (std::string(c.type) != "Element") front.emplace_back("ElementID", lisbon);
+    TableAnswer answer = lab.table(object_request("Set", c.type, front));
+    EXPECT_EQ("No property to change was given", answer.field("NotSuccessMsg")) << c.type;
+    EXPECT_EQ("600007", answer.field("MessageNum")) << c.type;
+    EXPECT_FALSE(answer.field("SuccessMsg")) << c.type;
+  }
+  struct BridgeCase {
+    const char* type;
+    std::string id;
+  };
+  const BridgeCase bridge_cases[] = {
+      {"drmgroup", lab.id_of("Lisbon", "drmgroup", "\\Data Replication\\drg_db01")},
+      {"disk", lab.list("Lisbon", "disk").value(0, "objectid").value()},
+      {"virtualdisk", vdisk_id(lab, kWeb01)}};
+  for (const BridgeCase& c : bridge_cases) {
+    ASSERT_FALSE(c.id.empty()) << c.type;
+    BridgeAnswer answer = lab.bridge(bridge_request(
+        "4.00", "setproperties", {{"scellid", lisbon}, {"objectid", c.id}, {"objecttype", c.type}}));
+    EXPECT_EQ("600007", answer.status) << c.type;
+    EXPECT_EQ("No property to change was given", answer.description) << c.type;
+  }
+  EXPECT_EQ(before, sim::save_state(lab.manager()));
+}
+
 TEST(Refusals, UninitializedSystemRefusesChanges) {
   Lab lab;
   std::string failure = lab.change("Create", "Storage", {{"Name", "x"}, {"Size", "1"}}, "");
@@ -411,6 +464,46 @@ TEST(Copies, SnapshotCloneAndContainerAttach) {
   BridgeAnswer props = lab.properties("Lisbon", "container", c2);
   EXPECT_EQ("3", props.value(0, "allocatedcapacity"));
   EXPECT_EQ("vraid1", props.value(0, "redundancy"));
+}
+
+// A demand-allocated snapshot holds only what has changed on its source since it was taken, and takes only
+// that from its group; a fully allocated one, like a container, holds its whole size.
+TEST(Copies, SnapshotsReportTheCapacityTheyHold) {
+  Lab lab;
+  std::string web = vdisk_id(lab, kWeb01);
+  const std::string group = lab.id_of("Lisbon", "diskgroup", "\\Disk Groups\\Default Disk Group");
+  auto free_gb = [&] {
+    return lab.properties("Lisbon", "diskgroup", group).value(0, "availablestoragespace");
+  };
+  // A snapshot of web01 (10 GB) with the allocation policy, as the bridge reads it.
+  auto snapshot = [&](const std::string& name, const char* efficiency) {
+    EXPECT_EQ("", lab.change("Copy", "Snapshot",
+                             {{"Name", name}, {"StorageID", web}, {"spaceefficiency", efficiency}}));
+    return lab.properties("Lisbon", "snapshot",
+                          lab.id_of("Lisbon", "snapshot", "\\Virtual Disks\\web01\\" + name));
+  };
+  const auto free_before = free_gb();
+  BridgeAnswer demand = snapshot("demand", "0");
+  EXPECT_EQ("10", demand.value(0, "requestedcapacity"));
+  EXPECT_EQ("0", demand.value(0, "allocatedcapacity"));
+  EXPECT_EQ(free_before, free_gb());
+  BridgeAnswer fully = snapshot("fully", "1");
+  EXPECT_EQ("10", fully.value(0, "requestedcapacity"));
+  EXPECT_EQ("10", fully.value(0, "allocatedcapacity"));
+  EXPECT_NE(free_before, free_gb());
+  // What a snapshot holds is kept in the state ("allocated_gb"), and can be no more than its size.
+  const std::string snap01 = lab.id_of("Lisbon", "snapshot", "\\Virtual Disks\\web01\\snap01");
+  lab.manager().systems.at(lab.system_id("Lisbon")).vdisks.at(snap01).held_gb = 3;
+  EXPECT_EQ("3", lab.properties("Lisbon", "snapshot", snap01).value(0, "allocatedcapacity"));
+  sim::Manager reloaded;
+  std::string error;
+  std::string saved = sim::save_state(lab.manager());
+  ASSERT_TRUE(sim::load_state(saved, reloaded, error)) << error;
+  EXPECT_EQ(3u, reloaded.systems.at(lab.system_id("Lisbon")).vdisks.at(snap01).held_gb);
+  std::size_t held = saved.find("\"allocated_gb\": 3");
+  ASSERT_NE(std::string::npos, held);
+  saved.replace(held, std::string("\"allocated_gb\": 3").size(), "\"allocated_gb\": 11");
+  EXPECT_FALSE(sim::load_state(saved, reloaded, error));
 }
 
 }  // namespace

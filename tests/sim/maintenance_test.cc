@@ -62,11 +62,16 @@ TEST(Library, DiskExerciseStartsStopsAndReports) {
   std::string started = lab.ask(library_request(
       "3.2", "<startdiskexercise>" + scell + "<diskid>" + first + "</diskid></startdiskexercise>"));
   EXPECT_NE(std::string::npos, started.find("<statuscode>0"));
-  // A refusal carries its text twice and no success status anywhere.
-  std::string twice = lab.ask(library_request(
+  // A refusal holds no success status anywhere. The library prints the first two descriptions joined by a
+  // blank: the envelope's word on the request, then the operation's own text, each said once.
+  std::string refused = lab.ask(library_request(
       "3.2", "<startdiskexercise>" + scell + "<diskid>" + first + "</diskid></startdiskexercise>"));
-  EXPECT_EQ(std::string::npos, twice.find("<statuscode>0"));
-  EXPECT_EQ(2u, count(twice, "<statusdescription>"));
+  EXPECT_EQ(std::string::npos, refused.find("<statuscode>0"));
+  EXPECT_EQ(2u, count(refused, "<statusdescription>"));
+  const std::size_t second = refused.find("<statusdescription>") + 1;
+  EXPECT_EQ(
+      "Operation failed A disk exercise is already running on this storage system",
+      between(refused, "statusdescription") + " " + between(refused.substr(second), "statusdescription"));
   summary = lab.ask(library_request("3.2", "<diskexercisesummary>" + scell + "</diskexercisesummary>"));
   std::string text = between(summary, "diskexercisesummary");
   EXPECT_NE(std::string::npos, text.find("running"));

@@ -63,7 +63,10 @@ TEST(Lists, NamesAreThePathsTheProgramExpects) {
   EXPECT_EQ("\\Hardware\\Controller Enclosure\\Controller B", controllers.value(1, "objectname"));
 }
 
-TEST(Systems, UninitializedSystemIsNamedWithItsWorldWideName) {
+// An uninitialized system has no name of its own: both interfaces give the plain name, and the bridge its
+// world wide name beside it (the program's bridge reader makes "Uninitialized Storage System [wwn]" of the
+// two).
+TEST(Systems, UninitializedSystemHasThePlainNameInBothInterfaces) {
   Lab lab;
   BridgeAnswer bridge = lab.bridge(
       bridge_request("4.00", "getobjectlist", {{"scellid", kAllSystems}, {"objecttype", "storagecell"}}));
@@ -72,13 +75,38 @@ TEST(Systems, UninitializedSystemIsNamedWithItsWorldWideName) {
   EXPECT_EQ("5000-1FE1-5000-C300", bridge.value(2, "objectwwn"));
   TableAnswer objects = lab.table(object_request("Get", "Element", {{"ID", ""}}));
   ASSERT_EQ(3u, objects.objects.size());
-  EXPECT_EQ("Uninitialized Storage System [5000-1FE1-5000-C300]", objects.objects[2][0].value);
+  EXPECT_EQ("Uninitialized Storage System", objects.objects[2][0].value);
   EXPECT_EQ(bridge.value(2, "objectid"), objects.objects[2][1].value);
+  TableAnswer one = lab.table(object_request("Get", "Element", {{"ID", objects.objects[2][1].value}}));
+  EXPECT_EQ("Uninitialized Storage System", one.field("Name"));
+  EXPECT_EQ("5000-1FE1-5000-C300", one.field("Node_world_wide_name"));
   // Its properties cannot be read, with the one status the program tolerates there.
   std::string id = lab.system_id("");
   BridgeAnswer properties = lab.properties("", "storagecell", id);
   EXPECT_EQ("600054", properties.status);
   EXPECT_TRUE(properties.objects.empty());
+}
+
+// Systems of one name come in the order of their world wide names, the same in both interfaces, so the
+// program numbers them alike ("x", "x{1}") whichever list it reads.
+TEST(Systems, SeveralUninitializedSystemsComeInOneOrderInBothInterfaces) {
+  Lab lab;
+  sim::System second = lab.manager().systems.at(lab.system_id(""));
+  second.id = "4508100000000000000000000000000000009999";
+  second.wwn = "5000-1FE1-5000-B000";
+  second.disks.clear();
+  lab.manager().systems.emplace(second.id, second);
+  BridgeAnswer bridge = lab.bridge(
+      bridge_request("4.00", "getobjectlist", {{"scellid", kAllSystems}, {"objecttype", "storagecell"}}));
+  TableAnswer objects = lab.table(object_request("Get", "Element", {{"ID", ""}}));
+  ASSERT_EQ(4u, bridge.objects.size());
+  ASSERT_EQ(4u, objects.objects.size());
+  EXPECT_EQ("5000-1FE1-5000-B000", bridge.value(2, "objectwwn"));
+  EXPECT_EQ("5000-1FE1-5000-C300", bridge.value(3, "objectwwn"));
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(bridge.value(i, "objectname"), objects.objects[i][0].value) << i;
+    EXPECT_EQ(bridge.value(i, "objectid"), objects.objects[i][1].value) << i;
+  }
 }
 
 TEST(Systems, SystemPropertiesForTheCapture) {

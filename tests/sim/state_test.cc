@@ -103,6 +103,55 @@ TEST(State, RoundTripKeepsEveryObject) {
   EXPECT_EQ(saved, sim::save_state(reloaded));
 }
 
+// The state names the envelopes of the answers the program's table-driven reader reads; every such answer,
+// an injected refusal's included, carries them, and the version 4.00 answers keep their own.
+TEST(State, EnvelopesComeFromTheState) {
+  const std::string object = "<SOAP:Envelope xmlns:SOAP=\"urn:a\">";
+  const std::string bridge = "<SOAP:Envelope xmlns=\"urn:b\" xmlns:qnapi=\"urn:b\">";
+  std::string text = read_file(demo_state_path());
+  text.insert(text.find('{') + 1,
+              "\"envelopes\": {\"object\": \"<SOAP:Envelope xmlns:SOAP=\\\"urn:a\\\">\", "
+              "\"bridge\": \"<SOAP:Envelope xmlns=\\\"urn:b\\\" xmlns:qnapi=\\\"urn:b\\\">\"},");
+  sim::Manager manager;
+  std::string error;
+  ASSERT_TRUE(sim::load_state(text, manager, error)) << error;
+  EXPECT_EQ(object, manager.envelopes.object);
+  EXPECT_EQ(bridge, manager.envelopes.bridge);
+  sim::ElementManager element_manager(manager);
+  auto answer = [&](const std::string& payload) {
+    sim::Request request;
+    EXPECT_TRUE(sim::read_request(payload, request, error)) << error;
+    return element_manager.answer(request).inner;
+  };
+  const std::string lisbon = "4508100000000000000000000000000000000001";
+  const std::string web01 = "5608100000000000000000000000000000000054";
+  for (const std::string& inner :
+       {answer(object_request("Get", "Element", {{"ID", ""}})),
+        answer(object_request("Get", "Element", {{"ID", lisbon}})),
+        answer(object_request("Set", "Storage", {{"ID", web01}, {"ElementID", lisbon}, {"comments", "x"}})),
+        answer(object_request("Set", "Storage", {{"ID", web01}, {"ElementID", lisbon}}))})
+    EXPECT_EQ(0u, inner.find(object + "\n<SOAP:Body>\n")) << inner;
+  EXPECT_EQ(0u,
+            answer(bridge_request("3.2", "getproperties",
+                                  {{"scellid", lisbon}, {"objectid", web01}, {"objecttype", "virtualdisk"}}))
+                .find(bridge + "\n<SOAP:Body>\n"));
+  sim::Request set;
+  ASSERT_TRUE(sim::read_request(object_request("Set", "Storage", {{"ID", web01}}), set, error));
+  EXPECT_EQ(0u, element_manager.failure_answer(set, {18070, "busy"}).find(object));
+  EXPECT_NE(std::string::npos,
+            answer(bridge_request("4.00", "getobjectlist", {{"scellid", lisbon}, {"objecttype", "disk"}}))
+                .find("\n<Envelope>\n<Header>"));
+  // Kept when the state is written back.
+  sim::Manager reloaded;
+  ASSERT_TRUE(sim::load_state(sim::save_state(manager), reloaded, error)) << error;
+  EXPECT_EQ(bridge, reloaded.envelopes.bridge);
+  // Without them, the bare forms.
+  sim::Manager demo;
+  ASSERT_TRUE(sim::load_state(read_file(demo_state_path()), demo, error)) << error;
+  EXPECT_EQ("<SOAP:Envelope>", demo.envelopes.object);
+  EXPECT_EQ("<SOAP:Envelope>", demo.envelopes.bridge);
+}
+
 TEST(State, InconsistentStatesAreRefused) {
   const std::string demo = read_file(demo_state_path());
   struct Case {
@@ -118,6 +167,10 @@ TEST(State, InconsistentStatesAreRefused) {
       {"wrong type", "\"size_gb\": 20", "\"size_gb\": \"twenty\""},
       {"markup in a name", "\"name\": \"\\\\Hosts\\\\esx01\"", "\"name\": \"\\\\Hosts\\\\esx&01\""},
       {"record property named ID", "\"Sensor_count\"", "\"ID\""},
+      {"envelope that is no opening tag", "\"next_sequence\"",
+       "\"envelopes\": {\"object\": \"SOAP:Envelope\"}, \"next_sequence\""},
+      {"envelope of two tags", "\"next_sequence\"",
+       "\"envelopes\": {\"bridge\": \"<a><b>\"}, \"next_sequence\""},
   };
   for (const Case& c : cases) {
     std::string text = demo;

@@ -11,6 +11,8 @@
 namespace simtest {
 namespace {
 
+const sim::Envelopes kBare;
+
 TEST(Unwrap, TakesTheFirstPayloadAndUndoesOnlyAngleBrackets) {
   std::string payload;
   ASSERT_TRUE(
@@ -91,15 +93,15 @@ TEST(Answers, TransportEscapesOnlyAngleBrackets) {
 }
 
 TEST(Answers, ListArrayAnnouncesItsCounts) {
-  std::string text =
-      sim::object_list_answer({{{"Name", "a", {}}, {"ID", "1", {}}}, {{"Name", "b", {}}, {"ID", "2", {}}}});
+  std::string text = sim::object_list_answer(
+      kBare.object, {{{"Name", "a", {}}, {"ID", "1", {}}}, {{"Name", "b", {}}, {"ID", "2", {}}}});
   EXPECT_NE(std::string::npos, text.find("<ArrayOfString xsd:type=\"u:string[2,2]\">"));
   TableAnswer read;
   ASSERT_TRUE(read_table_answer(text, read)) << read.error;
   ASSERT_EQ(2u, read.objects.size());
   EXPECT_EQ("b", read.objects[1][0].value);
   TableAnswer empty;
-  ASSERT_TRUE(read_table_answer(sim::object_list_answer({}), empty)) << empty.error;
+  ASSERT_TRUE(read_table_answer(sim::object_list_answer(kBare.object, {}), empty)) << empty.error;
   EXPECT_TRUE(empty.objects.empty());
 }
 
@@ -108,7 +110,7 @@ TEST(Answers, FlatAnswersKeepOnlyKnownGroups) {
       {"objectname", "g", {}},
       {"membervirtualdisks", "", {{"member", "", {{"objectname", "m", {}}, {"objectid", "1", {}}}}}},
       {"presentations", "", {{"presentation", "", {{"lunnumber", "3", {}}}}}}};
-  std::string text = sim::bridge32_answer({}, fields, true);
+  std::string text = sim::bridge32_answer(kBare.bridge, {}, fields, true);
   EXPECT_EQ(std::string::npos, text.find("<presentations>"));
   EXPECT_NE(std::string::npos, text.find("<member>"));
   TableAnswer read;
@@ -118,11 +120,39 @@ TEST(Answers, FlatAnswersKeepOnlyKnownGroups) {
   EXPECT_TRUE(read.field("SuccessMsg"));
 }
 
+// The envelope is the one opening tag given, closed by its own name; the body inside stays as it is.
+TEST(Answers, EnvelopesAreOpenedWithTheGivenTagAndClosedByItsName) {
+  const sim::Envelopes given{"<SOAP:Envelope xmlns:SOAP=\"urn:a\">",
+                             "<Answer xmlns=\"urn:b\" xmlns:q=\"urn:b\">"};
+  const std::string list = sim::object_list_answer(given.object, {{{"Name", "a", {}}, {"ID", "1", {}}}});
+  EXPECT_EQ(0u, list.find("<SOAP:Envelope xmlns:SOAP=\"urn:a\">\n<SOAP:Body>\n<m:getResponse"));
+  EXPECT_EQ(sim::object_list_answer(kBare.object, {{{"Name", "a", {}}, {"ID", "1", {}}}}),
+            "<SOAP:Envelope>" + list.substr(list.find('\n')));
+  const std::string flat = sim::bridge32_answer(given.bridge, {}, {}, true);
+  EXPECT_EQ(0u, flat.find("<Answer xmlns=\"urn:b\" xmlns:q=\"urn:b\">\n<SOAP:Body>\n<version>3.2</version>"));
+  const std::string close = "</SOAP:Body>\n</Answer>\n";
+  EXPECT_EQ(flat.size() - close.size(), flat.rfind(close));
+  for (const std::string& text : {sim::object_success_answer(given.object, ""),
+                                  sim::object_failure_answer(given.object, {600007, "x"})}) {
+    EXPECT_EQ(0u, text.find(given.object)) << text;
+    EXPECT_NE(std::string::npos, text.find("</SOAP:Body>\n</SOAP:Envelope>\n")) << text;
+  }
+}
+
+TEST(Answers, OnlyOneOpeningTagIsAnEnvelope) {
+  for (const char* tag : {"<SOAP:Envelope>", "<SOAP:Envelope xmlns:SOAP=\"urn:x\">", "<a b=\"c&d\">", "<_x>"})
+    EXPECT_TRUE(sim::is_envelope_tag(tag)) << tag;
+  for (const char* tag : {"", "<>", "SOAP:Envelope", "<SOAP:Envelope", "<SOAP:Envelope/>", "</SOAP:Envelope>",
+                          "<a><b>", "<?xml version=\"1.0\"?>", "<!-- x -->", "< a>", "<1a>", "<a=b>"})
+    EXPECT_FALSE(sim::is_envelope_tag(tag)) << tag;
+}
+
 TEST(Answers, FailureTextsNeverCarryMarkup) {
   sim::Status failure{600007, "Unknown value <x>&lt;"};
   for (const std::string& text :
-       {sim::object_failure_answer(failure), sim::bridge32_answer(failure, {}, true),
-        sim::bridge40_answer(failure, {}), sim::library_answer("3.2", failure, "")}) {
+       {sim::object_failure_answer(kBare.object, failure),
+        sim::bridge32_answer(kBare.bridge, failure, {}, true), sim::bridge40_answer(failure, {}),
+        sim::library_answer("3.2", failure, "")}) {
     EXPECT_EQ(std::string::npos, text.find("<x>")) << text;
     EXPECT_EQ(std::string::npos, text.find("&lt;")) << text;
   }

@@ -1,0 +1,115 @@
+#pragma once
+// The element-manager client library as one object: its connection pool, its caches, its debug log and
+// its settings. The program makes one at start-up and installs it as the default instance; the design's
+// entry points (EMClientAPITNGSendCommand and the others) are thin functions on the default instance.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/client_errors.h"
+#include "client/connection.h"
+#include "client/debug_log.h"
+#include "client/exchange.h"
+#include "client/sstring.h"
+#include "client/transport_caches.h"
+
+namespace tolvix {
+
+/// One client library: the connections it keeps to its one target, the caches of its transport, its
+/// debug log and the settings its connections are made with.
+class ClientLibrary {
+ public:
+  ClientLibrary() = default;
+  ClientLibrary(const ClientLibrary&) = delete;
+  ClientLibrary& operator=(const ClientLibrary&) = delete;
+
+  /// Sends a complete request (its "Host:" line names host and port) and hands back a new copy of the
+  /// answer's payload with its length. retries: most resends on a passing condition (0 or less: 6).
+  EMClientAPIError SendCommand(const char* request, std::unique_ptr<char[]>& answer_out, int32_t& length_out,
+                               int32_t retries);
+  /// The same, handing the payload over in the caller's text (empty unless the result is 0).
+  EMClientAPIError SendCommand(const char* request, std::string& answer_out, int32_t retries);
+  /// One exchange of a request that only reads, for a caller that must not be held up: no resend on a
+  /// passing condition, no wait for the pool, and connect, send and receive all within `limit`. A connection
+  /// that fails or runs out of time is closed and discarded, so its late answer is never taken for another
+  /// request's. A kept-alive connection that fails is replaced once within the same limit: the server may
+  /// have closed it while idle. The payload comes in the caller's text, empty unless the result is 0.
+  EMClientAPIError SendCommandOnce(const char* request, std::string& answer_out,
+                                   std::chrono::milliseconds limit);
+  /// Receives and pool waits of connections made afterwards never time out.
+  void SetWaitForever(bool wait_forever) { wait_forever_ = wait_forever; }
+  /// Closes and discards every pooled connection that is not in use.
+  void CloseIdleConnections();
+  /// The receive time-out of connections made afterwards (60 seconds at start).
+  void SetReceiveTimeout(std::chrono::milliseconds timeout) { receive_timeout_ = timeout; }
+  /// The sleeper for retry delays and pool waits; an empty one sleeps for real.
+  void SetSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
+  size_t PooledConnectionCount() const { return connections_.size(); }
+
+  DebugLog& Log() { return log_; }
+  TransportCaches& Caches() { return caches_; }
+
+ private:
+  template <typename HandOver>
+  EMClientAPIError SendAndHandOver(const char* request, int32_t retries, HandOver hand_over);
+  EMClientAPIError OpenPool(const SString& host, const SString& port);
+  EMClientAPIError AcquireConnection(const SString& host, const SString& port, SConnection*& acquired);
+  std::unique_ptr<SConnection> MakeConnection();
+  /// A free, open pooled connection to the target, taken out of the pool; none when the pool follows
+  /// another target, is busy or has no such connection.
+  std::unique_ptr<SConnection> TakeIdleConnection(const SString& host, const SString& port);
+  /// Keeps a connection that completed its exchange for the commands to come; the pool follows its
+  /// target from then on.
+  void ReturnToPool(const SString& host, const SString& port, std::unique_ptr<SConnection> connection);
+  /// A new connection to the target that gives up at the deadline.
+  EMClientAPIError OpenByDeadline(const SString& host, const SString& port,
+                                  std::chrono::steady_clock::time_point deadline,
+                                  std::unique_ptr<SConnection>& opened);
+  bool WaitForPool(int32_t steps, bool forever);
+  int32_t PoolWaitSteps() const;
+  void Sleep(std::chrono::milliseconds duration);
+  /// Wrap, send, read the whole answer, take its payload out; the request's text is not changed.
+  EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload);
+  /// ExchangeOnce with one reconnect after a transport failure and the resends on passing conditions.
+  EMClientAPIError SendWithRetry(SConnection& connection, SMessage& request, std::string& payload,
+                                 int32_t retries);
+
+  // Declared first, so destroyed last: the connections record their failures in it to the end.
+  DebugLog log_;
+  TransportCaches caches_;
+  /// The wrapped request and the received answer of the one exchange that runs at a time: their blocks
+  /// are reused from request to request.
+  std::string wrapped_;
+  std::string raw_;
+  /// The pool follows one target (host and port) at a time.
+  std::vector<std::unique_ptr<SConnection>> connections_;
+  bool busy_ = false;
+  bool ready_ = false;
+  SString host_;
+  SString port_;
+  std::chrono::milliseconds receive_timeout_{60000};
+  bool wait_forever_ = false;
+  Sleeper sleeper_;
+};
+
+/// The instance the design's entry points work on: the one installed now, else the library's own.
+ClientLibrary& DefaultClient();
+
+/// While it lives, `client` is the default instance; the one before is the default again afterwards.
+class DefaultClientInstallation {
+ public:
+  explicit DefaultClientInstallation(ClientLibrary& client);
+  ~DefaultClientInstallation();
+  DefaultClientInstallation(const DefaultClientInstallation&) = delete;
+  DefaultClientInstallation& operator=(const DefaultClientInstallation&) = delete;
+
+ private:
+  ClientLibrary* previous_;
+};
+
+}  // namespace tolvix
