@@ -25,6 +25,7 @@
 #include "client/emclientapi.h"
 #include "client/transport.h"
 #include "test_support/loopback_address.h"
+#include "whole_request.h"
 
 using namespace tolvix;
 
@@ -69,28 +70,6 @@ std::string BridgeRequest(const std::string& address) {
          "scellid>\n"
          "<objecttype>virtualdisk</objecttype>\n</getobjectlist>\n</NsaServerOperation>\n</Body>\n</"
          "Envelope>\n";
-}
-
-/// Length of the whole request at the front of bytes, once it has arrived (LF or CRLF header lines).
-std::optional<size_t> WholeRequest(const std::string& bytes) {
-  size_t lf = bytes.find("\n\n");
-  size_t crlf = bytes.find("\r\n\r\n");
-  size_t body;
-  if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf)) {
-    body = crlf + 4;
-  } else if (lf != std::string::npos) {
-    body = lf + 2;
-  } else {
-    return std::nullopt;
-  }
-  size_t length = 0;
-  for (const char* name : {"Content-Length:", "content-length:"}) {
-    size_t field = bytes.find(name);
-    if (field != std::string::npos && field < body)
-      length = std::strtoul(bytes.c_str() + field + 15, nullptr, 10);
-  }
-  if (bytes.size() < body + length) return std::nullopt;
-  return body + length;
 }
 
 /// Answers every whole request at once (after an optional delay) on every connection it accepts; listens
@@ -149,7 +128,7 @@ class AnsweringServer {
           continue;
         }
         peer.pending.append(buffer, static_cast<size_t>(n));
-        while (std::optional<size_t> whole = WholeRequest(peer.pending)) {
+        while (std::optional<size_t> whole = bench::whole_request(peer.pending)) {
           peer.pending.erase(0, *whole);
           if (delay_.count() > 0) std::this_thread::sleep_for(delay_);
           ::send(peer.descriptor, answer_.data(), answer_.size(), MSG_NOSIGNAL);

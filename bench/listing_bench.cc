@@ -13,7 +13,6 @@
 #include "objects/lookup.h"
 #include "session/command_exchange.h"
 #include "session/session.h"
-#include "session/tracked_memory.h"
 
 using namespace tolvix;
 
@@ -80,7 +79,6 @@ struct ListingSession {
     session.command_area.list_label = std::string();
     const int result = display(ctx, ObjectKind::Vdisks);
     session.command_area = CommandArea{};
-    release_empty_pages();
     return result;
   }
 
@@ -169,7 +167,6 @@ void BM_PrintTokensOfObjectInterfaceList(benchmark::State& state) {
     print_tokens(ctx, &root, 0);
   }
   listing.session.command_area = CommandArea{};
-  release_empty_pages();
   report(state, listing);
 }
 

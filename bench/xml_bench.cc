@@ -82,8 +82,8 @@ void BM_XmlpParseAndFormatObjectList(benchmark::State& state) {
     parser.parse(text);
     NodeHandle response = parser.m_root->findPath("Body.NsaServerOperationResponse");
     std::string shown;
-    for (const NodeHandle& object : response->m_children) {
-      if (object->m_sName == "object") format_node(shown, *object, 0, NodeLayout::AlignedText, kDisplayWidth);
+    for (const xnode& object : response->children()) {
+      if (object.name() == "object") format_node(shown, object, 0, NodeLayout::AlignedText, kDisplayWidth);
     }
     benchmark::DoNotOptimize(shown.data());
   }

@@ -36,7 +36,8 @@ size_t tree_depth(const xnode& root) {
     const auto [node, depth] = waiting.back();
     waiting.pop_back();
     if (depth > deepest) deepest = depth;
-    for (const NodeHandle& child : node->m_children) {
+    for (size_t i = 0; i < node->childCount(); ++i) {
+      const NodeHandle child = node->childAt(i);
       if (!child) fuzz::report_fault("a null child in the tree");
       waiting.emplace_back(child.get(), depth + 1);
     }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "client/debug_log.h"
-#include "session/tracked_memory.h"
 #include "shell/driver.h"
 #include "support/fuzz_support.h"
 
@@ -95,8 +94,6 @@ std::FILE* session_output() {
 
 FuzzSession::FuzzSession() {
   watch_fatal_ends();
-  release_all();
-  set_allocation_failure([](std::string_view message) { report_fault("allocation failure", message); });
   // The client library's trace level is library-wide: every input starts with it off.
   EMClientAPITNGSetDebug(0, nullptr);
   ProgramValues& program = state_.program;
@@ -177,7 +174,6 @@ void FuzzSession::check_after_command(const std::string& line) {
   if (!area.request.text.empty()) report_fault("the request text outlived its command", line);
   if (area.action != nullptr || area.command_flags != 0)
     report_fault("the command's action or flags stayed", line);
-  if (tracked_block_count() != 0) report_fault("tracked blocks outlived their command", line);
   if ((state_.flags & EXIT_ON_ERROR) && !(state_.flags & HALT_ON_ERROR)) {
     report_fault("EXIT_ON_ERROR without HALT_ON_ERROR", line);
   }

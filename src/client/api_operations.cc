@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "client/allocation_boundary.h"
 #include "client/bridge_namespaces.h"
+#include "client/client_library.h"
 #include "client/debug_log.h"
 #include "client/exchange.h"
 #include "client/transport.h"
@@ -144,136 +146,147 @@ EMClientAPIError EMClientAPITNGGetVersion(char* buffer) {
 
 EMClientAPIError EMClientAPITNGGetEMVersion(const char* host, const char* user, const char* password,
                                             char* version, char* build) {
-  if (version == nullptr || build == nullptr)
-    return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  std::memset(version, 0, kEMVersionBufferSize);
-  std::memset(build, 0, kEMVersionBufferSize);
-  std::memcpy(version, kUnknown, sizeof kUnknown);
-  std::memcpy(build, kUnknown, sizeof kUnknown);
-  if (host == nullptr || user == nullptr || password == nullptr) {
-    return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  }
-  std::unique_ptr<char[]> answer;
-  EMClientAPIError result =
-      Send(FixedRequest(host, user, password, FixedVersion::V3_00, "never", "<getsysteminfo/>"), answer);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  result = CopyVersionField(answer.get(), "<emversion>", "</emversion>", version);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  return CopyVersionField(answer.get(), "<embuild>", "</embuild>", build);
+  return GuardAllocations(DefaultClient().Log(), [&] {
+    if (version == nullptr || build == nullptr)
+      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+    std::memset(version, 0, kEMVersionBufferSize);
+    std::memset(build, 0, kEMVersionBufferSize);
+    std::memcpy(version, kUnknown, sizeof kUnknown);
+    std::memcpy(build, kUnknown, sizeof kUnknown);
+    if (host == nullptr || user == nullptr || password == nullptr) {
+      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+    }
+    std::unique_ptr<char[]> answer;
+    EMClientAPIError result =
+        Send(FixedRequest(host, user, password, FixedVersion::V3_00, "never", "<getsysteminfo/>"), answer);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+    result = CopyVersionField(answer.get(), "<emversion>", "</emversion>", version);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+    return CopyVersionField(answer.get(), "<embuild>", "</embuild>", build);
+  });
 }
 
 EMClientAPIError EMClientAPITNGGetObjectList(const char* host, const char* user, const char* password,
                                              const char* system_id, const char* object_type,
                                              std::vector<ObjectListItem>& list) {
-  if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr ||
-      object_type == nullptr) {
-    return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  }
-  std::string operation = std::string("<getobjectlist><scellid>") + system_id + "</scellid><objecttype>" +
-                          object_type + "</objecttype></getobjectlist>";
-  std::unique_ptr<char[]> answer;
-  EMClientAPIError result =
-      Send(FixedRequest(host, user, password, FixedVersion::V3_00, "never", operation), answer);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  TraceLine(1, "Extracted ITEMS -->");
-
-  std::string_view text(answer.get());
-  size_t position = 0;
-  for (;;) {
-    std::optional<std::string_view> id = TextBetween(text, "<objectid>", "</", position);
-    if (!id) break;
-    std::optional<std::string_view> name = TextBetween(text, "<objectname>", "</", position);
-    if (!name) break;
-    size_t hex_start = text.find("<objecthexuid>", position);
-    std::optional<std::string_view> hex_id = TextBetween(text, "<objecthexuid>", "</", position);
-    if (!hex_id) break;
-    ObjectListItem item{SString(std::string(*id).c_str()), SString(std::string(*name).c_str()),
-                        SString(std::string(*hex_id).c_str())};
-    if (!item.id.Text() || !item.name.Text() || !item.hex_id.Text()) {
-      return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+  return GuardAllocations(DefaultClient().Log(), [&] {
+    if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr ||
+        object_type == nullptr) {
+      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
     }
-    list.push_back(std::move(item));
-    position = hex_start;
-  }
-  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+    std::string operation = std::string("<getobjectlist><scellid>") + system_id + "</scellid><objecttype>" +
+                            object_type + "</objecttype></getobjectlist>";
+    std::unique_ptr<char[]> answer;
+    EMClientAPIError result =
+        Send(FixedRequest(host, user, password, FixedVersion::V3_00, "never", operation), answer);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+    TraceLine(1, "Extracted ITEMS -->");
+
+    std::string_view text(answer.get());
+    size_t position = 0;
+    for (;;) {
+      std::optional<std::string_view> id = TextBetween(text, "<objectid>", "</", position);
+      if (!id) break;
+      std::optional<std::string_view> name = TextBetween(text, "<objectname>", "</", position);
+      if (!name) break;
+      size_t hex_start = text.find("<objecthexuid>", position);
+      std::optional<std::string_view> hex_id = TextBetween(text, "<objecthexuid>", "</", position);
+      if (!hex_id) break;
+      ObjectListItem item{SString(std::string(*id).c_str()), SString(std::string(*name).c_str()),
+                          SString(std::string(*hex_id).c_str())};
+      if (!item.id.Text() || !item.name.Text() || !item.hex_id.Text()) {
+        return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+      }
+      list.push_back(std::move(item));
+      position = hex_start;
+    }
+    return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  });
 }
 
 EMClientAPIError EMClientAPITNGStartDiskExercise(const char* host, const char* user, const char* password,
                                                  const char* disk_list, const char* system_id,
                                                  std::unique_ptr<char[]>& description) {
-  description.reset();
-  if (host == nullptr || user == nullptr || password == nullptr || disk_list == nullptr ||
-      system_id == nullptr) {
-    return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  }
-  std::vector<SString> names = SplitDiskNames(disk_list);
-  std::vector<ObjectListItem> disks;
-  EMClientAPIError result = EMClientAPITNGGetObjectList(host, user, password, system_id, "disk", disks);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  return GuardAllocations(DefaultClient().Log(), [&] {
+    description.reset();
+    if (host == nullptr || user == nullptr || password == nullptr || disk_list == nullptr ||
+        system_id == nullptr) {
+      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+    }
+    std::vector<SString> names = SplitDiskNames(disk_list);
+    std::vector<ObjectListItem> disks;
+    EMClientAPIError result = EMClientAPITNGGetObjectList(host, user, password, system_id, "disk", disks);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
 
-  std::string operation = std::string("<startdiskexercise><scellid>") + system_id + "</scellid>";
-  auto add_disk = [&operation](const ObjectListItem& disk) {
-    operation += std::string("<diskid>") + disk.id.Text() + "</diskid>";
-  };
-  if (names.empty()) {
-    for (const ObjectListItem& disk : disks)
-      add_disk(disk);
-  }
-  for (const SString& name : names) {
-    // A name matches the first disk whose name begins with it, so a fully qualified name finds its own disk.
-    auto disk = std::find_if(disks.begin(), disks.end(),
-                             [&name](const ObjectListItem& item) { return item.name.Find(name) == 0; });
-    if (disk == disks.end()) return ReportError(EMClientAPIError::EMCLIENTAPI_OBJECTNOTFOUND_ERROR);
-    add_disk(*disk);
-  }
-  operation += "</startdiskexercise>";
+    std::string operation = std::string("<startdiskexercise><scellid>") + system_id + "</scellid>";
+    auto add_disk = [&operation](const ObjectListItem& disk) {
+      operation += std::string("<diskid>") + disk.id.Text() + "</diskid>";
+    };
+    if (names.empty()) {
+      for (const ObjectListItem& disk : disks)
+        add_disk(disk);
+    }
+    for (const SString& name : names) {
+      // A name matches the first disk whose name begins with it, so a fully qualified name finds its own
+      // disk.
+      auto disk = std::find_if(disks.begin(), disks.end(),
+                               [&name](const ObjectListItem& item) { return item.name.Find(name) == 0; });
+      if (disk == disks.end()) return ReportError(EMClientAPIError::EMCLIENTAPI_OBJECTNOTFOUND_ERROR);
+      add_disk(*disk);
+    }
+    operation += "</startdiskexercise>";
 
-  std::unique_ptr<char[]> answer;
-  result = Send(FixedRequest(host, user, password, FixedVersion::V3_2, "always", operation), answer);
-  HandOutDescription(answer, description);
-  return result;
+    std::unique_ptr<char[]> answer;
+    result = Send(FixedRequest(host, user, password, FixedVersion::V3_2, "always", operation), answer);
+    HandOutDescription(answer, description);
+    return result;
+  });
 }
 
 EMClientAPIError EMClientAPITNGStopDiskExercise(const char* host, const char* user, const char* password,
                                                 const char* system_id, std::unique_ptr<char[]>& description) {
-  description.reset();
-  if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr) {
-    return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  }
-  std::string operation =
-      std::string("<stopdiskexercise><scellid>") + system_id + "</scellid></stopdiskexercise>";
-  std::unique_ptr<char[]> answer;
-  EMClientAPIError result =
-      Send(FixedRequest(host, user, password, FixedVersion::V3_2, "always", operation), answer);
-  HandOutDescription(answer, description);
-  return result;
+  return GuardAllocations(DefaultClient().Log(), [&] {
+    description.reset();
+    if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr) {
+      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+    }
+    std::string operation =
+        std::string("<stopdiskexercise><scellid>") + system_id + "</scellid></stopdiskexercise>";
+    std::unique_ptr<char[]> answer;
+    EMClientAPIError result =
+        Send(FixedRequest(host, user, password, FixedVersion::V3_2, "always", operation), answer);
+    HandOutDescription(answer, description);
+    return result;
+  });
 }
 
 EMClientAPIError EMClientAPITNGDiskExerciseSummary(const char* host, const char* user, const char* password,
                                                    const char* system_id, std::unique_ptr<char[]>& summary) {
-  summary.reset();
-  if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr) {
-    return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  }
-  std::string operation =
-      std::string("<diskexercisesummary><scellid>") + system_id + "</scellid></diskexercisesummary>";
-  std::unique_ptr<char[]> answer;
-  EMClientAPIError result =
-      Send(FixedRequest(host, user, password, FixedVersion::V3_2, "never", operation), answer);
-  std::string text = kNoSummary;
-  if (answer) {
-    std::string_view whole(answer.get());
-    size_t position = 0;
-    if (whole.find("<diskexercisesummary>") != std::string_view::npos) {
-      if (auto found = TextBetween(whole, "<diskexercisesummary>", "</diskexercisesummary>", position)) {
-        text = *found;
-      }
-    } else if (std::string description = StatusDescription(answer.get()); !description.empty()) {
-      text = description;
+  return GuardAllocations(DefaultClient().Log(), [&] {
+    summary.reset();
+    if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr) {
+      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
     }
-  }
-  summary = CopyOut(text);
-  return result;
+    std::string operation =
+        std::string("<diskexercisesummary><scellid>") + system_id + "</scellid></diskexercisesummary>";
+    std::unique_ptr<char[]> answer;
+    EMClientAPIError result =
+        Send(FixedRequest(host, user, password, FixedVersion::V3_2, "never", operation), answer);
+    std::string text = kNoSummary;
+    if (answer) {
+      std::string_view whole(answer.get());
+      size_t position = 0;
+      if (whole.find("<diskexercisesummary>") != std::string_view::npos) {
+        if (auto found = TextBetween(whole, "<diskexercisesummary>", "</diskexercisesummary>", position)) {
+          text = *found;
+        }
+      } else if (std::string description = StatusDescription(answer.get()); !description.empty()) {
+        text = description;
+      }
+    }
+    summary = CopyOut(text);
+    return result;
+  });
 }
 
 }  // namespace tolvix

@@ -34,6 +34,13 @@ class ClientLibrary {
                                int32_t retries);
   /// The same, handing the payload over in the caller's text (empty unless the result is 0).
   EMClientAPIError SendCommand(const char* request, std::string& answer_out, int32_t retries);
+  /// One exchange of a request that only reads, for a caller that must not be held up: no resend on a
+  /// passing condition, no wait for the pool, and connect, send and receive all within `limit`. A connection
+  /// that fails or runs out of time is closed and discarded, so its late answer is never taken for another
+  /// request's. A kept-alive connection that fails is replaced once within the same limit: the server may
+  /// have closed it while idle. The payload comes in the caller's text, empty unless the result is 0.
+  EMClientAPIError SendCommandOnce(const char* request, std::string& answer_out,
+                                   std::chrono::milliseconds limit);
   /// Receives and pool waits of connections made afterwards never time out.
   void SetWaitForever(bool wait_forever) { wait_forever_ = wait_forever; }
   /// Closes and discards every pooled connection that is not in use.
@@ -53,6 +60,16 @@ class ClientLibrary {
   EMClientAPIError OpenPool(const SString& host, const SString& port);
   EMClientAPIError AcquireConnection(const SString& host, const SString& port, SConnection*& acquired);
   std::unique_ptr<SConnection> MakeConnection();
+  /// A free, open pooled connection to the target, taken out of the pool; none when the pool follows
+  /// another target, is busy or has no such connection.
+  std::unique_ptr<SConnection> TakeIdleConnection(const SString& host, const SString& port);
+  /// Keeps a connection that completed its exchange for the commands to come; the pool follows its
+  /// target from then on.
+  void ReturnToPool(const SString& host, const SString& port, std::unique_ptr<SConnection> connection);
+  /// A new connection to the target that gives up at the deadline.
+  EMClientAPIError OpenByDeadline(const SString& host, const SString& port,
+                                  std::chrono::steady_clock::time_point deadline,
+                                  std::unique_ptr<SConnection>& opened);
   bool WaitForPool(int32_t steps, bool forever);
   int32_t PoolWaitSteps() const;
   void Sleep(std::chrono::milliseconds duration);

@@ -1,8 +1,10 @@
 #include "client/connection.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -107,9 +109,13 @@ EMClientAPIError SConnection::Open(const SString& host, const SString& port) {
       service ? static_cast<in_port_t>(wbem->s_port) : htons(static_cast<uint16_t>(std::atoi(port_text)));
 
   int result;
-  do {
-    result = ::connect(socket_handle.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  } while (result != 0 && errno == EINTR);
+  if (m_deadline) {
+    result = ConnectByDeadline(socket_handle.get(), address);
+  } else {
+    do {
+      result = ::connect(socket_handle.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+  }
   if (result != 0) return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR);
   // The address the requests leave from is what the server sees: it goes into their "<hostip>".
   m_localAddress = SocketLocalAddress(socket_handle.get());
@@ -153,14 +159,16 @@ EMClientAPIError SConnection::ReceiveChunk(std::string& piece) {
 EMClientAPIError SConnection::ReceiveAppend(std::string& bytes) {
   if (!m_bOpen) return ReportError(m_log, EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + m_timeout;
+  Clock::time_point deadline = Clock::now() + m_timeout;
+  if (m_deadline) deadline = m_bWaitForever ? *m_deadline : std::min(deadline, *m_deadline);
+  const bool waits_forever = m_bWaitForever && !m_deadline;
   // After a full piece the rest of a long answer is usually waiting already: read without waiting first.
   bool read_first = m_bLastPieceFull;
   for (;;) {
     int flags = MSG_DONTWAIT;
     if (!read_first) {
       std::chrono::milliseconds slice = kWaitSlice;
-      if (!m_bWaitForever) {
+      if (!waits_forever) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
           return ReportError(m_log, EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR);
@@ -194,6 +202,38 @@ EMClientAPIError SConnection::ReceiveAppend(std::string& bytes) {
       return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
     }
   }
+}
+
+int SConnection::ConnectByDeadline(int descriptor, const sockaddr_in& address) {
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) return -1;
+  int result = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  if (result != 0 && (errno == EINPROGRESS || errno == EINTR)) {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          *m_deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        errno = ETIMEDOUT;
+        return -1;
+      }
+      pollfd writable{descriptor, POLLOUT, 0};
+      const int ready = ::poll(&writable, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return -1;
+      if (ready == 0) continue;
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return -1;
+      errno = error;
+      result = error == 0 ? 0 : -1;
+      break;
+    }
+  }
+  const int connect_error = errno;
+  // The receives wait in slices of their own; the socket blocks again as every other connection's does.
+  if (::fcntl(descriptor, F_SETFL, flags) != 0) return -1;
+  errno = connect_error;
+  return result;
 }
 
 bool SConnection::WaitAtMost(std::chrono::milliseconds slice) {

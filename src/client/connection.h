@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <netinet/in.h>
+
 #include "client/client_errors.h"
 #include "client/sstring.h"
 
@@ -45,7 +47,7 @@ class SConnection {
   SConnection& operator=(const SConnection&) = delete;
 
   /// Connects to host (dotted or a name) and port (decimal or "wbem"); closes an open socket first.
-  /// 102, 103, 104 or 105 on failure.
+  /// 102, 103, 104 or 105 on failure (105 also when the connect does not complete by the deadline).
   EMClientAPIError Open(const SString& host, const SString& port);
   /// Shuts both directions down and closes; 106 when the close failed.
   EMClientAPIError Close();
@@ -59,6 +61,11 @@ class SConnection {
   /// ReceiveChunk appending the piece to bytes, which are left as they were on failure.
   EMClientAPIError ReceiveAppend(std::string& bytes);
 
+  /// Until cleared, a connect and every receive end by the deadline, whatever the wait-forever setting:
+  /// for an exchange that must not hold the program up.
+  void LimitTo(std::optional<std::chrono::steady_clock::time_point> deadline) { m_deadline = deadline; }
+
+  bool IsOpen() const { return m_bOpen; }
   /// The dotted local address the connection leaves from, read when it opened; none when it could not be
   /// read.
   const std::optional<std::string>& LocalAddress() const { return m_localAddress; }
@@ -72,6 +79,8 @@ class SConnection {
  private:
   /// Lets a receive wait at most slice for data; false when the socket refuses the setting.
   bool WaitAtMost(std::chrono::milliseconds slice);
+  /// connect() that gives up at m_deadline; 0, or -1 with errno set.
+  int ConnectByDeadline(int descriptor, const sockaddr_in& address);
 
   DebugLog& m_log;
   SocketHandle m_socket;
@@ -86,6 +95,7 @@ class SConnection {
   /// How long a receive on the socket waits for data; 0 until set (a receive then waits without end).
   std::chrono::milliseconds m_receiveWait{0};
   std::optional<std::string> m_localAddress;
+  std::optional<std::chrono::steady_clock::time_point> m_deadline;
 };
 
 }  // namespace tolvix

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/allocation_boundary.h"
 #include "client/debug_log.h"
 #include "client/http_answer.h"
 #include "client/transport.h"
@@ -102,6 +103,18 @@ EMClientAPIError ReceiveAnswer(SConnection& connection, std::string& raw,
   }
 }
 
+/// Holds a busy flag for as long as it lives, so that no way out of a pool operation leaves it set.
+class BusyTurn {
+ public:
+  explicit BusyTurn(bool& busy) : busy_(busy) { busy_ = true; }
+  ~BusyTurn() { busy_ = false; }
+  BusyTurn(const BusyTurn&) = delete;
+  BusyTurn& operator=(const BusyTurn&) = delete;
+
+ private:
+  bool& busy_;
+};
+
 /// The payload into a new caller-owned buffer: 0, or 300 when it is empty, 302 without memory.
 EMClientAPIError CopyPayload(DebugLog& log, std::unique_ptr<char[]>& answer_out, std::string_view payload,
                              int32_t& length_out) {
@@ -166,7 +179,7 @@ EMClientAPIError ClientLibrary::AcquireConnection(const SString& host, const SSt
   if (!WaitForPool(PoolWaitSteps(), wait_forever_)) {
     return ReportError(log_, EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR);
   }
-  busy_ = true;
+  const BusyTurn turn(busy_);
   auto broken =
       std::find_if(connections_.begin(), connections_.end(),
                    [](const std::unique_ptr<SConnection>& connection) { return connection->Broken(); });
@@ -175,24 +188,16 @@ EMClientAPIError ClientLibrary::AcquireConnection(const SString& host, const SSt
     if (!connection->InUse()) {
       connection->MarkInUse(true);
       acquired = connection.get();
-      busy_ = false;
       return EMClientAPIError::EMCLIENTAPI_SUCCESS;
     }
   }
   std::unique_ptr<SConnection> connection = MakeConnection();
-  if (!connection) {
-    busy_ = false;
-    return ReportError(log_, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
-  }
+  if (!connection) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
   EMClientAPIError result = connection->Open(host, port);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
-    busy_ = false;
-    return result;
-  }
-  connection->MarkInUse(true);
-  acquired = connection.get();
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   connections_.push_back(std::move(connection));
-  busy_ = false;
+  connections_.back()->MarkInUse(true);
+  acquired = connections_.back().get();
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
@@ -216,13 +221,15 @@ EMClientAPIError ClientLibrary::SendAndHandOver(const char* request, int32_t ret
   if (log_.TraceLevel() >= 2) log_.PerformanceCheck("Start Command");
 
   std::string payload;
-  result = SendWithRetry(*connection, message, payload, retries);
+  // An answer too large for the memory left fails here with 302 and leaves its rest unread on the
+  // connection, which is given up like that of any failed exchange.
+  result = GuardAllocations(log_, [&] { return SendWithRetry(*connection, message, payload, retries); });
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
     connection->MarkBroken();
     connection->MarkInUse(false);
     return result;
   }
-  result = hand_over(payload);
+  result = GuardAllocations(log_, [&] { return hand_over(payload); });
   if (log_.TraceLevel() >= 2) log_.PerformanceCheck("End Command");
   connection->MarkInUse(false);
   return result;
@@ -290,30 +297,104 @@ EMClientAPIError ClientLibrary::SendCommand(const char* request, std::unique_ptr
   answer_out.reset();
   length_out = 0;
   if (request == nullptr) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  return SendAndHandOver(request, retries, [&](const std::string& payload) {
-    return CopyPayload(log_, answer_out, payload, length_out);
+  return GuardAllocations(log_, [&] {
+    return SendAndHandOver(request, retries, [&](const std::string& payload) {
+      return CopyPayload(log_, answer_out, payload, length_out);
+    });
   });
 }
 
 EMClientAPIError ClientLibrary::SendCommand(const char* request, std::string& answer_out, int32_t retries) {
   answer_out.clear();
   if (request == nullptr) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
-  return SendAndHandOver(request, retries, [&](std::string& payload) {
-    if (payload.empty()) {
-      log_.Trace(1, "CopyBufferEx: Data to copy is zero length.");
-      return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
-    }
-    answer_out = std::move(payload);
-    return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  return GuardAllocations(log_, [&] {
+    return SendAndHandOver(request, retries, [&](std::string& payload) {
+      if (payload.empty()) {
+        log_.Trace(1, "CopyBufferEx: Data to copy is zero length.");
+        return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+      }
+      answer_out = std::move(payload);
+      return EMClientAPIError::EMCLIENTAPI_SUCCESS;
+    });
   });
+}
+
+std::unique_ptr<SConnection> ClientLibrary::TakeIdleConnection(const SString& host, const SString& port) {
+  if (busy_ || !ready_ || !host_.Equals(host) || !port_.Equals(port)) return nullptr;
+  auto idle = std::find_if(connections_.begin(), connections_.end(),
+                           [](const std::unique_ptr<SConnection>& connection) {
+                             return !connection->InUse() && !connection->Broken() && connection->IsOpen();
+                           });
+  if (idle == connections_.end()) return nullptr;
+  std::unique_ptr<SConnection> taken = std::move(*idle);
+  connections_.erase(idle);
+  return taken;
+}
+
+void ClientLibrary::ReturnToPool(const SString& host, const SString& port,
+                                 std::unique_ptr<SConnection> connection) {
+  if (busy_) return;
+  if (!ready_ || !host_.Equals(host) || !port_.Equals(port)) {
+    connections_.clear();
+    host_ = host;
+    port_ = port;
+    ready_ = true;
+  }
+  connections_.push_back(std::move(connection));
+}
+
+EMClientAPIError ClientLibrary::OpenByDeadline(const SString& host, const SString& port,
+                                               std::chrono::steady_clock::time_point deadline,
+                                               std::unique_ptr<SConnection>& opened) {
+  opened = MakeConnection();
+  if (!opened) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+  opened->LimitTo(deadline);
+  return opened->Open(host, port);
+}
+
+EMClientAPIError ClientLibrary::SendCommandOnce(const char* request, std::string& answer_out,
+                                                std::chrono::milliseconds limit) {
+  answer_out.clear();
+  if (request == nullptr) return ReportError(log_, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  SMessage message(request);
+  SString host = message.Host();
+  SString port = TargetPort(message);
+  std::unique_ptr<SConnection> connection = TakeIdleConnection(host, port);
+  const bool kept_alive = connection != nullptr;
+  EMClientAPIError result = EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  if (kept_alive) {
+    connection->LimitTo(deadline);
+  } else {
+    result = OpenByDeadline(host, port, deadline, connection);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  }
+  log_.Dump(1, " ** Original received request from application ->", View(message));
+  std::string payload;
+  result = ExchangeOnce(*connection, message, payload);
+  if (kept_alive && IsTransportFailure(result)) {
+    result = OpenByDeadline(host, port, deadline, connection);
+    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+    result = ExchangeOnce(*connection, message, payload);
+  }
+  // A failed connection goes with this scope: closed, and out of the pool already.
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  if (payload.empty()) {
+    log_.Trace(1, "CopyBufferEx: Data to copy is zero length.");
+    return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
+  }
+  connection->LimitTo(std::nullopt);
+  // As for every command, only port 12301 as typed keeps its connection.
+  if (message.Port().Equals(kKeepAlivePort)) ReturnToPool(host, port, std::move(connection));
+  answer_out = std::move(payload);
+  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
 void ClientLibrary::CloseIdleConnections() {
   if (!WaitForPool(PoolWaitSteps() - 1, false)) return;
-  busy_ = true;
+  const BusyTurn turn(busy_);
   std::erase_if(connections_,
                 [](const std::unique_ptr<SConnection>& connection) { return !connection->InUse(); });
-  busy_ = false;
 }
 
 // The design's entry points, on the default instance.
@@ -334,6 +415,11 @@ EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<
 
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& answer_out, int32_t retries) {
   return DefaultClient().SendCommand(request, answer_out, retries);
+}
+
+EMClientAPIError EMClientAPITNGSendCommandOnce(const char* request, std::string& answer_out,
+                                               std::chrono::milliseconds limit) {
+  return DefaultClient().SendCommandOnce(request, answer_out, limit);
 }
 
 void EMClientAPITNGSetWaitForever(int32_t flag) {

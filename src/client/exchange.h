@@ -30,6 +30,11 @@ EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<
 /// keeps answers as texts is spared a copy of every answer.
 EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& answer_out, int32_t retries);
 
+/// ClientLibrary::SendCommandOnce: one exchange of a request that only reads, within `limit`, its
+/// connection discarded when it fails.
+EMClientAPIError EMClientAPITNGSendCommandOnce(const char* request, std::string& answer_out,
+                                               std::chrono::milliseconds limit);
+
 /// flag 1: receives and pool waits never time out (the program sets this at start-up). Connections
 /// made afterwards copy it.
 void EMClientAPITNGSetWaitForever(int32_t flag);

@@ -118,6 +118,8 @@ std::optional<ClientLibraryVersion> client_library_version() {
 }
 
 int test_confirmation(CommandContext& ctx) {
+  // A checked script asks nothing.
+  if (ctx.state().program.checking_only) return 0;
   const bool confirmed =
       confirm_command(ctx, "\nThis is a test of the \"Are you sure\" capability of Tolvix") == 0;
   std::fprintf(ctx.out(), confirmed ? "\nA SUCCESS was returned" : "\nA FAILURE was returned");
@@ -126,11 +128,13 @@ int test_confirmation(CommandContext& ctx) {
 
 int record_vexa_flags(CommandContext& ctx) {
   ctx.state().vexa_flags.assign(ctx.value());
+  if (ctx.state().program.checking_only) return 0;
   if (int level = trace_level_for_vexa_flags(ctx.state().vexa_flags)) set_client_trace_level(level);
   return 0;
 }
 
 int print_version_information(CommandContext& ctx) {
+  if (ctx.state().program.checking_only) return 0;
   std::FILE* out = ctx.out();
   std::fprintf(out, "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s on %s at %s [v4.1.%s]\n",
                kTolvixVersion, kBuildDate, kBuildTime, kTolvixBuild);

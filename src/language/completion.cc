@@ -31,9 +31,10 @@ struct Candidate {
   /// As written into the line: the keyword, or the file's path as the word began it.
   std::string text;
   /// What follows the candidate once it is the only one: the blank or '=' after a keyword, the blank after a
-  /// file, nothing after a folder (its names come next).
+  /// file or an object name, nothing after a folder (its names come next).
   std::string follower;
-  bool file = false;
+  /// A file or object name: written in double quotes when a plain token cannot hold it.
+  bool quoted_when_needed = false;
 };
 
 /// The unfinished word as typed: an opening quote or parenthesis, then the text that candidates must begin
@@ -93,15 +94,15 @@ const GrammarNode* add_keywords(const GrammarNode* table, const Word& word, std:
   }
 }
 
-/// A path that a token can hold only between double quotes.
+/// A path or name that a token can hold only between double quotes.
 bool needs_quotes(std::string_view path) {
   return path.find(kBlank) != std::string_view::npos || path.find(kEquals) != std::string_view::npos ||
          (!path.empty() && is_opener(path.front()));
 }
 
-/// Whether the line can carry the path as a file name: printable characters only, no double quote (a quote
-/// always closes a token), no parenthesis inside quotes (it would count as one), and no '?' first (that
-/// asks for help).
+/// Whether the line can carry the path or name as one value token: printable characters only, no double quote
+/// (a quote always closes a token), no parenthesis inside quotes (it would count as one), and no '?' first
+/// (that asks for help).
 bool can_carry(std::string_view path, char opener) {
   const bool printable = std::all_of(path.begin(), path.end(), [](char c) {
     const auto code = static_cast<unsigned char>(c);
@@ -111,6 +112,31 @@ bool can_carry(std::string_view path, char opener) {
   if (!path.empty() && path.front() == kHelpRequest) return false;
   const bool quoted = opener != '\0' || needs_quotes(path);
   return !quoted || path.find_first_of("()") == std::string_view::npos;
+}
+
+/// True when match_keyword takes the name, typed in this table, for one of its keywords (quoted or not):
+/// the keyword in full, or an abbreviation of one that may be abbreviated.
+bool taken_as_keyword(const GrammarNode* table, std::string_view name) {
+  for (const GrammarNode* node = table;; ++node) {
+    if (!has(*node, NODE_NO_MATCH | NODE_DISABLED)) {
+      if (has(*node, NODE_VALUE)) return false;
+      if (node->text != nullptr && begins_in_any_case(node->text, name)) {
+        if (name.size() == std::string_view(node->text).size() || !has(*node, NODE_EXACT)) return true;
+      }
+    }
+    if (has(*node, NODE_LAST)) return false;
+  }
+}
+
+/// The object names that begin with the word and that the line can carry in the slot of this table.
+void add_object_names(const GrammarNode* table, const Word& word, std::vector<std::string> names,
+                      std::vector<Candidate>& found) {
+  std::sort(names.begin(), names.end());
+  for (std::string& name : names) {
+    if (!name.starts_with(word.typed) || !can_carry(name, word.opener) || taken_as_keyword(table, name))
+      continue;
+    found.push_back({name, name, " ", true});
+  }
 }
 
 /// The names in the word's folder that begin with the rest of the word; names that begin with '.' only when
@@ -141,6 +167,12 @@ void add_file_names(const Word& word, std::vector<Candidate>& found) {
   found.insert(found.end(), names.begin(), names.end());
 }
 
+/// What the source has for a slot that names existing objects; nothing for any other slot.
+ObjectNames names_for(const GrammarNode& slot, NameSource* names) {
+  if (names == nullptr || slot.names == kNamesNoObject) return {};
+  return names->names_of(slot.names);
+}
+
 std::string shared_start(const std::vector<Candidate>& found) {
   std::string start = found.front().text;
   for (const Candidate& candidate : found) {
@@ -152,9 +184,9 @@ std::string shared_start(const std::vector<Candidate>& found) {
 }
 
 /// The word as TAB writes it: a file name in quotes when it needs them, closed once it is complete.
-std::string written(const Word& word, const std::string& text, bool file, bool complete) {
+std::string written(const Word& word, const std::string& text, bool quoted_when_needed, bool complete) {
   char opener = word.opener;
-  if (opener == '\0' && file && needs_quotes(text)) opener = kQuote;
+  if (opener == '\0' && quoted_when_needed && needs_quotes(text)) opener = kQuote;
   if (opener == '\0') return text;
   std::string result = opener + text;
   if (complete) result += opener == kQuote ? kQuote : kCloseParenthesis;
@@ -166,17 +198,18 @@ std::optional<std::string> replacement(const Word& word, const std::vector<Candi
   if (found.size() == 1) {
     const Candidate& only = found.front();
     const bool complete = !only.follower.empty();
-    return written(word, only.text, only.file, complete) + only.follower;
+    return written(word, only.text, only.quoted_when_needed, complete) + only.follower;
   }
   const std::string start = shared_start(found);
   if (start.size() <= word.typed.size()) return std::nullopt;
-  const bool files = std::any_of(found.begin(), found.end(), [](const Candidate& c) { return c.file; });
-  return written(word, start, files, false);
+  const bool names =
+      std::any_of(found.begin(), found.end(), [](const Candidate& c) { return c.quoted_when_needed; });
+  return written(word, start, names, false);
 }
 
 }  // namespace
 
-Completion complete_command(const GrammarNode* root, std::string_view line) {
+Completion complete_command(const GrammarNode* root, std::string_view line, NameSource* names) {
   const PartialLine partial = walk_partial_line(root, line);
   Completion completion;
   completion.word_start = partial.word_start;
@@ -199,6 +232,10 @@ Completion complete_command(const GrammarNode* root, std::string_view line) {
         completion.help = slot->text;
         if (is_file_slot(*slot)) {
           add_file_names(word, found);
+        } else if (ObjectNames known = names_for(*slot, names); known.read_failed) {
+          return Completion{partial.word_start, std::nullopt, {}, {}};
+        } else if (known.names) {
+          add_object_names(partial.table, word, std::move(*known.names), found);
         } else {
           any_name_fits = word.typed.empty() && word.opener == '\0';
         }

@@ -19,19 +19,36 @@ struct Completion {
   /// What takes the word's place: a unique candidate with the blank or '=' that follows it, or the longest
   /// start that all candidates share. None when TAB changes nothing on the line.
   std::optional<std::string> replacement;
-  /// What may stand there: keywords and choices in table order, then file names in name order (a folder
-  /// with its '/').
+  /// What may stand there: keywords and choices in table order, then file names (a folder with its '/') or
+  /// object names in name order.
   std::vector<std::string> candidates;
   /// The help text of the value slot due there, or the kind of the value due after an '=', such as
   /// "(decimal value)"; empty when none is due.
   std::string help;
 };
 
+/// What a source of names gives for one kind of object.
+struct ObjectNames {
+  /// The names by which the lookups find the kind's objects; none when the source has none to give (no
+  /// manager or system selected).
+  std::optional<std::vector<std::string>> names;
+  /// The source tried to read the names and could not: TAB leaves the line as it was and shows nothing.
+  bool read_failed = false;
+};
+
+/// Where completion finds the names of the existing objects that a value slot names.
+class NameSource {
+ public:
+  virtual ~NameSource() = default;
+  virtual ObjectNames names_of(ObjectKind kind) = 0;
+};
+
 /// Completion for `line`, the text before the cursor. The visible, matchable keywords of the table the line
 /// has reached that begin with the unfinished word (in any case); the choices after an '='; the value
-/// slot's help text; and after FILE, CAPTURE and REGRESSION the names of the file system, read relative to
-/// the current directory.
-Completion complete_command(const GrammarNode* root, std::string_view line);
+/// slot's help text; after FILE, CAPTURE and REGRESSION the names of the file system, read relative to
+/// the current directory; and in a slot that names existing objects the names `names` gives for their
+/// kind that begin with the word (in name order, those the line can carry there only).
+Completion complete_command(const GrammarNode* root, std::string_view line, NameSource* names = nullptr);
 
 /// The candidates in columns that fit `width`, and the help text on a line of its own; every line begins
 /// with a line break. Empty when there is nothing to show.

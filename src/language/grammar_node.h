@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "requests/composer.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -27,6 +28,9 @@ enum NodeFlag : uint16_t {
   NODE_LAST = 0x8000,
 };
 
+/// What a node that names no existing object carries as its kind.
+inline constexpr ObjectKind kNamesNoObject = ObjectKind::All;
+
 /// One entry of a grammar table; a table is a run of nodes ended by the node carrying NODE_LAST.
 struct GrammarNode {
   uint16_t node_flags;
@@ -36,6 +40,10 @@ struct GrammarNode {
   const GrammarNode* children;
   /// The keyword in upper case, or the help text of a value slot.
   const char* text;
+  /// The kind of existing object on the selected manager or system that a value slot names, whose names
+  /// completion offers; kNamesNoObject for every other node (keywords, new names, numbers, texts, and the
+  /// names of objects on another system).
+  ObjectKind names = kNamesNoObject;
 };
 
 /// The result of match_command, of every matcher step and of every callback.

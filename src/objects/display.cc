@@ -284,10 +284,10 @@ void print_xml_answer(CommandContext& ctx, const NodeHandle& response) {
   const NodeLayout layout =
       (ctx.area().command_flags & CMD_XML) ? NodeLayout::IndentedXml : NodeLayout::AlignedText;
   std::FILE* out = ctx.session->program.standard_output;
-  for (const NodeHandle& child : response->m_children) {
-    if (child->m_sName != "object") continue;
+  for (const xnode& child : response->children()) {
+    if (child.name() != "object") continue;
     std::string text;
-    format_node(text, *child, 0, layout, display_width(ctx));
+    format_node(text, child, 0, layout, display_width(ctx));
     std::fputs("\n", out);
     print_text(out, text);
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "objects/display.h"
 #include "session/checks.h"
@@ -103,12 +104,53 @@ ElementIdentity identify(const AnswerToken& element) {
   return identity;
 }
 
+/// What a list of the kind belongs to: systems to the manager, every other kind to the system it was read
+/// for.
+std::string_view list_scope(const CommandContext& ctx, SystemId system, ObjectKind kind) {
+  if (kind != ObjectKind::Systems) return system.value_or(std::string_view());
+  const Text& manager = ctx.session->manager_address;
+  return manager ? std::string_view(*manager) : std::string_view();
+}
+
+/// cache_refresh, noting on success that the kind's entries are the whole list for the system.
+int refresh_listed(CommandContext& ctx, SystemId system, ObjectKind kind, const AnswerToken* root) {
+  if (cache_refresh(ctx, kind, root) != 0) return 1;
+  ctx.session->object_cache.mark_listed(kind, list_scope(ctx, system, kind));
+  return 0;
+}
+
+/// Every listed element has a name that is not empty and an id: cache_refresh takes the list as it is.
+bool cache_takes(const AnswerToken& root) {
+  for (const AnswerToken* element = root.child.get(); element; element = element->child.get()) {
+    const ElementIdentity identity = identify(*element);
+    if (!identity.name || identity.name->empty() || !identity.id) return false;
+  }
+  return true;
+}
+
+constexpr char kPathSeparator = '\\';
+constexpr std::string_view kActiveSuffix = "\\ACTIVE";
+
+/// The path without what no lookup needs: a folder's closing backslash, a virtual disk's "\ACTIVE".
+std::string_view trimmed_path(ObjectKind kind, std::string_view path) {
+  if (kind == ObjectKind::Vdisks && path.ends_with(kActiveSuffix)) path.remove_suffix(kActiveSuffix.size());
+  while (path.size() > 1 && path.back() == kPathSeparator)
+    path.remove_suffix(1);
+  return path;
+}
+
+std::string_view last_component(ObjectKind kind, std::string_view path) {
+  const std::string_view trimmed = trimmed_path(kind, path);
+  const size_t cut = trimmed.rfind(kPathSeparator);
+  return cut == std::string_view::npos ? trimmed : trimmed.substr(cut + 1);
+}
+
 using ListFetch = Reply (*)(CommandContext&, SystemId, ObjectKind, std::string_view);
 
 ListResult list_into_cache(CommandContext& ctx, SystemId system, ObjectKind kind, ListFetch fetch) {
   const Reply reply = fetch(ctx, system, kind, "");
   if (!reply.ok()) return ListResult{1, reply.client_error};
-  return ListResult{cache_refresh(ctx, kind, reply.tokens.get()), 0};
+  return ListResult{refresh_listed(ctx, system, kind, reply.tokens.get()), 0};
 }
 
 }  // namespace
@@ -152,6 +194,35 @@ int cache_refresh(CommandContext& ctx, ObjectKind kind, const AnswerToken* root)
     cache_add(ctx, kind, *identity.name, *identity.id);
   }
   return 0;
+}
+
+bool cache_refresh_quietly(CommandContext& ctx, SystemId system, ObjectKind kind, const AnswerToken& root) {
+  return cache_takes(root) && refresh_listed(ctx, system, kind, &root) == 0;
+}
+
+bool cache_holds_list(const CommandContext& ctx, SystemId system, ObjectKind kind) {
+  return ctx.session->object_cache.holds_list(kind, list_scope(ctx, system, kind));
+}
+
+std::vector<std::string> lookup_names(const CommandContext& ctx, ObjectKind kind) {
+  std::unordered_map<std::string_view, size_t> sharing;
+  for (const CacheEntry& entry : ctx.session->object_cache) {
+    if (entry.kind == kind) ++sharing[last_component(kind, entry.name)];
+  }
+  std::vector<std::string> names;
+  for (const CacheEntry& entry : ctx.session->object_cache) {
+    if (entry.kind != kind) continue;
+    const std::string_view component = last_component(kind, entry.name);
+    const std::string_view forms[] = {sharing[component] == 1 ? component : std::string_view(),
+                                      trimmed_path(kind, entry.name), entry.name};
+    for (const std::string_view form : forms) {
+      if (!form.empty() && cache_find(ctx, kind, form) == &entry) {
+        names.emplace_back(form);
+        break;
+      }
+    }
+  }
+  return names;
 }
 
 const CacheEntry* cache_find(const CommandContext& ctx, ObjectKind kind, std::string_view name) {

@@ -1,7 +1,9 @@
 #pragma once
 // Filling the session's object cache from the server's lists, and looking the names users type up in it.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
@@ -27,6 +29,18 @@ bool cache_has_kind(const CommandContext& ctx, ObjectKind kind);
 /// Rebuilds the kind's entries from the list of elements of the answer `tokens`. 0, or 1 after the
 /// missing-name-or-id message and the token list.
 int cache_refresh(CommandContext& ctx, ObjectKind kind, const AnswerToken* tokens);
+
+/// The list below `root`, read for `system`, into the cache as a list request puts it there, when the cache
+/// takes it without a message or a fatal stop: every element has a name and an id, and no name is empty.
+/// False, with the cache as it was, otherwise.
+bool cache_refresh_quietly(CommandContext& ctx, SystemId system, ObjectKind kind, const AnswerToken& root);
+/// True when the cache holds a whole list of the kind, read by a list request for the manager (systems) or
+/// for `system` (every other kind) and not dropped since.
+bool cache_holds_list(const CommandContext& ctx, SystemId system, ObjectKind kind);
+/// Every cached object of exactly the kind once, in cache order, by a name cache_find finds it by: its last
+/// path component (a virtual disk's without "\ACTIVE"), or, where another object of the kind shares that
+/// component or the lookup would find another object by it, its path (LUNs always go by their path).
+std::vector<std::string> lookup_names(const CommandContext& ctx, ObjectKind kind);
 
 /// The first entry of the kind whose name is `name`, or ends in it at backslash boundaries (not for LUNs,
 /// which are found by their full path only). Null when none matches; prints nothing.

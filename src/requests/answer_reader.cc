@@ -374,40 +374,42 @@ constexpr std::string_view kUninitializedSystemName = "Uninitialized Storage Sys
 
 /// The field chain of one object element of a version 4.00 answer, after `position`.
 void convert_object(const xnode& object, AnswerToken*& position) {
-  for (const NodeHandle& field : object.m_children) {
-    if (field->m_sName == "objectname") {
-      std::string name = field->m_sValue;
+  for (const xnode& field : object.children()) {
+    if (field.name() == "objectname") {
+      std::string name(field.value());
       if (name == kUninitializedSystemName) {
         NodeHandle wwn = object.findChild("objectwwn");
-        name += " [" + (wwn ? wwn->m_sValue : std::string()) + "]";
+        name += " [";
+        if (wwn) name += wwn->value();
+        name += "]";
       }
       append_field(position, "Name", std::move(name));
       continue;
     }
-    if (field->m_sName == "objectid") {
-      append_field(position, "ID", field->m_sValue);
+    if (field.name() == "objectid") {
+      append_field(position, "ID", std::string(field.value()));
       continue;
     }
     // A structured property comes out as its elements in document order, each before its children.
-    std::vector<const xnode*> waiting{field.get()};
+    std::vector<const xnode*> waiting{&field};
     while (!waiting.empty()) {
       const xnode* node = waiting.back();
       waiting.pop_back();
-      append_field(position, node->m_sName, node->m_sValue);
-      for (auto nested = node->m_children.rbegin(); nested != node->m_children.rend(); ++nested) {
-        waiting.push_back(nested->get());
-      }
+      append_field(position, std::string(node->name()), std::string(node->value()));
+      const ChildRange nested = node->children();
+      for (size_t i = nested.size(); i-- > 0;)
+        waiting.push_back(&nested[i]);
     }
   }
 }
 
 /// The text of the last child named exactly `name`, or an empty text.
 std::string last_child_text(const xnode& node, std::string_view name) {
-  std::string text;
-  for (const NodeHandle& child : node.m_children) {
-    if (child->m_sName == name) text = child->m_sValue;
+  std::string_view text;
+  for (const xnode& child : node.children()) {
+    if (child.name() == name) text = child.value();
   }
-  return text;
+  return std::string(text);
 }
 
 /// A failing status element becomes a failure report below `position`, which then moves to its end.
@@ -416,13 +418,16 @@ void convert_status(const xnode& status, AnswerToken*& position) {
   if (code == "0") return;
   std::string description = last_child_text(status, "statusdescription");
   std::string trace;
-  for (const NodeHandle& part : status.m_children) {
-    if (part->m_sName != "nsatrace") continue;
-    for (const NodeHandle& entry : part->m_children) {
+  for (const xnode& part : status.children()) {
+    if (part.name() != "nsatrace") continue;
+    for (const xnode& entry : part.children()) {
       // An entry holds a code and a text; entries with code "0" stay out of the failure text.
-      if (entry->m_sName != "entry" || entry->childCount() < 2) continue;
-      if (entry->childAt(0)->m_sValue == "0") continue;
-      trace += "[" + entry->childAt(1)->m_sValue + "]";
+      const ChildRange fields = entry.children();
+      if (entry.name() != "entry" || fields.size() < 2) continue;
+      if (fields[0].value() == "0") continue;
+      trace += "[";
+      trace += fields[1].value();
+      trace += "]";
     }
   }
   if (!trace.empty()) description += " " + trace;
@@ -464,19 +469,19 @@ int parse_soap_answer(std::FILE* out, std::optional<std::string>& list_label, st
 int convert_bridge_answer(std::string_view answer, AnswerToken& root, NodeHandle& response) {
   response.reset();
   XMLP parser;
-  if (!parser.parse(answer) || !parser.m_root || parser.m_root->m_sName.empty()) return 1;
+  if (!parser.parse(answer) || !parser.m_root || parser.m_root->name().empty()) return 1;
   NodeHandle body = parser.m_root->findChild("Body");
   NodeHandle operation = body ? body->findChild("NsaServerOperationResponse") : nullptr;
   if (!operation) return 1;
   AnswerToken* position = &root;
   AnswerToken* last_element = &root;
-  for (const NodeHandle& part : operation->m_children) {
-    if (part->m_sName == "object") {
+  for (const xnode& part : operation->children()) {
+    if (part.name() == "object") {
       last_element = append_below(*last_element);
       position = last_element;
-      convert_object(*part, position);
-    } else if (part->m_sName == "status") {
-      convert_status(*part, position);
+      convert_object(part, position);
+    } else if (part.name() == "status") {
+      convert_status(part, position);
     }
   }
   response = std::move(operation);

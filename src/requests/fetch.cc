@@ -14,9 +14,9 @@ RequestArea read_area(const ServerAccess& server) {
 }
 
 /// A version 4.00 bridge operation with the properties pending in `request` now.
-void compose_bridge_operation(const ServerAccess& server, RequestArea& request, std::string_view operation,
+void compose_bridge_operation(const RequestTarget& target, RequestArea& request, std::string_view operation,
                               BridgeVersion version) {
-  begin_bridge_operation(request, server.target, operation, version);
+  begin_bridge_operation(request, target, operation, version);
   write_plain_properties(request);
   end_bridge_operation(request);
 }
@@ -25,35 +25,13 @@ Reply send_bridge_read(const ServerAccess& server, const RequestArea& request, V
   return send_and_evaluate(server.settings, request.text, AnswerForm::Bridge, verdict);
 }
 
-}  // namespace
-
-Reply fetch_objects(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id,
-                    std::optional<std::string>& list_label) {
-  RequestArea request = read_area(server);
-  PendingPropertyList& pending = request.pending_properties;
-  const std::string_view system_id = system.value_or(std::string_view());
-  if ((kind == ObjectKind::Vdisks || kind == ObjectKind::DR_Groups) && !id.empty()) {
-    // One virtual disk or DR group by id is read through the version 3.2 bridge.
-    put_property(pending, "objecttype", kind == ObjectKind::Vdisks ? "virtualdisk" : kind_object_type(kind));
-    put_property(pending, "objectid", id);
-    put_property(pending, "scellid", system_id);
-    compose_bridge_operation(server, request, "getproperties", BridgeVersion::V3_2);
-  } else {
-    begin_object_request(request, server.target, "Get", kind_object_type(kind));
-    if (kind != ObjectKind::Systems) put_property(pending, "ElementID", system_id);
-    put_property(pending, "ID", id);
-    write_typed_properties(request);
-    end_object_request(request);
-  }
-  return send_and_evaluate(server.settings, request.text, AnswerForm::Soap, Verdict::FailureReport,
-                           &list_label);
-}
-
-Reply fetch_properties(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id) {
+/// Composes the version 4.00 read of one object by id, or the list of the kind for an empty id, into
+/// `request`; the verdict its answer takes.
+Verdict compose_property_read(const RequestTarget& target, SystemId system, ObjectKind kind,
+                              std::string_view id, RequestArea& request) {
   // A system is read by its own id, or listed for the whole manager, before one is selected.
   const bool own_system = kind == ObjectKind::Systems || !system;
   Verdict verdict = Verdict::FailureReport;
-  RequestArea request = read_area(server);
   PendingPropertyList& pending = request.pending_properties;
   put_property(pending, "objecttype", kind_bridge_type(kind));
   std::string_view system_id = system.value_or(std::string_view());
@@ -70,8 +48,50 @@ Reply fetch_properties(const ServerAccess& server, SystemId system, ObjectKind k
     system_id = kAllSystemsId;
   }
   put_property(pending, "scellid", system_id);
-  compose_bridge_operation(server, request, operation, BridgeVersion::V4_00);
+  compose_bridge_operation(target, request, operation, BridgeVersion::V4_00);
+  return verdict;
+}
+
+}  // namespace
+
+Reply fetch_objects(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id,
+                    std::optional<std::string>& list_label) {
+  RequestArea request = read_area(server);
+  PendingPropertyList& pending = request.pending_properties;
+  const std::string_view system_id = system.value_or(std::string_view());
+  if ((kind == ObjectKind::Vdisks || kind == ObjectKind::DR_Groups) && !id.empty()) {
+    // One virtual disk or DR group by id is read through the version 3.2 bridge.
+    put_property(pending, "objecttype", kind == ObjectKind::Vdisks ? "virtualdisk" : kind_object_type(kind));
+    put_property(pending, "objectid", id);
+    put_property(pending, "scellid", system_id);
+    compose_bridge_operation(server.target, request, "getproperties", BridgeVersion::V3_2);
+  } else {
+    begin_object_request(request, server.target, "Get", kind_object_type(kind));
+    if (kind != ObjectKind::Systems) put_property(pending, "ElementID", system_id);
+    put_property(pending, "ID", id);
+    write_typed_properties(request);
+    end_object_request(request);
+  }
+  return send_and_evaluate(server.settings, request.text, AnswerForm::Soap, Verdict::FailureReport,
+                           &list_label);
+}
+
+Reply fetch_properties(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id) {
+  RequestArea request = read_area(server);
+  const Verdict verdict = compose_property_read(server.target, system, kind, id, request);
   return send_bridge_read(server, request, verdict);
+}
+
+std::unique_ptr<AnswerToken> read_object_list_once(const RequestTarget& target, SystemId system,
+                                                   ObjectKind kind, const CommandSender& send) {
+  RequestArea request;
+  compose_property_read(target, system, kind, "", request);
+  std::string answer;
+  if (!send || send(request.text.c_str(), answer) != 0) return nullptr;
+  auto tokens = std::make_unique<AnswerToken>();
+  if (convert_bridge_answer(answer, *tokens) != 0) return nullptr;
+  if (find_token(tokens.get(), "NotSuccessMsg") != nullptr) return nullptr;
+  return tokens;
 }
 
 Reply set_locate(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id, bool on) {
@@ -81,14 +101,14 @@ Reply set_locate(const ServerAccess& server, SystemId system, ObjectKind kind, s
   put_property(pending, "objectid", id);
   put_property(pending, "scellid", system.value_or(std::string_view()));
   put_property(pending, "locate", on ? "on" : "off");
-  compose_bridge_operation(server, request, "setproperties", BridgeVersion::V4_00);
+  compose_bridge_operation(server.target, request, "setproperties", BridgeVersion::V4_00);
   return send_bridge_read(server, request, Verdict::FailureReport);
 }
 
 Reply find_objects(const ServerAccess& server, RequestArea& request, ObjectKind kind) {
   // The pending properties are the search criteria of the FIND command.
   put_property(request.pending_properties, "objecttype", kind_bridge_type(kind));
-  compose_bridge_operation(server, request, "findobject", BridgeVersion::V4_00);
+  compose_bridge_operation(server.target, request, "findobject", BridgeVersion::V4_00);
   return send_bridge_read(server, request, Verdict::FailureReport);
 }
 

@@ -4,6 +4,7 @@
 // stays as it is. The selection checks are the caller's. The reply's status is 0 on success (its tokens
 // hold the answer), or 1 after a message.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ Reply fetch_objects(const ServerAccess& server, SystemId system, ObjectKind kind
 /// Version 4.00 "getproperties" for one object, or "getobjectlist" for an empty id. Systems, and every
 /// kind while no system is given, are read for the whole manager.
 Reply fetch_properties(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id);
+/// The list LS reads of the kind (version 4.00 "getobjectlist", of the whole manager for systems), sent once
+/// through `send` with no retry, no traffic dump and no message. Its tokens, or none when the exchange
+/// failed or the answer is unreadable or reports a failure.
+std::unique_ptr<AnswerToken> read_object_list_once(const RequestTarget& target, SystemId system,
+                                                   ObjectKind kind, const CommandSender& send);
 /// Version 4.00 "setproperties" with "locate" on or off.
 Reply set_locate(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id, bool on);
 /// Version 4.00 "findobject" composed in `request`, whose pending properties are the search criteria.

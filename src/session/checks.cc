@@ -8,8 +8,6 @@
 #include <limits>
 #include <string>
 
-#include "session/tracked_memory.h"
-
 namespace tolvix {
 
 namespace {
@@ -32,15 +30,19 @@ void print_caret_at(CommandContext& ctx, size_t index, size_t length) {
 
 }  // namespace
 
-void fatal_exit(SessionState& session, std::string_view message) {
-  std::FILE* out = session.program.output_stream;
+void fatal_stop(std::FILE* out, std::FILE* in, std::string_view message, std::string_view note) {
   std::fwrite(message.data(), 1, message.size(), out);
-  release_all();
-  std::fputs(session.command_area.fatal_stop_note.c_str(), out);
+  std::fwrite(note.data(), 1, note.size(), out);
   std::fputs("\n\nPress return to exit", out);
-  std::fflush(out);
-  std::fgetc(session.program.standard_input);
+  // Everything printed so far is seen before the wait, whichever stream it went to.
+  std::fflush(nullptr);
+  std::fgetc(in);
   std::exit(1);
+}
+
+void fatal_exit(SessionState& session, std::string_view message) {
+  fatal_stop(session.program.output_stream, session.program.standard_input, message,
+             session.command_area.fatal_stop_note);
 }
 
 void copy_value_to_field(CommandContext& ctx, Text& field) {

@@ -3,6 +3,7 @@
 // value checks with their caret messages, number conversion, confirmation and the selection checks.
 
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "session/session.h"
@@ -16,9 +17,10 @@ constexpr uint32_t kMaxOsUnitId = 32767;
 /// An adding operation of the pending property list (put_property or append_property).
 using PropertyAdder = void (*)(PendingPropertyList&, std::string_view name, std::string_view value);
 
-/// Ends the run after a fatal condition: prints `message` on the output stream, returns every tracked
-/// block, prints the command's fatal stop note and "\n\nPress return to exit", reads one character from
-/// the session's standard input and exits with 1.
+/// Ends the run after a fatal condition: prints `message`, `note` and "\n\nPress return to exit" on `out`,
+/// flushes every stream, reads one character from `in` and exits with 1. Allocates nothing.
+[[noreturn]] void fatal_stop(std::FILE* out, std::FILE* in, std::string_view message, std::string_view note);
+/// fatal_stop on the session's output stream and standard input, with the command's fatal stop note.
 [[noreturn]] void fatal_exit(SessionState& session, std::string_view message);
 
 /// Replaces `field` with a copy of the last value token.

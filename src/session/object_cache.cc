@@ -13,7 +13,20 @@ void ObjectCache::push_back(CacheEntry entry) {
 void ObjectCache::clear() {
   for (NameIndex& names : names_)
     names.clear();
+  for (std::optional<std::string>& scope : listed_for_)
+    scope.reset();
   entries_.clear();
+}
+
+void ObjectCache::mark_listed(ObjectKind kind, std::string_view scope) {
+  if (static_cast<size_t>(kind) < kObjectKindCount)
+    listed_for_[static_cast<size_t>(kind)] = std::string(scope);
+}
+
+bool ObjectCache::holds_list(ObjectKind kind, std::string_view scope) const {
+  if (static_cast<size_t>(kind) >= kObjectKindCount) return false;
+  const std::optional<std::string>& listed = listed_for_[static_cast<size_t>(kind)];
+  return listed && *listed == scope;
 }
 
 ObjectCache::Position ObjectCache::next_named(ObjectKind kind, std::string_view name, Position after) const {

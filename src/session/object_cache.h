@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +54,12 @@ class ObjectCache {
   /// The position of the oldest entry of the kind named exactly `name` that stands after `after`, or 0.
   Position next_named(ObjectKind kind, std::string_view name, Position after) const;
 
+  /// Notes that the kind's entries are a whole list the server gave for `scope` (the manager for
+  /// systems, the selected system's id for every other kind); an empty list counts as one.
+  void mark_listed(ObjectKind kind, std::string_view scope);
+  /// True when the kind's entries are a whole list for `scope`, not dropped since.
+  bool holds_list(ObjectKind kind, std::string_view scope) const;
+
  private:
   /// The ascending positions of the entries that carry one name. Most names are carried once, so the first
   /// position stands on its own and only later ones need a block of their own.
@@ -67,13 +74,18 @@ class ObjectCache {
 
   std::list<CacheEntry> entries_;
   std::array<NameIndex, kObjectKindCount> names_;
+  /// Per kind, the scope its last whole list was read for; none when no list of the kind is held.
+  std::array<std::optional<std::string>, kObjectKindCount> listed_for_;
   Position newest_ = 0;
 };
 
 template <typename KindFilter>
 void ObjectCache::remove_kinds(KindFilter dropped) {
   for (size_t kind = 0; kind < kObjectKindCount; ++kind) {
-    if (dropped(static_cast<ObjectKind>(kind))) names_[kind].clear();
+    if (dropped(static_cast<ObjectKind>(kind))) {
+      names_[kind].clear();
+      listed_for_[kind].reset();
+    }
   }
   entries_.remove_if([&dropped](const CacheEntry& entry) { return dropped(entry.kind); });
 }

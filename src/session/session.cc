@@ -37,8 +37,9 @@ size_t shown_offset(const CommandContext& ctx, size_t offset) {
 }
 
 void print_caret_under(const CommandContext& ctx, long long offset) {
-  // The prompt is the prompt name, '>' and a blank.
-  const long long prompt_length = static_cast<long long>(prompt_name(ctx.state()).size()) + 2;
+  // The prompt is the prompt name, '>' and a blank, behind the echo's indent.
+  const long long prompt_length =
+      static_cast<long long>(ctx.echo_indent + prompt_name(ctx.state()).size()) + 2;
   const long long column =
       offset < 0 ? offset : static_cast<long long>(shown_offset(ctx, static_cast<size_t>(offset)));
   print_caret_line(ctx.out(), static_cast<int>(std::max(0LL, prompt_length + column)));

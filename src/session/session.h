@@ -93,6 +93,9 @@ struct ProgramValues {
   CommandSender send_command;
   /// The root table the driver matches every line against; none means the command grammar.
   const GrammarNode* grammar_root = nullptr;
+  /// Scripts are checked, not run (tolvix --check): lines are matched with their match-time checks, and a
+  /// callback that would do more than record a value (ask, print, change the client library) does nothing.
+  bool checking_only = false;
 };
 
 /// The part of the session that is cleared before every command.
@@ -165,6 +168,9 @@ struct CommandContext {
   /// Where the echo of the line being run shows kPasswordMask instead of what was typed: (offset, length)
   /// in the line, in line order. Empty when the line stands above its carets as it was typed.
   std::vector<std::pair<size_t, size_t>> masked_spans;
+  /// Columns that stand before the prompt in the echo the carets point into: the "FILE:LINE: " of a checked
+  /// script line; 0 at the prompt and in a run.
+  size_t echo_indent = 0;
 
   /// The last value token, not copied.
   std::string_view value() const { return {value_text, value_length}; }

@@ -66,30 +66,33 @@ constexpr GrammarNode kXmlChoice[] = {
     {kLast, set_flag<CMD_XML>, nullptr, "XML"},
 };
 
-/// SHOW <kind> and LS MANAGER / MONITOR / POWER: everything, names only, or one object.
+/// SHOW <kind> and LS MANAGER / MONITOR / POWER: everything, names only, or one object of the kind (one
+/// table per kind, so that its name slot knows whose names it takes).
+template <ObjectKind Kind = kNamesNoObject>
 constexpr GrammarNode kShowSelector[] = {
     {0, set_flag<CMD_FULL>, nullptr, "FULL"},
     {0, clear_flag<CMD_FULL>, nullptr, "NOFULL"},
-    {kValue | kLast, store<&A::object_name>, nullptr, kShowObjectHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kShowObjectHelp, Kind},
 };
 
 /// LS <kind>: as the show selector, each optionally followed by XML.
+template <ObjectKind Kind = kNamesNoObject>
 constexpr GrammarNode kListSelector[] = {
     {0, set_flag<CMD_FULL>, kXmlChoice, "FULL"},
     {0, clear_flag<CMD_FULL>, kXmlChoice, "NOFULL"},
-    {kValue | kLast, store<&A::object_name>, kXmlChoice, kShowObjectHelp},
+    {kValue | kLast, store<&A::object_name>, kXmlChoice, kShowObjectHelp, Kind},
 };
 
 constexpr GrammarNode kDrGroupShowSelector[] = {
     {0, set_flag<CMD_FULL>, nullptr, "FULL"},
     {0, clear_flag<CMD_FULL>, nullptr, "NOFULL"},
-    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp, ObjectKind::DR_Groups},
 };
 
 constexpr GrammarNode kDrGroupListSelector[] = {
     {0, set_flag<CMD_FULL>, kXmlChoice, "FULL"},
     {0, clear_flag<CMD_FULL>, kXmlChoice, "NOFULL"},
-    {kValue | kLast, store<&A::object_name>, kXmlChoice, kDrGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, kXmlChoice, kDrGroupNameHelp, ObjectKind::DR_Groups},
 };
 
 /// A COMMENT that ends the command.
@@ -108,8 +111,9 @@ constexpr GrammarNode kCommentOrName[] = {
     {kEquals | kLast, nullptr, kNewName, "NAME"},
 };
 
+template <ObjectKind Kind>
 constexpr GrammarNode kSetObjectCommentOrName[] = {
-    {kValue | kLast, store<&A::object_name>, kCommentOrName, kSetObjectHelp},
+    {kValue | kLast, store<&A::object_name>, kCommentOrName, kSetObjectHelp, Kind},
 };
 
 /// REDUNDANCY= of an object request (virtual disks, snapshots, copies), then `Next`.
@@ -157,7 +161,7 @@ extern const GrammarNode kAddContainerOptions[];
 
 constexpr GrammarNode kAddContainerDiskGroup[] = {
     {kValue | kLast, store<&A::disk_group_name>, kAddContainerOptions,
-     "Name of disk group where to create the container"},
+     "Name of disk group where to create the container", ObjectKind::Disk_Groups},
 };
 
 constexpr GrammarNode kAddContainerOptions[] = {
@@ -176,15 +180,15 @@ constexpr GrammarNode kAddContainerName[] = {
 extern const GrammarNode kAddCopyOptions[];
 
 constexpr GrammarNode kAddCopyContainer[] = {
-    {kValue | kLast, store<&A::container_name>, kAddCopyOptions, kContainerNameHelp},
+    {kValue | kLast, store<&A::container_name>, kAddCopyOptions, kContainerNameHelp, ObjectKind::container},
 };
 
 constexpr GrammarNode kAddCopyDiskGroup[] = {
-    {kValue | kLast, store<&A::disk_group_name>, kAddCopyOptions, kGroupNameHelp},
+    {kValue | kLast, store<&A::disk_group_name>, kAddCopyOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
 };
 
 constexpr GrammarNode kAddCopySource[] = {
-    {kValue | kLast, store<&A::source_vdisk>, kAddCopyOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::source_vdisk>, kAddCopyOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kAddCopyLunWwn[] = {
@@ -251,7 +255,8 @@ constexpr GrammarNode kAddDrGroupDestinationDiskGroup[] = {
 };
 
 constexpr GrammarNode kAddDrGroupDestinationSystem[] = {
-    {kValue | kLast, store<&A::destination_system>, kAddDrGroupOptions, "Name of destination system"},
+    {kValue | kLast, store<&A::destination_system>, kAddDrGroupOptions, "Name of destination system",
+     ObjectKind::Systems},
 };
 
 constexpr GrammarNode kAddDrGroupDestinationVdisk[] = {
@@ -270,7 +275,7 @@ constexpr GrammarNode kAddDrGroupLogDestination[] = {
 
 constexpr GrammarNode kAddDrGroupLogSource[] = {
     {kValue | kLast, store<&A::log_source_disk_group>, kAddDrGroupOptions,
-     "Name of disk group for source DR log"},
+     "Name of disk group for source DR log", ObjectKind::Disk_Groups},
 };
 
 constexpr GrammarNode kAddDrGroupMaxLogSize[] = {
@@ -278,7 +283,7 @@ constexpr GrammarNode kAddDrGroupMaxLogSize[] = {
 };
 
 constexpr GrammarNode kAddDrGroupSource[] = {
-    {kValue | kLast, store<&A::vdisk_name>, kAddDrGroupOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::vdisk_name>, kAddDrGroupOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kAddDrGroupWriteMode[] = {
@@ -336,11 +341,11 @@ constexpr GrammarNode kAddHostName[] = {
 extern const GrammarNode kAddLunOptions[];
 
 constexpr GrammarNode kAddLunHost[] = {
-    {kValue | kLast, store<&A::host_name>, kAddLunOptions, kHostNameHelp},
+    {kValue | kLast, store<&A::host_name>, kAddLunOptions, kHostNameHelp, ObjectKind::Hosts},
 };
 
 constexpr GrammarNode kAddLunVdisk[] = {
-    {kValue | kLast, store<&A::vdisk_name>, kAddLunOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::vdisk_name>, kAddLunOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kAddLunOptions[] = {
@@ -362,7 +367,7 @@ constexpr GrammarNode kAddSnapshotAllocation[] = {
 };
 
 constexpr GrammarNode kAddSnapshotSource[] = {
-    {kValue | kLast, store<&A::source_vdisk>, kAddSnapshotOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::source_vdisk>, kAddSnapshotOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kAddSnapshotLunWwn[] = {
@@ -414,7 +419,7 @@ constexpr GrammarNode kAddSystemName[] = {
 extern const GrammarNode kAddVdiskOptions[];
 
 constexpr GrammarNode kAddVdiskDiskGroup[] = {
-    {kValue | kLast, store<&A::disk_group_name>, kAddVdiskOptions, kGroupNameHelp},
+    {kValue | kLast, store<&A::disk_group_name>, kAddVdiskOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
 };
 
 constexpr GrammarNode kAddVdiskMirrorCache[] = {
@@ -540,27 +545,27 @@ constexpr GrammarNode kDebugOptions[] = {
 // ---- DELETE -------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kDeleteDiskGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, kGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kGroupNameHelp, ObjectKind::Disk_Groups},
 };
 
 constexpr GrammarNode kDeleteDrGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp, ObjectKind::DR_Groups},
 };
 
 constexpr GrammarNode kDeleteFolderName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, "Name of folder"},
+    {kValue | kLast, store<&A::object_name>, nullptr, "Name of folder", ObjectKind::Folders},
 };
 
 constexpr GrammarNode kDeleteHostName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, kHostNameHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kHostNameHelp, ObjectKind::Hosts},
 };
 
 constexpr GrammarNode kDeleteLunName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, "Logical Unit Number"},
+    {kValue | kLast, store<&A::object_name>, nullptr, "Logical Unit Number", ObjectKind::LUNs},
 };
 
 constexpr GrammarNode kDeleteSystemName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, kSystemNameHelp},
+    {kValue | kLast, store<&A::object_name>, nullptr, kSystemNameHelp, ObjectKind::Systems},
 };
 
 // DELETE VDISK name { WAIT_FOR_COMPLETION | NOWAIT_FOR_COMPLETION }*
@@ -572,7 +577,7 @@ constexpr GrammarNode kDeleteVdiskOptions[] = {
 };
 
 constexpr GrammarNode kDeleteVdiskName[] = {
-    {kValue | kLast, store<&A::object_name>, kDeleteVdiskOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::object_name>, kDeleteVdiskOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kDelete[] = {
@@ -653,7 +658,7 @@ constexpr GrammarNode kLocateLight[] = {
 };
 
 constexpr GrammarNode kLocateDiskName[] = {
-    {kValue | kLast, store<&A::object_name>, kLocateLight, "Name of object to locate"},
+    {kValue | kLast, store<&A::object_name>, kLocateLight, "Name of object to locate", ObjectKind::Disks},
 };
 
 constexpr GrammarNode kLocate[] = {
@@ -663,29 +668,29 @@ constexpr GrammarNode kLocate[] = {
 // ---- LS -----------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kLs[] = {
-    {kHidden, choose<for_kind<list_objects_display, K::Systems>>, kListSelector, "CELL"},
-    {0, choose<for_kind<list_objects_display, K::cabinet>>, kListSelector, "CABINET"},
-    {0, choose<for_kind<list_objects_display, K::container>>, kListSelector, "CONTAINER"},
-    {0, choose<for_kind<list_objects_display, K::controller>>, kListSelector, "CONTROLLER"},
-    {0, choose<for_kind<list_objects_display, K::Disks>>, kListSelector, "DISK"},
-    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Disk_Events>>, kListSelector, "DISK_EVENT"},
-    {0, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector, "DISK_GROUP"},
-    {0, choose<for_kind<list_objects_display, K::diskshelf>>, kListSelector, "DISKSHELF"},
+    {kHidden, choose<for_kind<list_objects_display, K::Systems>>, kListSelector<ObjectKind::Systems>, "CELL"},
+    {0, choose<for_kind<list_objects_display, K::cabinet>>, kListSelector<ObjectKind::cabinet>, "CABINET"},
+    {0, choose<for_kind<list_objects_display, K::container>>, kListSelector<ObjectKind::container>, "CONTAINER"},
+    {0, choose<for_kind<list_objects_display, K::controller>>, kListSelector<ObjectKind::controller>, "CONTROLLER"},
+    {0, choose<for_kind<list_objects_display, K::Disks>>, kListSelector<ObjectKind::Disks>, "DISK"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Disk_Events>>, kListSelector<>, "DISK_EVENT"},
+    {0, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector<ObjectKind::Disk_Groups>, "DISK_GROUP"},
+    {0, choose<for_kind<list_objects_display, K::diskshelf>>, kListSelector<ObjectKind::diskshelf>, "DISKSHELF"},
     {0, choose<for_kind<list_objects_display, K::DR_Groups>>, kDrGroupListSelector, "DR_GROUP"},
-    {0, choose<for_kind<list_objects_display, K::Folders>>, kListSelector, "FOLDER"},
-    {kHidden, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector, "GROUP"},
-    {0, choose<for_kind<list_objects_display, K::Hosts>>, kListSelector, "HOST"},
-    {0, choose<for_kind<list_objects_display, K::LUNs>>, kListSelector, "LUN"},
+    {0, choose<for_kind<list_objects_display, K::Folders>>, kListSelector<ObjectKind::Folders>, "FOLDER"},
+    {kHidden, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector<ObjectKind::Disk_Groups>, "GROUP"},
+    {0, choose<for_kind<list_objects_display, K::Hosts>>, kListSelector<ObjectKind::Hosts>, "HOST"},
+    {0, choose<for_kind<list_objects_display, K::LUNs>>, kListSelector<ObjectKind::LUNs>, "LUN"},
     {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Management_Events>>, nullptr, "MANAGEMENT_EVENT"},
-    {0, choose<show_manager>, kShowSelector, "MANAGER"},
-    {kHidden, choose<for_kind<show_objects, K::Monitors>>, kShowSelector, "MONITOR"},
+    {0, choose<show_manager>, kShowSelector<>, "MANAGER"},
+    {kHidden, choose<for_kind<show_objects, K::Monitors>>, kShowSelector<>, "MONITOR"},
     {0, choose<show_options>, nullptr, "OPTIONS"},
-    {kHidden, choose<for_kind<show_objects, K::Power>>, kShowSelector, "POWER"},
-    {0, choose<for_kind<list_objects_display, K::snapshot>>, kListSelector, "SNAPSHOT"},
-    {kHidden, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector, "STORAGE"},
-    {0, choose<for_kind<list_objects_display, K::Systems>>, kListSelector, "SYSTEM"},
+    {kHidden, choose<for_kind<show_objects, K::Power>>, kShowSelector<>, "POWER"},
+    {0, choose<for_kind<list_objects_display, K::snapshot>>, kListSelector<ObjectKind::snapshot>, "SNAPSHOT"},
+    {kHidden, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>, "STORAGE"},
+    {0, choose<for_kind<list_objects_display, K::Systems>>, kListSelector<ObjectKind::Systems>, "SYSTEM"},
     {0, choose<show_time>, nullptr, "TIME"},
-    {0, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector, "VDISK"},
+    {0, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>, "VDISK"},
     {kLast, choose<for_kind<show_objects, K::World_Wide_Names>>, nullptr, "WORLD_WIDE_NAME"},
 };
 
@@ -722,7 +727,8 @@ constexpr GrammarNode kControllerPeers[] = {
 };
 
 constexpr GrammarNode kControllerName[] = {
-    {kValue | kLast, store<&A::object_name>, kControllerPeers, "Name of controller object"},
+    {kValue | kLast, store<&A::object_name>, kControllerPeers, "Name of controller object",
+     ObjectKind::controller},
 };
 
 // ---- SELECT -------------------------------------------------------------------------------------------
@@ -749,7 +755,8 @@ constexpr GrammarNode kSelectManagerAddress[] = {
 };
 
 constexpr GrammarNode kSelectSystemName[] = {
-    {kValue | kLast, then<store<&A::object_name>, choose<select_system>>, nullptr, kSystemNameHelp},
+    {kValue | kLast, then<store<&A::object_name>, choose<select_system>>, nullptr, kSystemNameHelp,
+     ObjectKind::Systems},
 };
 
 constexpr GrammarNode kSelect[] = {
@@ -764,7 +771,7 @@ constexpr GrammarNode kSelect[] = {
 
 // SET DISK_GROUP name ADD= | COMMENT= | DELETE= | NAME= | OCCUPANCY_ALARM= | SPARE_POLICY=
 constexpr GrammarNode kSetDiskGroupDisk[] = {
-    {kValue | kLast, store<&A::disk_name>, nullptr, "Name of disk"},
+    {kValue | kLast, store<&A::disk_name>, nullptr, "Name of disk", ObjectKind::Disks},
 };
 
 constexpr GrammarNode kSetDiskGroupSparePolicy[] = {
@@ -783,7 +790,7 @@ constexpr GrammarNode kSetDiskGroupOptions[] = {
 };
 
 constexpr GrammarNode kSetDiskGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetDiskGroupOptions, kGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, kSetDiskGroupOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
 };
 
 // SET DR_GROUP name ACCESSMODE= | ADD_VDISK= ... | COMMENT= | DELETE_VDISK= | DETACH_VDISK= | FAILOVER...
@@ -807,11 +814,11 @@ constexpr GrammarNode kSetDrGroupMemberOptions[] = {
 };
 
 constexpr GrammarNode kSetDrGroupAddedMember[] = {
-    {kValue | kLast, store<&A::vdisk_name>, kSetDrGroupMemberOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::vdisk_name>, kSetDrGroupMemberOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kSetDrGroupRemovedMember[] = {
-    {kValue | kLast, store<&A::vdisk_name>, nullptr, kVdiskNameHelp},
+    {kValue | kLast, store<&A::vdisk_name>, nullptr, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kSetDrGroupAccessMode[] = {
@@ -859,12 +866,12 @@ constexpr GrammarNode kSetDrGroupOptions[] = {
 };
 
 constexpr GrammarNode kSetDrGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetDrGroupOptions, kDrGroupNameHelp},
+    {kValue | kLast, store<&A::object_name>, kSetDrGroupOptions, kDrGroupNameHelp, ObjectKind::DR_Groups},
 };
 
 // SET DISKSHELF name COMMENT=
 constexpr GrammarNode kSetDiskShelfName[] = {
-    {kValue | kLast, store<&A::object_name>, kCommentOnly, kSetObjectHelp},
+    {kValue | kLast, store<&A::object_name>, kCommentOnly, kSetObjectHelp, ObjectKind::diskshelf},
 };
 
 // SET HOST name ADD_WORLD_WIDE_NAME= | COMMENT= | DELETE_WORLD_WIDE_NAME= | IP= | NAME= | OPERATING_SYSTEM=
@@ -886,7 +893,7 @@ constexpr GrammarNode kSetHostOptions[] = {
 };
 
 constexpr GrammarNode kSetHostName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetHostOptions, kSetObjectHelp},
+    {kValue | kLast, store<&A::object_name>, kSetHostOptions, kSetObjectHelp, ObjectKind::Hosts},
 };
 
 // SET OPTIONS { COMMAND_DELAY= | NOCOMMAND_DELAY | DISPLAY_WIDTH= | ON_ERROR= | RETRIES= | NORETRIES
@@ -919,7 +926,7 @@ constexpr GrammarNode kSetSystemOptions[] = {
 };
 
 constexpr GrammarNode kSetSystemName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetSystemOptions, kSetObjectHelp},
+    {kValue | kLast, store<&A::object_name>, kSetSystemOptions, kSetObjectHelp, ObjectKind::Systems},
 };
 
 // SET VDISK name COMMENT= | CHANGE_INTO_CONTAINER | [NO]MIRRORED_WRITEBACK | MIRRORCACHE= | WRITECACHE=
@@ -968,18 +975,18 @@ constexpr GrammarNode kSetVdiskOptions[] = {
 };
 
 constexpr GrammarNode kSetVdiskName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetVdiskOptions, kVdiskNameHelp},
+    {kValue | kLast, store<&A::object_name>, kSetVdiskOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
 
 constexpr GrammarNode kSet[] = {
-    {0, choose<for_kind<set_object, K::cabinet>>, kSetObjectCommentOrName, "CABINET"},
+    {0, choose<for_kind<set_object, K::cabinet>>, kSetObjectCommentOrName<ObjectKind::cabinet>, "CABINET"},
     {kHidden, choose<set_system>, kSetSystemName, "CELL"},
-    {0, choose<for_kind<set_object, K::controller>>, kSetObjectCommentOrName, "CONTROLLER"},
-    {0, choose<for_kind<set_object, K::Disks>>, kSetObjectCommentOrName, "DISK"},
+    {0, choose<for_kind<set_object, K::controller>>, kSetObjectCommentOrName<ObjectKind::controller>, "CONTROLLER"},
+    {0, choose<for_kind<set_object, K::Disks>>, kSetObjectCommentOrName<ObjectKind::Disks>, "DISK"},
     {0, choose<set_disk_group>, kSetDiskGroupName, "DISK_GROUP"},
     {0, then<seed_set_dr_group, choose<set_dr_group>>, kSetDrGroupName, "DR_GROUP"},
     {0, choose<for_kind<set_object, K::diskshelf>>, kSetDiskShelfName, "DISKSHELF"},
-    {0, choose<for_kind<set_object, K::Folders>>, kSetObjectCommentOrName, "FOLDER"},
+    {0, choose<for_kind<set_object, K::Folders>>, kSetObjectCommentOrName<ObjectKind::Folders>, "FOLDER"},
     {kHidden, choose<set_disk_group>, kSetDiskGroupName, "GROUP"},
     {0, choose<for_kind<set_object, K::Hosts>>, kSetHostName, "HOST"},
     {0, stage_options, kSetOptions, "OPTIONS"},
@@ -991,24 +998,24 @@ constexpr GrammarNode kSet[] = {
 // ---- SHOW ---------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kShow[] = {
-    {kHidden, choose<for_kind<show_objects, K::Systems>>, kShowSelector, "CELL"},
-    {0, choose<for_kind<show_objects, K::Disks>>, kShowSelector, "DISK"},
-    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Disk_Events>>, kShowSelector, "DISK_EVENT"},
-    {0, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector, "DISK_GROUP"},
+    {kHidden, choose<for_kind<show_objects, K::Systems>>, kShowSelector<ObjectKind::Systems>, "CELL"},
+    {0, choose<for_kind<show_objects, K::Disks>>, kShowSelector<ObjectKind::Disks>, "DISK"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Disk_Events>>, kShowSelector<>, "DISK_EVENT"},
+    {0, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector<ObjectKind::Disk_Groups>, "DISK_GROUP"},
     {0, choose<for_kind<show_objects, K::DR_Groups>>, kDrGroupShowSelector, "DR_GROUP"},
-    {0, choose<for_kind<show_objects, K::Folders>>, kShowSelector, "FOLDER"},
-    {kHidden, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector, "GROUP"},
-    {0, choose<for_kind<show_objects, K::Hosts>>, kShowSelector, "HOST"},
-    {0, choose<for_kind<show_objects, K::LUNs>>, kShowSelector, "LUN"},
+    {0, choose<for_kind<show_objects, K::Folders>>, kShowSelector<ObjectKind::Folders>, "FOLDER"},
+    {kHidden, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector<ObjectKind::Disk_Groups>, "GROUP"},
+    {0, choose<for_kind<show_objects, K::Hosts>>, kShowSelector<ObjectKind::Hosts>, "HOST"},
+    {0, choose<for_kind<show_objects, K::LUNs>>, kShowSelector<ObjectKind::LUNs>, "LUN"},
     {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Management_Events>>, nullptr, "MANAGEMENT_EVENT"},
-    {0, choose<show_manager>, kShowSelector, "MANAGER"},
-    {0, choose<for_kind<show_objects, K::Monitors>>, kShowSelector, "MONITOR"},
+    {0, choose<show_manager>, kShowSelector<>, "MANAGER"},
+    {0, choose<for_kind<show_objects, K::Monitors>>, kShowSelector<>, "MONITOR"},
     {0, choose<show_options>, nullptr, "OPTIONS"},
-    {0, choose<for_kind<show_objects, K::Power>>, kShowSelector, "POWER"},
-    {kHidden, choose<for_kind<show_objects, K::Vdisks>>, kShowSelector, "STORAGE"},
-    {0, choose<for_kind<show_objects, K::Systems>>, kShowSelector, "SYSTEM"},
+    {0, choose<for_kind<show_objects, K::Power>>, kShowSelector<>, "POWER"},
+    {kHidden, choose<for_kind<show_objects, K::Vdisks>>, kShowSelector<ObjectKind::Vdisks>, "STORAGE"},
+    {0, choose<for_kind<show_objects, K::Systems>>, kShowSelector<ObjectKind::Systems>, "SYSTEM"},
     {kHidden | NODE_EXACT, choose<show_time>, nullptr, "TIME"},
-    {0, choose<for_kind<show_objects, K::Vdisks>>, kShowSelector, "VDISK"},
+    {0, choose<for_kind<show_objects, K::Vdisks>>, kShowSelector<ObjectKind::Vdisks>, "VDISK"},
     {kLast, choose<for_kind<show_objects, K::World_Wide_Names>>, nullptr, "WORLD_WIDE_NAME"},
 };
 

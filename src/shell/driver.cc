@@ -11,10 +11,13 @@
 #include "client/emclientapi.h"
 #include "language/matcher.h"
 #include "session/checks.h"
-#include "session/tracked_memory.h"
+#include "session/memory_exhaustion.h"
 #include "session/version.h"
+#include "shell/array_names.h"
 #include "shell/command_grammar.h"
+#include "shell/command_line.h"
 #include "shell/line_editor.h"
+#include "shell/script_check.h"
 
 namespace tolvix {
 
@@ -97,7 +100,6 @@ void end_command_area(SessionState& session) {
   const uint32_t staged_retries = session.command_area.staged_retries;
   session.command_area = CommandArea{};
   session.command_area.staged_retries = staged_retries;
-  release_empty_pages();
 }
 
 long long caret_offset(const CommandContext& ctx) {
@@ -142,29 +144,6 @@ void sleep_seconds(ProgramValues& program, uint32_t seconds) {
   if (program.sleep_milliseconds) program.sleep_milliseconds(seconds * kMillisecondsPerSecond);
 }
 
-/// A line fills the whole buffer without its line end: the limit is 2048 characters.
-bool line_too_long(const char* line) {
-  const size_t length = std::strlen(line);
-  return length >= kMaxLineLength && line[kMaxLineLength - 1] != '\n';
-}
-
-void print_line_too_long(std::FILE* out) {
-  std::fprintf(out, "\nError: Input line too long, limit %d characters", static_cast<int>(kMaxLineLength));
-}
-
-void print_input_stream_error(std::FILE* out, int error) {
-  std::fprintf(out, "\nError: Input stream error:\n       %s", std::strerror(error));
-}
-
-/// Drops trailing bytes that are, as signed bytes, 32 or less: blanks, line ends, control characters
-/// and every byte of 128 and above.
-void trim_line_end(char* line) {
-  size_t length = std::strlen(line);
-  while (length > 0 && static_cast<signed char>(line[length - 1]) <= ' ')
-    --length;
-  line[length] = '\0';
-}
-
 bool loop_must_end(const SessionState& session) {
   return (session.flags & (EXIT_REQUESTED | STOPPED_BY_ERROR)) != 0;
 }
@@ -185,13 +164,13 @@ void echo_script_line(const SessionState& session, const char* line) {
   }
 }
 
-/// Copies the arguments for use, then covers every PASSWORD value in the argument vector itself
-/// with '*', so that process listings of other users never show it.
-std::vector<std::string> take_arguments(int argc, char** argv, const GrammarNode* root) {
+/// Copies the command arguments for use, then covers every PASSWORD value in the argument vector
+/// itself with '*', so that process listings of other users never show it.
+std::vector<std::string> take_arguments(int argc, char** argv, int first, const GrammarNode* root) {
   std::vector<std::string> arguments;
-  for (int index = 1; index < argc; ++index)
+  for (int index = first; index < argc; ++index)
     arguments.emplace_back(argv[index]);
-  for (int index = 1; index < argc; ++index) {
+  for (int index = first; index < argc; ++index) {
     for (const auto& [offset, length] : password_spans(root, argv[index])) {
       std::memset(argv[index] + offset, '*', length);
     }
@@ -210,7 +189,6 @@ int end_run(std::unique_ptr<SessionState> session) {
   std::FILE* standard_output = session->program.standard_output;
   std::FILE* standard_input = session->program.standard_input;
   session.reset();
-  release_all();
   if (regression_differences != -1) {
     std::fprintf(standard_output, "\nTotal regression differences = %u",
                  static_cast<unsigned>(regression_differences));
@@ -227,6 +205,32 @@ int end_run(std::unique_ptr<SessionState> session) {
 }
 
 }  // namespace
+
+bool line_too_long(const char* line) {
+  const size_t length = std::strlen(line);
+  return length >= kMaxLineLength && line[kMaxLineLength - 1] != '\n';
+}
+
+void print_line_too_long(std::FILE* out) {
+  std::fprintf(out, "\nError: Input line too long, limit %d characters", static_cast<int>(kMaxLineLength));
+}
+
+void print_input_stream_error(std::FILE* out, int error) {
+  std::fprintf(out, "\nError: Input stream error:\n       %s", std::strerror(error));
+}
+
+// Blanks, line ends, control characters and every byte of 128 and above.
+void trim_line_end(char* line) {
+  size_t length = std::strlen(line);
+  while (length > 0 && static_cast<signed char>(line[length - 1]) <= ' ')
+    --length;
+  line[length] = '\0';
+}
+
+std::string banner_text() {
+  return std::string("Tolvix for Morvane Vantrel Helmgate Quenda ") + kTolvixVersion + " [v4.1." +
+         kTolvixBuild + "]";
+}
 
 std::string_view hidden_picture() {
   return {kHiddenPicture, sizeof kHiddenPicture - 1};
@@ -266,6 +270,31 @@ void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, L
   end_command_area(session);
 }
 
+bool check_command(CommandContext& ctx, const char* line,
+                   const std::function<bool(CommandContext&)>& follow) {
+  if (is_blank_or_comment(line)) return false;
+  SessionState& session = ctx.state();
+  ctx.cursor = line;
+  ctx.remaining = static_cast<uint32_t>(std::strlen(line));
+  ctx.masked_spans = password_spans(active_grammar(session), line);
+  begin_command_area(session);
+  // What an overflow of the request area would mean is the follower's to report; here it must not end
+  // the run.
+  session.command_area.request.on_overflow = [](std::string_view) {};
+
+  const int status = match_command(active_grammar(session), ctx);
+  bool failed = false;
+  if (status != MATCH_OK) {
+    failed = report_match_status(ctx, status);
+  } else if (session.command_area.action == incomplete_command) {
+    failed = incomplete_command(ctx) != 0;
+  } else {
+    failed = follow(ctx);
+  }
+  end_command_area(session);
+  return failed;
+}
+
 void run_script_loop(CommandContext& ctx, std::FILE* script) {
   SessionState& session = ctx.state();
   // The commands of the script replace the list label of the command that runs it.
@@ -299,10 +328,12 @@ void run_script_loop(CommandContext& ctx, std::FILE* script) {
 void run_interactive_loop(CommandContext& ctx) {
   SessionState& session = ctx.state();
   ProgramValues& program = session.program;
-  const std::unique_ptr<LineReader> reader = make_line_reader(program, active_grammar(session));
+  ArrayNames names(ctx);
+  const std::unique_ptr<LineReader> reader = make_line_reader(program, active_grammar(session), &names);
   const bool typed_at_terminal = reads_from_terminal(program);
   while (!loop_must_end(session)) {
     maybe_show_hidden_picture(session);
+    names.next_command();
     char line[kMaxLineLength + 1] = {};
     if (!reader->read_line(prompt_name(session), line, sizeof line)) {
       print_input_stream_error(program.output_stream, errno);
@@ -335,7 +366,21 @@ void run_argument_loop(CommandContext& ctx, const std::vector<std::string>& argu
 }
 
 int run_program(int argc, char** argv) {
-  release_all();
+  const CommandLine command_line = read_command_line(argc, argv);
+  switch (command_line.mode) {
+    case CommandLine::Mode::kHelp:
+      std::fwrite(usage_text().data(), 1, usage_text().size(), stdout);
+      return 0;
+    case CommandLine::Mode::kVersion:
+      std::printf("%s\n", banner_text().c_str());
+      return 0;
+    case CommandLine::Mode::kRefused:
+      std::fprintf(stderr, "%s\n", command_line.refusal.c_str());
+      return kRefusedCommandLine;
+    case CommandLine::Mode::kCheck:
+    case CommandLine::Mode::kCommands:
+      break;
+  }
   auto session = std::make_unique<SessionState>();
   // The run's one client library; the design's entry points reach it as the default instance.
   ClientLibrary client;
@@ -347,17 +392,26 @@ int run_program(int argc, char** argv) {
   session->vexa_flags = std::string();
   CommandContext ctx;
   ctx.session = session.get();
-  const std::vector<std::string> arguments = take_arguments(argc, argv, active_grammar(*session));
+  {
+    // Until the loops end, running out of memory ends the run on the session's fatal path.
+    const MemoryExhaustionWatch watch(*session);
+    const std::vector<std::string> arguments =
+        take_arguments(argc, argv, command_line.first_argument, active_grammar(*session));
 
-  tell_client_to_wait_forever();
-  std::fprintf(session->program.output_stream,
-               "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s [v4.1.%s]\n", kTolvixVersion, kTolvixBuild);
-  if (arguments.empty()) {
-    session->program.input_mode = INPUT_INTERACTIVE;
-    run_interactive_loop(ctx);
-  } else {
-    session->program.input_mode = INPUT_ARGUMENTS;
-    run_argument_loop(ctx, arguments);
+    if (command_line.mode == CommandLine::Mode::kCheck) {
+      session->program.checking_only = true;
+      session->program.input_mode = INPUT_SCRIPT;
+      return check_scripts(ctx, arguments);
+    }
+    tell_client_to_wait_forever();
+    std::fprintf(session->program.output_stream, "\n\n%s\n", banner_text().c_str());
+    if (arguments.empty()) {
+      session->program.input_mode = INPUT_INTERACTIVE;
+      run_interactive_loop(ctx);
+    } else {
+      session->program.input_mode = INPUT_ARGUMENTS;
+      run_argument_loop(ctx, arguments);
+    }
   }
   return end_run(std::move(session));
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,22 @@ enum class LineShown {
 /// Runs one command line; `delay` is none or the script pause in seconds.
 void run_command(CommandContext& ctx, const char* line, const uint32_t* delay,
                  LineShown shown = LineShown::kMasked);
+
+/// Matches one command line as run_command does, with the match-time checks, but runs no action: a line
+/// that chose one is handed to `follow` before the command area is released, and `follow` says whether it
+/// fails. True when the line fails: the driver's message for a refused match, the default action's
+/// "Incomplete command" for a line that chose no action, or what `follow` reports.
+bool check_command(CommandContext& ctx, const char* line, const std::function<bool(CommandContext&)>& follow);
+
+/// A script line that fills the whole read buffer without its line end: the limit is 2048 characters.
+bool line_too_long(const char* line);
+/// Drops trailing bytes that are, as signed bytes, 32 or less.
+void trim_line_end(char* line);
+void print_line_too_long(std::FILE* out);
+void print_input_stream_error(std::FILE* out, int error);
+
+/// The banner's text without its line breaks: "Tolvix for Morvane Vantrel Helmgate Quenda 4.1 [v4.1.12]".
+std::string banner_text();
 
 /// Runs the lines of an open script until its end, EXIT or a halting failure.
 void run_script_loop(CommandContext& ctx, std::FILE* script);

@@ -74,8 +74,8 @@ std::string_view trimmed(std::string_view line) {
 /// password masked, and TAB completion from the grammar.
 class EditingLineReader : public LineReader {
  public:
-  EditingLineReader(const ProgramValues& program, const GrammarNode* root)
-      : root_(root), out_(program.standard_output), history_path_(history_path()) {
+  EditingLineReader(const ProgramValues& program, const GrammarNode* root, NameSource* names)
+      : root_(root), names_(names), out_(program.standard_output), history_path_(history_path()) {
     history_.reset(history_init());
     if (!history_) return;
     HistEvent event;
@@ -140,7 +140,7 @@ class EditingLineReader : public LineReader {
     EditingLineReader& reader = of(editor);
     const LineInfo* info = el_line(editor);
     const std::string_view before(info->buffer, static_cast<size_t>(info->cursor - info->buffer));
-    const Completion completion = complete_command(reader.root_, before);
+    const Completion completion = complete_command(reader.root_, before, reader.names_);
     if (completion.replacement) {
       el_deletestr(editor, static_cast<int>(before.size() - completion.word_start));
       el_insertstr(editor, completion.replacement->c_str());
@@ -201,6 +201,7 @@ class EditingLineReader : public LineReader {
   }
 
   const GrammarNode* root_;
+  NameSource* names_;
   std::FILE* out_;
   std::string history_path_;
   std::string prompt_;
@@ -222,9 +223,10 @@ bool reads_from_terminal(const ProgramValues& program) {
   return is_terminal(program.standard_input) && is_terminal(program.standard_output);
 }
 
-std::unique_ptr<LineReader> make_line_reader(const ProgramValues& program, const GrammarNode* root) {
+std::unique_ptr<LineReader> make_line_reader(const ProgramValues& program, const GrammarNode* root,
+                                             NameSource* names) {
   if (reads_from_terminal(program)) {
-    auto editing = std::make_unique<EditingLineReader>(program, root);
+    auto editing = std::make_unique<EditingLineReader>(program, root, names);
     if (editing->ready()) return editing;
   }
   return std::make_unique<PlainLineReader>(program);

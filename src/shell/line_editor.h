@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "language/completion.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -29,7 +30,8 @@ bool reads_from_terminal(const ProgramValues& program);
 
 /// The reader of the interactive loop: the editing prompt when the program's standard input and standard
 /// output are both terminals, else plain standard input. `root` is the grammar that completes the lines and
-/// finds the passwords to mask in the history.
-std::unique_ptr<LineReader> make_line_reader(const ProgramValues& program, const GrammarNode* root);
+/// finds the passwords to mask in the history; `names` gives the object names it completes (none: none).
+std::unique_ptr<LineReader> make_line_reader(const ProgramValues& program, const GrammarNode* root,
+                                             NameSource* names = nullptr);
 
 }  // namespace tolvix

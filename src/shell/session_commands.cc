@@ -18,8 +18,6 @@ namespace {
 
 constexpr const char* kDefaultPort = ":12301";
 constexpr size_t kMaxManagerAddressLength = 2048;
-/// A script that runs itself, directly or through others, ends here in order.
-constexpr unsigned kMaxScriptDepth = 64;
 constexpr size_t kMaxPauseLength = 2048;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
@@ -129,26 +127,28 @@ int show_options(CommandContext& ctx) {
   return 0;
 }
 
-int run_script_file(CommandContext& ctx) {
-  SessionState& session = ctx.state();
-  std::FILE* out = ctx.out();
-  // A refused or unopenable script is reported but does not fail the FILE command.
-  if (ctx.value_length > kMaxFileNameLength) {
+OwnedFile open_script(std::FILE* out, std::string_view name, unsigned depth) {
+  if (name.size() > kMaxFileNameLength) {
     std::fprintf(out, "\nError: Filename too long, limit %u characters",
                  static_cast<unsigned>(kMaxFileNameLength));
-    return 0;
+    return nullptr;
   }
-  if (session.program.script_depth >= kMaxScriptDepth) {
+  if (depth >= kMaxScriptDepth) {
     std::fprintf(out, "\nError: Script files nested too deeply, limit %u levels", kMaxScriptDepth);
-    return 0;
+    return nullptr;
   }
-  const std::string name(ctx.value());
+  const std::string path(name);
   errno = 0;
-  OwnedFile script(std::fopen(name.c_str(), "r"));
-  if (!script) {
-    std::fprintf(out, "\nError: Open of %s failed, %s", name.c_str(), std::strerror(errno));
-    return 0;
-  }
+  OwnedFile script(std::fopen(path.c_str(), "r"));
+  if (!script) std::fprintf(out, "\nError: Open of %s failed, %s", path.c_str(), std::strerror(errno));
+  return script;
+}
+
+int run_script_file(CommandContext& ctx) {
+  SessionState& session = ctx.state();
+  // A refused or unopenable script is reported but does not fail the FILE command.
+  OwnedFile script = open_script(ctx.out(), ctx.value(), session.program.script_depth);
+  if (!script) return 0;
   ScriptLevel level(session.program);
   const InputMode input_mode = session.program.input_mode;
   session.program.input_mode = INPUT_SCRIPT;

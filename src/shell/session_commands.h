@@ -1,6 +1,10 @@
 #pragma once
 // Manager selection, session options and the flow commands (FILE, PAUSE, EXIT, TIME).
 
+#include <cstdio>
+#include <string_view>
+
+#include "client/owned_file.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -13,6 +17,14 @@ int stage_options(CommandContext& ctx);
 /// Copies every staged option back at once.
 int apply_options(CommandContext& ctx);
 int show_options(CommandContext& ctx);
+
+/// A script that runs itself, directly or through others, ends at this depth in order.
+inline constexpr unsigned kMaxScriptDepth = 64;
+
+/// The script FILE names, opened for reading as FILE opens it while `depth` scripts run one inside the
+/// other: none after the message that says why not (the name too long, scripts nested too deeply, the open
+/// failed).
+OwnedFile open_script(std::FILE* out, std::string_view name, unsigned depth);
 
 int run_script_file(CommandContext& ctx);
 int pause_command(CommandContext& ctx);

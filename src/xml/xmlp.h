@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xml/xnode.h"
 
@@ -42,29 +43,49 @@ class XMLP {
 
  private:
   bool parse_document();
-  bool parse_element(xnode* parent);
+  /// Reads one element; a complete one becomes the last child of the open element, or the root.
+  bool parse_element(bool has_parent);
   bool parse_attributes(xnode& node);
-  bool parse_content(xnode& node);
+  /// `mark` is where the node's children begin among the pending ones.
+  bool parse_content(xnode& node, size_t mark);
 
   bool at_end() const { return m_cur == m_end; }
   /// The character at the position, or NUL at the end of the text.
-  char peek() const { return at_end() ? '\0' : *m_cur; }
+  char peek() const { return *m_cur; }
   bool looking_at(std::string_view marker) const;
   bool looking_at_ignoring_case(std::string_view marker) const;
   /// Moves past the next `marker`, or to the end of the text; true when any text follows it.
   bool skip_past(std::string_view marker);
   void skip_blanks();
-  /// The name is a view into the text being parsed.
-  bool read_name(std::string_view& name);
-  bool read_quoted_value(std::string& value);
-  bool read_text(std::string& text);
-  bool read_reference(std::string& text);
+  // Names, attribute values and texts are views into the tree's copy of the answer; a text with
+  // references is decoded into the tree's own texts.
+  /// Skips blanks and takes the longest run of name characters; at the end of the text it records
+  /// "End of source" and leaves the position there.
+  std::string_view read_name();
+  /// Reads an end tag's name, which must be `open_name`.
+  bool read_end_name(std::string_view open_name);
+  bool read_quoted_value(std::string_view& value);
+  /// Reads the text up to the next "<" and makes it the value of `value_of` unless that is null; false,
+  /// with "Out of source", when the text ends first.
+  bool read_text(xnode* value_of);
+  bool read_decoded_text(const char* start, xnode* value_of);
+  bool read_reference();
   void fail(std::string_view message);
 
-  /// Scan position and end of the text being parsed; both null outside `parse`.
+  /// Scan position and end of the text being parsed (the tree's copy of it, which a NUL ends); both
+  /// null outside `parse`.
   const char* m_cur = nullptr;
   const char* m_end = nullptr;
   std::ostream* m_errors;
+  /// The arena of the tree being read; null outside `parse`.
+  NodeArena* m_arena = nullptr;
+  /// The completed children of the open elements, innermost last: a node takes its own when its end tag
+  /// is read, so that a child that fails leaves no trace.
+  std::vector<xnode*> m_pending;
+  /// The element read as the document's root, if any.
+  xnode* m_parsedRoot = nullptr;
+  /// A text with references, while it is decoded.
+  std::string m_decoded;
   /// Elements open around the position.
   size_t m_depth = 0;
   bool m_too_deep = false;

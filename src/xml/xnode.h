@@ -5,18 +5,69 @@
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "xml/node_arena.h"
 
 namespace tolvix {
 
 class xnode;
 
-/// A shared hold on a node: the node goes when the last handle to it goes, and its children with it.
+/// A shared hold on a node. A node read by the XML reader, or made by addChild, lives in the arena of its
+/// tree: its handle holds that whole arena, so one handle on any node keeps the entire tree it came from
+/// alive (every node, text and entry of that parse), not just the node and its children. A node made on
+/// its own (std::make_shared<xnode>) is held as usual.
 using NodeHandle = std::shared_ptr<xnode>;
+
+/// The entries of one node's block, read through its arena by position: adding entries anywhere in the
+/// tree moves the arena's stores, never what a range reads.
+template <class Entry, const Entry& (*read)(const NodeArena&, uint32_t)>
+class EntryRange {
+ public:
+  class iterator {
+   public:
+    iterator(const NodeArena* arena, uint32_t slot) : m_arena(arena), m_slot(slot) {}
+    const Entry& operator*() const { return read(*m_arena, m_slot); }
+    const Entry* operator->() const { return &read(*m_arena, m_slot); }
+    iterator& operator++() {
+      ++m_slot;
+      return *this;
+    }
+    bool operator==(const iterator& other) const { return m_slot == other.m_slot; }
+
+   private:
+    const NodeArena* m_arena;
+    uint32_t m_slot;
+  };
+
+  EntryRange(const NodeArena* arena, EntryBlock block) : m_arena(arena), m_block(block) {}
+  iterator begin() const { return {m_arena, m_block.first}; }
+  iterator end() const { return {m_arena, m_block.first + m_block.count}; }
+  size_t size() const { return m_block.count; }
+  bool empty() const { return m_block.count == 0; }
+  /// The entry at `index`, which must be below size().
+  const Entry& operator[](size_t index) const {
+    return read(*m_arena, m_block.first + static_cast<uint32_t>(index));
+  }
+
+ private:
+  const NodeArena* m_arena;
+  EntryBlock m_block;
+};
+
+inline const xnode& read_child(const NodeArena& arena, uint32_t slot) {
+  return *arena.child(slot);
+}
+inline const NodeAttribute& read_attribute(const NodeArena& arena, uint32_t slot) {
+  return arena.attribute(slot);
+}
+
+/// The children of a node in document order, as references; valid while the node's tree lives.
+using ChildRange = EntryRange<xnode, read_child>;
+/// The attributes of a node in ascending byte order of their names.
+using AttributeRange = EntryRange<NodeAttribute, read_attribute>;
 
 /// One XML element: a name, attributes in byte order of their names, a text value and ordered children.
 ///
@@ -29,9 +80,23 @@ class xnode {
   /// A node named `name`; an invalid name is reported but kept.
   explicit xnode(std::string_view name, std::ostream& errors = std::cerr);
   /// Copies share the children: only the name, the value and the attributes are duplicated.
-  xnode(const xnode& other) = default;
-  xnode& operator=(const xnode& other) = default;
+  xnode(const xnode& other);
+  xnode& operator=(const xnode& other);
   virtual ~xnode() = default;
+  /// A node made by its tree's arena; `errors`, when given, receives the report of an invalid name.
+  xnode(ArenaKey, NodeArena& arena, std::string_view name, std::ostream* errors)
+      : m_arena(&arena), m_sName(name) {
+    if (errors != nullptr) check_name(*errors);
+  }
+
+  /// The element name; empty only for the placeholder.
+  std::string_view name() const { return m_sName; }
+  /// The element's text; empty for an element with child elements.
+  std::string_view value() const { return m_sValue; }
+  /// The attributes in ascending byte order of their names.
+  AttributeRange attributes() const { return {m_arena, m_attributes}; }
+  /// The child elements in document order.
+  ChildRange children() const { return {m_arena, m_children}; }
 
   /// Adds an attribute; a name already present keeps its first value.
   void setAttribute(std::string_view name, std::string_view val, std::ostream& errors = std::cerr);
@@ -39,7 +104,7 @@ class xnode {
   void setAttribute(std::string_view name, long number, std::ostream& errors = std::cerr);
   /// The value stored for exactly this name, or an empty text.
   std::string getAttribute(std::string_view name) const;
-  void removeAllAttributes() { m_attributes.clear(); }
+  void removeAllAttributes() { m_attributes.count = 0; }
 
   void setValue(std::string_view text);
   void appendValue(std::string_view text);
@@ -55,7 +120,7 @@ class xnode {
   /// Appends a deep copy of the source (its whole subtree duplicated); a null source is reported.
   void appendCopyOf(const xnode* pSrcNode, std::ostream& errors = std::cerr);
 
-  size_t childCount() const { return m_children.size(); }
+  size_t childCount() const { return m_children.count; }
   /// The child at `index`, or null past the last child.
   NodeHandle childAt(size_t index) const;
   /// The first child whose name equals `name` without regard to case, or null.
@@ -76,13 +141,29 @@ class xnode {
   /// Writes the node's XML text to the stream.
   void dump(std::ostream& output) const;
 
-  /// The child elements in document order.
-  std::vector<NodeHandle> m_children;
-  /// The element name; empty only for the placeholder.
-  std::string m_sName;
-  std::map<std::string, std::string, std::less<>> m_attributes;
-  /// The element's text; empty for an element with child elements.
-  std::string m_sValue;
+ private:
+  friend class XMLP;
+
+  /// The arena for this node's texts and entries; a node made on its own gets one of its own at first need.
+  NodeArena& storage();
+  /// A handle on a node held by this node's arena.
+  NodeHandle handle(const xnode* node) const;
+  /// What copying and assigning do: the other node's name, value and attributes, and its children shared.
+  void take_contents(const xnode& other);
+  /// Reports the name when it is no valid tag name.
+  void check_name(std::ostream& errors) const;
+  /// A deep copy of this node and its subtree made in `arena`, with copies of every text.
+  xnode& copy_into(NodeArena& arena) const;
+
+  /// Where the texts and the entries of this node live; null while a node made on its own holds nothing.
+  NodeArena* m_arena = nullptr;
+  /// The arena of a node made on its own (on the stack or by std::make_shared); null for a node that
+  /// lives in an arena.
+  std::shared_ptr<NodeArena> m_ownArena;
+  std::string_view m_sName;
+  std::string_view m_sValue;
+  EntryBlock m_children;
+  EntryBlock m_attributes;
 };
 
 /// The two layouts of an object element in the bridge-interface display.

@@ -86,6 +86,36 @@ TEST_F(ExchangeTest, KeepAlivePortUsesOneSocketForTwoCommands) {
   EXPECT_EQ(1u, PooledConnectionCount());
 }
 
+// The read of completion: one exchange within its limit. A silent server costs the limit and the
+// connection, whose late answer never reaches the next command; an answer keeps it for the commands to come;
+// a passing condition is no reason to send again.
+TEST_F(ExchangeTest, OneExchangeReadGivesUpAtItsLimitAndDiscardsItsConnection) {
+  // The program waits for the server without end; the read's limit holds all the same.
+  EMClientAPITNGSetWaitForever(1);
+  ScriptedReply late = Reply({ServerAnswer("<late/>")});
+  late.delay = milliseconds(600);
+  LoopbackServer server({late, Reply({ServerAnswer(StatusAnswer(38))}), Reply({ServerAnswer("<next/>")})});
+  ASSERT_TRUE(server.listening());
+  std::string answer = "stale";
+  EXPECT_EQ(
+      EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR,
+      EMClientAPITNGSendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(200)));
+  EXPECT_EQ("", answer);
+  EXPECT_TRUE(server.WaitForClientCloses(1));
+  EXPECT_EQ(0u, PooledConnectionCount());
+
+  EXPECT_EQ(
+      EMClientAPIError::EMCLIENTAPI_SUCCESS,
+      EMClientAPITNGSendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(2000)));
+  EXPECT_EQ(StatusAnswer(38), answer);
+  EXPECT_TRUE(delays_.empty());
+  EXPECT_EQ(1u, PooledConnectionCount());
+  // The command after it takes the kept connection and gets its own answer.
+  EXPECT_EQ("<next/>", Send(BridgeRequest(server.address())));
+  EXPECT_EQ(2, server.connections());
+  EXPECT_EQ(3u, server.requests().size());
+}
+
 TEST_F(ExchangeTest, EachClientLibraryKeepsItsOwnPoolAndLogAndTheInstalledOneServesTheEntryPoints) {
   LoopbackServer server({Reply({ServerAnswer(kInnerAnswer)}), Reply({ServerAnswer("<second/>")})});
   ASSERT_TRUE(server.listening());

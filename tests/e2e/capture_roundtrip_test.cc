@@ -281,6 +281,14 @@ class CaptureRoundTrip : public ::testing::TestWithParam<RoundTrip> {
     EXPECT_EQ(step_files(trip).size(),
               count_of(validated.output, "\nUnmodified CAPTURE script between checksum start and end"))
         << validated.output;
+
+    // Every line a capture writes passes the check of scripts.
+    std::vector<std::string> check = {"--check"};
+    for (const std::string& name : step_files(trip))
+      check.push_back(subfolder + "/" + name);
+    const TolvixRun checked = run_tolvix(check, {}, folder_.string());
+    EXPECT_EQ(0, checked.exit_code);
+    EXPECT_EQ("", checked.output);
   }
 
   fs::path folder_;

@@ -314,6 +314,120 @@ TEST_F(PromptAtTerminal, CompletesRecallsMasksAndKeepsTheHistory) {
             file_text(history_file()));
 }
 
+// TAB in a name slot offers the names of the selected manager's and system's objects: from the session's
+// cache, else from the one list the matching LS reads. Nothing is sent before a manager is selected, and
+// only reads are sent at all.
+TEST_F(PromptAtTerminal, CompletesTheNamesOfTheSelectedManagerAndSystem) {
+  e2e::SimServer server({"--user", "admin:helm-secret"});
+  ASSERT_TRUE(server.ready()) << server.ready_line();
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+
+  // No manager: the slot shows its help text and nothing goes to the server.
+  size_t row = run.screen().cursor_row_index();
+  run.type("SELECT SYSTEM L\t");
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, kPrompt + "SELECT SYSTEM L")) << run.shown();
+  EXPECT_EQ((std::vector<std::string>{"Name of storage system", kPrompt + "SELECT SYSTEM L"}),
+            run.rows_from(row + 1));
+  EXPECT_TRUE(server.requests().empty());
+  run.type(kKillLine);
+  ASSERT_TRUE(run.enter("SELECT MANAGER " + server.address() + " USERNAME=admin PASSWORD=helm-secret"))
+      << run.shown();
+
+  // One system begins with "L": it completes, and the line runs as completed.
+  run.type("SELECT SYSTEM L\t");
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt + "SELECT SYSTEM Lisbon ")) << run.shown();
+  const std::string lisbon = "Lisbon> ";
+  row = run.screen().cursor_row_index();
+  run.type("\r");
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon)) << run.shown();
+  // The traffic dump shows what commands send; completion's reads print nothing, even so.
+  row = run.screen().cursor_row_index();
+  run.type("DEBUG DUMP\r");
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon)) << run.shown();
+
+  // Virtual disks by their last component, without "\ACTIVE"; the keywords of the slot's table come first.
+  row = run.screen().cursor_row_index();
+  run.type("SHOW VDISK \t");
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon + "SHOW VDISK ")) << run.shown();
+  EXPECT_EQ((std::vector<std::string>{"FULL     NOFULL   db01     snap01   spare01  test01   web01",
+                                      "Name of object to show", lisbon + "SHOW VDISK "}),
+            run.rows_from(row + 1));
+  // The list read for the first TAB stays in the cache: this one sends nothing.
+  run.type("w\t");
+  EXPECT_TRUE(run.wait_for_cursor_row(lisbon + "SHOW VDISK web01 ")) << run.shown();
+  run.type(kKillLine);
+
+  // The hosts a HOST= names; several that share a start are listed with it filled in.
+  row = run.screen().cursor_row_index();
+  run.type("ADD LUN 1 HOST=\t");
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon + "ADD LUN 1 HOST=")) << run.shown();
+  EXPECT_EQ(
+      (std::vector<std::string>{"aix01  db01   esx01  web01", "Name of host", lisbon + "ADD LUN 1 HOST="}),
+      run.rows_from(row + 1));
+  run.type("e\t");
+  EXPECT_TRUE(run.wait_for_cursor_row(lisbon + "ADD LUN 1 HOST=esx01 ")) << run.shown();
+  run.type(kKillLine);
+
+  // A name with blanks is written in double quotes; the shared start of two such names opens them.
+  run.type("SET DISK_GROUP D\t");
+  EXPECT_TRUE(run.wait_for_cursor_row(lisbon + "SET DISK_GROUP \"Default Disk Group\" ")) << run.shown();
+  run.type(kKillLine);
+  row = run.screen().cursor_row_index();
+  run.type("LOCATE DISK \"Disk 00\t");
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon + "LOCATE DISK \"Disk 00")) << run.shown();
+  run.type("7\t");
+  EXPECT_TRUE(run.wait_for_cursor_row(lisbon + "LOCATE DISK \"Disk 007\" ")) << run.shown();
+  run.type(kKillLine);
+
+  // A new name completes nothing; neither does a disk group of another system.
+  run.type("ADD HOST w\tx");
+  EXPECT_TRUE(run.wait_for_cursor_row(lisbon + "ADD HOST wx")) << run.shown();
+  run.type(kKillLine);
+  run.type("ADD DR_GROUP d DESTINATION_DISK_GROUP=\\\tx");
+  EXPECT_TRUE(run.wait_for_cursor_row(lisbon + "ADD DR_GROUP d DESTINATION_DISK_GROUP=\\x")) << run.shown();
+  run.type(kKillLine);
+
+  run.type("EXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+  // Completion read each kind once, and only read: SELECT SYSTEM's own lookup is the second list of systems.
+  EXPECT_EQ((std::vector<std::string>{"getobjectlist storagecell", "getobjectlist storagecell",
+                                      "getobjectlist virtualdisk", "getobjectlist host",
+                                      "getobjectlist diskgroup", "getobjectlist disk"}),
+            server.operations());
+}
+
+// A completion read that the server does not answer within its time limit leaves the line as it was and
+// prints nothing; its connection goes, so the late answer is never read as the next command's.
+TEST_F(PromptAtTerminal, ANameReadThatTimesOutLeavesTheLineAsItWas) {
+  e2e::SimServer server({"--user", "admin:helm-secret", "--fault", "getobjectlist@2:delay=3000"});
+  ASSERT_TRUE(server.ready()) << server.ready_line();
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  ASSERT_TRUE(run.enter("SELECT MANAGER " + server.address() + " USERNAME=admin PASSWORD=helm-secret"))
+      << run.shown();
+  const std::string lisbon = "Lisbon> ";
+  size_t row = run.screen().cursor_row_index();
+  run.type("SELECT SYSTEM Lisbon\r");
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon)) << run.shown();
+
+  row = run.screen().cursor_row_index();
+  // The key typed after TAB shows once the read has given up.
+  run.type("SHOW HOST \tx");
+  ASSERT_TRUE(run.wait_for_cursor_row(lisbon + "SHOW HOST x")) << run.shown();
+  EXPECT_EQ((std::vector<std::string>{lisbon + "SHOW HOST x"}), run.rows_from(row));
+  run.type(kKillLine);
+  row = run.screen().cursor_row_index();
+  run.type("LS HOST\r");
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon)) << run.shown();
+  EXPECT_EQ((std::vector<std::string>{lisbon + "LS HOST", "",
+                                      "Hosts available on this Cell:", "  \\Hosts\\Web\\web01",
+                                      "  \\Hosts\\aix01", "  \\Hosts\\db01", "  \\Hosts\\esx01", lisbon}),
+            run.rows_from(row));
+  run.type("EXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+}
+
 TEST_F(PromptAtTerminal, HistoryOfAnEarlierRunIsRecalledAndAddedTo) {
   std::ofstream(history_file()) << kHistoryHeader << "HELP\nLS\\040OPTIONS\n";
   TerminalRun run(home_);

@@ -7,7 +7,10 @@
 
 #include <cerrno>
 
-TolvixProcess::TolvixProcess(const std::vector<std::string>& arguments, const std::string& directory) {
+#include "test_support/memory_limit.h"
+
+TolvixProcess::TolvixProcess(const std::vector<std::string>& arguments, const std::string& directory,
+                             size_t address_space) {
   int input_pipe[2];
   int output_pipe[2];
   if (pipe2(input_pipe, O_CLOEXEC) != 0) return;
@@ -31,6 +34,7 @@ TolvixProcess::TolvixProcess(const std::vector<std::string>& arguments, const st
     dup2(input_pipe[0], STDIN_FILENO);
     dup2(output_pipe[1], STDOUT_FILENO);
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
+    if (address_space != 0 && !memory_limit::limit_address_space(address_space)) _exit(125);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -94,8 +98,8 @@ TolvixRun TolvixProcess::finish() {
 }
 
 TolvixRun run_tolvix(const std::vector<std::string>& arguments, std::string_view input,
-                     const std::string& directory) {
-  TolvixProcess process(arguments, directory);
+                     const std::string& directory, size_t address_space) {
+  TolvixProcess process(arguments, directory, address_space);
   process.write_input(input);
   return process.finish();
 }

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,10 @@ struct TolvixRun {
 /// One running tolvix; standard input and output are pipes held by the test.
 class TolvixProcess {
  public:
-  /// Starts the program with `arguments` after the program name, in `directory` when one is given.
-  explicit TolvixProcess(const std::vector<std::string>& arguments, const std::string& directory = {});
+  /// Starts the program with `arguments` after the program name, in `directory` when one is given, with
+  /// at most `address_space` bytes of address space when that is not 0.
+  explicit TolvixProcess(const std::vector<std::string>& arguments, const std::string& directory = {},
+                         size_t address_space = 0);
   ~TolvixProcess();
   TolvixProcess(const TolvixProcess&) = delete;
   TolvixProcess& operator=(const TolvixProcess&) = delete;
@@ -42,7 +45,7 @@ class TolvixProcess {
 
 /// Runs tolvix to its end with `input` as the whole of its standard input.
 TolvixRun run_tolvix(const std::vector<std::string>& arguments, std::string_view input = {},
-                     const std::string& directory = {});
+                     const std::string& directory = {}, size_t address_space = 0);
 
 /// The banner every run starts with.
 inline constexpr std::string_view kBanner = "\n\nTolvix for Morvane Vantrel Helmgate Quenda 4.1 [v4.1.12]\n";

@@ -154,6 +154,103 @@ TEST(CompleteCommand, NeverOfferedNodesOfTheFixture) {
                });
 }
 
+/// Names of a fixed set, per kind, with the kinds asked for noted; or a read that fails.
+class FixedNames : public NameSource {
+ public:
+  ObjectNames names_of(ObjectKind kind) override {
+    asked.push_back(kind);
+    if (fails) return {std::nullopt, true};
+    if (kind == ObjectKind::Hosts) return {Names{"web01", "db01", "esx01"}, false};
+    return {Names{"web01", "db01", "F", "NOFULLY", "Default Disk Group", "Default Pool", "odd\"name", "?x",
+                  "(p) q", "x=y"},
+            false};
+  }
+  std::vector<ObjectKind> asked;
+  bool fails = false;
+};
+
+void expect_named_cases(NameSource& names, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line: [" + c.line + "]");
+    const Completion completion = complete_command(command_grammar_root(), c.line, &names);
+    EXPECT_EQ(c.word_start, completion.word_start);
+    EXPECT_EQ(c.replacement, completion.replacement);
+    EXPECT_EQ(c.candidates, completion.candidates);
+    EXPECT_EQ(c.help, completion.help);
+  }
+}
+
+// A slot that names existing objects offers their names in name order after the slot's keywords: only
+// those the word begins, and only those the line can carry there (a name the matcher would take as a
+// keyword of the slot's table, or one with a double quote, a leading '?' or a parenthesis it would need
+// quotes around, is left out); a name with blanks or '=' is written in double quotes.
+TEST(CompleteCommand, NameSlotsOfferTheNamesTheLineCanCarry) {
+  FixedNames names;
+  expect_named_cases(
+      names, {
+                 {"SHOW VDISK ",
+                  11,
+                  kUnchanged,
+                  {"FULL", "NOFULL", "Default Disk Group", "Default Pool", "NOFULLY", "db01", "web01", "x=y"},
+                  "Name of object to show"},
+                 {"SHOW VDISK w", 11, "web01 ", {"web01"}, "Name of object to show"},
+                 {"SHOW VDISK x", 11, "\"x=y\" ", {"x=y"}, "Name of object to show"},
+                 {"SHOW VDISK Def",
+                  11,
+                  "\"Default ",
+                  {"Default Disk Group", "Default Pool"},
+                  "Name of object to show"},
+                 {"SHOW VDISK \"Default D",
+                  11,
+                  "\"Default Disk Group\" ",
+                  {"Default Disk Group"},
+                  "Name of object to show"},
+                 // Names are matched as the lookups match them, in their own case.
+                 {"SHOW VDISK W", 11, kUnchanged, {}, "Name of object to show"},
+                 // One host begins with "e": it completes even before a word was begun elsewhere.
+                 {"ADD LUN 1 HOST=e", 15, "esx01 ", {"esx01"}, "Name of host"},
+             });
+}
+
+TEST(CompleteCommand, EachNameSlotAsksForItsKindAndNewNamesAskForNothing) {
+  const std::vector<std::pair<std::string, std::optional<ObjectKind>>> slots = {
+      {"SELECT SYSTEM ", ObjectKind::Systems},
+      {"SHOW HOST ", ObjectKind::Hosts},
+      {"LS DISK_GROUP ", ObjectKind::Disk_Groups},
+      {"LS SNAPSHOT ", ObjectKind::snapshot},
+      {"SET CONTROLLER ", ObjectKind::controller},
+      {"SET DISK_GROUP g DELETE=", ObjectKind::Disks},
+      {"DELETE LUN ", ObjectKind::LUNs},
+      {"ADD COPY c CONTAINER=", ObjectKind::container},
+      {"ADD DR_GROUP d DESTINATION_SYSTEM=", ObjectKind::Systems},
+      {"ADD DR_GROUP d LOG_SOURCE_DISK_GROUP=", ObjectKind::Disk_Groups},
+      {"SET DR_GROUP d ADD_VDISK=", ObjectKind::Vdisks},
+      {"SHUTDOWN ", ObjectKind::controller},
+      {"ADD HOST ", std::nullopt},
+      {"SET HOST h NAME=", std::nullopt},
+      {"ADD DR_GROUP d DESTINATION_DISK_GROUP=", std::nullopt},
+      {"ADD DR_GROUP d LOG_DESTINATION_DISK_GROUP=", std::nullopt},
+      {"ADD DR_GROUP d DESTINATION_VDISK_NAME=", std::nullopt},
+      {"SHOW MANAGER ", std::nullopt},
+  };
+  for (const auto& [line, kind] : slots) {
+    SCOPED_TRACE(line);
+    FixedNames names;
+    complete_command(command_grammar_root(), line, &names);
+    EXPECT_EQ(kind ? std::vector<ObjectKind>{*kind} : std::vector<ObjectKind>{}, names.asked);
+  }
+}
+
+// A read that failed leaves the line as it was and shows nothing, not even the slot's keywords.
+TEST(CompleteCommand, AFailedReadOffersNothing) {
+  FixedNames names;
+  names.fails = true;
+  expect_named_cases(names, {
+                                {"SHOW VDISK ", 11, kUnchanged, {}, ""},
+                                {"SHOW VDISK N", 11, kUnchanged, {}, ""},
+                            });
+}
+
 /// A folder of files for the file-name slots.
 class FileNameCompletion : public ::testing::Test {
  protected:

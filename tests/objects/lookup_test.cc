@@ -297,6 +297,73 @@ TEST_F(CacheDeathTest, EmptyNameFromTheServerEndsTheRun) {
   EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
 }
 
+// The names completion offers are those the lookups find each object by: the last component, a virtual
+// disk's without "\ACTIVE", a folder's without its closing backslash; the path where that component is
+// shared or would find another object first; LUNs always by their path.
+TEST_F(CacheTest, LookupNamesFindEachObjectOfTheKindOnce) {
+  refresh(ObjectKind::Vdisks, {{"\\Virtual Disks\\web01\\snap01", "1"},
+                               {"\\Virtual Disks\\web01\\ACTIVE", "2"},
+                               {"\\Virtual Disks\\Lab\\db01\\ACTIVE", "3"},
+                               {"\\Virtual Disks\\Prod\\db01\\ACTIVE", "4"},
+                               {"\\Virtual Disks\\spare01", "5"}});
+  // "web01" would find the snapshot listed first; the two db01 share their component.
+  EXPECT_EQ(
+      (std::vector<std::string>{"snap01", "\\Virtual Disks\\web01\\ACTIVE", "\\Virtual Disks\\Lab\\db01",
+                                "\\Virtual Disks\\Prod\\db01", "spare01"}),
+      lookup_names(ctx, ObjectKind::Vdisks));
+
+  refresh(ObjectKind::Folders, {{"\\Hosts\\", "f1"}, {"\\Hosts\\Web\\", "f2"}, {"\\Virtual Disks\\", "f3"}});
+  EXPECT_EQ((std::vector<std::string>{"Hosts", "Web", "Virtual Disks"}),
+            lookup_names(ctx, ObjectKind::Folders));
+
+  refresh(ObjectKind::LUNs, {{"\\Hosts\\web01\\1", "l1"}});
+  EXPECT_EQ((std::vector<std::string>{"\\Hosts\\web01\\1"}), lookup_names(ctx, ObjectKind::LUNs));
+  EXPECT_TRUE(lookup_names(ctx, ObjectKind::Hosts).empty());
+}
+
+// A list is held for what it was read for (the manager, or the system the list request named) until its
+// kind or family is dropped; a refresh that is no list request holds nothing.
+TEST_F(CacheTest, AListIsHeldForWhatItWasReadFor) {
+  const SystemId system = selected_system(ctx);
+  refresh(ObjectKind::Hosts, {{"h", "1"}});
+  EXPECT_FALSE(cache_holds_list(ctx, system, ObjectKind::Hosts));
+  answers = {bridge_list({}), bridge_list({{"sys", "sys-id"}}), bridge_list({{"v", "1"}})};
+  ASSERT_EQ(0, list_objects_bridge(ctx, system, ObjectKind::container).status);
+  EXPECT_TRUE(cache_holds_list(ctx, system, ObjectKind::container));
+  EXPECT_FALSE(cache_holds_list(ctx, std::string_view("other-id"), ObjectKind::container));
+  ASSERT_EQ(0, list_objects_bridge(ctx, system, ObjectKind::Systems).status);
+  EXPECT_TRUE(cache_holds_list(ctx, std::string_view("other-id"), ObjectKind::Systems));
+  session.manager_address = "127.0.0.2";
+  EXPECT_FALSE(cache_holds_list(ctx, system, ObjectKind::Systems));
+
+  // Virtual disks are listed with their family: the containers' list is gone.
+  ASSERT_EQ(0, list_objects_bridge(ctx, system, ObjectKind::Vdisks).status);
+  EXPECT_FALSE(cache_holds_list(ctx, system, ObjectKind::container));
+  EXPECT_TRUE(cache_holds_list(ctx, system, ObjectKind::Vdisks));
+}
+
+// A quiet refresh takes only a list the cache takes without a message or a fatal stop.
+TEST_F(CacheTest, QuietRefreshRefusesListsTheCacheWouldRefuse) {
+  refresh(ObjectKind::Hosts, {{"h1", "1"}});
+  AnswerToken good;
+  ASSERT_EQ(0, convert_bridge_answer(bridge_list({{"h2", "2"}, {"h2", "3"}}), good));
+  EXPECT_TRUE(cache_refresh_quietly(ctx, selected_system(ctx), ObjectKind::Hosts, good));
+  EXPECT_TRUE(cache_holds_list(ctx, selected_system(ctx), ObjectKind::Hosts));
+  EXPECT_EQ((std::vector<std::string>{"h2=2", "h2{1}=3"}), cached(ObjectKind::Hosts));
+
+  for (const std::string& answer :
+       {bridge_list({{"h3", "4"}, {"", "5"}}),
+        std::string(
+            "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse><object><objectname>h4"
+            "</objectname></object></NsaServerOperationResponse></Body></Envelope>")}) {
+    AnswerToken refused;
+    ASSERT_EQ(0, convert_bridge_answer(answer, refused));
+    EXPECT_FALSE(cache_refresh_quietly(ctx, selected_system(ctx), ObjectKind::Hosts, refused));
+    EXPECT_EQ((std::vector<std::string>{"h2=2", "h2{1}=3"}), cached(ObjectKind::Hosts));
+  }
+  EXPECT_EQ("", output());
+}
+
 }  // namespace
 
 }  // namespace tolvix

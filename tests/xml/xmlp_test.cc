@@ -15,19 +15,24 @@ namespace {
 // One line per element: its name, its attributes in braces and its value in brackets, children indented.
 void outline(const xnode& node, size_t level, std::string& text) {
   text.append(2 * level, ' ');
-  text += node.m_sName;
-  if (!node.m_attributes.empty()) {
+  text += node.name();
+  if (!node.attributes().empty()) {
     text += '{';
     const char* separator = "";
-    for (const auto& [name, value] : node.m_attributes) {
-      text += separator + name + '=' + value;
+    for (const auto& [name, value] : node.attributes()) {
+      text += separator;
+      text += name;
+      text += '=';
+      text += value;
       separator = ",";
     }
     text += '}';
   }
-  text += '[' + node.m_sValue + "]\n";
-  for (const NodeHandle& child : node.m_children)
-    outline(*child, level + 1, text);
+  text += '[';
+  text += node.value();
+  text += "]\n";
+  for (const xnode& child : node.children())
+    outline(child, level + 1, text);
 }
 
 std::string outline(const xnode& node) {
@@ -264,6 +269,115 @@ TEST(XmlpParse, TreeOutlivesTheParser) {
   EXPECT_EQ(1, root.use_count());
 }
 
+// A parsed tree lives in one arena: any handle into it keeps all of it, and it can be changed and shared
+// like a tree built by hand.
+TEST(XmlpTree, AHandleOnAnyNodeKeepsItsSubtree) {
+  NodeHandle status;
+  {
+    XMLP parser;
+    ASSERT_TRUE(parser.parse("<a><b><c x=\"1\">v&amp;w</c></b><status><code>0</code></status></a>"));
+    status = parser.m_root->findChild("status");
+    NodeHandle b = parser.m_root->childAt(0);
+    ASSERT_NE(nullptr, b);
+    std::string xml;
+    b->render(xml);
+    EXPECT_EQ("<b>\n <c x=\"1\">v&amp;w</c>\n</b>\n", xml);
+  }
+  ASSERT_NE(nullptr, status);
+  EXPECT_EQ("status[]\n  code[0]\n", outline(*status));
+}
+
+TEST(XmlpTree, ParsedNodesTakeChangesInAnyOrder) {
+  XMLP parser;
+  ASSERT_TRUE(parser.parse("<a k=\"1\"><b m=\"2\">x</b><c/></a>"));
+  NodeHandle a = parser.m_root;
+  NodeHandle b = a->childAt(0);
+  // Each change lands where another node's entries already follow.
+  a->setAttribute("j", "0");
+  a->setAttribute("k", "ignored");
+  b->setAttribute("l", "3");
+  a->addChild("d", "4");
+  b->addChild("e");
+  a->childAt(1)->setValue("y");
+  b->appendValue("z");
+  for (int i = 0; i < 5; ++i) {
+    a->addChild("f", static_cast<long>(i));
+    b->addChild("g", static_cast<long>(i));
+  }
+  EXPECT_EQ(
+      "a{j=0,k=1}[]\n"
+      "  b{l=3,m=2}[xz]\n"
+      "    e[]\n    g[0]\n    g[1]\n    g[2]\n    g[3]\n    g[4]\n"
+      "  c[y]\n"
+      "  d[4]\n"
+      "  f[0]\n  f[1]\n  f[2]\n  f[3]\n  f[4]\n",
+      outline(*a));
+}
+
+TEST(XmlpTree, TreesShareNodesAndOutliveTheirParsers) {
+  xnode list("list");
+  NodeHandle kept;
+  {
+    XMLP first;
+    ASSERT_TRUE(first.parse("<r><object n=\"1\"><name>disk 1</name></object></r>"));
+    list.addChild(first.m_root->childAt(0));
+    XMLP second;
+    ASSERT_TRUE(second.parse("<r><object n=\"2\"><name>disk 2</name></object></r>"));
+    kept = second.m_root->childAt(0);
+    list.addChild(kept);
+    // A node of the same tree added again: the tree must not hold itself.
+    second.m_root->addChild(kept);
+    EXPECT_EQ(2u, second.m_root->childCount());
+  }
+  xnode copy(*kept);
+  copy.setValue("copied");
+  kept->childAt(0)->setValue("disk 2b");
+  EXPECT_EQ(
+      "list[]\n"
+      "  object{n=1}[]\n    name[disk 1]\n"
+      "  object{n=2}[]\n    name[disk 2b]\n",
+      outline(list));
+  EXPECT_EQ("object{n=2}[copied]\n  name[disk 2b]\n", outline(copy));
+}
+
+TEST(XmlpTree, DeepCopyWithinTheSameTree) {
+  XMLP parser;
+  ASSERT_TRUE(parser.parse("<a><b x=\"1\" y=\"2\"><c z=\"3\">1</c></b></a>"));
+  NodeHandle b = parser.m_root->childAt(0);
+  parser.m_root->appendCopyOf(b.get());
+  b->appendCopyOf(b.get());
+  b->childAt(0)->setValue("changed");
+  EXPECT_EQ(
+      "a[]\n"
+      "  b{x=1,y=2}[]\n"
+      "    c{z=3}[changed]\n"
+      "    b{x=1,y=2}[]\n      c{z=3}[1]\n"
+      "  b{x=1,y=2}[]\n    c{z=3}[1]\n",
+      outline(*parser.m_root));
+}
+
+TEST(XmlpTree, EveryDecodedTextKeepsItsValue) {
+  // Enough decoded text to fill several of the tree's text blocks, one value far longer than a block.
+  std::string input = "<list>";
+  std::string expected = "list[]\n";
+  for (int i = 0; i < 600; ++i) {
+    const std::string n = std::to_string(i);
+    input += "<v>" + n + "&amp;&lt;" + n + "&gt;</v>";
+    expected += "  v[" + n + "&<" + n + ">]\n";
+  }
+  std::string long_text;
+  std::string long_value;
+  for (int i = 0; i < 3000; ++i) {
+    long_text += "&amp;x";
+    long_value += "&x";
+  }
+  input += "<long>" + long_text + "</long></list>";
+  expected += "  long[" + long_value + "]\n";
+  XMLP parser;
+  ASSERT_TRUE(parser.parse(input));
+  EXPECT_EQ(expected, outline(*parser.m_root));
+}
+
 TEST(XmlpDump, WritesTheRootAsXml) {
   XMLP parser;
   ASSERT_TRUE(parser.parse("<a n=\"1\"><b>x&amp;y</b><c/></a>"));
@@ -306,7 +420,7 @@ TEST(XmlpDepth, ReadsDocumentsUpToTheNestingLimit) {
     ++depth;
   }
   EXPECT_EQ(XMLP::kMaxNestingDepth, depth);
-  EXPECT_EQ("v", node->m_sValue);
+  EXPECT_EQ("v", node->value());
   EXPECT_EQ("", parser.m_lastError);
 }
 

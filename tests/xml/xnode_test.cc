@@ -31,7 +31,7 @@ TEST(XnodeAssertions, InvalidNameIsReportedAndKept) {
   std::ostringstream errors;
   xnode node("1a", errors);
   EXPECT_EQ("xnode(38): ASSERT failed: (isValidTagName(m_sName))\n", errors.str());
-  EXPECT_EQ("1a", node.m_sName);
+  EXPECT_EQ("1a", node.name());
 }
 
 TEST(XnodeAssertions, ValidNameReportsNothing) {
@@ -61,7 +61,7 @@ TEST(XnodeAttributes, FirstValueOfANameStays) {
   node.setAttribute("type", "integer");
   node.setAttribute("type", "string");
   EXPECT_EQ("integer", node.getAttribute("type"));
-  EXPECT_EQ(1u, node.m_attributes.size());
+  EXPECT_EQ(1u, node.attributes().size());
 }
 
 TEST(XnodeAttributes, NumberIsWrittenInSignedDecimal) {
@@ -80,16 +80,16 @@ TEST(XnodeAttributes, LookupIsExactAndAbsentIsEmpty) {
   EXPECT_EQ("", node.getAttribute("missing"));
   node.removeAllAttributes();
   EXPECT_EQ("", node.getAttribute("Type"));
-  EXPECT_TRUE(node.m_attributes.empty());
+  EXPECT_TRUE(node.attributes().empty());
 }
 
 TEST(XnodeValue, SetReplacesAndAppendExtends) {
   xnode node("a");
   node.setValue("disk");
   node.appendValue(" 1");
-  EXPECT_EQ("disk 1", node.m_sValue);
+  EXPECT_EQ("disk 1", node.value());
   node.setValue("");
-  EXPECT_EQ("", node.m_sValue);
+  EXPECT_EQ("", node.value());
 }
 
 TEST(XnodeChildren, AddByNameRefusesInvalidNames) {
@@ -136,13 +136,13 @@ TEST(XnodeChildren, CopiesShareChildren) {
   copy.setValue("changed");
   copy.addChild("extra");
   child->setValue("disk 2");
-  EXPECT_EQ("disk 2", copy.childAt(0)->m_sValue);
-  EXPECT_EQ("", original.m_sValue);
+  EXPECT_EQ("disk 2", copy.childAt(0)->value());
+  EXPECT_EQ("", original.value());
   EXPECT_EQ(1u, original.childCount());
 
   xnode assigned;
   assigned = original;
-  EXPECT_EQ("object", assigned.m_sName);
+  EXPECT_EQ("object", assigned.name());
   EXPECT_EQ(child, assigned.childAt(0));
 }
 
@@ -189,7 +189,7 @@ class XnodeLookup : public ::testing::Test {
 TEST_F(XnodeLookup, FindChildIgnoresCaseAndTakesTheFirst) {
   NodeHandle body = envelope.findChild("BODY");
   ASSERT_NE(nullptr, body);
-  EXPECT_EQ("Body", body->m_sName);
+  EXPECT_EQ("Body", body->name());
   EXPECT_EQ(nullptr, envelope.findChild("Bod"));
   EXPECT_EQ(nullptr, envelope.findChild(""));
 }
@@ -214,7 +214,7 @@ TEST_F(XnodeLookup, FindPathFollowsEachStep) {
       EXPECT_EQ(nullptr, found) << c.path;
     } else {
       ASSERT_NE(nullptr, found) << c.path;
-      EXPECT_EQ(c.found_value, found->m_sValue) << c.path;
+      EXPECT_EQ(c.found_value, found->value()) << c.path;
     }
   }
 }
@@ -224,7 +224,7 @@ TEST_F(XnodeLookup, FindChildWithAttributeMatchesNameLooselyAndValueExactly) {
   ASSERT_NE(nullptr, response);
   NodeHandle host = response->findChildWithAttribute("object", "type", "host");
   ASSERT_NE(nullptr, host);
-  EXPECT_EQ("host 1", host->childAt(0)->m_sValue);
+  EXPECT_EQ("host 1", host->childAt(0)->value());
   EXPECT_EQ(nullptr, response->findChildWithAttribute("object", "type", "HOST"));
   EXPECT_EQ(nullptr, response->findChildWithAttribute("object", "Type", "host"));
   EXPECT_EQ(nullptr, response->findChildWithAttribute("objects", "type", "disk"));

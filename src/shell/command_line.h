@@ -1,0 +1,39 @@
+#pragma once
+// The program's own options, recognised only as the first argument: --help, --version and --check.
+// Every other command line is commands, as it always was (no command of the language starts with "-").
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvix {
+
+/// The exit code of a command line the program refuses.
+inline constexpr int kRefusedCommandLine = 2;
+
+/// What the arguments ask for.
+struct CommandLine {
+  enum class Mode {
+    /// Run the commands; none: the prompt.
+    kCommands,
+    kHelp,
+    kVersion,
+    /// Check the scripts named.
+    kCheck,
+    /// An option the program does not know, or --check without a file.
+    kRefused,
+  };
+  Mode mode = Mode::kCommands;
+  /// Where the commands (kCommands) or the scripts (kCheck) start in the argument vector.
+  int first_argument = 1;
+  /// kRefused: the one line that says why.
+  std::string refusal;
+};
+
+/// Reads the options off the front of the argument vector; "--" alone ends them.
+CommandLine read_command_line(int argc, const char* const* argv);
+
+/// What --help prints: the ways of giving commands, the options, the exit codes and where the manual is.
+std::string_view usage_text();
+
+}  // namespace tolvix
