@@ -126,12 +126,6 @@ int32_t SString::Find(const SString& needle) const {
   return Find(needle.Text());
 }
 
-int32_t SString::FindChar(char character) const {
-  if (!m_pszBuffer) return -1;
-  const char* found = std::strchr(m_pszBuffer.get(), character);
-  return found ? static_cast<int32_t>(found - m_pszBuffer.get()) : -1;
-}
-
 SString SString::SubStrFromTo(int32_t from, int32_t to) const {
   SString part;
   if (!m_pszBuffer) return part;

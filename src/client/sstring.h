@@ -54,8 +54,6 @@ class SString {
   /// First position of needle, or -1 (absent, no block, null needle). An empty needle is at 0.
   int32_t Find(const char* needle) const;
   int32_t Find(const SString& needle) const;
-  /// First position of the character, or -1.
-  int32_t FindChar(char character) const;
   /// Characters [from, to); empty unless from < to and to < length (the end must lie strictly inside).
   SString SubStrFromTo(int32_t from, int32_t to) const;
 

@@ -39,20 +39,14 @@ struct FindCase {
 
 TEST(SStringTest, Find) {
   const FindCase cases[] = {
-      {"abc", "", 0},       {"abc", "c", 2},     {"abc", "d", -1},      {"abcabc", "bc", 1},
-      {"abc", "abcd", -1},  {"", "", 0},         {"abc", nullptr, -1},
+      {"abc", "", 0},      {"abc", "c", 2}, {"abc", "d", -1},     {"abcabc", "bc", 1},
+      {"abc", "abcd", -1}, {"", "", 0},     {"abc", nullptr, -1},
   };
   for (const FindCase& c : cases) {
     EXPECT_EQ(c.expected, SString(c.text).Find(c.needle))
         << '"' << c.text << "\" " << (c.needle ? c.needle : "null");
   }
   EXPECT_EQ(1, SString("abc").Find(SString("bc")));
-}
-
-TEST(SStringTest, FindCharacter) {
-  SString text("a-b-c");
-  EXPECT_EQ(1, text.FindChar('-'));
-  EXPECT_EQ(-1, text.FindChar('x'));
 }
 
 TEST(SStringTest, RemoveSpacesDropsBlanksOnly) {
@@ -135,7 +129,6 @@ TEST_F(SStringWithoutMemory, ObjectWithoutBufferBehavesAsStated) {
   EXPECT_EQ(nullptr, text.Text());
   EXPECT_EQ(-1, text.Length());
   EXPECT_EQ(-1, text.Find(""));
-  EXPECT_EQ(-1, text.FindChar('a'));
   EXPECT_EQ(1, text.Concatenate("a"));
   EXPECT_EQ(-1, text.RemovePrecedingSpaces());
   EXPECT_EQ(-1, text.RemoveTrailingSpaces());

@@ -125,12 +125,14 @@ TEST(WrapTextTransportTest, CredentialsAndHttpLinesAreCutFromThePayload) {
 }
 
 TEST(WrapTextTransportTest, EscapingChangesAngleBracketsOnly) {
-  const Sent sent = Send("<Envelope><username>u</username><userpassword>p</userpassword>"
-                         "<a b='1' c=\"2\">x &amp; y &amp;amp;\n</a></Envelope>");
+  const Sent sent = Send(
+      "<Envelope><username>u</username><userpassword>p</userpassword>"
+      "<a b='1' c=\"2\">x &amp; y &amp;amp;\n</a></Envelope>");
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, sent.result);
-  EXPECT_NE(std::string::npos,
-            sent.wrapped.find("<xmlPayload>&lt;Envelope&gt;&lt;a b='1' c=\"2\"&gt;x &amp; y &amp;amp;\n&lt;/a&gt;"
-                              "&lt;/Envelope&gt;</xmlPayload>"));
+  EXPECT_NE(
+      std::string::npos,
+      sent.wrapped.find("<xmlPayload>&lt;Envelope&gt;&lt;a b='1' c=\"2\"&gt;x &amp; y &amp;amp;\n&lt;/a&gt;"
+                        "&lt;/Envelope&gt;</xmlPayload>"));
 }
 
 TEST(PayloadTest, UnwrapTakesTheTextBetweenTheTagsAndUnescapes) {
@@ -183,16 +185,18 @@ TEST(LocalHostTest, AHostNameThatDoesNotResolveIsStillThisMachinesName) {
 TEST(WrapTextTransportTest, HostIpIsFilledWithTheConnectionsLocalAddressOnly) {
   ScopedEnvironment name(kHostNameVariable, "tolvix-unresolvable.invalid");
   constexpr char kWithHostIp[] =
-      "Host:mgr.example:12301\n\n<Envelope><Header><hostip>111.111.111.111</hostip><hostname>unknown</hostname>"
+      "Host:mgr.example:12301\n\n<Envelope><Header><hostip>111.111.111.111</hostip><hostname>unknown</"
+      "hostname>"
       "</Header><Body><username>u</username><userpassword>p</userpassword><Op/></Body></Envelope>";
   constexpr char kWithoutHostIp[] =
       "Host:mgr.example:12301\n\n<Envelope><Body><username>u</username><userpassword>p</userpassword><Op/>"
       "</Body></Envelope>";
   const Sent filled = Send(kWithHostIp);
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, filled.result);
-  EXPECT_EQ("<Envelope><Header><hostip>192.0.2.7</hostip><hostname>unknown</hostname></Header><Body><Op/>"
-            "</Body></Envelope>",
-            filled.payload);
+  EXPECT_EQ(
+      "<Envelope><Header><hostip>192.0.2.7</hostip><hostname>unknown</hostname></Header><Body><Op/>"
+      "</Body></Envelope>",
+      filled.payload);
   // A connection whose local address could not be read sends nothing that needs it.
   const Sent unknown = Send(kWithHostIp, std::nullopt);
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR, unknown.result);
