@@ -28,6 +28,7 @@
 #include "shell/command_grammar.h"
 #include "shell/regression.h"
 #include "shell/session_commands.h"
+#include "test_support/captured_stream.h"
 
 namespace tolvix {
 
@@ -56,32 +57,8 @@ const std::vector<std::pair<const char*, Text A::*>> kAreaTexts = {
     {"log_destination_disk_group", &A::log_destination_disk_group},
 };
 
-/// A memory stream that collects what is written to it.
-class CapturedStream {
- public:
-  CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
-  ~CapturedStream() {
-    std::fclose(stream_);
-    std::free(buffer_);
-  }
-  CapturedStream(const CapturedStream&) = delete;
-  CapturedStream& operator=(const CapturedStream&) = delete;
-
-  std::FILE* get() const { return stream_; }
-  /// What was written since the last call.
-  std::string take() {
-    std::fflush(stream_);
-    std::string written(buffer_ + taken_, size_ - taken_);
-    taken_ = size_;
-    return written;
-  }
-
- private:
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-  size_t taken_ = 0;
-};
+using test_support::CapturedFile;
+using test_support::CapturedStream;
 
 /// One session that runs lines through the real grammar as the driver does, with its output captured.
 struct GrammarHarness {
@@ -829,14 +806,12 @@ TEST(Debug, AreYouSureAsksAtOnceAndAlwaysSucceeds) {
   for (const auto& [typed, printed] : answers) {
     SCOPED_TRACE("answer: [" + typed + "]");
     GrammarHarness harness;
-    std::string input = typed;
-    std::FILE* in = fmemopen(input.data(), input.size() + 1, "r");
-    ASSERT_NE(nullptr, in);
-    harness.session.program.standard_input = in;
+    CapturedFile in;
+    in.give(typed);
+    harness.session.program.standard_input = in.get();
     EXPECT_EQ(MATCH_OK, harness.match("DEBUG ARE_YOU_SURE"));
     EXPECT_EQ(debug_command, harness.session.command_area.action);
     EXPECT_EQ(printed, harness.output.take());
-    std::fclose(in);
   }
 }
 
