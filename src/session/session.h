@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +89,9 @@ struct ProgramValues {
   uint32_t script_depth = 0;
   /// Every blocking wait goes through here, so tests need not wait.
   SleepFunction sleep_milliseconds;
+  /// The chance of the hidden picture at the prompt: the C library's unseeded rand(), so a run shows it at
+  /// the same prompts every time; tests give their own.
+  std::function<int()> random_number = [] { return std::rand(); };
   /// Hands one request text to the management server and fills in the answer payload; returns the client
   /// library's code, 0 for success. Unset: the client library's EMClientAPITNGSendCommand (retries 0).
   CommandSender send_command;

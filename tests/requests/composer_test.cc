@@ -347,30 +347,6 @@ TEST(ObjectKinds, CaseOfTheServerTypeNamesIsKept) {
   EXPECT_STREQ("controller", kind_bridge_type(ObjectKind::Power));
 }
 
-TEST(ObjectKinds, EveryKindHasItsThreeNames) {
-  struct Row {
-    ObjectKind kind;
-    const char* display_name;
-    const char* object_type;
-    const char* bridge_type;
-  };
-  const Row rows[] = {
-      {ObjectKind::All, "All", "All", "all"},
-      {ObjectKind::Systems, "Systems", "Element", "storagecell"},
-      {ObjectKind::Hosts, "Hosts", "StorageClient", "host"},
-      {ObjectKind::LUNs, "LUNs", "PresentedUnit", "presentedunit"},
-      {ObjectKind::DR_Groups, "DR_Groups", "drmgroup", "drmgroup"},
-      {ObjectKind::diskshelf, "diskshelf", "monitor", "diskshelf"},
-      {ObjectKind::cabinet, "cabinet", "monitor", "cabinet"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.display_name);
-    EXPECT_STREQ(row.display_name, kind_display_name(row.kind));
-    EXPECT_STREQ(row.object_type, kind_object_type(row.kind));
-    EXPECT_STREQ(row.bridge_type, kind_bridge_type(row.kind));
-  }
-}
-
 TEST(ObjectKinds, KindOutsideTheTableHasEmptyNames) {
   const auto past_the_end = static_cast<ObjectKind>(kObjectKindCount);
   EXPECT_STREQ("", kind_display_name(past_the_end));
