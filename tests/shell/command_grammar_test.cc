@@ -655,6 +655,10 @@ TEST(HostModes, EachOperatingSystemAndTheCustomMask) {
       {"CUSTOM=00000000-0000000F", "CUSTOM=00000000-0000000F"},
       {"CUSTOM=ffffffffffffffff", "CUSTOM=ffffffffffffffff"},
       {"CUSTOM=0000FFFF-FFFF-FFFF-FFFF", "CUSTOM=0000FFFF-FFFF-FFFF-FFFF"},
+      // Keywords match in any case; a mask goes as typed: dashes, case and leading zeros kept.
+      {"windows", "WINDOWS"},
+      {"CUSTOM=ffff-ffff-ffff-ffff", "CUSTOM=ffff-ffff-ffff-ffff"},
+      {"CUSTOM=0000123456789abcdef0", "CUSTOM=0000123456789abcdef0"},
   };
   std::vector<Form> forms;
   for (const auto& [keyword, sent] : modes) {
@@ -676,14 +680,10 @@ TEST(HostModes, EachOperatingSystemAndTheCustomMask) {
                      .texts = {{&A::object_name, "h"}}});
   }
   expect_forms(forms);
-  const std::string illegal = "\nError: Custom OS mask illegal";
+  // Illegal masks are refused in the command tests, before anything is sent.
   expect_refusals({
       {"SET HOST h OPERATING_SYSTEM=LINUX IP=10.0.0.1", MATCH_SYNTAX_ERROR},
       {"SET HOST h OPERATING_SYSTEM=CUSTOM=0F IP=10.0.0.1", MATCH_SYNTAX_ERROR},
-      {"ADD HOST h OPERATING_SYSTEM=CUSTOM=10000000000000000", MATCH_CALLBACK_FAILED, illegal},
-      {"ADD HOST h OPERATING_SYSTEM=CUSTOM=0000000G", MATCH_CALLBACK_FAILED, illegal},
-      {"SET HOST h OPERATING_SYSTEM=CUSTOM=0x0F", MATCH_CALLBACK_FAILED, illegal},
-      {"SET HOST h OPERATING_SYSTEM=CUSTOM=\"0F 1\"", MATCH_CALLBACK_FAILED, illegal},
   });
 }
 
