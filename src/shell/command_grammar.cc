@@ -154,6 +154,29 @@ constexpr GrammarNode kOperatingSystem[] = {
     {kLast, record_host_mode<HostMode::WINDOWS>, Next, "WINDOWS"},
 };
 
+/// MIRRORCACHE= of ADD VDISK and SET VDISK, then `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kMirrorCache[] = {
+    {0, put<"mirrorcache", "mirrored">, Next, "MIRRORED"},
+    {kLast, put<"mirrorcache", "notmirrored">, Next, "NOTMIRRORED"},
+};
+
+/// WRITECACHE= of ADD VDISK and SET VDISK, then `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kWriteCache[] = {
+    {0, put<"writecache", "writeback">, Next, "WRITEBACK"},
+    {kLast, put<"writecache", "writethrough">, Next, "WRITETHROUGH"},
+};
+
+/// PREFERRED_PATH= of ADD VDISK and SET VDISK, then `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kPreferredPath[] = {
+    {0, record_preferred_path<PreferredPath::A_FAILOVER>, Next, "PATH_A_FAILOVER"},
+    {0, record_preferred_path<PreferredPath::A_BOTH>, Next, "PATH_A_BOTH"},
+    {0, record_preferred_path<PreferredPath::B_FAILOVER>, Next, "PATH_B_FAILOVER"},
+    {kLast, record_preferred_path<PreferredPath::B_BOTH>, Next, "PATH_B_BOTH"},
+};
+
 // ---- ADD ----------------------------------------------------------------------------------------------
 
 // ADD CONTAINER name { DISK_GROUP= | REDUNDANCY= | SIZE= }*
@@ -422,23 +445,6 @@ constexpr GrammarNode kAddVdiskDiskGroup[] = {
     {kValue | kLast, store<&A::disk_group_name>, kAddVdiskOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
 };
 
-constexpr GrammarNode kAddVdiskMirrorCache[] = {
-    {0, put<"mirrorcache", "mirrored">, kAddVdiskOptions, "MIRRORED"},
-    {kLast, put<"mirrorcache", "notmirrored">, kAddVdiskOptions, "NOTMIRRORED"},
-};
-
-constexpr GrammarNode kAddVdiskWriteCache[] = {
-    {0, put<"writecache", "writeback">, kAddVdiskOptions, "WRITEBACK"},
-    {kLast, put<"writecache", "writethrough">, kAddVdiskOptions, "WRITETHROUGH"},
-};
-
-constexpr GrammarNode kAddVdiskPreferredPath[] = {
-    {0, record_preferred_path<PreferredPath::A_FAILOVER>, kAddVdiskOptions, "PATH_A_FAILOVER"},
-    {0, record_preferred_path<PreferredPath::A_BOTH>, kAddVdiskOptions, "PATH_A_BOTH"},
-    {0, record_preferred_path<PreferredPath::B_FAILOVER>, kAddVdiskOptions, "PATH_B_FAILOVER"},
-    {kLast, record_preferred_path<PreferredPath::B_BOTH>, kAddVdiskOptions, "PATH_B_BOTH"},
-};
-
 constexpr GrammarNode kAddVdiskLunWwn[] = {
     {kValue | kLast, checked<push_value<"lunwwn">>, kAddVdiskOptions, kLunWwnHelp},
 };
@@ -451,10 +457,10 @@ constexpr GrammarNode kAddVdiskOptions[] = {
      "MIRRORED_WRITEBACK"},
     {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "notmirrored">>, kAddVdiskOptions,
      "NOMIRRORED_WRITEBACK"},
-    {kEquals, nullptr, kAddVdiskMirrorCache, "MIRRORCACHE"},
-    {kEquals, nullptr, kAddVdiskWriteCache, "WRITECACHE"},
+    {kEquals, nullptr, kMirrorCache<kAddVdiskOptions>, "MIRRORCACHE"},
+    {kEquals, nullptr, kWriteCache<kAddVdiskOptions>, "WRITECACHE"},
     {kEqualsDecimal, check_os_unit_id, kAddVdiskOptions, "OS_UNIT_ID"},
-    {kEquals, nullptr, kAddVdiskPreferredPath, "PREFERRED_PATH"},
+    {kEquals, nullptr, kPreferredPath<kAddVdiskOptions>, "PREFERRED_PATH"},
     {0, record_preferred_path<PreferredPath::NO_PREFERENCE>, kAddVdiskOptions, "NOPREFERRED_PATH"},
     {0, put<"ReadCache", "On">, kAddVdiskOptions, "READ_CACHE"},
     {0, put<"ReadCache", "Off">, kAddVdiskOptions, "NOREAD_CACHE"},
@@ -670,15 +676,20 @@ constexpr GrammarNode kLocate[] = {
 constexpr GrammarNode kLs[] = {
     {kHidden, choose<for_kind<list_objects_display, K::Systems>>, kListSelector<ObjectKind::Systems>, "CELL"},
     {0, choose<for_kind<list_objects_display, K::cabinet>>, kListSelector<ObjectKind::cabinet>, "CABINET"},
-    {0, choose<for_kind<list_objects_display, K::container>>, kListSelector<ObjectKind::container>, "CONTAINER"},
-    {0, choose<for_kind<list_objects_display, K::controller>>, kListSelector<ObjectKind::controller>, "CONTROLLER"},
+    {0, choose<for_kind<list_objects_display, K::container>>, kListSelector<ObjectKind::container>,
+     "CONTAINER"},
+    {0, choose<for_kind<list_objects_display, K::controller>>, kListSelector<ObjectKind::controller>,
+     "CONTROLLER"},
     {0, choose<for_kind<list_objects_display, K::Disks>>, kListSelector<ObjectKind::Disks>, "DISK"},
     {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Disk_Events>>, kListSelector<>, "DISK_EVENT"},
-    {0, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector<ObjectKind::Disk_Groups>, "DISK_GROUP"},
-    {0, choose<for_kind<list_objects_display, K::diskshelf>>, kListSelector<ObjectKind::diskshelf>, "DISKSHELF"},
+    {0, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector<ObjectKind::Disk_Groups>,
+     "DISK_GROUP"},
+    {0, choose<for_kind<list_objects_display, K::diskshelf>>, kListSelector<ObjectKind::diskshelf>,
+     "DISKSHELF"},
     {0, choose<for_kind<list_objects_display, K::DR_Groups>>, kDrGroupListSelector, "DR_GROUP"},
     {0, choose<for_kind<list_objects_display, K::Folders>>, kListSelector<ObjectKind::Folders>, "FOLDER"},
-    {kHidden, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector<ObjectKind::Disk_Groups>, "GROUP"},
+    {kHidden, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector<ObjectKind::Disk_Groups>,
+     "GROUP"},
     {0, choose<for_kind<list_objects_display, K::Hosts>>, kListSelector<ObjectKind::Hosts>, "HOST"},
     {0, choose<for_kind<list_objects_display, K::LUNs>>, kListSelector<ObjectKind::LUNs>, "LUN"},
     {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Management_Events>>, nullptr, "MANAGEMENT_EVENT"},
@@ -687,7 +698,8 @@ constexpr GrammarNode kLs[] = {
     {0, choose<show_options>, nullptr, "OPTIONS"},
     {kHidden, choose<for_kind<show_objects, K::Power>>, kShowSelector<>, "POWER"},
     {0, choose<for_kind<list_objects_display, K::snapshot>>, kListSelector<ObjectKind::snapshot>, "SNAPSHOT"},
-    {kHidden, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>, "STORAGE"},
+    {kHidden, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>,
+     "STORAGE"},
     {0, choose<for_kind<list_objects_display, K::Systems>>, kListSelector<ObjectKind::Systems>, "SYSTEM"},
     {0, choose<show_time>, nullptr, "TIME"},
     {0, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>, "VDISK"},
@@ -932,23 +944,6 @@ constexpr GrammarNode kSetSystemName[] = {
 // SET VDISK name COMMENT= | CHANGE_INTO_CONTAINER | [NO]MIRRORED_WRITEBACK | MIRRORCACHE= | WRITECACHE=
 //                | NAME= | OS_UNIT_ID= | PREFERRED_PATH= | NOPREFERRED_PATH | [NO]READ_CACHE | SIZE=
 //                | WORLD_WIDE_LUN_NAME= | [NO]WRITE_PROTECT
-constexpr GrammarNode kSetVdiskMirrorCache[] = {
-    {0, put<"mirrorcache", "mirrored">, nullptr, "MIRRORED"},
-    {kLast, put<"mirrorcache", "notmirrored">, nullptr, "NOTMIRRORED"},
-};
-
-constexpr GrammarNode kSetVdiskWriteCache[] = {
-    {0, put<"writecache", "writeback">, nullptr, "WRITEBACK"},
-    {kLast, put<"writecache", "writethrough">, nullptr, "WRITETHROUGH"},
-};
-
-constexpr GrammarNode kSetVdiskPreferredPath[] = {
-    {0, record_preferred_path<PreferredPath::A_FAILOVER>, nullptr, "PATH_A_FAILOVER"},
-    {0, record_preferred_path<PreferredPath::A_BOTH>, nullptr, "PATH_A_BOTH"},
-    {0, record_preferred_path<PreferredPath::B_FAILOVER>, nullptr, "PATH_B_FAILOVER"},
-    {kLast, record_preferred_path<PreferredPath::B_BOTH>, nullptr, "PATH_B_BOTH"},
-};
-
 constexpr GrammarNode kSetVdiskLunWwn[] = {
     {kValue | kLast, checked<push_value<"lunwwn">>, nullptr, kLunWwnHelp},
 };
@@ -960,11 +955,11 @@ constexpr GrammarNode kSetVdiskOptions[] = {
      "MIRRORED_WRITEBACK"},
     {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "notmirrored">>, nullptr,
      "NOMIRRORED_WRITEBACK"},
-    {kEquals, nullptr, kSetVdiskMirrorCache, "MIRRORCACHE"},
-    {kEquals, nullptr, kSetVdiskWriteCache, "WRITECACHE"},
+    {kEquals, nullptr, kMirrorCache<nullptr>, "MIRRORCACHE"},
+    {kEquals, nullptr, kWriteCache<nullptr>, "WRITECACHE"},
     {kEquals, nullptr, kNewName, "NAME"},
     {kEqualsDecimal, check_os_unit_id, nullptr, "OS_UNIT_ID"},
-    {kEquals, nullptr, kSetVdiskPreferredPath, "PREFERRED_PATH"},
+    {kEquals, nullptr, kPreferredPath<nullptr>, "PREFERRED_PATH"},
     {0, record_preferred_path<PreferredPath::NO_PREFERENCE>, nullptr, "NOPREFERRED_PATH"},
     {0, put<"ReadCache", "On">, nullptr, "READ_CACHE"},
     {0, put<"ReadCache", "Off">, nullptr, "NOREAD_CACHE"},
@@ -981,7 +976,8 @@ constexpr GrammarNode kSetVdiskName[] = {
 constexpr GrammarNode kSet[] = {
     {0, choose<for_kind<set_object, K::cabinet>>, kSetObjectCommentOrName<ObjectKind::cabinet>, "CABINET"},
     {kHidden, choose<set_system>, kSetSystemName, "CELL"},
-    {0, choose<for_kind<set_object, K::controller>>, kSetObjectCommentOrName<ObjectKind::controller>, "CONTROLLER"},
+    {0, choose<for_kind<set_object, K::controller>>, kSetObjectCommentOrName<ObjectKind::controller>,
+     "CONTROLLER"},
     {0, choose<for_kind<set_object, K::Disks>>, kSetObjectCommentOrName<ObjectKind::Disks>, "DISK"},
     {0, choose<set_disk_group>, kSetDiskGroupName, "DISK_GROUP"},
     {0, then<seed_set_dr_group, choose<set_dr_group>>, kSetDrGroupName, "DR_GROUP"},
@@ -1004,7 +1000,8 @@ constexpr GrammarNode kShow[] = {
     {0, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector<ObjectKind::Disk_Groups>, "DISK_GROUP"},
     {0, choose<for_kind<show_objects, K::DR_Groups>>, kDrGroupShowSelector, "DR_GROUP"},
     {0, choose<for_kind<show_objects, K::Folders>>, kShowSelector<ObjectKind::Folders>, "FOLDER"},
-    {kHidden, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector<ObjectKind::Disk_Groups>, "GROUP"},
+    {kHidden, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector<ObjectKind::Disk_Groups>,
+     "GROUP"},
     {0, choose<for_kind<show_objects, K::Hosts>>, kShowSelector<ObjectKind::Hosts>, "HOST"},
     {0, choose<for_kind<show_objects, K::LUNs>>, kShowSelector<ObjectKind::LUNs>, "LUN"},
     {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Management_Events>>, nullptr, "MANAGEMENT_EVENT"},
