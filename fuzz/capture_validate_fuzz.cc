@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "capture/checksum.h"
+#include "client/owned_file.h"
 #include "support/fuzz_support.h"
 
 using namespace tolvix;
@@ -17,10 +17,6 @@ using namespace tolvix;
 namespace {
 
 constexpr char kFileName[] = "step.tlx";
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 /// The two lines every step file begins with: the empty comment, then the start marker.
 std::string step_file_header() {
@@ -31,7 +27,7 @@ void check_trailer_validates(std::string_view body) {
   if (body.find(kChecksumEndMarker) != std::string_view::npos) return;
   fuzz::write_file(kFileName, step_file_header() + std::string(body));
   {
-    const std::unique_ptr<std::FILE, FileCloser> step_file(std::fopen(kFileName, "r+b"));
+    const OwnedFile step_file(std::fopen(kFileName, "r+b"));
     if (!step_file) fuzz::report_fault("cannot reopen the step file");
     if (!write_checksum_trailer(step_file.get(), fuzz::discarding_stream())) {
       fuzz::report_fault("the trailer was not written");

@@ -1,6 +1,6 @@
 // The text transport over arbitrary texts: the unwrapping of an answer's payload, which must give back
-// every XML payload the wrapping escaped; and the reading of a request's target and credentials, the
-// credential cut and the whole wrapping, over requests of any shape.
+// every XML payload the wrapping escaped; and the reading of a request's target and credentials and the
+// whole wrapping (with its credential cut), over requests of any shape.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,17 +21,35 @@ void unwrap(const std::string& text) {
   UnwrapPayload(SString(text.c_str()), payload);
 }
 
-/// A payload with markup and without '&' comes back from the escaping exactly as it went in.
+/// Texts that the wrapping itself changes: credential elements (cut out), "<hostip>" (filled in) and a
+/// second envelope (where the payload starts).
+bool changed_by_the_wrapping(const std::string& text) {
+  for (const char* tag : {"<username>", "<userpassword>", "<UserName xsd:type=\"string\">",
+                          "<UserPassword xsd:type=\"string\">", "</username>", "</userpassword>", "</UserName>",
+                          "</UserPassword>", "<hostip>", "<Envelope", "<SOAP:Envelope"}) {
+    if (text.find(tag) != std::string::npos) return true;
+  }
+  return false;
+}
+
+/// A payload with markup and without '&' comes back from the wrapping and the unwrapping exactly as it
+/// went in.
 void check_round_trip(const std::string& text) {
   if (text.find('<') == std::string::npos || text.find('&') != std::string::npos) return;
-  const std::string answer =
-      "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n<?xml version=\"1.0\"?><xmlPayload>" +
-      EscapePayload(text) + "</xmlPayload>";
+  if (changed_by_the_wrapping(text)) return;
+  SMessage request(("Host:mgr.example:12301\n\n<Envelope>" + text +
+                    "<username>u</username><userpassword>p</userpassword></Envelope>")
+                       .c_str());
+  SMessage wrapped;
+  if (WrapTextTransport(request, std::string("192.0.2.10"), wrapped) != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+    fuzz::report_fault("a request with its credentials in order was refused", text);
+    return;
+  }
   SMessage payload;
-  if (UnwrapPayload(SString(answer.c_str()), payload) != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+  if (UnwrapPayload(wrapped, payload) != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
     fuzz::report_fault("an escaped payload was not found", text);
   }
-  if (payload.Text() == nullptr || text != payload.Text())
+  if (payload.Text() == nullptr || "<Envelope>" + text + "</Envelope>" != payload.Text())
     fuzz::report_fault("the payload came back changed", text);
 }
 
@@ -41,8 +59,6 @@ void read_request(const std::string& text) {
   request.Port();
   RequestUserName(request);
   RequestPassword(request);
-  SString stripped;
-  StripCredentials(request, stripped);
   SMessage wrapped;
   WrapTextTransport(request, std::string("192.0.2.10"), wrapped);
   WrapTextTransport(request, std::nullopt, wrapped);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "client/owned_file.h"
+
 namespace tolvix {
 
 namespace {
@@ -13,11 +15,6 @@ constexpr size_t kMaxPieceLength = 2048;
 /// The end marker stands from a line's third character on, after "! ".
 constexpr size_t kMarkerColumn = 2;
 constexpr const char* kEmptyComment = "! \n";
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using ScriptFile = std::unique_ptr<std::FILE, FileCloser>;
 
 /// Reads a file piece by piece: each piece is a whole line with its line end, or, for a line longer than
 /// kMaxPieceLength, a part of one. Every byte is kept, NUL bytes included.
@@ -179,7 +176,7 @@ bool write_checksum_trailer(std::FILE* step_file, std::FILE* out) {
 
 int validate_capture_script(const std::string& name, std::FILE* out) {
   errno = 0;
-  const ScriptFile file(std::fopen(name.c_str(), "rb"));
+  const OwnedFile file(std::fopen(name.c_str(), "rb"));
   if (!file) {
     std::fprintf(out, "\nError: Open of %s failed, %s", name.c_str(), std::strerror(errno));
     return 1;

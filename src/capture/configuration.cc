@@ -20,6 +20,7 @@
 #include "capture/checksum.h"
 #include "capture/emitters.h"
 #include "capture/line_writer.h"
+#include "client/owned_file.h"
 #include "objects/lookup.h"
 #include "session/checks.h"
 #include "session/command_exchange.h"
@@ -113,11 +114,6 @@ class UnfinishedStepFile {
   static inline bool terminate_caught_ = false;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
-
 /// A step file under construction. It is written to a temporary file beside its final name and takes
 /// that name only when the step is complete, so an interrupted or failed step never leaves a partial
 /// step file behind; the temporary file goes on every other way out.
@@ -189,12 +185,12 @@ class StepFile {
 
   std::string name_;
   std::string temporary_;
-  OpenFile stream_;
+  OwnedFile stream_;
 };
 
 /// The overwrite check's test: the file can be opened for reading.
 bool file_exists(const std::string& name) {
-  return static_cast<bool>(OpenFile(std::fopen(name.c_str(), "r")));
+  return static_cast<bool>(OwnedFile(std::fopen(name.c_str(), "r")));
 }
 
 /// The line that names the step files of an earlier capture left should the capture end in `step`: those of
@@ -597,7 +593,6 @@ int capture_configuration_dated(CommandContext& ctx, std::string_view capture_da
   CommandArea& area = ctx.area();
   const uint32_t first_step = std::min<uint32_t>(area.capture_start_step, STEP_3);
   if (area.capture_file_name) {
-    area.capture_extension = std::min(area.capture_file_name->find('.'), area.capture_file_name->size());
     if (confirm_overwrite(ctx, *area.capture_file_name, first_step) != 0) return 1;
   }
   std::fputs(

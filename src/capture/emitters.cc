@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "objects/lookup.h"
 #include "session/checks.h"
 #include "session/command_exchange.h"
 #include "session/session.h"

@@ -20,9 +20,6 @@ namespace tolvix {
 
 struct CommandContext;
 
-/// The group that the replayed ADD SYSTEM creates itself.
-inline constexpr std::string_view kDefaultDiskGroupName = "\\Disk Groups\\Default Disk Group";
-
 /// The value of the n-th token (counting from 1) named `name` in any letter case at or below `root`, in
 /// document order: a token, then its whole `next` chain, then its `child`. Null when there are fewer.
 const std::string* find_token_nth(const AnswerToken* root, std::string_view name, size_t n);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "client/allocation_boundary.h"
+#include "client/bridge_namespaces.h"
 #include "client/client_library.h"
 #include "client/debug_log.h"
 #include "client/exchange.h"

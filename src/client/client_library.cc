@@ -53,10 +53,6 @@ void TraceLine(int32_t level, const char* message) {
   DefaultClient().Log().Trace(level, message);
 }
 
-void TraceDump(int32_t level, const char* intro, std::string_view text) {
-  DefaultClient().Log().Dump(level, intro, text);
-}
-
 void PerformanceCheck(const char* label) {
   DefaultClient().Log().PerformanceCheck(label);
 }

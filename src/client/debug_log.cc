@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include "client/owned_file.h"
+
 extern char** environ;
 
 namespace tolvix {
@@ -32,12 +34,6 @@ std::optional<std::string> EnvironmentValue(const char* name) {
   }
   return std::nullopt;
 }
-
-/// Owns an open C stream.
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string TimeText() {
   std::time_t now = std::time(nullptr);
@@ -123,7 +119,7 @@ EMClientAPIError DebugLog::Write(const char* message, int32_t force) {
   if (size_limit_ == 0) size_limit_ = kDefaultSizeLimit;
   if (size_limit_ < kSmallestSizeLimit) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
 
-  File file(std::fopen(file_name_.c_str(), "a+"));
+  OwnedFile file(std::fopen(file_name_.c_str(), "a+"));
   if (!file) return EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR;
   std::string rotated = file_name_ + ".old";
   std::fseek(file.get(), 0, SEEK_END);
@@ -170,7 +166,7 @@ void DebugLog::PerformanceCheck(const char* label) {
 
 EMClientAPIError WriteAllocationLog(const char* message) {
   if (message == nullptr) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
-  File file(std::fopen(kDefaultLogFileName, "a"));
+  OwnedFile file(std::fopen(kDefaultLogFileName, "a"));
   if (!file) return EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR;
   std::fprintf(file.get(), "%s\n", message);
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;

@@ -74,8 +74,6 @@ int32_t LogLevel();
 
 /// Writes message when the trace level is at least level.
 void TraceLine(int32_t level, const char* message);
-/// Writes intro (which ends in "->") and then, as an entry of its own, text with its secrets masked.
-void TraceDump(int32_t level, const char* intro, std::string_view text);
 
 /// Writes "(label) -- Previous = p, Current = c, Difference = d" with the millisecond ticks.
 void PerformanceCheck(const char* label);

@@ -430,14 +430,6 @@ void EMClientAPITNGCloseIdleConnections() {
   DefaultClient().CloseIdleConnections();
 }
 
-void EMClientAPITNGSetReceiveTimeout(std::chrono::milliseconds timeout) {
-  DefaultClient().SetReceiveTimeout(timeout);
-}
-
-void EMClientAPITNGSetSleeper(Sleeper sleeper) {
-  DefaultClient().SetSleeper(std::move(sleeper));
-}
-
 size_t PooledConnectionCount() {
   return DefaultClient().PooledConnectionCount();
 }

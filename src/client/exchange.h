@@ -42,12 +42,6 @@ void EMClientAPITNGSetWaitForever(int32_t flag);
 /// Closes and discards every pooled connection that is not in use; called before the program ends.
 void EMClientAPITNGCloseIdleConnections();
 
-/// The receive time-out of connections made afterwards (60 seconds at start).
-void EMClientAPITNGSetReceiveTimeout(std::chrono::milliseconds timeout);
-
-/// Installs the sleeper for retry delays and pool waits; an empty one restores real sleeping.
-void EMClientAPITNGSetSleeper(Sleeper sleeper);
-
 /// Copies text into a new caller-owned buffer: 0, or 300 when there is nothing to copy, 302 without memory.
 EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out);
 

@@ -126,32 +126,6 @@ int32_t SString::Find(const SString& needle) const {
   return Find(needle.Text());
 }
 
-int32_t SString::FindFrom(const char* needle, int32_t position) const {
-  if (!m_pszBuffer || needle == nullptr || position < 0 || position >= Length()) return -1;
-  const char* found = std::strstr(m_pszBuffer.get() + position, needle);
-  return found ? static_cast<int32_t>(found - m_pszBuffer.get()) : -1;
-}
-
-int32_t SString::FindChar(char character) const {
-  if (!m_pszBuffer) return -1;
-  const char* found = std::strchr(m_pszBuffer.get(), character);
-  return found ? static_cast<int32_t>(found - m_pszBuffer.get()) : -1;
-}
-
-int32_t SString::FindCharFrom(char character, int32_t position) const {
-  if (!m_pszBuffer || position < 0 || position >= Length()) return -1;
-  const char* found = std::strchr(m_pszBuffer.get() + position, character);
-  return found ? static_cast<int32_t>(found - m_pszBuffer.get()) : -1;
-}
-
-SString SString::RightPart(int32_t position) const {
-  SString part;
-  if (!m_pszBuffer) return part;
-  if (static_cast<uint32_t>(position) >= static_cast<uint32_t>(Length())) return part;
-  part.CopyNewBuffer(m_pszBuffer.get() + position);
-  return part;
-}
-
 SString SString::SubStrFromTo(int32_t from, int32_t to) const {
   SString part;
   if (!m_pszBuffer) return part;
@@ -200,11 +174,6 @@ int32_t SString::Equals(const char* text) const {
 
 int32_t SString::Equals(const SString& other) const {
   return Equals(other.Text());
-}
-
-int32_t SString::Differs(const char* text) const {
-  if (!m_pszBuffer || text == nullptr) return 1;
-  return std::strcmp(m_pszBuffer.get(), text) == 0 ? 0 : 1;
 }
 
 SMessage& SMessage::operator=(const SMessage& other) {

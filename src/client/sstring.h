@@ -54,15 +54,6 @@ class SString {
   /// First position of needle, or -1 (absent, no block, null needle). An empty needle is at 0.
   int32_t Find(const char* needle) const;
   int32_t Find(const SString& needle) const;
-  /// As Find, from position on; -1 when position is not below the length.
-  int32_t FindFrom(const char* needle, int32_t position) const;
-  /// First position of the character, or -1.
-  int32_t FindChar(char character) const;
-  /// As FindChar, from position on; -1 when position is not below the length.
-  int32_t FindCharFrom(char character, int32_t position) const;
-
-  /// The text from position to the end; empty unless position lies inside the text.
-  SString RightPart(int32_t position) const;
   /// Characters [from, to); empty unless from < to and to < length (the end must lie strictly inside).
   SString SubStrFromTo(int32_t from, int32_t to) const;
 
@@ -74,8 +65,6 @@ class SString {
   /// 1 when both texts exist and are equal byte for byte, else 0.
   int32_t Equals(const char* text) const;
   int32_t Equals(const SString& other) const;
-  /// 1 when either text is absent or they differ, else 0.
-  int32_t Differs(const char* text) const;
 
  protected:
   std::unique_ptr<char, CHeapFree> m_pszBuffer;

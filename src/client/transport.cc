@@ -16,6 +16,7 @@
 #include "client/client_library.h"
 #include "client/debug_log.h"
 #include "client/md5.h"
+#include "client/owned_file.h"
 #include "client/text_search.h"
 
 namespace tolvix {
@@ -121,10 +122,6 @@ std::optional<std::string> FirstAddress(const char* name) {
   if (inet_ntop(AF_INET, &address->sin_addr, dotted, sizeof dotted) == nullptr) return std::nullopt;
   return std::string(dotted);
 }
-
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 int64_t AccessFileStamp(const std::string& path) {
   struct stat status {};
@@ -361,7 +358,7 @@ SString LoadAdministratorPassword(AdministratorCache& cache) {
   std::string path = AccessFilePath();
   int64_t stamp = AccessFileStamp(path);
   if (cache.stamp == 0 || cache.stamp < stamp) {
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "r"));
+    OwnedFile file(std::fopen(path.c_str(), "r"));
     if (file) {
       char record[kAccessRecordLength + 1];
       for (;;) {
@@ -401,27 +398,6 @@ void InsertAdministratorCredentials(AdministratorCache& cache, SMessage& request
 
 void InsertAdministratorCredentials(SMessage& request) {
   InsertAdministratorCredentials(DefaultClient().Caches().administrator, request);
-}
-
-EMClientAPIError StripCredentials(const SString& request, SString& payload) {
-  std::string stripped;
-  EMClientAPIError result = StripInto(DefaultClient().Log(), View(request), stripped);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-  payload = stripped.c_str();
-  return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-}
-
-EMClientAPIError SetLocalHostIp(SString& payload, const std::optional<std::string>& local_address) {
-  std::string text(View(payload));
-  EMClientAPIError result = FillHostIp(DefaultClient().Log(), text, local_address);
-  if (result == EMClientAPIError::EMCLIENTAPI_SUCCESS) payload = text.c_str();
-  return result;
-}
-
-std::string EscapePayload(std::string_view payload) {
-  std::string escaped;
-  AppendEscaped(escaped, payload, CountAngleBrackets(payload));
-  return escaped;
 }
 
 EMClientAPIError WrapTextTransport(DebugLog& log, TransportCaches& caches, SMessage& request,

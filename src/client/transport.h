@@ -17,10 +17,6 @@ class DebugLog;
 // The functions below that take no log or caches work on those of the default client library
 // (client/client_library.h).
 
-/// Namespaces of the bridge interface versions 3 and 3.2 (the composer's envelopes use the same texts).
-inline constexpr char kBridgeNamespaceV3[] = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3";
-inline constexpr char kBridgeNamespaceV3_2[] = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3.2";
-
 /// The local access file when "TOLVIX_ACCESS_FILE" names none.
 inline constexpr char kDefaultAccessFile[] = "/etc/tolvix/TLXKOVD.ACL";
 /// The local access file: the value of "TOLVIX_ACCESS_FILE", else kDefaultAccessFile.
@@ -52,15 +48,6 @@ SString LoadAdministratorPassword();
 /// Puts an administrator credential block in front of the request's own credential elements.
 void InsertAdministratorCredentials(AdministratorCache& cache, SMessage& request);
 void InsertAdministratorCredentials(SMessage& request);
-
-/// The envelope without its credential elements and without the HTTP lines before it; 200 when the
-/// elements stand in an impossible order or there is no envelope.
-EMClientAPIError StripCredentials(const SString& request, SString& payload);
-/// Fills "<hostip>" with local_address, the address the connection leaves from; 113 when the payload has
-/// "<hostip>" and that address could not be read.
-EMClientAPIError SetLocalHostIp(SString& payload, const std::optional<std::string>& local_address);
-/// Every "<" as "&lt;" and every ">" as "&gt;"; nothing else changes.
-std::string EscapePayload(std::string_view payload);
 
 /// The complete HTTP request that is sent for request on a connection leaving from local_address: 0, 113
 /// or 200. The request's text stays as it is: the administrator's credential elements of a local manager

@@ -56,16 +56,4 @@ int set_disk_group(CommandContext& ctx) {
   return set_object(ctx, ObjectKind::Disk_Groups);
 }
 
-int delete_disk_group(CommandContext& ctx) {
-  return delete_object(ctx, ObjectKind::Disk_Groups);
-}
-
-int list_disk_groups(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::Disk_Groups);
-}
-
-int show_disk_groups(CommandContext& ctx) {
-  return show_objects(ctx, ObjectKind::Disk_Groups);
-}
-
 }  // namespace tolvix

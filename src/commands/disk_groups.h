@@ -29,11 +29,5 @@ int create_in_system(CommandContext& ctx, SystemId system, std::string_view type
 int add_disk_group(CommandContext& ctx);
 /// SET DISK_GROUP name ...: changes one property of a disk group, or adds or removes disks.
 int set_disk_group(CommandContext& ctx);
-/// DELETE DISK_GROUP name.
-int delete_disk_group(CommandContext& ctx);
-/// LS DISK_GROUP.
-int list_disk_groups(CommandContext& ctx);
-/// SHOW DISK_GROUP.
-int show_disk_groups(CommandContext& ctx);
 
 }  // namespace tolvix

@@ -224,16 +224,4 @@ int set_dr_group(CommandContext& ctx) {
   return area.add_vdisk ? add_member(ctx, system, *group) : remove_member(ctx, system, *group);
 }
 
-int delete_dr_group(CommandContext& ctx) {
-  return delete_object(ctx, ObjectKind::DR_Groups);
-}
-
-int list_dr_groups(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::DR_Groups);
-}
-
-int show_dr_groups(CommandContext& ctx) {
-  return show_objects(ctx, ObjectKind::DR_Groups);
-}
-
 }  // namespace tolvix

@@ -33,11 +33,5 @@ int record_dr_comment(CommandContext& ctx);
 int add_dr_group(CommandContext& ctx);
 /// SET DR_GROUP name ...: a setting, or a member added, deleted or detached.
 int set_dr_group(CommandContext& ctx);
-/// DELETE DR_GROUP name.
-int delete_dr_group(CommandContext& ctx);
-/// LS DR_GROUP.
-int list_dr_groups(CommandContext& ctx);
-/// SHOW DR_GROUP.
-int show_dr_groups(CommandContext& ctx);
 
 }  // namespace tolvix

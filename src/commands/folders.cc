@@ -25,17 +25,4 @@ int add_folder(CommandContext& ctx) {
   return create_in_system(ctx, system, kind_object_type(ObjectKind::Folders));
 }
 
-int set_folder(CommandContext& ctx) {
-  return set_object(ctx, ObjectKind::Folders);
-}
-int delete_folder(CommandContext& ctx) {
-  return delete_object(ctx, ObjectKind::Folders);
-}
-int list_folders(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::Folders);
-}
-int show_folders(CommandContext& ctx) {
-  return show_objects(ctx, ObjectKind::Folders);
-}
-
 }  // namespace tolvix

@@ -82,25 +82,6 @@ int add_host(CommandContext& ctx) {
   return create_in_system(ctx, system, kind_object_type(ObjectKind::Hosts));
 }
 
-int set_host(CommandContext& ctx) {
-  return set_object(ctx, ObjectKind::Hosts);
-}
-int delete_host(CommandContext& ctx) {
-  return delete_object(ctx, ObjectKind::Hosts);
-}
-int list_hosts(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::Hosts);
-}
-int show_hosts(CommandContext& ctx) {
-  return show_objects(ctx, ObjectKind::Hosts);
-}
-int find_host(CommandContext& ctx) {
-  return find_objects_display(ctx, ObjectKind::Hosts);
-}
-int show_world_wide_names(CommandContext& ctx) {
-  return show_objects(ctx, ObjectKind::World_Wide_Names);
-}
-
 int add_lun(CommandContext& ctx) {
   const CommandArea& area = ctx.area();
   if (!area.host_name) {
@@ -119,16 +100,6 @@ int add_lun(CommandContext& ctx) {
   if (vdisk == nullptr) return 1;
   put_property(ctx.pending(), "StorageID", vdisk->id);
   return create_in_system(ctx, system, kind_object_type(ObjectKind::LUNs));
-}
-
-int delete_lun(CommandContext& ctx) {
-  return delete_object(ctx, ObjectKind::LUNs);
-}
-int list_luns(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::LUNs);
-}
-int show_luns(CommandContext& ctx) {
-  return show_objects(ctx, ObjectKind::LUNs);
 }
 
 }  // namespace tolvix

@@ -32,25 +32,7 @@ int record_lun_number(CommandContext& ctx);
 
 /// ADD HOST name ...
 int add_host(CommandContext& ctx);
-/// SET HOST name ...
-int set_host(CommandContext& ctx);
-/// DELETE HOST name.
-int delete_host(CommandContext& ctx);
-/// LS HOST.
-int list_hosts(CommandContext& ctx);
-/// SHOW HOST.
-int show_hosts(CommandContext& ctx);
-/// FIND HOST ADAPTER_WWN=wwn.
-int find_host(CommandContext& ctx);
-/// LS WORLD_WIDE_NAME and SHOW WORLD_WIDE_NAME.
-int show_world_wide_names(CommandContext& ctx);
 /// ADD LUN number ...: presents a virtual disk to a host.
 int add_lun(CommandContext& ctx);
-/// DELETE LUN name.
-int delete_lun(CommandContext& ctx);
-/// LS LUN.
-int list_luns(CommandContext& ctx);
-/// SHOW LUN.
-int show_luns(CommandContext& ctx);
 
 }  // namespace tolvix

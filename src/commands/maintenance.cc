@@ -9,6 +9,7 @@
 #include "client/emclientapi.h"
 #include "objects/generic_operations.h"
 #include "requests/composer.h"
+#include "requests/reply.h"
 #include "session/checks.h"
 #include "session/command_exchange.h"
 #include "session/version.h"
@@ -23,8 +24,6 @@ constexpr const char* kBuildTime = "11:31:16";
 /// The VEXA_FLAGS value that asks for the library's full trace.
 constexpr std::string_view kFullTraceFlags = "111";
 
-/// The system identifier that asks the manager to look for every storage system.
-constexpr std::string_view kAllSystemsId = "0000000000000000000000000000000000000000";
 constexpr size_t kErrorTextSize = 2048;
 
 /// What the library's ready-made operations are given: the manager's host without its port (they always
@@ -155,14 +154,6 @@ int debug_command(CommandContext& /*ctx*/) {
 int debug_check(CommandContext& ctx) {
   std::fprintf(ctx.out(), "\nDEBUG: DEBUG DEBUG always successful");
   return 0;
-}
-
-int restart_controller(CommandContext& ctx) {
-  return set_object(ctx, ObjectKind::Power);
-}
-
-int shutdown_controller(CommandContext& ctx) {
-  return set_object(ctx, ObjectKind::Power);
 }
 
 int show_em_version(CommandContext& ctx) {

@@ -39,10 +39,6 @@ int debug_command(CommandContext& ctx);
 /// DEBUG DEBUG: proves that an action runs after the DEBUG keywords.
 int debug_check(CommandContext& ctx);
 
-/// RESTART controller [ALL_PEERS | NOALL_PEERS].
-int restart_controller(CommandContext& ctx);
-/// SHUTDOWN controller [ALL_PEERS | NOALL_PEERS].
-int shutdown_controller(CommandContext& ctx);
 /// EMVERSION: the element manager's version and build.
 int show_em_version(CommandContext& ctx);
 /// EXERCISE_DISK START ALL.

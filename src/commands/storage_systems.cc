@@ -114,16 +114,4 @@ int delete_system(CommandContext& ctx) {
   return result;
 }
 
-int list_systems(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::Systems);
-}
-
-int show_systems(CommandContext& ctx) {
-  return show_objects(ctx, ObjectKind::Systems);
-}
-
-int find_system(CommandContext& ctx) {
-  return find_objects_display(ctx, ObjectKind::Systems);
-}
-
 }  // namespace tolvix

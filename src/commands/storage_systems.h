@@ -13,11 +13,5 @@ int add_system(CommandContext& ctx);
 int set_system(CommandContext& ctx);
 /// DELETE SYSTEM name: deletes the selected system.
 int delete_system(CommandContext& ctx);
-/// LS SYSTEM: lists the systems of the manager.
-int list_systems(CommandContext& ctx);
-/// SHOW SYSTEM: shows the systems of the manager in detail.
-int show_systems(CommandContext& ctx);
-/// FIND SYSTEM SYSTEM_WWN=wwn: finds systems by node world wide name.
-int find_system(CommandContext& ctx);
 
 }  // namespace tolvix

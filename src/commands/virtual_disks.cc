@@ -51,8 +51,6 @@ const char* preferred_path_text(PreferredPath path) {
 constexpr std::string_view kRootContainerFolderId = "0303030303030303030303030303030303030303";
 /// The model virtual disk id of a container that copies no model's settings.
 constexpr std::string_view kNoModelVdiskId = "0000000000000000000000000000000000000000";
-/// The group a container goes into when none is named: the one every initialized system has.
-constexpr std::string_view kDefaultDiskGroupName = "\\Disk Groups\\Default Disk Group";
 
 /// The DISK_GROUP named by the command, looked up among the disk groups: its id becomes the pending
 /// property `property`. Without one nothing is added and the array chooses. 0 or 1.
@@ -146,22 +144,6 @@ int set_vdisk(CommandContext& ctx) {
   return set_object(ctx, ObjectKind::Vdisks);
 }
 
-int delete_vdisk(CommandContext& ctx) {
-  return delete_object(ctx, ObjectKind::Vdisks);
-}
-
-int list_vdisks(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::Vdisks);
-}
-
-int show_vdisks(CommandContext& ctx) {
-  return show_objects(ctx, ObjectKind::Vdisks);
-}
-
-int find_vdisk(CommandContext& ctx) {
-  return find_objects_display(ctx, ObjectKind::Vdisks);
-}
-
 int add_snapshot(CommandContext& ctx) {
   return add_copy_of_vdisk(ctx, CopyType::Snapshot);
 }
@@ -200,14 +182,6 @@ int add_container(CommandContext& ctx) {
   write_plain_properties(request);
   end_bridge_operation(request);
   return send_change(ctx);
-}
-
-int list_containers(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::container);
-}
-
-int list_snapshots(CommandContext& ctx) {
-  return list_objects_display(ctx, ObjectKind::snapshot);
 }
 
 }  // namespace tolvix

@@ -29,23 +29,11 @@ int record_preferred_path(CommandContext& ctx) {
 int add_vdisk(CommandContext& ctx);
 /// SET VDISK name ...: changes one property of a virtual disk.
 int set_vdisk(CommandContext& ctx);
-/// DELETE VDISK name ...
-int delete_vdisk(CommandContext& ctx);
-/// LS VDISK.
-int list_vdisks(CommandContext& ctx);
-/// SHOW VDISK.
-int show_vdisks(CommandContext& ctx);
-/// FIND VDISK LUNWWID=wwid.
-int find_vdisk(CommandContext& ctx);
 /// ADD SNAPSHOT name ...: a snapshot of a virtual disk.
 int add_snapshot(CommandContext& ctx);
 /// ADD COPY name ...: a full copy of a virtual disk.
 int add_copy(CommandContext& ctx);
 /// ADD CONTAINER name ...: an empty container a copy can fill later.
 int add_container(CommandContext& ctx);
-/// LS CONTAINER.
-int list_containers(CommandContext& ctx);
-/// LS SNAPSHOT.
-int list_snapshots(CommandContext& ctx);
 
 }  // namespace tolvix

@@ -55,10 +55,6 @@ uint32_t display_width(const CommandContext& ctx) {
   return ctx.session->program.display_width;
 }
 
-void print_text(std::FILE* out, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out);
-}
-
 /// Line feeds and tabs become blanks, other control characters go, and runs of blanks become one.
 std::string flatten_value(std::string_view text) {
   std::string flat;

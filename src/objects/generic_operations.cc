@@ -30,10 +30,6 @@ constexpr std::string_view kVdiskHasLuns =
 constexpr std::string_view kVdiskDeleteWarning =
     "\nThis command will also delete all LUNs associated with this storage!";
 
-void print_text(std::FILE* out, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out);
-}
-
 /// The id of the object the command names, looked up in the kind's bridge list; none after a message.
 std::optional<std::string> look_up_named_object(CommandContext& ctx, SystemId system, ObjectKind kind) {
   const Text& name = ctx.area().object_name;

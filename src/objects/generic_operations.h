@@ -19,6 +19,17 @@ int delete_object(CommandContext& ctx, ObjectKind kind);
 int delete_object_with_id(CommandContext& ctx, SystemId system, ObjectKind kind, const std::string& id);
 /// SET of the object named by the command with the properties its keywords collected. 0 or 1.
 int set_object(CommandContext& ctx, ObjectKind kind);
+/// A generic operation on the objects of one kind: set_object, delete_object, and the displays
+/// list_objects_display, show_objects, find_objects_display and locate_by_name.
+using KindOperation = int (*)(CommandContext& ctx, ObjectKind kind);
+
+/// The command action that runs `Operation` on `Kind`: the command grammar binds LS HOST to
+/// for_kind<list_objects_display, ObjectKind::Hosts>.
+template <KindOperation Operation, ObjectKind Kind>
+int for_kind(CommandContext& ctx) {
+  return Operation(ctx, Kind);
+}
+
 /// The verdict of the change answer `tokens`: "SuccessMsg" sets CMD_SUCCESS and gives 0; "NotSuccessMsg"
 /// prints its text, sets CMD_FAILURE and gives 0; both or neither print their message and give 1.
 int evaluate_success(CommandContext& ctx, const AnswerToken* tokens);

@@ -14,6 +14,10 @@ namespace tolvix {
 
 struct CommandContext;
 
+/// The disk group every initialized system has, by its full path: where a container goes when none is
+/// named, and the one the replayed ADD SYSTEM creates itself.
+inline constexpr std::string_view kDefaultDiskGroupName = "\\Disk Groups\\Default Disk Group";
+
 /// Removes the entries of the kind; All removes every entry; Vdisks, container, snapshot and snapclone
 /// are one family and go together.
 void cache_drop_kind(CommandContext& ctx, ObjectKind kind);

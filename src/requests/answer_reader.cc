@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "client/bridge_namespaces.h"
 #include "requests/composer.h"
 #include "xml/xmlp.h"
 #include "xml/xnode.h"

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "client/bridge_namespaces.h"
+
 namespace tolvix {
 
 namespace {
@@ -64,15 +66,8 @@ bool fits(const RequestArea& area, size_t length) {
 }
 
 void report_overflow(RequestArea& area) {
-  if (area.on_overflow) {
-    area.on_overflow(kRequestOverflowMessage);
-    return;
-  }
-  std::fwrite(kRequestOverflowMessage.data(), 1, kRequestOverflowMessage.size(), stdout);
-  std::fputs("\n\nPress return to exit", stdout);
-  std::fflush(stdout);
-  std::fgetc(stdin);
-  std::exit(1);
+  if (!area.on_overflow) std::abort();
+  area.on_overflow(kRequestOverflowMessage);
 }
 
 constexpr std::string_view kLengthHeader = "Content-Length: ";

@@ -75,12 +75,9 @@ struct RequestTarget {
 /// The bridge interface version a bridge operation is sent with.
 enum class BridgeVersion { V3_2, V4_00 };
 
-/// Namespace texts of the server's interfaces. They are settings of the program: the server does not check
-/// them, but the answer reader must know the ones it recognises.
+/// Namespace text of the object interface's envelope (the bridge interface's are in
+/// client/bridge_namespaces.h). The server does not check it, but the answer reader must know it.
 constexpr std::string_view kSoapEnvelopeNamespace = "urn:schemas-xmlsoap-org:soap.v1";
-constexpr std::string_view kBridgeNamespaceV3 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3";
-constexpr std::string_view kBridgeNamespaceV3_2 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v3.2";
-constexpr std::string_view kBridgeNamespaceV4 = "urn:Morvane-Vantrel:Helmgate:BridgeInterface:v4";
 
 /// What on_overflow is given when a request no longer fits the request area.
 constexpr std::string_view kRequestOverflowMessage =
@@ -97,12 +94,10 @@ struct RequestArea {
   size_t content_length_slot = 0;
   std::optional<std::string> operation_name;
   PendingPropertyList pending_properties;
-  /// Called with kRequestOverflowMessage when an append would pass kCapacity; it must not return. Unset: the
-  /// message and "Press return to exit" go to standard output and the process exits with 1. Should a handler
-  /// return, the text stays as it was before the refused append.
+  /// Called with kRequestOverflowMessage when an append would pass kCapacity: the fatal exit of the command
+  /// the area composes for; it must not return. Should it return, the text stays as it was before the
+  /// refused append. An area without one aborts: composing outside a command is a fault of the program.
   FatalExit on_overflow;
-
-  size_t request_length() const { return text.size(); }
 };
 
 /// Appends the text whole, or nothing and on_overflow when it would pass kCapacity.

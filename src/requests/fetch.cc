@@ -6,9 +6,6 @@ namespace tolvix {
 
 namespace {
 
-/// The system identifier of a list that is not bound to one system.
-constexpr std::string_view kAllSystemsId = "0000000000000000000000000000000000000000";
-
 /// A request area of the read's own, ending the run as the command's would should it overflow.
 RequestArea read_area(const ServerAccess& server) {
   RequestArea area;

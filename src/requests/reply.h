@@ -24,6 +24,9 @@ struct ServerAccess {
 
 /// The storage system a request addresses: its id, or absent while none is selected.
 using SystemId = std::optional<std::string_view>;
+/// The system id that stands for every storage system of the manager: a list not bound to one system, a
+/// discovery of them all.
+inline constexpr std::string_view kAllSystemsId = "0000000000000000000000000000000000000000";
 
 /// Which reader an answer needs: object-interface and version 3.2 answers, or version 4.00 answers.
 enum class AnswerForm { Soap, Bridge };

@@ -186,7 +186,7 @@ int parse_hex_words(const char* text, uint32_t* words, size_t count) {
 
 int confirm_command(CommandContext& ctx, std::string_view warning) {
   std::FILE* out = ctx.out();
-  std::fwrite(warning.data(), 1, warning.size(), out);
+  print_text(out, warning);
   std::fputs(
       "\n\nAre you sure you wish to execute this command?\nIf so, type \"Yes\" (Note: case sensitive) ", out);
   std::fflush(out);

@@ -16,6 +16,10 @@ std::string prompt_name(const SessionState& session) {
   return "NoSystemSelected";
 }
 
+void print_text(std::FILE* out, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), out);
+}
+
 void print_caret_line(std::FILE* out, int width) {
   std::fprintf(out, "%*s^", width, "");
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +89,9 @@ struct ProgramValues {
   uint32_t script_depth = 0;
   /// Every blocking wait goes through here, so tests need not wait.
   SleepFunction sleep_milliseconds;
+  /// The chance of the hidden picture at the prompt: the C library's unseeded rand(), so a run shows it at
+  /// the same prompts every time; tests give their own.
+  std::function<int()> random_number = [] { return std::rand(); };
   /// Hands one request text to the management server and fills in the answer payload; returns the client
   /// library's code, 0 for success. Unset: the client library's EMClientAPITNGSendCommand (retries 0).
   CommandSender send_command;
@@ -126,8 +130,6 @@ struct CommandArea {
   Text source_vdisk;
   Text disk_group_name;
   Text capture_file_name;
-  /// Where the capture file name's extension (its first '.') begins, or its length without one.
-  size_t capture_extension = 0;
   Text container_name;
   Text log_source_disk_group;
   Text log_destination_disk_group;
@@ -184,6 +186,9 @@ struct CommandContext {
 
 /// "RegressionTest" during a regression run, else the selected system's name, else "NoSystemSelected".
 std::string prompt_name(const SessionState& session);
+
+/// Writes the text as it stands: a server's text may hold '%' or any other byte.
+void print_text(std::FILE* out, std::string_view text);
 
 /// Prints "%*s^": the caret under a column of the echoed command line.
 void print_caret_line(std::FILE* out, int width);

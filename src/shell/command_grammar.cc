@@ -4,13 +4,14 @@
 #include "commands/disk_groups.h"
 #include "commands/dr_groups.h"
 #include "commands/folders.h"
-#include "commands/hardware.h"
 #include "commands/hosts_and_luns.h"
 #include "commands/maintenance.h"
 #include "commands/storage_systems.h"
 #include "commands/virtual_disks.h"
 #include "language/recorders.h"
 #include "language/syntax_help.h"
+#include "objects/display.h"
+#include "objects/generic_operations.h"
 #include "session/checks.h"
 #include "shell/regression.h"
 #include "shell/session_commands.h"
@@ -30,6 +31,7 @@ namespace {
 using namespace recorders;
 
 using A = CommandArea;
+using K = ObjectKind;
 
 constexpr uint16_t kEquals = NODE_EQUALS;
 constexpr uint16_t kEqualsDecimal = NODE_EQUALS | NODE_DECIMAL;
@@ -114,6 +116,67 @@ constexpr GrammarNode kSetObjectCommentOrName[] = {
     {kValue | kLast, store<&A::object_name>, kCommentOrName, kSetObjectHelp, Kind},
 };
 
+/// REDUNDANCY= of an object request (virtual disks, snapshots, copies), then `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kRedundancyType[] = {
+    {0, put<"RedundType", "NONE">, Next, "VRAID0"},
+    {0, put<"RedundType", "MIRROR">, Next, "VRAID1"},
+    {kLast, put<"RedundType", "PARITY">, Next, "VRAID5"},
+};
+
+/// REDUNDANCY= or TARGETREDUNDANCY= of a bridge operation (containers, DR groups and their members), then
+/// `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kTargetRedundancy[] = {
+    {0, put<"targetredundancy", "vraid0">, Next, "VRAID0"},
+    {0, put<"targetredundancy", "vraid1">, Next, "VRAID1"},
+    {kLast, put<"targetredundancy", "vraid5">, Next, "VRAID5"},
+};
+
+/// The mask after OPERATING_SYSTEM=CUSTOM=, then `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kHostMask[] = {
+    {kValue | kLast, record_custom_host_mode, Next, kHostMaskHelp},
+};
+
+/// OPERATING_SYSTEM= of ADD HOST and SET HOST, then `Next` (none: the command ends there).
+template <const GrammarNode* Next>
+constexpr GrammarNode kOperatingSystem[] = {
+    {kEquals, nullptr, kHostMask<Next>, "CUSTOM"},
+    {0, record_host_mode<HostMode::VELTOS>, Next, "VELTOS"},
+    {0, record_host_mode<HostMode::IBMAIX>, Next, "IBMAIX"},
+    {0, record_host_mode<HostMode::LINUX>, Next, "LINUX"},
+    {0, record_host_mode<HostMode::MIRADOR>, Next, "MIRADOR"},
+    {0, record_host_mode<HostMode::SOLARIS>, Next, "SOLARIS"},
+    {0, record_host_mode<HostMode::KASTRA>, Next, "KASTRA"},
+    {0, record_host_mode<HostMode::UNKNOWN>, Next, "UNKNOWN"},
+    {0, record_host_mode<HostMode::VMWARE>, Next, "VMWARE"},
+    {kLast, record_host_mode<HostMode::WINDOWS>, Next, "WINDOWS"},
+};
+
+/// MIRRORCACHE= of ADD VDISK and SET VDISK, then `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kMirrorCache[] = {
+    {0, put<"mirrorcache", "mirrored">, Next, "MIRRORED"},
+    {kLast, put<"mirrorcache", "notmirrored">, Next, "NOTMIRRORED"},
+};
+
+/// WRITECACHE= of ADD VDISK and SET VDISK, then `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kWriteCache[] = {
+    {0, put<"writecache", "writeback">, Next, "WRITEBACK"},
+    {kLast, put<"writecache", "writethrough">, Next, "WRITETHROUGH"},
+};
+
+/// PREFERRED_PATH= of ADD VDISK and SET VDISK, then `Next`.
+template <const GrammarNode* Next>
+constexpr GrammarNode kPreferredPath[] = {
+    {0, record_preferred_path<PreferredPath::A_FAILOVER>, Next, "PATH_A_FAILOVER"},
+    {0, record_preferred_path<PreferredPath::A_BOTH>, Next, "PATH_A_BOTH"},
+    {0, record_preferred_path<PreferredPath::B_FAILOVER>, Next, "PATH_B_FAILOVER"},
+    {kLast, record_preferred_path<PreferredPath::B_BOTH>, Next, "PATH_B_BOTH"},
+};
+
 // ---- ADD ----------------------------------------------------------------------------------------------
 
 // ADD CONTAINER name { DISK_GROUP= | REDUNDANCY= | SIZE= }*
@@ -124,16 +187,10 @@ constexpr GrammarNode kAddContainerDiskGroup[] = {
      "Name of disk group where to create the container", ObjectKind::Disk_Groups},
 };
 
-constexpr GrammarNode kAddContainerRedundancy[] = {
-    {0, put<"targetredundancy", "vraid0">, kAddContainerOptions, "VRAID0"},
-    {0, put<"targetredundancy", "vraid1">, kAddContainerOptions, "VRAID1"},
-    {kLast, put<"targetredundancy", "vraid5">, kAddContainerOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kAddContainerOptions[] = {
     {kEquals, nullptr, kAddContainerDiskGroup, "DISK_GROUP"},
     {kEquals | kHidden, nullptr, kAddContainerDiskGroup, "GROUP"},
-    {kEquals, nullptr, kAddContainerRedundancy, "REDUNDANCY"},
+    {kEquals, nullptr, kTargetRedundancy<kAddContainerOptions>, "REDUNDANCY"},
     {kEqualsDecimal | kLast, record_container_capacity, kAddContainerOptions, "SIZE"},
 };
 
@@ -153,12 +210,6 @@ constexpr GrammarNode kAddCopyDiskGroup[] = {
     {kValue | kLast, store<&A::disk_group_name>, kAddCopyOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
 };
 
-constexpr GrammarNode kAddCopyRedundancy[] = {
-    {0, put<"RedundType", "NONE">, kAddCopyOptions, "VRAID0"},
-    {0, put<"RedundType", "MIRROR">, kAddCopyOptions, "VRAID1"},
-    {kLast, put<"RedundType", "PARITY">, kAddCopyOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kAddCopySource[] = {
     {kValue | kLast, store<&A::source_vdisk>, kAddCopyOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
@@ -172,7 +223,7 @@ constexpr GrammarNode kAddCopyOptions[] = {
     {kEquals, nullptr, kAddCopyDiskGroup, "DISK_GROUP"},
     {kEquals | kHidden, nullptr, kAddCopyDiskGroup, "GROUP"},
     {kEqualsDecimal, check_os_unit_id, kAddCopyOptions, "OS_UNIT_ID"},
-    {kEquals, nullptr, kAddCopyRedundancy, "REDUNDANCY"},
+    {kEquals, nullptr, kRedundancyType<kAddCopyOptions>, "REDUNDANCY"},
     {kEquals | kHidden, nullptr, kAddCopySource, "STORAGE"},
     {kEquals, nullptr, kAddCopySource, "VDISK"},
     {0, put<"creationmode", "synchronous">, kAddCopyOptions, "WAIT_FOR_COMPLETION"},
@@ -254,12 +305,6 @@ constexpr GrammarNode kAddDrGroupMaxLogSize[] = {
     {kValue | kLast, record_max_log_size, kAddDrGroupOptions, kMaxLogSizeHelp},
 };
 
-constexpr GrammarNode kAddDrGroupTargetRedundancy[] = {
-    {0, put<"targetredundancy", "vraid0">, kAddDrGroupOptions, "VRAID0"},
-    {0, put<"targetredundancy", "vraid1">, kAddDrGroupOptions, "VRAID1"},
-    {kLast, put<"targetredundancy", "vraid5">, kAddDrGroupOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kAddDrGroupSource[] = {
     {kValue | kLast, store<&A::vdisk_name>, kAddDrGroupOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
@@ -279,7 +324,7 @@ constexpr GrammarNode kAddDrGroupOptions[] = {
     {kEquals, nullptr, kAddDrGroupLogDestination, "LOG_DESTINATION_DISK_GROUP"},
     {kEquals, nullptr, kAddDrGroupLogSource, "LOG_SOURCE_DISK_GROUP"},
     {kEquals, nullptr, kAddDrGroupMaxLogSize, "MAX_LOG_SIZE"},
-    {kEquals, nullptr, kAddDrGroupTargetRedundancy, "TARGETREDUNDANCY"},
+    {kEquals, nullptr, kTargetRedundancy<kAddDrGroupOptions>, "TARGETREDUNDANCY"},
     {kEquals, nullptr, kAddDrGroupSource, "VDISK"},
     {kEquals | kLast, nullptr, kAddDrGroupWriteMode, "WRITEMODE"},
 };
@@ -300,23 +345,6 @@ constexpr GrammarNode kAddHostIp[] = {
     {kValue | kLast, checked<put_value<"StorageClientIP">>, kAddHostOptions, kIpHelp},
 };
 
-constexpr GrammarNode kAddHostMask[] = {
-    {kValue | kLast, record_custom_host_mode, kAddHostOptions, kHostMaskHelp},
-};
-
-constexpr GrammarNode kAddHostOperatingSystem[] = {
-    {kEquals, nullptr, kAddHostMask, "CUSTOM"},
-    {0, record_host_mode<HostMode::VELTOS>, kAddHostOptions, "VELTOS"},
-    {0, record_host_mode<HostMode::IBMAIX>, kAddHostOptions, "IBMAIX"},
-    {0, record_host_mode<HostMode::LINUX>, kAddHostOptions, "LINUX"},
-    {0, record_host_mode<HostMode::MIRADOR>, kAddHostOptions, "MIRADOR"},
-    {0, record_host_mode<HostMode::SOLARIS>, kAddHostOptions, "SOLARIS"},
-    {0, record_host_mode<HostMode::KASTRA>, kAddHostOptions, "KASTRA"},
-    {0, record_host_mode<HostMode::UNKNOWN>, kAddHostOptions, "UNKNOWN"},
-    {0, record_host_mode<HostMode::VMWARE>, kAddHostOptions, "VMWARE"},
-    {kLast, record_host_mode<HostMode::WINDOWS>, kAddHostOptions, "WINDOWS"},
-};
-
 constexpr GrammarNode kAddHostAdapter[] = {
     {kValue | kLast, checked<push_value<"StorageClientAdapterID">>, kAddHostOptions, kNodeWwnHelp},
 };
@@ -324,7 +352,7 @@ constexpr GrammarNode kAddHostAdapter[] = {
 constexpr GrammarNode kAddHostOptions[] = {
     {kEqualsQuoted, check_comment, kAddHostOptions, "COMMENT"},
     {kEquals, nullptr, kAddHostIp, "IP"},
-    {kEquals, nullptr, kAddHostOperatingSystem, "OPERATING_SYSTEM"},
+    {kEquals, nullptr, kOperatingSystem<kAddHostOptions>, "OPERATING_SYSTEM"},
     {kEquals | kLast, nullptr, kAddHostAdapter, "WORLD_WIDE_NAME"},
 };
 
@@ -361,12 +389,6 @@ constexpr GrammarNode kAddSnapshotAllocation[] = {
     {kLast, put<"spaceefficiency", "1">, kAddSnapshotOptions, "FULLY"},
 };
 
-constexpr GrammarNode kAddSnapshotRedundancy[] = {
-    {0, put<"RedundType", "NONE">, kAddSnapshotOptions, "VRAID0"},
-    {0, put<"RedundType", "MIRROR">, kAddSnapshotOptions, "VRAID1"},
-    {kLast, put<"RedundType", "PARITY">, kAddSnapshotOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kAddSnapshotSource[] = {
     {kValue | kLast, store<&A::source_vdisk>, kAddSnapshotOptions, kVdiskNameHelp, ObjectKind::Vdisks},
 };
@@ -378,7 +400,7 @@ constexpr GrammarNode kAddSnapshotLunWwn[] = {
 constexpr GrammarNode kAddSnapshotOptions[] = {
     {kEquals, nullptr, kAddSnapshotAllocation, "ALLOCATION_POLICY"},
     {kEqualsDecimal, check_os_unit_id, kAddSnapshotOptions, "OS_UNIT_ID"},
-    {kEquals, nullptr, kAddSnapshotRedundancy, "REDUNDANCY"},
+    {kEquals, nullptr, kRedundancyType<kAddSnapshotOptions>, "REDUNDANCY"},
     {kEquals | kHidden, nullptr, kAddSnapshotSource, "STORAGE"},
     {kEquals, nullptr, kAddSnapshotSource, "VDISK"},
     {kEquals | kLast, nullptr, kAddSnapshotLunWwn, "WORLD_WIDE_LUN_NAME"},
@@ -423,29 +445,6 @@ constexpr GrammarNode kAddVdiskDiskGroup[] = {
     {kValue | kLast, store<&A::disk_group_name>, kAddVdiskOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
 };
 
-constexpr GrammarNode kAddVdiskMirrorCache[] = {
-    {0, put<"mirrorcache", "mirrored">, kAddVdiskOptions, "MIRRORED"},
-    {kLast, put<"mirrorcache", "notmirrored">, kAddVdiskOptions, "NOTMIRRORED"},
-};
-
-constexpr GrammarNode kAddVdiskWriteCache[] = {
-    {0, put<"writecache", "writeback">, kAddVdiskOptions, "WRITEBACK"},
-    {kLast, put<"writecache", "writethrough">, kAddVdiskOptions, "WRITETHROUGH"},
-};
-
-constexpr GrammarNode kAddVdiskPreferredPath[] = {
-    {0, record_preferred_path<PreferredPath::A_FAILOVER>, kAddVdiskOptions, "PATH_A_FAILOVER"},
-    {0, record_preferred_path<PreferredPath::A_BOTH>, kAddVdiskOptions, "PATH_A_BOTH"},
-    {0, record_preferred_path<PreferredPath::B_FAILOVER>, kAddVdiskOptions, "PATH_B_FAILOVER"},
-    {kLast, record_preferred_path<PreferredPath::B_BOTH>, kAddVdiskOptions, "PATH_B_BOTH"},
-};
-
-constexpr GrammarNode kAddVdiskRedundancy[] = {
-    {0, put<"RedundType", "NONE">, kAddVdiskOptions, "VRAID0"},
-    {0, put<"RedundType", "MIRROR">, kAddVdiskOptions, "VRAID1"},
-    {kLast, put<"RedundType", "PARITY">, kAddVdiskOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kAddVdiskLunWwn[] = {
     {kValue | kLast, checked<push_value<"lunwwn">>, kAddVdiskOptions, kLunWwnHelp},
 };
@@ -458,14 +457,14 @@ constexpr GrammarNode kAddVdiskOptions[] = {
      "MIRRORED_WRITEBACK"},
     {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "notmirrored">>, kAddVdiskOptions,
      "NOMIRRORED_WRITEBACK"},
-    {kEquals, nullptr, kAddVdiskMirrorCache, "MIRRORCACHE"},
-    {kEquals, nullptr, kAddVdiskWriteCache, "WRITECACHE"},
+    {kEquals, nullptr, kMirrorCache<kAddVdiskOptions>, "MIRRORCACHE"},
+    {kEquals, nullptr, kWriteCache<kAddVdiskOptions>, "WRITECACHE"},
     {kEqualsDecimal, check_os_unit_id, kAddVdiskOptions, "OS_UNIT_ID"},
-    {kEquals, nullptr, kAddVdiskPreferredPath, "PREFERRED_PATH"},
+    {kEquals, nullptr, kPreferredPath<kAddVdiskOptions>, "PREFERRED_PATH"},
     {0, record_preferred_path<PreferredPath::NO_PREFERENCE>, kAddVdiskOptions, "NOPREFERRED_PATH"},
     {0, put<"ReadCache", "On">, kAddVdiskOptions, "READ_CACHE"},
     {0, put<"ReadCache", "Off">, kAddVdiskOptions, "NOREAD_CACHE"},
-    {kEquals, nullptr, kAddVdiskRedundancy, "REDUNDANCY"},
+    {kEquals, nullptr, kRedundancyType<kAddVdiskOptions>, "REDUNDANCY"},
     {kEqualsDecimal, record_vdisk_size, kAddVdiskOptions, "SIZE"},
     {0, put<"creationmode", "synchronous">, kAddVdiskOptions, "WAIT_FOR_COMPLETION"},
     {0, put<"creationmode", "asynchronous">, kAddVdiskOptions, "NOWAIT_FOR_COMPLETION"},
@@ -589,15 +588,17 @@ constexpr GrammarNode kDeleteVdiskName[] = {
 
 constexpr GrammarNode kDelete[] = {
     {kHidden, choose<delete_system>, kDeleteSystemName, "CELL"},
-    {0, choose<delete_disk_group>, kDeleteDiskGroupName, "DISK_GROUP"},
-    {0, choose<delete_dr_group>, kDeleteDrGroupName, "DR_GROUP"},
-    {0, choose<delete_folder>, kDeleteFolderName, "FOLDER"},
-    {kHidden, choose<delete_disk_group>, kDeleteDiskGroupName, "GROUP"},
-    {0, choose<delete_host>, kDeleteHostName, "HOST"},
-    {0, choose<delete_lun>, kDeleteLunName, "LUN"},
-    {kHidden, then<put<"deletionmode", "asynchronous">, choose<delete_vdisk>>, kDeleteVdiskName, "STORAGE"},
+    {0, choose<for_kind<delete_object, K::Disk_Groups>>, kDeleteDiskGroupName, "DISK_GROUP"},
+    {0, choose<for_kind<delete_object, K::DR_Groups>>, kDeleteDrGroupName, "DR_GROUP"},
+    {0, choose<for_kind<delete_object, K::Folders>>, kDeleteFolderName, "FOLDER"},
+    {kHidden, choose<for_kind<delete_object, K::Disk_Groups>>, kDeleteDiskGroupName, "GROUP"},
+    {0, choose<for_kind<delete_object, K::Hosts>>, kDeleteHostName, "HOST"},
+    {0, choose<for_kind<delete_object, K::LUNs>>, kDeleteLunName, "LUN"},
+    {kHidden, then<put<"deletionmode", "asynchronous">, choose<for_kind<delete_object, K::Vdisks>>>,
+     kDeleteVdiskName, "STORAGE"},
     {0, choose<delete_system>, kDeleteSystemName, "SYSTEM"},
-    {kLast, then<put<"deletionmode", "asynchronous">, choose<delete_vdisk>>, kDeleteVdiskName, "VDISK"},
+    {kLast, then<put<"deletionmode", "asynchronous">, choose<for_kind<delete_object, K::Vdisks>>>,
+     kDeleteVdiskName, "VDISK"},
 };
 
 // ---- EXERCISE_DISK ------------------------------------------------------------------------------------
@@ -650,9 +651,9 @@ constexpr GrammarNode kFindSystem[] = {
 };
 
 constexpr GrammarNode kFind[] = {
-    {0, choose<find_host>, kFindHost, "HOST"},
-    {0, choose<find_vdisk>, kFindVdisk, "VDISK"},
-    {kLast, choose<find_system>, kFindSystem, "SYSTEM"},
+    {0, choose<for_kind<find_objects_display, K::Hosts>>, kFindHost, "HOST"},
+    {0, choose<for_kind<find_objects_display, K::Vdisks>>, kFindVdisk, "VDISK"},
+    {kLast, choose<for_kind<find_objects_display, K::Systems>>, kFindSystem, "SYSTEM"},
 };
 
 // ---- LOCATE -------------------------------------------------------------------------------------------
@@ -667,36 +668,42 @@ constexpr GrammarNode kLocateDiskName[] = {
 };
 
 constexpr GrammarNode kLocate[] = {
-    {kLast, choose<locate_disk>, kLocateDiskName, "DISK"},
+    {kLast, choose<for_kind<locate_by_name, K::Disks>>, kLocateDiskName, "DISK"},
 };
 
 // ---- LS -----------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kLs[] = {
-    {kHidden, choose<list_systems>, kListSelector<ObjectKind::Systems>, "CELL"},
-    {0, choose<list_cabinets>, kListSelector<ObjectKind::cabinet>, "CABINET"},
-    {0, choose<list_containers>, kListSelector<ObjectKind::container>, "CONTAINER"},
-    {0, choose<list_controllers>, kListSelector<ObjectKind::controller>, "CONTROLLER"},
-    {0, choose<list_disks>, kListSelector<ObjectKind::Disks>, "DISK"},
-    {kHidden | NODE_EXACT, choose<show_disk_events>, kListSelector<>, "DISK_EVENT"},
-    {0, choose<list_disk_groups>, kListSelector<ObjectKind::Disk_Groups>, "DISK_GROUP"},
-    {0, choose<list_disk_shelves>, kListSelector<ObjectKind::diskshelf>, "DISKSHELF"},
-    {0, choose<list_dr_groups>, kDrGroupListSelector, "DR_GROUP"},
-    {0, choose<list_folders>, kListSelector<ObjectKind::Folders>, "FOLDER"},
-    {kHidden, choose<list_disk_groups>, kListSelector<ObjectKind::Disk_Groups>, "GROUP"},
-    {0, choose<list_hosts>, kListSelector<ObjectKind::Hosts>, "HOST"},
-    {0, choose<list_luns>, kListSelector<ObjectKind::LUNs>, "LUN"},
-    {kHidden | NODE_EXACT, choose<show_management_events>, nullptr, "MANAGEMENT_EVENT"},
+    {kHidden, choose<for_kind<list_objects_display, K::Systems>>, kListSelector<ObjectKind::Systems>, "CELL"},
+    {0, choose<for_kind<list_objects_display, K::cabinet>>, kListSelector<ObjectKind::cabinet>, "CABINET"},
+    {0, choose<for_kind<list_objects_display, K::container>>, kListSelector<ObjectKind::container>,
+     "CONTAINER"},
+    {0, choose<for_kind<list_objects_display, K::controller>>, kListSelector<ObjectKind::controller>,
+     "CONTROLLER"},
+    {0, choose<for_kind<list_objects_display, K::Disks>>, kListSelector<ObjectKind::Disks>, "DISK"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Disk_Events>>, kListSelector<>, "DISK_EVENT"},
+    {0, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector<ObjectKind::Disk_Groups>,
+     "DISK_GROUP"},
+    {0, choose<for_kind<list_objects_display, K::diskshelf>>, kListSelector<ObjectKind::diskshelf>,
+     "DISKSHELF"},
+    {0, choose<for_kind<list_objects_display, K::DR_Groups>>, kDrGroupListSelector, "DR_GROUP"},
+    {0, choose<for_kind<list_objects_display, K::Folders>>, kListSelector<ObjectKind::Folders>, "FOLDER"},
+    {kHidden, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector<ObjectKind::Disk_Groups>,
+     "GROUP"},
+    {0, choose<for_kind<list_objects_display, K::Hosts>>, kListSelector<ObjectKind::Hosts>, "HOST"},
+    {0, choose<for_kind<list_objects_display, K::LUNs>>, kListSelector<ObjectKind::LUNs>, "LUN"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Management_Events>>, nullptr, "MANAGEMENT_EVENT"},
     {0, choose<show_manager>, kShowSelector<>, "MANAGER"},
-    {kHidden, choose<show_monitors>, kShowSelector<>, "MONITOR"},
+    {kHidden, choose<for_kind<show_objects, K::Monitors>>, kShowSelector<>, "MONITOR"},
     {0, choose<show_options>, nullptr, "OPTIONS"},
-    {kHidden, choose<show_power>, kShowSelector<>, "POWER"},
-    {0, choose<list_snapshots>, kListSelector<ObjectKind::snapshot>, "SNAPSHOT"},
-    {kHidden, choose<list_vdisks>, kListSelector<ObjectKind::Vdisks>, "STORAGE"},
-    {0, choose<list_systems>, kListSelector<ObjectKind::Systems>, "SYSTEM"},
+    {kHidden, choose<for_kind<show_objects, K::Power>>, kShowSelector<>, "POWER"},
+    {0, choose<for_kind<list_objects_display, K::snapshot>>, kListSelector<ObjectKind::snapshot>, "SNAPSHOT"},
+    {kHidden, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>,
+     "STORAGE"},
+    {0, choose<for_kind<list_objects_display, K::Systems>>, kListSelector<ObjectKind::Systems>, "SYSTEM"},
     {0, choose<show_time>, nullptr, "TIME"},
-    {0, choose<list_vdisks>, kListSelector<ObjectKind::Vdisks>, "VDISK"},
-    {kLast, choose<show_world_wide_names>, nullptr, "WORLD_WIDE_NAME"},
+    {0, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>, "VDISK"},
+    {kLast, choose<for_kind<show_objects, K::World_Wide_Names>>, nullptr, "WORLD_WIDE_NAME"},
 };
 
 // ---- PAUSE --------------------------------------------------------------------------------------------
@@ -812,16 +819,10 @@ constexpr GrammarNode kSetDrGroupMemberRemoteName[] = {
      kVdiskNameHelp},
 };
 
-constexpr GrammarNode kSetDrGroupMemberRedundancy[] = {
-    {0, put<"targetredundancy", "vraid0">, kSetDrGroupMemberOptions, "VRAID0"},
-    {0, put<"targetredundancy", "vraid1">, kSetDrGroupMemberOptions, "VRAID1"},
-    {kLast, put<"targetredundancy", "vraid5">, kSetDrGroupMemberOptions, "VRAID5"},
-};
-
 constexpr GrammarNode kSetDrGroupMemberOptions[] = {
     {kEquals, nullptr, kSetDrGroupMemberDiskGroup, "DESTINATION_DISK_GROUP"},
     {kEquals, nullptr, kSetDrGroupMemberRemoteName, "DESTINATION_VDISK_NAME"},
-    {kEquals | kLast, nullptr, kSetDrGroupMemberRedundancy, "TARGETREDUNDANCY"},
+    {kEquals | kLast, nullptr, kTargetRedundancy<kSetDrGroupMemberOptions>, "TARGETREDUNDANCY"},
 };
 
 constexpr GrammarNode kSetDrGroupAddedMember[] = {
@@ -894,30 +895,13 @@ constexpr GrammarNode kSetHostIp[] = {
     {kValue | kLast, checked<put_value<"StorageClientIP">>, nullptr, kIpHelp},
 };
 
-constexpr GrammarNode kSetHostMask[] = {
-    {kValue | kLast, record_custom_host_mode, nullptr, kHostMaskHelp},
-};
-
-constexpr GrammarNode kSetHostOperatingSystem[] = {
-    {kEquals, nullptr, kSetHostMask, "CUSTOM"},
-    {0, record_host_mode<HostMode::VELTOS>, nullptr, "VELTOS"},
-    {0, record_host_mode<HostMode::IBMAIX>, nullptr, "IBMAIX"},
-    {0, record_host_mode<HostMode::LINUX>, nullptr, "LINUX"},
-    {0, record_host_mode<HostMode::MIRADOR>, nullptr, "MIRADOR"},
-    {0, record_host_mode<HostMode::SOLARIS>, nullptr, "SOLARIS"},
-    {0, record_host_mode<HostMode::KASTRA>, nullptr, "KASTRA"},
-    {0, record_host_mode<HostMode::UNKNOWN>, nullptr, "UNKNOWN"},
-    {0, record_host_mode<HostMode::VMWARE>, nullptr, "VMWARE"},
-    {kLast, record_host_mode<HostMode::WINDOWS>, nullptr, "WINDOWS"},
-};
-
 constexpr GrammarNode kSetHostOptions[] = {
     {kEquals, put<"Operation", "addAdapterID">, kSetHostAdapter, "ADD_WORLD_WIDE_NAME"},
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
     {kEquals, put<"Operation", "deleteAdapterID">, kSetHostAdapter, "DELETE_WORLD_WIDE_NAME"},
     {kEquals, nullptr, kSetHostIp, "IP"},
     {kEquals, nullptr, kNewName, "NAME"},
-    {kEquals | kLast, nullptr, kSetHostOperatingSystem, "OPERATING_SYSTEM"},
+    {kEquals | kLast, nullptr, kOperatingSystem<nullptr>, "OPERATING_SYSTEM"},
 };
 
 constexpr GrammarNode kSetHostName[] = {
@@ -960,23 +944,6 @@ constexpr GrammarNode kSetSystemName[] = {
 // SET VDISK name COMMENT= | CHANGE_INTO_CONTAINER | [NO]MIRRORED_WRITEBACK | MIRRORCACHE= | WRITECACHE=
 //                | NAME= | OS_UNIT_ID= | PREFERRED_PATH= | NOPREFERRED_PATH | [NO]READ_CACHE | SIZE=
 //                | WORLD_WIDE_LUN_NAME= | [NO]WRITE_PROTECT
-constexpr GrammarNode kSetVdiskMirrorCache[] = {
-    {0, put<"mirrorcache", "mirrored">, nullptr, "MIRRORED"},
-    {kLast, put<"mirrorcache", "notmirrored">, nullptr, "NOTMIRRORED"},
-};
-
-constexpr GrammarNode kSetVdiskWriteCache[] = {
-    {0, put<"writecache", "writeback">, nullptr, "WRITEBACK"},
-    {kLast, put<"writecache", "writethrough">, nullptr, "WRITETHROUGH"},
-};
-
-constexpr GrammarNode kSetVdiskPreferredPath[] = {
-    {0, record_preferred_path<PreferredPath::A_FAILOVER>, nullptr, "PATH_A_FAILOVER"},
-    {0, record_preferred_path<PreferredPath::A_BOTH>, nullptr, "PATH_A_BOTH"},
-    {0, record_preferred_path<PreferredPath::B_FAILOVER>, nullptr, "PATH_B_FAILOVER"},
-    {kLast, record_preferred_path<PreferredPath::B_BOTH>, nullptr, "PATH_B_BOTH"},
-};
-
 constexpr GrammarNode kSetVdiskLunWwn[] = {
     {kValue | kLast, checked<push_value<"lunwwn">>, nullptr, kLunWwnHelp},
 };
@@ -988,11 +955,11 @@ constexpr GrammarNode kSetVdiskOptions[] = {
      "MIRRORED_WRITEBACK"},
     {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "notmirrored">>, nullptr,
      "NOMIRRORED_WRITEBACK"},
-    {kEquals, nullptr, kSetVdiskMirrorCache, "MIRRORCACHE"},
-    {kEquals, nullptr, kSetVdiskWriteCache, "WRITECACHE"},
+    {kEquals, nullptr, kMirrorCache<nullptr>, "MIRRORCACHE"},
+    {kEquals, nullptr, kWriteCache<nullptr>, "WRITECACHE"},
     {kEquals, nullptr, kNewName, "NAME"},
     {kEqualsDecimal, check_os_unit_id, nullptr, "OS_UNIT_ID"},
-    {kEquals, nullptr, kSetVdiskPreferredPath, "PREFERRED_PATH"},
+    {kEquals, nullptr, kPreferredPath<nullptr>, "PREFERRED_PATH"},
     {0, record_preferred_path<PreferredPath::NO_PREFERENCE>, nullptr, "NOPREFERRED_PATH"},
     {0, put<"ReadCache", "On">, nullptr, "READ_CACHE"},
     {0, put<"ReadCache", "Off">, nullptr, "NOREAD_CACHE"},
@@ -1007,16 +974,17 @@ constexpr GrammarNode kSetVdiskName[] = {
 };
 
 constexpr GrammarNode kSet[] = {
-    {0, choose<set_cabinet>, kSetObjectCommentOrName<ObjectKind::cabinet>, "CABINET"},
+    {0, choose<for_kind<set_object, K::cabinet>>, kSetObjectCommentOrName<ObjectKind::cabinet>, "CABINET"},
     {kHidden, choose<set_system>, kSetSystemName, "CELL"},
-    {0, choose<set_controller>, kSetObjectCommentOrName<ObjectKind::controller>, "CONTROLLER"},
-    {0, choose<set_disk>, kSetObjectCommentOrName<ObjectKind::Disks>, "DISK"},
+    {0, choose<for_kind<set_object, K::controller>>, kSetObjectCommentOrName<ObjectKind::controller>,
+     "CONTROLLER"},
+    {0, choose<for_kind<set_object, K::Disks>>, kSetObjectCommentOrName<ObjectKind::Disks>, "DISK"},
     {0, choose<set_disk_group>, kSetDiskGroupName, "DISK_GROUP"},
     {0, then<seed_set_dr_group, choose<set_dr_group>>, kSetDrGroupName, "DR_GROUP"},
-    {0, choose<set_disk_shelf>, kSetDiskShelfName, "DISKSHELF"},
-    {0, choose<set_folder>, kSetObjectCommentOrName<ObjectKind::Folders>, "FOLDER"},
+    {0, choose<for_kind<set_object, K::diskshelf>>, kSetDiskShelfName, "DISKSHELF"},
+    {0, choose<for_kind<set_object, K::Folders>>, kSetObjectCommentOrName<ObjectKind::Folders>, "FOLDER"},
     {kHidden, choose<set_disk_group>, kSetDiskGroupName, "GROUP"},
-    {0, choose<set_host>, kSetHostName, "HOST"},
+    {0, choose<for_kind<set_object, K::Hosts>>, kSetHostName, "HOST"},
     {0, stage_options, kSetOptions, "OPTIONS"},
     {kHidden, choose<set_vdisk>, kSetVdiskName, "STORAGE"},
     {0, choose<set_system>, kSetSystemName, "SYSTEM"},
@@ -1026,25 +994,26 @@ constexpr GrammarNode kSet[] = {
 // ---- SHOW ---------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kShow[] = {
-    {kHidden, choose<show_systems>, kShowSelector<ObjectKind::Systems>, "CELL"},
-    {0, choose<show_disks>, kShowSelector<ObjectKind::Disks>, "DISK"},
-    {kHidden | NODE_EXACT, choose<show_disk_events>, kShowSelector<>, "DISK_EVENT"},
-    {0, choose<show_disk_groups>, kShowSelector<ObjectKind::Disk_Groups>, "DISK_GROUP"},
-    {0, choose<show_dr_groups>, kDrGroupShowSelector, "DR_GROUP"},
-    {0, choose<show_folders>, kShowSelector<ObjectKind::Folders>, "FOLDER"},
-    {kHidden, choose<show_disk_groups>, kShowSelector<ObjectKind::Disk_Groups>, "GROUP"},
-    {0, choose<show_hosts>, kShowSelector<ObjectKind::Hosts>, "HOST"},
-    {0, choose<show_luns>, kShowSelector<ObjectKind::LUNs>, "LUN"},
-    {kHidden | NODE_EXACT, choose<show_management_events>, nullptr, "MANAGEMENT_EVENT"},
+    {kHidden, choose<for_kind<show_objects, K::Systems>>, kShowSelector<ObjectKind::Systems>, "CELL"},
+    {0, choose<for_kind<show_objects, K::Disks>>, kShowSelector<ObjectKind::Disks>, "DISK"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Disk_Events>>, kShowSelector<>, "DISK_EVENT"},
+    {0, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector<ObjectKind::Disk_Groups>, "DISK_GROUP"},
+    {0, choose<for_kind<show_objects, K::DR_Groups>>, kDrGroupShowSelector, "DR_GROUP"},
+    {0, choose<for_kind<show_objects, K::Folders>>, kShowSelector<ObjectKind::Folders>, "FOLDER"},
+    {kHidden, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector<ObjectKind::Disk_Groups>,
+     "GROUP"},
+    {0, choose<for_kind<show_objects, K::Hosts>>, kShowSelector<ObjectKind::Hosts>, "HOST"},
+    {0, choose<for_kind<show_objects, K::LUNs>>, kShowSelector<ObjectKind::LUNs>, "LUN"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Management_Events>>, nullptr, "MANAGEMENT_EVENT"},
     {0, choose<show_manager>, kShowSelector<>, "MANAGER"},
-    {0, choose<show_monitors>, kShowSelector<>, "MONITOR"},
+    {0, choose<for_kind<show_objects, K::Monitors>>, kShowSelector<>, "MONITOR"},
     {0, choose<show_options>, nullptr, "OPTIONS"},
-    {0, choose<show_power>, kShowSelector<>, "POWER"},
-    {kHidden, choose<show_vdisks>, kShowSelector<ObjectKind::Vdisks>, "STORAGE"},
-    {0, choose<show_systems>, kShowSelector<ObjectKind::Systems>, "SYSTEM"},
+    {0, choose<for_kind<show_objects, K::Power>>, kShowSelector<>, "POWER"},
+    {kHidden, choose<for_kind<show_objects, K::Vdisks>>, kShowSelector<ObjectKind::Vdisks>, "STORAGE"},
+    {0, choose<for_kind<show_objects, K::Systems>>, kShowSelector<ObjectKind::Systems>, "SYSTEM"},
     {kHidden | NODE_EXACT, choose<show_time>, nullptr, "TIME"},
-    {0, choose<show_vdisks>, kShowSelector<ObjectKind::Vdisks>, "VDISK"},
-    {kLast, choose<show_world_wide_names>, nullptr, "WORLD_WIDE_NAME"},
+    {0, choose<for_kind<show_objects, K::Vdisks>>, kShowSelector<ObjectKind::Vdisks>, "VDISK"},
+    {kLast, choose<for_kind<show_objects, K::World_Wide_Names>>, nullptr, "WORLD_WIDE_NAME"},
 };
 
 // ---- The root -----------------------------------------------------------------------------------------
@@ -1066,11 +1035,11 @@ constexpr GrammarNode kRoot[] = {
     {0, choose<rediscover_systems>, nullptr, "REDISCOVER"},
     {0, choose<refresh_system>, nullptr, "REFRESH"},
     {kHidden, nullptr, kRegression, "REGRESSION"},
-    {0, then<put<"Restart", "YES">, choose<restart_controller>>, kControllerName, "RESTART"},
+    {0, then<put<"Restart", "YES">, choose<for_kind<set_object, K::Power>>>, kControllerName, "RESTART"},
     {0, nullptr, kSelect, "SELECT"},
     {0, nullptr, kSet, "SET"},
     {kHidden, nullptr, kShow, "SHOW"},
-    {kLast, then<put<"Restart", "NO">, choose<shutdown_controller>>, kControllerName, "SHUTDOWN"},
+    {kLast, then<put<"Restart", "NO">, choose<for_kind<set_object, K::Power>>>, kControllerName, "SHUTDOWN"},
 };
 
 }  // namespace

@@ -150,7 +150,8 @@ bool loop_must_end(const SessionState& session) {
 
 void maybe_show_hidden_picture(SessionState& session) {
   if (!(session.flags & RETRY_INFO) || session.command_area.staged_retries != kPictureRetries) return;
-  if (std::rand() % kPictureOdds == 0) std::fputs(kHiddenPicture, session.program.standard_output);
+  if (session.program.random_number() % kPictureOdds == 0)
+    std::fputs(kHiddenPicture, session.program.standard_output);
 }
 
 void echo_script_line(const SessionState& session, const char* line) {
@@ -230,10 +231,6 @@ void trim_line_end(char* line) {
 std::string banner_text() {
   return std::string("Tolvix for Morvane Vantrel Helmgate Quenda ") + kTolvixVersion + " [v4.1." +
          kTolvixBuild + "]";
-}
-
-std::string_view hidden_picture() {
-  return {kHiddenPicture, sizeof kHiddenPicture - 1};
 }
 
 std::string shown_command_line(const SessionState& session, std::string_view line) {

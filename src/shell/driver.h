@@ -55,9 +55,6 @@ void apply_failure_rule(SessionState& session);
 /// The line as it may be shown or stored: every PASSWORD value replaced by the mask.
 std::string shown_command_line(const SessionState& session, std::string_view line);
 
-/// The picture that RETRIES=42 with retry reports on sometimes brings up at the prompt.
-std::string_view hidden_picture();
-
 /// The program: banner, loop chosen by the arguments, end of run. Returns the exit code.
 int run_program(int argc, char** argv);
 

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "client/owned_file.h"
 #include "shell/driver.h"
 
 namespace tolvix {
@@ -27,11 +28,6 @@ constexpr std::string_view kIgnoreMarker = "##IGNORE##";
 /// Wide enough that the property display wraps no value in a reference file or in a replay.
 constexpr uint32_t kRegressionDisplayWidth = 2048;
 constexpr const char* kWorkFilePattern = "tolvix-regression-XXXXXX";
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 
 /// Drops trailing characters whose code, as a signed byte, is below 32: line ends and control characters,
 /// and bytes of 128 and above. Blanks stay: they are part of what a command printed.

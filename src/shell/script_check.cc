@@ -131,7 +131,7 @@ bool ScriptCheck::check_line(const std::string& name, size_t number, const char*
   const std::string prefix = name + ":" + std::to_string(number) + ": ";
   CapturedOutput captured;
   std::string followed_name;
-  ScriptFile followed;
+  OwnedFile followed;
   bool failed = false;
   {
     OutputRedirect redirect(session.program, captured.stream());
@@ -173,7 +173,7 @@ int check_scripts(CommandContext& ctx, const std::vector<std::string>& scripts) 
   bool passed = true;
   for (const std::string& name : scripts) {
     CapturedOutput message;
-    const ScriptFile script = open_script(message.stream(), name, 0);
+    const OwnedFile script = open_script(message.stream(), name, 0);
     if (!script) {
       check.report(message.text());
       passed = false;

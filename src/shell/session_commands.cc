@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "client/owned_file.h"
 #include "session/checks.h"
 #include "shell/driver.h"
 
@@ -126,7 +127,7 @@ int show_options(CommandContext& ctx) {
   return 0;
 }
 
-ScriptFile open_script(std::FILE* out, std::string_view name, unsigned depth) {
+OwnedFile open_script(std::FILE* out, std::string_view name, unsigned depth) {
   if (name.size() > kMaxFileNameLength) {
     std::fprintf(out, "\nError: Filename too long, limit %u characters",
                  static_cast<unsigned>(kMaxFileNameLength));
@@ -138,7 +139,7 @@ ScriptFile open_script(std::FILE* out, std::string_view name, unsigned depth) {
   }
   const std::string path(name);
   errno = 0;
-  ScriptFile script(std::fopen(path.c_str(), "r"));
+  OwnedFile script(std::fopen(path.c_str(), "r"));
   if (!script) std::fprintf(out, "\nError: Open of %s failed, %s", path.c_str(), std::strerror(errno));
   return script;
 }
@@ -146,7 +147,7 @@ ScriptFile open_script(std::FILE* out, std::string_view name, unsigned depth) {
 int run_script_file(CommandContext& ctx) {
   SessionState& session = ctx.state();
   // A refused or unopenable script is reported but does not fail the FILE command.
-  ScriptFile script = open_script(ctx.out(), ctx.value(), session.program.script_depth);
+  OwnedFile script = open_script(ctx.out(), ctx.value(), session.program.script_depth);
   if (!script) return 0;
   ScriptLevel level(session.program);
   const InputMode input_mode = session.program.input_mode;

@@ -2,9 +2,9 @@
 // Manager selection, session options and the flow commands (FILE, PAUSE, EXIT, TIME).
 
 #include <cstdio>
-#include <memory>
 #include <string_view>
 
+#include "client/owned_file.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -21,16 +21,10 @@ int show_options(CommandContext& ctx);
 /// A script that runs itself, directly or through others, ends at this depth in order.
 inline constexpr unsigned kMaxScriptDepth = 64;
 
-struct ScriptCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-/// An open script file, closed when it goes.
-using ScriptFile = std::unique_ptr<std::FILE, ScriptCloser>;
-
 /// The script FILE names, opened for reading as FILE opens it while `depth` scripts run one inside the
 /// other: none after the message that says why not (the name too long, scripts nested too deeply, the open
 /// failed).
-ScriptFile open_script(std::FILE* out, std::string_view name, unsigned depth);
+OwnedFile open_script(std::FILE* out, std::string_view name, unsigned depth);
 
 int run_script_file(CommandContext& ctx);
 int pause_command(CommandContext& ctx);

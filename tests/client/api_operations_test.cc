@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "client/bridge_namespaces.h"
+#include "client/client_library.h"
 #include "client/exchange.h"
 #include "client/transport.h"
 #include "loopback_server.h"
@@ -42,11 +44,11 @@ class ApiOperationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EMClientAPITNGCloseIdleConnections();
-    EMClientAPITNGSetSleeper([](std::chrono::milliseconds) {});
+    DefaultClient().SetSleeper([](std::chrono::milliseconds) {});
   }
   void TearDown() override {
     EMClientAPITNGCloseIdleConnections();
-    EMClientAPITNGSetSleeper({});
+    DefaultClient().SetSleeper({});
   }
 };
 

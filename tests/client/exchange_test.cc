@@ -49,13 +49,13 @@ class ExchangeTest : public ::testing::Test {
   void SetUp() override {
     EMClientAPITNGCloseIdleConnections();
     EMClientAPITNGSetWaitForever(0);
-    EMClientAPITNGSetReceiveTimeout(milliseconds(5000));
-    EMClientAPITNGSetSleeper([this](milliseconds duration) { delays_.push_back(duration.count()); });
+    DefaultClient().SetReceiveTimeout(milliseconds(5000));
+    DefaultClient().SetSleeper([this](milliseconds duration) { delays_.push_back(duration.count()); });
   }
   void TearDown() override {
     EMClientAPITNGCloseIdleConnections();
-    EMClientAPITNGSetSleeper({});
-    EMClientAPITNGSetReceiveTimeout(milliseconds(60000));
+    DefaultClient().SetSleeper({});
+    DefaultClient().SetReceiveTimeout(milliseconds(60000));
     EMClientAPITNGSetWaitForever(0);
   }
 
@@ -319,7 +319,7 @@ TEST_F(ExchangeTest, AnswerWithoutLengthEndsWhereTheServerCloses) {
 }
 
 TEST_F(ExchangeTest, SilentServerTimesOutWhenNotWaitingForever) {
-  EMClientAPITNGSetReceiveTimeout(milliseconds(300));
+  DefaultClient().SetReceiveTimeout(milliseconds(300));
   ScriptedReply silent;
   silent.silent = true;
   LoopbackServer server({silent, Reply({ServerAnswer("<after/>")})});
@@ -332,7 +332,7 @@ TEST_F(ExchangeTest, SilentServerTimesOutWhenNotWaitingForever) {
 }
 
 TEST_F(ExchangeTest, WaitingForeverOutlastsTheTimeOut) {
-  EMClientAPITNGSetReceiveTimeout(milliseconds(250));
+  DefaultClient().SetReceiveTimeout(milliseconds(250));
   EMClientAPITNGSetWaitForever(1);
   ScriptedReply late = Reply({ServerAnswer("<late/>")});
   late.delay = milliseconds(1200);

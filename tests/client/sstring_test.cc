@@ -31,44 +31,22 @@ TEST(SStringTest, SubStrFromToNeedsTheEndStrictlyInsideTheText) {
   }
 }
 
-TEST(SStringTest, RightPartFromInsideTheTextOnly) {
-  SString text("abcd");
-  EXPECT_EQ("cd", TextOf(text.RightPart(2)));
-  EXPECT_EQ("abcd", TextOf(text.RightPart(0)));
-  EXPECT_EQ("", TextOf(text.RightPart(4)));
-  EXPECT_EQ("", TextOf(text.RightPart(-1)));
-}
-
 struct FindCase {
   const char* text;
   const char* needle;
-  int32_t from;  // -1: plain find
   int32_t expected;
 };
 
-TEST(SStringTest, FindAndFindFrom) {
+TEST(SStringTest, Find) {
   const FindCase cases[] = {
-      {"abc", "", -1, 0},      {"abc", "c", -1, 2}, {"abc", "d", -1, -1}, {"abcabc", "bc", -1, 1},
-      {"abcabc", "bc", 2, 4},  {"abc", "", 3, -1},  {"abc", "c", 3, -1},  {"abc", "abcd", -1, -1},
-      {"abc", "c", 2, 2},      {"", "", -1, 0},     {"", "", 0, -1},      {"abc", nullptr, -1, -1},
-      {"abc", nullptr, 0, -1},
+      {"abc", "", 0},      {"abc", "c", 2}, {"abc", "d", -1},     {"abcabc", "bc", 1},
+      {"abc", "abcd", -1}, {"", "", 0},     {"abc", nullptr, -1},
   };
   for (const FindCase& c : cases) {
-    SString text(c.text);
-    int32_t found = c.from < 0 ? text.Find(c.needle) : text.FindFrom(c.needle, c.from);
-    EXPECT_EQ(c.expected, found) << '"' << c.text << "\" " << (c.needle ? c.needle : "null") << " from "
-                                 << c.from;
+    EXPECT_EQ(c.expected, SString(c.text).Find(c.needle))
+        << '"' << c.text << "\" " << (c.needle ? c.needle : "null");
   }
   EXPECT_EQ(1, SString("abc").Find(SString("bc")));
-}
-
-TEST(SStringTest, FindCharacter) {
-  SString text("a-b-c");
-  EXPECT_EQ(1, text.FindChar('-'));
-  EXPECT_EQ(3, text.FindCharFrom('-', 2));
-  EXPECT_EQ(-1, text.FindChar('x'));
-  EXPECT_EQ(-1, text.FindCharFrom('-', 5));
-  EXPECT_EQ(-1, text.FindCharFrom('-', -1));
 }
 
 TEST(SStringTest, RemoveSpacesDropsBlanksOnly) {
@@ -122,15 +100,12 @@ TEST(SStringTest, CopiesAreDeep) {
   EXPECT_EQ("xyz", TextOf(assigned));
 }
 
-TEST(SStringTest, EqualsAndDiffers) {
+TEST(SStringTest, Equals) {
   SString text("Abc");
   EXPECT_EQ(1, text.Equals("Abc"));
   EXPECT_EQ(0, text.Equals("abc"));
   EXPECT_EQ(0, text.Equals(static_cast<const char*>(nullptr)));
   EXPECT_EQ(1, text.Equals(SString("Abc")));
-  EXPECT_EQ(0, text.Differs("Abc"));
-  EXPECT_EQ(1, text.Differs("Ab"));
-  EXPECT_EQ(1, text.Differs(nullptr));
 }
 
 /// Makes every SString allocation fail while it lives, in a directory of its own for the allocation log.
@@ -154,16 +129,11 @@ TEST_F(SStringWithoutMemory, ObjectWithoutBufferBehavesAsStated) {
   EXPECT_EQ(nullptr, text.Text());
   EXPECT_EQ(-1, text.Length());
   EXPECT_EQ(-1, text.Find(""));
-  EXPECT_EQ(-1, text.FindFrom("", 0));
-  EXPECT_EQ(-1, text.FindChar('a'));
-  EXPECT_EQ(-1, text.FindCharFrom('a', 0));
   EXPECT_EQ(1, text.Concatenate("a"));
   EXPECT_EQ(-1, text.RemovePrecedingSpaces());
   EXPECT_EQ(-1, text.RemoveTrailingSpaces());
-  EXPECT_EQ("", TextOf(text.RightPart(0)));
   EXPECT_EQ("", TextOf(text.SubStrFromTo(0, 1)));
   EXPECT_EQ(0, text.Equals(""));
-  EXPECT_EQ(1, text.Differs(""));
   EXPECT_EQ(0, SString("").Equals(text));
   EXPECT_EQ("m_pszBuffer allocation failed in SString::InitBuffer\n", AllocationLog());
 

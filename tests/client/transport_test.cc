@@ -64,13 +64,32 @@ TEST(CredentialTest, BasicCredentialCarriesTheHashNotThePassword) {
             TextOf(BuildBasicCredential(SString("admin"), SString("s3cret"))));
 }
 
+/// What WrapTextTransport sends for the request: its result and the payload unwrapped again.
+struct Sent {
+  EMClientAPIError result;
+  std::string payload;
+  std::string wrapped;
+};
+
+Sent Send(const char* request, const std::optional<std::string>& local_address = kLocalAddress) {
+  SMessage message(request);
+  SMessage wrapped;
+  Sent sent{WrapTextTransport(message, local_address, wrapped), "", TextOf(wrapped)};
+  if (sent.result == EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+    SMessage payload;
+    UnwrapPayload(wrapped, payload);
+    sent.payload = TextOf(payload);
+  }
+  return sent;
+}
+
 struct StripCase {
   const char* label;
   const char* request;
   const char* payload;  // null: refused with 200
 };
 
-TEST(StripCredentialsTest, CredentialsAndHttpLinesAreCutOut) {
+TEST(WrapTextTransportTest, CredentialsAndHttpLinesAreCutFromThePayload) {
   const StripCase table[] = {
       {"bridge, composer layout", kBridgeRequest,
        "<Envelope "
@@ -94,20 +113,26 @@ TEST(StripCredentialsTest, CredentialsAndHttpLinesAreCutOut) {
        "<Envelope><Op/></Envelope>"},
   };
   for (const StripCase& c : table) {
-    SString payload("unchanged");
-    EMClientAPIError result = StripCredentials(SString(c.request), payload);
+    const Sent sent = Send(c.request);
     if (c.payload == nullptr) {
-      EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_RESQUESTINVALID_ERROR, result) << c.label;
+      EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_RESQUESTINVALID_ERROR, sent.result) << c.label;
+      EXPECT_EQ("", sent.wrapped) << c.label;
     } else {
-      EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, result) << c.label;
-      EXPECT_EQ(c.payload, TextOf(payload)) << c.label;
+      EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, sent.result) << c.label;
+      EXPECT_EQ(c.payload, sent.payload) << c.label;
     }
   }
 }
 
-TEST(PayloadTest, EscapingChangesAngleBracketsOnly) {
-  EXPECT_EQ("&lt;a b='1' c=\"2\"&gt;x &amp; y &amp;amp;\n&lt;/a&gt;",
-            EscapePayload("<a b='1' c=\"2\">x &amp; y &amp;amp;\n</a>"));
+TEST(WrapTextTransportTest, EscapingChangesAngleBracketsOnly) {
+  const Sent sent = Send(
+      "<Envelope><username>u</username><userpassword>p</userpassword>"
+      "<a b='1' c=\"2\">x &amp; y &amp;amp;\n</a></Envelope>");
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, sent.result);
+  EXPECT_NE(
+      std::string::npos,
+      sent.wrapped.find("<xmlPayload>&lt;Envelope&gt;&lt;a b='1' c=\"2\"&gt;x &amp; y &amp;amp;\n&lt;/a&gt;"
+                        "&lt;/Envelope&gt;</xmlPayload>"));
 }
 
 TEST(PayloadTest, UnwrapTakesTheTextBetweenTheTagsAndUnescapes) {
@@ -136,21 +161,6 @@ TEST(PayloadTest, UnwrapTakesTheTextBetweenTheTagsAndUnescapes) {
   }
 }
 
-TEST(PayloadTest, HostIpIsFilledWithTheLocalAddress) {
-  const std::string envelope = "<Envelope><hostip>0.0.0.0</hostip><hostname>unknown</hostname></Envelope>";
-  SString payload(envelope.c_str());
-  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, SetLocalHostIp(payload, kLocalAddress));
-  EXPECT_EQ("<Envelope><hostip>192.0.2.7</hostip><hostname>unknown</hostname></Envelope>", TextOf(payload));
-  // A connection whose local address could not be read sends nothing that needs it.
-  SString unknown(envelope.c_str());
-  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR,
-            SetLocalHostIp(unknown, std::nullopt));
-  EXPECT_EQ(envelope, TextOf(unknown));
-  SString without("<Envelope/>");
-  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, SetLocalHostIp(without, std::nullopt));
-  EXPECT_EQ("<Envelope/>", TextOf(without));
-}
-
 TEST(LocalHostTest, OnlyExactNamesOfThisMachine) {
   EXPECT_TRUE(IsLocalHost(SString("localhost")));
   EXPECT_FALSE(IsLocalHost(SString("LOCALHOST")));
@@ -172,16 +182,28 @@ TEST(LocalHostTest, AHostNameThatDoesNotResolveIsStillThisMachinesName) {
   EXPECT_FALSE(IsLocalHost(SString("mgr.example")));
 }
 
-TEST(WrapTextTransportTest, HostIpNeedsTheConnectionsLocalAddressOnly) {
+TEST(WrapTextTransportTest, HostIpIsFilledWithTheConnectionsLocalAddressOnly) {
   ScopedEnvironment name(kHostNameVariable, "tolvix-unresolvable.invalid");
-  SMessage request(
-      "Host:mgr.example:12301\n\n<Envelope><Header><hostip>111.111.111.111</hostip></Header><Body>"
-      "<username>u</username><userpassword>p</userpassword><Op/></Body></Envelope>");
-  SMessage wrapped;
-  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, WrapTextTransport(request, kLocalAddress, wrapped));
-  EXPECT_NE(std::string::npos, std::string(wrapped.Text()).find("&lt;hostip&gt;192.0.2.7&lt;/hostip&gt;"));
-  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR,
-            WrapTextTransport(request, std::nullopt, wrapped));
+  constexpr char kWithHostIp[] =
+      "Host:mgr.example:12301\n\n<Envelope><Header><hostip>111.111.111.111</hostip><hostname>unknown</"
+      "hostname>"
+      "</Header><Body><username>u</username><userpassword>p</userpassword><Op/></Body></Envelope>";
+  constexpr char kWithoutHostIp[] =
+      "Host:mgr.example:12301\n\n<Envelope><Body><username>u</username><userpassword>p</userpassword><Op/>"
+      "</Body></Envelope>";
+  const Sent filled = Send(kWithHostIp);
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, filled.result);
+  EXPECT_EQ(
+      "<Envelope><Header><hostip>192.0.2.7</hostip><hostname>unknown</hostname></Header><Body><Op/>"
+      "</Body></Envelope>",
+      filled.payload);
+  // A connection whose local address could not be read sends nothing that needs it.
+  const Sent unknown = Send(kWithHostIp, std::nullopt);
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR, unknown.result);
+  EXPECT_EQ("", unknown.wrapped);
+  const Sent without = Send(kWithoutHostIp, std::nullopt);
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, without.result);
+  EXPECT_EQ("<Envelope><Body><Op/></Body></Envelope>", without.payload);
 }
 
 TEST(WrapTextTransportTest, WholeWrappedRequest) {
@@ -305,13 +327,14 @@ TEST_F(AccessFileTest, ObjectRequestGetsTheBlockInsideItsBodyTag) {
       TextOf(request));
   EXPECT_EQ("administrator", TextOf(RequestUserName(request)));
   EXPECT_EQ("HASH", TextOf(RequestPassword(request)));
-  SString payload;
-  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, StripCredentials(request, payload));
+  // The inserted block is what the wrapping cuts out again: the payload keeps the request's own elements.
+  const Sent sent = Send(request.Text());
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, sent.result);
   EXPECT_EQ(
       "<SOAP:Envelope>\n<SOAP:Body=brisvane-kelpmoor:qnapi.v1>\n<UserPassword "
       "xsd:type=\"string\"></UserPassword>\n"
       "<UserName xsd:type=\"string\">u</UserName>\n</SOAP:Body>\n</SOAP:Envelope>\n",
-      TextOf(payload));
+      sent.payload);
 }
 
 }  // namespace

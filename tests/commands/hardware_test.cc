@@ -1,8 +1,6 @@
 // The disk, controller, disk shelf, cabinet, monitor, power and event commands as typed, against a scripted
 // management server: every request they send, whole, and everything they print.
 
-#include "commands/hardware.h"
-
 #include <gtest/gtest.h>
 
 #include <string>

@@ -74,41 +74,18 @@ TEST_F(HostCommandTest, AddHostInAnUnknownFolderSendsNoCreate) {
   EXPECT_EQ("\nError: \\Hosts\\Labs\\ not found", output());
 }
 
-struct ModeCase {
-  const char* typed;
-  const char* sent;
-};
-
-class HostModeTest : public HostCommandTest, public ::testing::WithParamInterface<ModeCase> {};
-
-TEST_P(HostModeTest, OperatingSystemBecomesTheHostMode) {
-  replies_ = {kOperationCompleted};
-  EXPECT_FALSE(run(std::string("ADD HOST h1 OPERATING_SYSTEM=") + GetParam().typed));
-  EXPECT_EQ(
-      std::vector<std::string>{object_request("Create", "StorageClient", {{"ElementID", "sys-1"}},
-                                              {{"Name", "h1"}, {"StorageClientMode", GetParam().sent}})},
-      sent_);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EveryMode, HostModeTest,
-    ::testing::Values(ModeCase{"VELTOS", "VELTOS"}, ModeCase{"IBMAIX", "IBMAIX"}, ModeCase{"LINUX", "LINUX"},
-                      ModeCase{"MIRADOR", "MIRADOR"}, ModeCase{"SOLARIS", "SOLARIS"},
-                      ModeCase{"KASTRA", "KASTRA"}, ModeCase{"UNKNOWN", "UNKNOWN"},
-                      ModeCase{"VMWARE", "VMWARE"}, ModeCase{"windows", "WINDOWS"},
-                      // A custom mask goes as typed: dashes, case and leading zeros kept.
-                      ModeCase{"CUSTOM=00000000-0000000F", "CUSTOM=00000000-0000000F"},
-                      ModeCase{"CUSTOM=ffff-ffff-ffff-ffff", "CUSTOM=ffff-ffff-ffff-ffff"},
-                      ModeCase{"CUSTOM=0000123456789abcdef0", "CUSTOM=0000123456789abcdef0"}));
-
 TEST_F(HostCommandTest, IllegalCustomMasksAreRefusedBeforeAnythingIsSent) {
-  for (const char* mask : {"1FFFFFFFFFFFFFFFF", "0000-000G", "12.4", "\"0F 1\""}) {
-    SCOPED_TRACE(mask);
-    sent_.clear();
-    const size_t before = output().size();
-    EXPECT_TRUE(run(std::string("ADD HOST h1 OPERATING_SYSTEM=CUSTOM=") + mask));
-    EXPECT_EQ("\nError: Custom OS mask illegal", output().substr(before));
-    EXPECT_TRUE(sent_.empty());
+  // More than 64 bits, a letter past F, a dot, a hexadecimal prefix, a blank.
+  for (const char* command : {"ADD HOST h1", "SET HOST db01"}) {
+    for (const char* mask :
+         {"1FFFFFFFFFFFFFFFF", "10000000000000000", "0000-000G", "12.4", "0x0F", "\"0F 1\""}) {
+      SCOPED_TRACE(std::string(command) + " " + mask);
+      sent_.clear();
+      const size_t before = output().size();
+      EXPECT_TRUE(run(std::string(command) + " OPERATING_SYSTEM=CUSTOM=" + mask));
+      EXPECT_EQ("\nError: Custom OS mask illegal", output().substr(before));
+      EXPECT_TRUE(sent_.empty());
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "e2e/envelope_forms.h"
 
+#include "client/bridge_namespaces.h"
 #include "e2e/sim_server.h"
 #include "requests/composer.h"
 #include "test_support/scratch_folder.h"

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/client_library.h"
 #include "client/exchange.h"
 #include "e2e/lisbon_session.h"
 #include "e2e/program_text.h"
@@ -464,13 +465,13 @@ class RequestLayerRetry : public ::testing::Test {
     session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { waits_.push_back(milliseconds); };
     ctx_.session = &session_;
     EMClientAPITNGSetWaitForever(1);
-    EMClientAPITNGSetSleeper([this](std::chrono::milliseconds duration) {
+    DefaultClient().SetSleeper([this](std::chrono::milliseconds duration) {
       library_waits_.push_back(static_cast<uint32_t>(duration.count()));
     });
   }
   ~RequestLayerRetry() override {
     EMClientAPITNGCloseIdleConnections();
-    EMClientAPITNGSetSleeper({});
+    DefaultClient().SetSleeper({});
   }
 
   /// Runs the commands as the program runs its arguments and returns everything printed.

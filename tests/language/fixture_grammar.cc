@@ -154,21 +154,12 @@ const GrammarNode root[] = {
 };
 
 Harness::Harness() {
-  stream_ = open_memstream(&buffer_, &size_);
-  session.program.output_stream = stream_;
+  session.program.output_stream = output.get();
   ctx.session = &session;
 }
 
-Harness::~Harness() {
-  std::fclose(stream_);
-  std::free(buffer_);
-}
-
 std::string Harness::take_output() {
-  std::fflush(stream_);
-  std::string written(buffer_ + taken_, size_ - taken_);
-  taken_ = size_;
-  return written;
+  return output.take();
 }
 
 MatchResult Harness::match(const std::string& line, const GrammarNode* table) {

@@ -2,13 +2,12 @@
 // A small grammar in the shape of the command language, and a harness that runs one line through the matcher
 // with the output captured, for the matcher and help tests.
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "language/grammar_node.h"
 #include "session/session.h"
+#include "test_support/captured_stream.h"
 
 namespace tolvix {
 
@@ -48,23 +47,15 @@ struct MatchResult {
 class Harness {
  public:
   Harness();
-  ~Harness();
-  Harness(const Harness&) = delete;
-  Harness& operator=(const Harness&) = delete;
 
   /// Runs `line` from `table` as the driver does: cursor at the start, remaining its length.
   MatchResult match(const std::string& line, const GrammarNode* table = root);
   /// What was written to the output stream since the last call.
   std::string take_output();
 
+  test_support::CapturedStream output;
   SessionState session;
   CommandContext ctx;
-
- private:
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_ = nullptr;
-  size_t taken_ = 0;
 };
 
 }  // namespace matcher_fixture

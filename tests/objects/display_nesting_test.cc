@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "objects/display.h"
 #include "session/command_exchange.h"
 #include "session/session.h"
+#include "test_support/captured_stream.h"
 
 namespace tolvix {
 
@@ -29,12 +28,9 @@ std::string nested_categories() {
 }
 
 TEST(DisplayNesting, DeeplyNestedCategoriesPrintTheInnermostFieldAtItsColumn) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  ASSERT_NE(nullptr, out);
+  test_support::CapturedStream out;
   SessionState session;
-  session.program.output_stream = out;
+  session.program.output_stream = out.get();
   session.command_area.list_label = std::string();
   CommandContext ctx;
   ctx.session = &session;
@@ -42,9 +38,7 @@ TEST(DisplayNesting, DeeplyNestedCategoriesPrintTheInnermostFieldAtItsColumn) {
   AnswerToken root;
   ASSERT_EQ(0, parse_soap_answer(ctx.out(), ctx.area().list_label, nested_categories(), root));
   print_tokens(ctx, &root, 0);
-  std::fclose(out);
-  const std::string printed(buffer, size);
-  std::free(buffer);
+  const std::string printed = out.text();
 
   // Unlabelled categories have no heading; at 80 columns the name column is 26 wide, two more per level.
   const size_t name_column = 26 + 2 * kDepth;

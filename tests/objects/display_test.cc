@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +96,72 @@ TEST_F(DisplayTest, ArrayMembersAreHeadedByTheirListLabelAndCountedFromZero) {
                 "\n  Port [1]:" + field(28, "WWN", "w2") + field(28, "Speed", "8") +
                 field(26, "Comments", "c"),
             print(answer));
+}
+
+/// One member of a list: its heading label (absent: counted heading), the label its successor takes, and
+/// its one field "Name".
+struct MemberShape {
+  std::optional<std::string> label;
+  std::optional<std::string> member_label;
+  std::string name;
+};
+
+struct MembersCase {
+  const char* title;
+  std::optional<std::string> parent_member_label;
+  std::vector<MemberShape> members;
+  int depth;
+  std::string printed;
+};
+
+/// A list token whose `child` chain holds the members, one after the other.
+std::unique_ptr<AnswerToken> list_of(const MembersCase& c) {
+  auto parent = std::make_unique<AnswerToken>();
+  parent->member_label = c.parent_member_label;
+  std::unique_ptr<AnswerToken>* slot = &parent->child;
+  for (const MemberShape& shape : c.members) {
+    *slot = std::make_unique<AnswerToken>();
+    AnswerToken& member = **slot;
+    member.label = shape.label;
+    member.member_label = shape.member_label;
+    member.next = std::make_unique<AnswerToken>();
+    member.next->name = "Name";
+    member.next->value = shape.name;
+    slot = &member.child;
+  }
+  return parent;
+}
+
+TEST_F(DisplayTest, MembersAreHeadedByLabelOrCountAndPrintedAtTheirDepth) {
+  const std::vector<MembersCase> cases = {
+      {"the parent's member label, counted from 0",
+       "Port",
+       {{{}, {}, "a"}, {{}, {}, "b"}},
+       1,
+       "\n  Port [0]:" + field(28, "Name", "a") + "\n  Port [1]:" + field(28, "Name", "b")},
+      {"no label at all", {}, {{{}, {}, "a"}}, 1, "\n  Member [0]:" + field(28, "Name", "a")},
+      {"a member's own label",
+       {},
+       {{"Controller A", {}, "a"}},
+       1,
+       "\n  Controller A:" + field(28, "Name", "a")},
+      {"an empty label has no heading", {}, {{"", {}, "a"}}, 1, field(28, "Name", "a")},
+      {"a member's member label heads the next member",
+       "Port",
+       {{{}, "Slot", "a"}, {{}, {}, "b"}},
+       1,
+       "\n  Port [0]:" + field(28, "Name", "a") + "\n  Slot [1]:" + field(28, "Name", "b")},
+      {"two levels down", {}, {{{}, {}, "a"}}, 2, "\n    Member [0]:" + field(30, "Name", "a")},
+  };
+  for (const MembersCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    session.command_area.list_label = std::string();
+    const std::unique_ptr<AnswerToken> list = list_of(c);
+    print_members(ctx, list.get(), c.depth);
+    EXPECT_EQ(c.printed, output());
+  }
+  print_members(ctx, nullptr, 0);
+  EXPECT_EQ("", output());
 }
 
 TEST_F(DisplayTest, NestedArraysIndentTwoColumnsPerLevel) {

@@ -239,18 +239,13 @@ TEST_F(CacheTest, NotFoundMessages) {
   };
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.message);
-    std::FILE* file = std::tmpfile();
-    session.program.output_stream = file;
+    out.take();
     EXPECT_EQ(nullptr, find_family_or_report(ctx, c.kind, "nothing", c.quiet));
     if (!c.quiet) {
       EXPECT_EQ(nullptr, find_or_report(ctx, c.kind, "nothing"));
     }
-    std::rewind(file);
-    char text[256] = {};
-    const size_t length = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
     const std::string once(c.message);
-    EXPECT_EQ(c.quiet ? once : once + once, std::string(text, length));
+    EXPECT_EQ(c.quiet ? once : once + once, out.take());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/bridge_namespaces.h"
 #include "requests/answer_reader_test_support.h"
 #include "requests/composer.h"
 #include "session/command_exchange.h"

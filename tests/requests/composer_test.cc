@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -65,7 +64,7 @@ TEST_F(ComposerTest, ObjectRequestGetOfVdiskIsWrittenWhole) {
       "</SOAP:Body>\n"
       "</SOAP:Envelope>\n",
       area.text);
-  EXPECT_EQ(501u, area.request_length());
+  EXPECT_EQ(501u, area.text.size());
   EXPECT_FALSE(area.operation_name.has_value());
   EXPECT_TRUE(area.pending_properties.empty());
   EXPECT_TRUE(overflows.empty());
@@ -128,7 +127,7 @@ TEST_F(ComposerTest, EmptyPendingListStillGivesACompleteRequest) {
       "</SOAP:Body>\n"
       "</SOAP:Envelope>\n",
       area.text);
-  EXPECT_EQ(403u, area.request_length());
+  EXPECT_EQ(403u, area.text.size());
 }
 
 struct BridgeCase {
@@ -265,7 +264,7 @@ void compose_object_request_of_length(RequestArea& area, size_t total) {
   begin_object_request(area, kTarget, "Get", "Storage");
   write_typed_properties(area);
   end_object_request(area);
-  const size_t bare = area.request_length();
+  const size_t bare = area.text.size();
   const std::string element_frame = "<P xsd:type=\"string\"></P>\n";
   begin_object_request(area, kTarget, "Get", "Storage");
   append_property(area.pending_properties, "P", std::string(total - bare - element_frame.size(), 'v'));
@@ -282,7 +281,7 @@ class LengthFieldTest : public ComposerTest, public ::testing::WithParamInterfac
 
 TEST_P(LengthFieldTest, FillsTheFourReservedCharacters) {
   compose_object_request_of_length(area, GetParam().total);
-  ASSERT_EQ(GetParam().total, area.request_length());
+  ASSERT_EQ(GetParam().total, area.text.size());
   const size_t line_start = area.text.find("Content-Length:");
   EXPECT_EQ(GetParam().length_line,
             area.text.substr(line_start, area.text.find('\n', line_start) + 1 - line_start));
@@ -296,28 +295,42 @@ INSTANTIATE_TEST_SUITE_P(Widths, LengthFieldTest,
                                            LengthCase{10000, "Content-Length: ****\n"},
                                            LengthCase{29999, "Content-Length: ****\n"}));
 
-TEST_F(ComposerTest, AppendThatReachesExactlyTheLimitIsAccepted) {
-  append_request_text(area, std::string(29990, 'a'));
-  append_request_text(area, "123456789");
-  EXPECT_EQ(29999u, area.request_length());
-  EXPECT_TRUE(overflows.empty());
-}
+struct AppendCase {
+  const char* title;
+  size_t filled;  // characters in the area before the append
+  std::string text;
+  bool as_line;
+  size_t length_after;
+  bool overflows;
+};
 
-TEST_F(ComposerTest, OneCharacterPastTheLimitOverflowsAndAppendsNothing) {
-  append_request_text(area, std::string(29990, 'a'));
-  append_request_text(area, "1234567890");
-  EXPECT_EQ(29990u, area.request_length());
-  EXPECT_EQ(std::vector<std::string>{"\nError: SOAP buffer exceeded when building SOAP command"}, overflows);
-}
-
-TEST_F(ComposerTest, LineWhoseLineFeedWouldNotFitIsRefusedWhole) {
-  append_request_text(area, std::string(29998, 'a'));
-  append_request_line(area, "b");
-  EXPECT_EQ(29998u, area.request_length());
-  EXPECT_EQ(1u, overflows.size());
-  append_request_line(area, "");
-  EXPECT_EQ(29999u, area.request_length());
-  EXPECT_EQ(1u, overflows.size());
+TEST_F(ComposerTest, AppendsUpToTheLimitAndRefusesWholeWhatWouldPassIt) {
+  const AppendCase cases[] = {
+      {"text reaching exactly the limit", 29990, "123456789", false, 29999, false},
+      {"text one character past the limit", 29990, "1234567890", false, 29990, true},
+      {"line whose line feed would not fit", 29998, "b", true, 29998, true},
+      {"line feed alone reaching the limit", 29998, "", true, 29999, false},
+      {"text into an empty area", 0, "abc", false, 3, false},
+      {"line into an empty area", 0, "abc", true, 4, false},
+  };
+  for (const AppendCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    area.text.assign(c.filled, 'a');
+    overflows.clear();
+    if (c.as_line) {
+      append_request_line(area, c.text);
+    } else {
+      append_request_text(area, c.text);
+    }
+    EXPECT_EQ(c.length_after, area.text.size());
+    EXPECT_EQ(c.filled > 0 ? 'a' : c.text.front(), area.text.front());
+    if (!c.overflows && c.as_line) {
+      EXPECT_EQ('\n', area.text.back());
+    }
+    EXPECT_EQ(c.overflows ? std::vector<std::string>{"\nError: SOAP buffer exceeded when building SOAP command"}
+                          : std::vector<std::string>{},
+              overflows);
+  }
 }
 
 TEST_F(ComposerTest, RequestOneCharacterTooLongOverflows) {
@@ -327,49 +340,11 @@ TEST_F(ComposerTest, RequestOneCharacterTooLongOverflows) {
   EXPECT_EQ(std::vector<std::string>{"\nError: SOAP buffer exceeded when building SOAP command"}, overflows);
 }
 
-TEST(ComposerDeathTest, OverflowWithoutHandlerPrintsAndExitsWithOne) {
-  RequestArea area;
-  area.text.assign(29999, 'a');
-  EXPECT_EXIT(
-      {
-        // stdout goes where the death test reads, and the wait for return reads end of input.
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(3);
-        append_request_text(area, "b");
-      },
-      ::testing::ExitedWithCode(1),
-      "^\nError: SOAP buffer exceeded when building SOAP command\n\nPress return to exit$");
-}
-
 TEST(ObjectKinds, CaseOfTheServerTypeNamesIsKept) {
   EXPECT_STREQ("Monitor", kind_object_type(ObjectKind::Monitors));
   EXPECT_STREQ("monitor", kind_object_type(ObjectKind::controller));
   EXPECT_STREQ("Monitor", kind_bridge_type(ObjectKind::Monitor_Events));
   EXPECT_STREQ("controller", kind_bridge_type(ObjectKind::Power));
-}
-
-TEST(ObjectKinds, EveryKindHasItsThreeNames) {
-  struct Row {
-    ObjectKind kind;
-    const char* display_name;
-    const char* object_type;
-    const char* bridge_type;
-  };
-  const Row rows[] = {
-      {ObjectKind::All, "All", "All", "all"},
-      {ObjectKind::Systems, "Systems", "Element", "storagecell"},
-      {ObjectKind::Hosts, "Hosts", "StorageClient", "host"},
-      {ObjectKind::LUNs, "LUNs", "PresentedUnit", "presentedunit"},
-      {ObjectKind::DR_Groups, "DR_Groups", "drmgroup", "drmgroup"},
-      {ObjectKind::diskshelf, "diskshelf", "monitor", "diskshelf"},
-      {ObjectKind::cabinet, "cabinet", "monitor", "cabinet"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.display_name);
-    EXPECT_STREQ(row.display_name, kind_display_name(row.kind));
-    EXPECT_STREQ(row.object_type, kind_object_type(row.kind));
-    EXPECT_STREQ(row.bridge_type, kind_bridge_type(row.kind));
-  }
 }
 
 TEST(ObjectKinds, KindOutsideTheTableHasEmptyNames) {

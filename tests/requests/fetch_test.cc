@@ -13,6 +13,7 @@
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
 #include "session/session.h"
+#include "test_support/captured_stream.h"
 
 namespace tolvix {
 
@@ -90,9 +91,8 @@ std::string bridge_failure(const std::string& code, const std::string& descripti
 class FetchTest : public ::testing::Test {
  protected:
   FetchTest() {
-    stream_ = open_memstream(&buffer_, &buffer_size_);
-    session_.program.output_stream = stream_;
-    session_.program.standard_output = stream_;
+    session_.program.output_stream = stream_.get();
+    session_.program.standard_output = stream_.get();
     session_.program.sleep_milliseconds = [](uint32_t) {};
     session_.program.send_command = [this](const char* request, std::string& answer) {
       sent_.emplace_back(request);
@@ -108,16 +108,9 @@ class FetchTest : public ::testing::Test {
     session_.command_area.list_label = "";
     ctx_.session = &session_;
   }
-  ~FetchTest() override {
-    std::fclose(stream_);
-    std::free(buffer_);
-  }
+  std::string output() { return stream_.text(); }
 
-  std::string output() {
-    std::fflush(stream_);
-    return std::string(buffer_, buffer_size_);
-  }
-
+  test_support::CapturedStream stream_;
   SessionState session_;
   CommandContext ctx_;
   std::string answer_ = kSoapList;
@@ -125,9 +118,6 @@ class FetchTest : public ::testing::Test {
   std::vector<std::string> sent_;
   /// The pending properties as they stood while each request was sent.
   std::vector<PendingPropertyList> sent_pending_;
-  std::FILE* stream_ = nullptr;
-  char* buffer_ = nullptr;
-  size_t buffer_size_ = 0;
 };
 
 using Fetch = std::function<Reply(CommandContext&)>;
@@ -325,8 +315,8 @@ TEST_F(FetchTest, SelectionIsCheckedBeforeAnythingIsComposed) {
     SessionState session;
     CommandContext ctx;
     ctx.session = &session;
-    std::FILE* out = std::tmpfile();
-    session.program.output_stream = out;
+    test_support::CapturedStream out;
+    session.program.output_stream = out.get();
     int sends = 0;
     session.program.send_command = [&sends](const char*, std::string&) {
       ++sends;
@@ -341,11 +331,7 @@ TEST_F(FetchTest, SelectionIsCheckedBeforeAnythingIsComposed) {
     EXPECT_EQ("earlier request", session.command_area.request.text);
     ASSERT_EQ(1u, ctx.pending().size());
     EXPECT_EQ("kept", ctx.pending().front().value);
-    std::rewind(out);
-    char printed[256] = {};
-    std::fread(printed, 1, sizeof printed - 1, out);
-    std::fclose(out);
-    EXPECT_EQ(c.message, printed);
+    EXPECT_EQ(c.message, out.text());
   }
 }
 

@@ -17,22 +17,25 @@
 #include "commands/disk_groups.h"
 #include "commands/dr_groups.h"
 #include "commands/folders.h"
-#include "commands/hardware.h"
 #include "commands/hosts_and_luns.h"
 #include "commands/maintenance.h"
 #include "commands/storage_systems.h"
 #include "commands/virtual_disks.h"
 #include "language/matcher.h"
 #include "language/syntax_help.h"
+#include "objects/display.h"
+#include "objects/generic_operations.h"
 #include "shell/command_grammar.h"
 #include "shell/regression.h"
 #include "shell/session_commands.h"
+#include "test_support/captured_stream.h"
 
 namespace tolvix {
 
 namespace {
 
 using A = CommandArea;
+using K = ObjectKind;
 using Properties = std::vector<std::pair<std::string, std::string>>;
 using Texts = std::vector<std::pair<Text A::*, std::string>>;
 
@@ -54,32 +57,8 @@ const std::vector<std::pair<const char*, Text A::*>> kAreaTexts = {
     {"log_destination_disk_group", &A::log_destination_disk_group},
 };
 
-/// A memory stream that collects what is written to it.
-class CapturedStream {
- public:
-  CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
-  ~CapturedStream() {
-    std::fclose(stream_);
-    std::free(buffer_);
-  }
-  CapturedStream(const CapturedStream&) = delete;
-  CapturedStream& operator=(const CapturedStream&) = delete;
-
-  std::FILE* get() const { return stream_; }
-  /// What was written since the last call.
-  std::string take() {
-    std::fflush(stream_);
-    std::string written(buffer_ + taken_, size_ - taken_);
-    taken_ = size_;
-    return written;
-  }
-
- private:
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-  size_t taken_ = 0;
-};
+using test_support::CapturedFile;
+using test_support::CapturedStream;
 
 /// One session that runs lines through the real grammar as the driver does, with its output captured.
 struct GrammarHarness {
@@ -394,6 +373,11 @@ TEST(AddCopyAndSnapshot, CommandWordNameAndEachOption) {
        .action = add_copy,
        .properties = copy_request({{"RedundType", "NONE"}}),
        .texts = {{&A::object_name, "c"}}},
+      // A redundancy returns to the options.
+      {.line = "ADD COPY c REDUNDANCY=VRAID0 OS_UNIT_ID=0",
+       .action = add_copy,
+       .properties = copy_request({{"MirID", "0"}, {"RedundType", "NONE"}}),
+       .texts = {{&A::object_name, "c"}}},
       {.line = "ADD COPY c REDUNDANCY=VRAID5",
        .action = add_copy,
        .properties = copy_request({{"RedundType", "PARITY"}}),
@@ -671,6 +655,10 @@ TEST(HostModes, EachOperatingSystemAndTheCustomMask) {
       {"CUSTOM=00000000-0000000F", "CUSTOM=00000000-0000000F"},
       {"CUSTOM=ffffffffffffffff", "CUSTOM=ffffffffffffffff"},
       {"CUSTOM=0000FFFF-FFFF-FFFF-FFFF", "CUSTOM=0000FFFF-FFFF-FFFF-FFFF"},
+      // Keywords match in any case; a mask goes as typed: dashes, case and leading zeros kept.
+      {"windows", "WINDOWS"},
+      {"CUSTOM=ffff-ffff-ffff-ffff", "CUSTOM=ffff-ffff-ffff-ffff"},
+      {"CUSTOM=0000123456789abcdef0", "CUSTOM=0000123456789abcdef0"},
   };
   std::vector<Form> forms;
   for (const auto& [keyword, sent] : modes) {
@@ -679,17 +667,23 @@ TEST(HostModes, EachOperatingSystemAndTheCustomMask) {
                      .properties = host_request({}, sent),
                      .texts = {{&A::object_name, "h"}}});
     forms.push_back({.line = "SET HOST h OPERATING_SYSTEM=" + keyword,
-                     .action = set_host,
+                     .action = for_kind<set_object, K::Hosts>,
                      .properties = {{"StorageClientMode", sent}},
                      .texts = {{&A::object_name, "h"}}});
   }
+  // ADD HOST's options go on after the operating system, SET HOST's command ends with it.
+  for (const char* keyword : {"LINUX", "CUSTOM=0F"}) {
+    forms.push_back({.line = std::string("ADD HOST h OPERATING_SYSTEM=") + keyword + " IP=10.0.0.1",
+                     .action = add_host,
+                     .properties = host_request({{"StorageClientIP", "10.0.0.1"}},
+                                                keyword[0] == 'L' ? "LINUX" : "CUSTOM=0F"),
+                     .texts = {{&A::object_name, "h"}}});
+  }
   expect_forms(forms);
-  const std::string illegal = "\nError: Custom OS mask illegal";
+  // Illegal masks are refused in the command tests, before anything is sent.
   expect_refusals({
-      {"ADD HOST h OPERATING_SYSTEM=CUSTOM=10000000000000000", MATCH_CALLBACK_FAILED, illegal},
-      {"ADD HOST h OPERATING_SYSTEM=CUSTOM=0000000G", MATCH_CALLBACK_FAILED, illegal},
-      {"SET HOST h OPERATING_SYSTEM=CUSTOM=0x0F", MATCH_CALLBACK_FAILED, illegal},
-      {"SET HOST h OPERATING_SYSTEM=CUSTOM=\"0F 1\"", MATCH_CALLBACK_FAILED, illegal},
+      {"SET HOST h OPERATING_SYSTEM=LINUX IP=10.0.0.1", MATCH_SYNTAX_ERROR},
+      {"SET HOST h OPERATING_SYSTEM=CUSTOM=0F IP=10.0.0.1", MATCH_SYNTAX_ERROR},
   });
 }
 
@@ -812,14 +806,12 @@ TEST(Debug, AreYouSureAsksAtOnceAndAlwaysSucceeds) {
   for (const auto& [typed, printed] : answers) {
     SCOPED_TRACE("answer: [" + typed + "]");
     GrammarHarness harness;
-    std::string input = typed;
-    std::FILE* in = fmemopen(input.data(), input.size() + 1, "r");
-    ASSERT_NE(nullptr, in);
-    harness.session.program.standard_input = in;
+    CapturedFile in;
+    in.give(typed);
+    harness.session.program.standard_input = in.get();
     EXPECT_EQ(MATCH_OK, harness.match("DEBUG ARE_YOU_SURE"));
     EXPECT_EQ(debug_command, harness.session.command_area.action);
     EXPECT_EQ(printed, harness.output.take());
-    std::fclose(in);
   }
 }
 
@@ -839,34 +831,42 @@ TEST(Delete, EachKindAndTheVdiskDeletionMode) {
   expect_forms({
       {.line = "DELETE SYSTEM s", .action = delete_system, .texts = {{&A::object_name, "s"}}},
       {.line = "DELETE CELL s", .action = delete_system, .texts = {{&A::object_name, "s"}}},
-      {.line = "DELETE DISK_GROUP g", .action = delete_disk_group, .texts = {{&A::object_name, "g"}}},
-      {.line = "DELETE GROUP g", .action = delete_disk_group, .texts = {{&A::object_name, "g"}}},
-      {.line = "DELETE DR_GROUP d", .action = delete_dr_group, .texts = {{&A::object_name, "d"}}},
+      {.line = "DELETE DISK_GROUP g",
+       .action = for_kind<delete_object, K::Disk_Groups>,
+       .texts = {{&A::object_name, "g"}}},
+      {.line = "DELETE GROUP g",
+       .action = for_kind<delete_object, K::Disk_Groups>,
+       .texts = {{&A::object_name, "g"}}},
+      {.line = "DELETE DR_GROUP d",
+       .action = for_kind<delete_object, K::DR_Groups>,
+       .texts = {{&A::object_name, "d"}}},
       {.line = "DELETE FOLDER \\Hosts\\Lab\\",
-       .action = delete_folder,
+       .action = for_kind<delete_object, K::Folders>,
        .texts = {{&A::object_name, "\\Hosts\\Lab\\"}}},
-      {.line = "DELETE HOST h", .action = delete_host, .texts = {{&A::object_name, "h"}}},
+      {.line = "DELETE HOST h",
+       .action = for_kind<delete_object, K::Hosts>,
+       .texts = {{&A::object_name, "h"}}},
       {.line = "DELETE LUN \"\\Virtual Disks\\v\\ACTIVE\\5\"",
-       .action = delete_lun,
+       .action = for_kind<delete_object, K::LUNs>,
        .texts = {{&A::object_name, "\\Virtual Disks\\v\\ACTIVE\\5"}}},
       {.line = "DELETE VDISK v",
-       .action = delete_vdisk,
+       .action = for_kind<delete_object, K::Vdisks>,
        .properties = {{"deletionmode", "asynchronous"}},
        .texts = {{&A::object_name, "v"}}},
       {.line = "DELETE STORAGE v WAIT_FOR_COMPLETION",
-       .action = delete_vdisk,
+       .action = for_kind<delete_object, K::Vdisks>,
        .properties = {{"deletionmode", "synchronous"}},
        .texts = {{&A::object_name, "v"}}},
       {.line = "DELETE VDISK v WAIT_FOR_COMPLETION NOWAIT_FOR_COMPLETION",
-       .action = delete_vdisk,
+       .action = for_kind<delete_object, K::Vdisks>,
        .properties = {{"deletionmode", "asynchronous"}},
        .texts = {{&A::object_name, "v"}}},
       // DEBUG stands first at the root but is never abbreviated: D and DE mean DELETE.
       {.line = "D VDISK v",
-       .action = delete_vdisk,
+       .action = for_kind<delete_object, K::Vdisks>,
        .properties = {{"deletionmode", "asynchronous"}},
        .texts = {{&A::object_name, "v"}}},
-      {.line = "DE HOST h", .action = delete_host, .texts = {{&A::object_name, "h"}}},
+      {.line = "DE HOST h", .action = for_kind<delete_object, K::Hosts>, .texts = {{&A::object_name, "h"}}},
   });
 }
 
@@ -899,24 +899,24 @@ TEST(FlowAndMaintenance, CommandsWithoutOptions) {
 TEST(Find, EachKindWithItsSearchParameterAndXml) {
   expect_forms({
       {.line = "FIND HOST ADAPTER_WWN=1000-0000-c920-0001",
-       .action = find_host,
+       .action = for_kind<find_objects_display, K::Hosts>,
        .properties = {{"findfcadapterportwwn", "1000-0000-c920-0001"}}},
       {.line = "FIND HOST ADAPTER_WWN=1000-0000-c920-0001 XML",
-       .action = find_host,
+       .action = for_kind<find_objects_display, K::Hosts>,
        .properties = {{"findfcadapterportwwn", "1000-0000-c920-0001"}},
        .command_flags = CMD_XML},
       {.line = "FIND VDISK LUNWWID=6005-08b4-0001-0002-0003-0004-0005-0006",
-       .action = find_vdisk,
+       .action = for_kind<find_objects_display, K::Vdisks>,
        .properties = {{"findlunwwid", "6005-08b4-0001-0002-0003-0004-0005-0006"}}},
       {.line = "FIND VDISK LUNWWID=6005 XML",
-       .action = find_vdisk,
+       .action = for_kind<find_objects_display, K::Vdisks>,
        .properties = {{"findlunwwid", "6005"}},
        .command_flags = CMD_XML},
       {.line = "FIND SYSTEM SYSTEM_WWN=5000-1fe1-5000-a1b0",
-       .action = find_system,
+       .action = for_kind<find_objects_display, K::Systems>,
        .properties = {{"findnodewwname", "5000-1fe1-5000-a1b0"}}},
       {.line = "FIND S SYSTEM_WWN=5000 X",
-       .action = find_system,
+       .action = for_kind<find_objects_display, K::Systems>,
        .properties = {{"findnodewwname", "5000"}},
        .command_flags = CMD_XML},
   });
@@ -924,12 +924,16 @@ TEST(Find, EachKindWithItsSearchParameterAndXml) {
 
 TEST(Locate, DiskLightOnOrOff) {
   expect_forms({
-      {.line = "LOCATE DISK d", .action = locate_disk, .texts = {{&A::object_name, "d"}}},
+      {.line = "LOCATE DISK d",
+       .action = for_kind<locate_by_name, K::Disks>,
+       .texts = {{&A::object_name, "d"}}},
       {.line = "LOCATE DISK d ON",
-       .action = locate_disk,
+       .action = for_kind<locate_by_name, K::Disks>,
        .texts = {{&A::object_name, "d"}},
        .command_flags = CMD_ON},
-      {.line = "LOCATE DISK d OFF", .action = locate_disk, .texts = {{&A::object_name, "d"}}},
+      {.line = "LOCATE DISK d OFF",
+       .action = for_kind<locate_by_name, K::Disks>,
+       .texts = {{&A::object_name, "d"}}},
   });
 }
 
@@ -937,49 +941,49 @@ TEST(Locate, DiskLightOnOrOff) {
 
 TEST(ListAndShow, EveryKeywordChoosesItsAction) {
   const std::vector<std::pair<std::string, CommandOperation>> listed = {
-      {"LS CELL", list_systems},
-      {"LS CABINET", list_cabinets},
-      {"LS CONTAINER", list_containers},
-      {"LS CONTROLLER", list_controllers},
-      {"LS DISK", list_disks},
-      {"LS DISK_EVENT", show_disk_events},
-      {"LS DISK_GROUP", list_disk_groups},
-      {"LS DISKSHELF", list_disk_shelves},
-      {"LS DR_GROUP", list_dr_groups},
-      {"LS FOLDER", list_folders},
-      {"LS GROUP", list_disk_groups},
-      {"LS HOST", list_hosts},
-      {"LS LUN", list_luns},
-      {"LS MANAGEMENT_EVENT", show_management_events},
+      {"LS CELL", for_kind<list_objects_display, K::Systems>},
+      {"LS CABINET", for_kind<list_objects_display, K::cabinet>},
+      {"LS CONTAINER", for_kind<list_objects_display, K::container>},
+      {"LS CONTROLLER", for_kind<list_objects_display, K::controller>},
+      {"LS DISK", for_kind<list_objects_display, K::Disks>},
+      {"LS DISK_EVENT", for_kind<show_objects, K::Disk_Events>},
+      {"LS DISK_GROUP", for_kind<list_objects_display, K::Disk_Groups>},
+      {"LS DISKSHELF", for_kind<list_objects_display, K::diskshelf>},
+      {"LS DR_GROUP", for_kind<list_objects_display, K::DR_Groups>},
+      {"LS FOLDER", for_kind<list_objects_display, K::Folders>},
+      {"LS GROUP", for_kind<list_objects_display, K::Disk_Groups>},
+      {"LS HOST", for_kind<list_objects_display, K::Hosts>},
+      {"LS LUN", for_kind<list_objects_display, K::LUNs>},
+      {"LS MANAGEMENT_EVENT", for_kind<show_objects, K::Management_Events>},
       {"LS MANAGER", show_manager},
-      {"LS MONITOR", show_monitors},
+      {"LS MONITOR", for_kind<show_objects, K::Monitors>},
       {"LS OPTIONS", show_options},
-      {"LS POWER", show_power},
-      {"LS SNAPSHOT", list_snapshots},
-      {"LS STORAGE", list_vdisks},
-      {"LS SYSTEM", list_systems},
+      {"LS POWER", for_kind<show_objects, K::Power>},
+      {"LS SNAPSHOT", for_kind<list_objects_display, K::snapshot>},
+      {"LS STORAGE", for_kind<list_objects_display, K::Vdisks>},
+      {"LS SYSTEM", for_kind<list_objects_display, K::Systems>},
       {"LS TIME", show_time},
-      {"LS VDISK", list_vdisks},
-      {"LS WORLD_WIDE_NAME", show_world_wide_names},
-      {"SHOW CELL", show_systems},
-      {"SHOW DISK", show_disks},
-      {"SHOW DISK_EVENT", show_disk_events},
-      {"SHOW DISK_GROUP", show_disk_groups},
-      {"SHOW DR_GROUP", show_dr_groups},
-      {"SHOW FOLDER", show_folders},
-      {"SHOW GROUP", show_disk_groups},
-      {"SHOW HOST", show_hosts},
-      {"SHOW LUN", show_luns},
-      {"SHOW MANAGEMENT_EVENT", show_management_events},
+      {"LS VDISK", for_kind<list_objects_display, K::Vdisks>},
+      {"LS WORLD_WIDE_NAME", for_kind<show_objects, K::World_Wide_Names>},
+      {"SHOW CELL", for_kind<show_objects, K::Systems>},
+      {"SHOW DISK", for_kind<show_objects, K::Disks>},
+      {"SHOW DISK_EVENT", for_kind<show_objects, K::Disk_Events>},
+      {"SHOW DISK_GROUP", for_kind<show_objects, K::Disk_Groups>},
+      {"SHOW DR_GROUP", for_kind<show_objects, K::DR_Groups>},
+      {"SHOW FOLDER", for_kind<show_objects, K::Folders>},
+      {"SHOW GROUP", for_kind<show_objects, K::Disk_Groups>},
+      {"SHOW HOST", for_kind<show_objects, K::Hosts>},
+      {"SHOW LUN", for_kind<show_objects, K::LUNs>},
+      {"SHOW MANAGEMENT_EVENT", for_kind<show_objects, K::Management_Events>},
       {"SHOW MANAGER", show_manager},
-      {"SHOW MONITOR", show_monitors},
+      {"SHOW MONITOR", for_kind<show_objects, K::Monitors>},
       {"SHOW OPTIONS", show_options},
-      {"SHOW POWER", show_power},
-      {"SHOW STORAGE", show_vdisks},
-      {"SHOW SYSTEM", show_systems},
+      {"SHOW POWER", for_kind<show_objects, K::Power>},
+      {"SHOW STORAGE", for_kind<show_objects, K::Vdisks>},
+      {"SHOW SYSTEM", for_kind<show_objects, K::Systems>},
       {"SHOW TIME", show_time},
-      {"SHOW VDISK", show_vdisks},
-      {"SHOW WORLD_WIDE_NAME", show_world_wide_names},
+      {"SHOW VDISK", for_kind<show_objects, K::Vdisks>},
+      {"SHOW WORLD_WIDE_NAME", for_kind<show_objects, K::World_Wide_Names>},
   };
   std::vector<Form> forms;
   for (const auto& [line, action] : listed)
@@ -989,28 +993,38 @@ TEST(ListAndShow, EveryKeywordChoosesItsAction) {
 
 TEST(ListAndShow, SelectorsFullNoFullNameAndXml) {
   expect_forms({
-      {.line = "ls vdisk", .action = list_vdisks},
-      {.line = "LS VD", .action = list_vdisks},
-      {.line = "LS VDISK FULL", .action = list_vdisks, .command_flags = CMD_FULL},
-      {.line = "LS VDISK FULL XML", .action = list_vdisks, .command_flags = CMD_FULL | CMD_XML},
-      {.line = "LS VDISK NOFULL XML", .action = list_vdisks, .command_flags = CMD_XML},
+      {.line = "ls vdisk", .action = for_kind<list_objects_display, K::Vdisks>},
+      {.line = "LS VD", .action = for_kind<list_objects_display, K::Vdisks>},
+      {.line = "LS VDISK FULL",
+       .action = for_kind<list_objects_display, K::Vdisks>,
+       .command_flags = CMD_FULL},
+      {.line = "LS VDISK FULL XML",
+       .action = for_kind<list_objects_display, K::Vdisks>,
+       .command_flags = CMD_FULL | CMD_XML},
+      {.line = "LS VDISK NOFULL XML",
+       .action = for_kind<list_objects_display, K::Vdisks>,
+       .command_flags = CMD_XML},
       {.line = "LS VDISK vd1 XML",
-       .action = list_vdisks,
+       .action = for_kind<list_objects_display, K::Vdisks>,
        .texts = {{&A::object_name, "vd1"}},
        .command_flags = CMD_XML},
       // A name that abbreviates a keyword of the selector is the keyword.
-      {.line = "LS VDISK F", .action = list_vdisks, .command_flags = CMD_FULL},
+      {.line = "LS VDISK F", .action = for_kind<list_objects_display, K::Vdisks>, .command_flags = CMD_FULL},
       {.line = "LS DR_GROUP d XML",
-       .action = list_dr_groups,
+       .action = for_kind<list_objects_display, K::DR_Groups>,
        .texts = {{&A::object_name, "d"}},
        .command_flags = CMD_XML},
       {.line = "LS MANAGER FULL", .action = show_manager, .command_flags = CMD_FULL},
-      {.line = "LS POWER p", .action = show_power, .texts = {{&A::object_name, "p"}}},
-      {.line = "SHOW VDISK vd1", .action = show_vdisks, .texts = {{&A::object_name, "vd1"}}},
-      {.line = "SHOW DR_GROUP FULL", .action = show_dr_groups, .command_flags = CMD_FULL},
-      {.line = "SHOW MONITOR NOFULL", .action = show_monitors},
+      {.line = "LS POWER p", .action = for_kind<show_objects, K::Power>, .texts = {{&A::object_name, "p"}}},
+      {.line = "SHOW VDISK vd1",
+       .action = for_kind<show_objects, K::Vdisks>,
+       .texts = {{&A::object_name, "vd1"}}},
+      {.line = "SHOW DR_GROUP FULL",
+       .action = for_kind<show_objects, K::DR_Groups>,
+       .command_flags = CMD_FULL},
+      {.line = "SHOW MONITOR NOFULL", .action = for_kind<show_objects, K::Monitors>},
       {.line = "LS T", .action = show_time},
-      {.line = "LS DISK_", .action = list_disk_groups},
+      {.line = "LS DISK_", .action = for_kind<list_objects_display, K::Disk_Groups>},
   });
   expect_refusals({
       {"L VD", MATCH_AMBIGUOUS},
@@ -1054,22 +1068,22 @@ TEST(Regression, FileSlotsRefuseWhileARegressionRuns) {
 TEST(RestartAndShutdown, ControllerAndPeers) {
   expect_forms({
       {.line = "RESTART c",
-       .action = restart_controller,
+       .action = for_kind<set_object, K::Power>,
        .properties = {{"Restart", "YES"}},
        .texts = {{&A::object_name, "c"}}},
       {.line = "RESTART c ALL_PEERS",
-       .action = restart_controller,
+       .action = for_kind<set_object, K::Power>,
        .properties = {{"Coupled", "YES"}, {"Restart", "YES"}},
        .texts = {{&A::object_name, "c"}}},
       {.line = "SHUTDOWN c NOALL_PEERS",
-       .action = shutdown_controller,
+       .action = for_kind<set_object, K::Power>,
        .properties = {{"Coupled", "NO"}, {"Restart", "NO"}},
        .texts = {{&A::object_name, "c"}}},
       {.line = "SHU c",
-       .action = shutdown_controller,
+       .action = for_kind<set_object, K::Power>,
        .properties = {{"Restart", "NO"}},
        .texts = {{&A::object_name, "c"}}},
-      {.line = "RESTART", .action = restart_controller, .properties = {{"Restart", "YES"}}},
+      {.line = "RESTART", .action = for_kind<set_object, K::Power>, .properties = {{"Restart", "YES"}}},
   });
 }
 
@@ -1114,7 +1128,10 @@ TEST(Select, PasswordMaskKeepsTheCurrentPassword) {
 
 TEST(SetHardwareAndFolders, CommentOrName) {
   const std::vector<std::pair<std::string, CommandOperation>> kinds = {
-      {"CABINET", set_cabinet}, {"CONTROLLER", set_controller}, {"DISK", set_disk}, {"FOLDER", set_folder}};
+      {"CABINET", for_kind<set_object, K::cabinet>},
+      {"CONTROLLER", for_kind<set_object, K::controller>},
+      {"DISK", for_kind<set_object, K::Disks>},
+      {"FOLDER", for_kind<set_object, K::Folders>}};
   std::vector<Form> forms;
   for (const auto& [kind, action] : kinds) {
     forms.push_back({.line = "SET " + kind + " x COMMENT=\"rack 4\"",
@@ -1127,7 +1144,7 @@ TEST(SetHardwareAndFolders, CommentOrName) {
                      .texts = {{&A::object_name, "x"}, {&A::new_name, "y"}}});
   }
   forms.push_back({.line = "SET DISKSHELF x COMMENT=\"top\"",
-                   .action = set_disk_shelf,
+                   .action = for_kind<set_object, K::diskshelf>,
                    .properties = {{"comments", "top"}},
                    .texts = {{&A::object_name, "x"}}});
   expect_forms(forms);
@@ -1305,23 +1322,23 @@ TEST(SetDrGroup, MemberKeywordsStartARequestOfTheirOwn) {
 TEST(SetHost, OnePropertyEach) {
   expect_forms({
       {.line = "SET HOST h ADD_WORLD_WIDE_NAME=1000-0000-0000-0003",
-       .action = set_host,
+       .action = for_kind<set_object, K::Hosts>,
        .properties = {{"StorageClientAdapterID", "1000-0000-0000-0003"}, {"Operation", "addAdapterID"}},
        .texts = {{&A::object_name, "h"}}},
       {.line = "SET HOST h DELETE_WORLD_WIDE_NAME=1000-0000-0000-0003",
-       .action = set_host,
+       .action = for_kind<set_object, K::Hosts>,
        .properties = {{"StorageClientAdapterID", "1000-0000-0000-0003"}, {"Operation", "deleteAdapterID"}},
        .texts = {{&A::object_name, "h"}}},
       {.line = "SET HOST h COMMENT=\"x\"",
-       .action = set_host,
+       .action = for_kind<set_object, K::Hosts>,
        .properties = {{"comments", "x"}},
        .texts = {{&A::object_name, "h"}}},
       {.line = "SET HOST h IP=10.1.1.1",
-       .action = set_host,
+       .action = for_kind<set_object, K::Hosts>,
        .properties = {{"StorageClientIP", "10.1.1.1"}},
        .texts = {{&A::object_name, "h"}}},
       {.line = "SET HOST h NAME=k",
-       .action = set_host,
+       .action = for_kind<set_object, K::Hosts>,
        .properties = {{"Name", "k"}},
        .texts = {{&A::object_name, "h"}, {&A::new_name, "k"}}},
   });

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <regex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "language/grammar_node.h"
+#include "requests/composer.h"
 #include "session/session.h"
 #include "shell/driver.h"
 #include "shell/session_commands.h"
@@ -20,6 +22,7 @@ namespace tolvix {
 
 namespace {
 
+using test_support::CapturedFile;
 using test_support::CapturedStream;
 
 // What the probe action saw of the session while it ran.
@@ -80,6 +83,11 @@ int store_password(CommandContext& ctx) {
 int return_number(CommandContext& ctx) {
   return static_cast<int>(ctx.number);
 }
+/// Composes more than the request area holds.
+int overflow_action(CommandContext& ctx) {
+  append_request_text(ctx.area().request, std::string(RequestArea::kCapacity + 1, 'x'));
+  return 0;
+}
 int stage_retries(CommandContext& ctx) {
   ctx.area().staged_retries = ctx.number;
   ctx.area().action = apply_options;
@@ -111,6 +119,7 @@ const GrammarNode kRoot[] = {
     {0, nullptr, kLabelTable, "LABEL"},
     {0, choose<succeed_action>, nullptr, "LOCATE"},
     {0, nullptr, kLsTable, "LS"},
+    {0, choose<overflow_action>, nullptr, "OVERFLOW"},
     {0, nullptr, kPauseTable, "PAUSE"},
     {0, choose<probe_action>, nullptr, "PROBE"},
     {0, nullptr, kSayTable, "SAY"},
@@ -246,6 +255,17 @@ TEST_F(DriverTest, EveryCommandStartsWithAFreshArea) {
   // What the command collected is released after it.
   run("SAY kept");
   EXPECT_FALSE(session_.command_area.object_name.has_value());
+}
+
+TEST_F(DriverTest, ARequestThatOverflowsItsAreaEndsTheRunOnTheFatalPath) {
+  CapturedFile output;
+  CapturedFile input;
+  input.give("\n");
+  session_.program.output_stream = output.get();
+  session_.program.standard_input = input.get();
+  EXPECT_EXIT(run("OVERFLOW"), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ("\nError: SOAP buffer exceeded when building SOAP command\n\nPress return to exit",
+            output.text());
 }
 
 TEST_F(DriverTest, DelayFollowsEveryMatchedCommandOnly) {
@@ -459,14 +479,60 @@ TEST_F(InteractiveTest, CaretOfALineReadFromAPipeHidesThePasswordsLength) {
             output());
 }
 
-TEST(HiddenPictureTest, HasTwentySevenLinesOf1631Characters) {
-  const std::string_view picture = hidden_picture();
-  EXPECT_EQ(1631u, picture.size());
-  EXPECT_EQ(27, std::count(picture.begin(), picture.end(), '\n'));
-  for (char c : picture)
-    EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~'));
-}
+struct PictureCase {
+  const char* title;
+  bool retry_reports;
+  const char* retries;
+  int drawn;
+  bool shown;
+  int draws;
+};
 
+TEST_F(InteractiveTest, HiddenPictureAppearsAtThePromptOnlyUnderItsTrigger) {
+  const std::string prompt = "\nNoSystemSelected> ";
+  // The picture is drawn at the prompt right after a SET OPTIONS that staged RETRIES=42 with retry
+  // reports on, and shows when the draw is a multiple of 5; the next command's prompt draws no more.
+  const PictureCase cases[] = {
+      {"drawn 0", true, "42", 0, true, 1},
+      {"drawn 5", true, "42", 5, true, 1},
+      {"drawn 4", true, "42", 4, false, 1},
+      {"drawn 6", true, "42", 6, false, 1},
+      {"retry reports off", false, "42", 0, false, 0},
+      {"other retries", true, "41", 0, false, 0},
+  };
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    CapturedStream out;
+    session_.program.output_stream = out.get();
+    session_.program.standard_output = out.get();
+    session_.flags = c.retry_reports ? static_cast<uint32_t>(RETRY_INFO) : 0u;
+    session_.command_area.staged_retries = 0;
+    int draws = 0;
+    session_.program.random_number = [&draws, &c] {
+      ++draws;
+      return c.drawn;
+    };
+    run_prompt(std::string("SET OPTIONS RETRIES=") + c.retries + "\nSAY x\nEXIT\n");
+    EXPECT_EQ(c.draws, draws);
+    const std::string printed = out.text();
+    if (!c.shown) {
+      EXPECT_EQ(prompt + prompt + "\nsaid x" + prompt, printed);
+      continue;
+    }
+    // The picture stands between the first and the second prompt, and nowhere else.
+    ASSERT_EQ(0u, printed.find(prompt));
+    const size_t second = printed.find(prompt, prompt.size());
+    ASSERT_NE(std::string::npos, second);
+    const std::string picture = printed.substr(prompt.size(), second - prompt.size());
+    EXPECT_EQ(prompt + picture + prompt + "\nsaid x" + prompt, printed);
+    // 27 lines of ASCII art, 1631 characters, each line begun by its line break.
+    EXPECT_EQ('\n', picture.front());
+    EXPECT_EQ(1631u, picture.size());
+    EXPECT_EQ(27, std::count(picture.begin(), picture.end(), '\n'));
+    EXPECT_TRUE(std::all_of(picture.begin(), picture.end(),
+                            [](char k) { return k == '\n' || (k >= ' ' && k <= '~'); }));
+  }
+}
 TEST_F(DriverTest, ArgumentsAreEchoedMaskedAndStopAtExit) {
   run_argument_loop(ctx_, {"SAY one", "SELECT MANAGER h2 USERNAME=u PASSWORD=(x y)", "EXIT", "SAY never"});
   EXPECT_EQ(
