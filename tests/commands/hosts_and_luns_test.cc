@@ -127,8 +127,6 @@ TEST_F(HostCommandTest, SetHostSendsTheOnePropertyGiven) {
       {"delete an adapter",
        "DELETE_WORLD_WIDE_NAME=5000-1FE1-0015-0A61",
        {{"StorageClientAdapterID", "5000-1FE1-0015-0A61"}, {"Operation", "deleteAdapterID"}}},
-      {"comment", "COMMENT=\"Primary database\"", {{"comments", "Primary database"}}},
-      {"address", "IP=10.0.0.12", {{"StorageClientIP", "10.0.0.12"}}},
       {"new name", "NAME=db02", {{"Name", "db02"}}},
       {"operating system", "OPERATING_SYSTEM=SOLARIS", {{"StorageClientMode", "SOLARIS"}}},
       {"custom mask", "OPERATING_SYSTEM=CUSTOM=0F-0F", {{"StorageClientMode", "CUSTOM=0F-0F"}}},

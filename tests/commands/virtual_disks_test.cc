@@ -92,16 +92,8 @@ TEST_F(VdiskCommandTest, AddOptionsCombineAsTyped) {
       {"", {}, "synchronous"},
       {"WAIT_FOR_COMPLETION", {}, "synchronous"},
       {"NOWAIT_FOR_COMPLETION WAIT_FOR_COMPLETION", {}, "synchronous"},
-      {"MIRRORED_WRITEBACK WRITECACHE=WRITETHROUGH",
-       {{"mirrorcache", "mirrored"}, {"writecache", "writethrough"}},
-       "synchronous"},
-      {"NOMIRRORED_WRITEBACK", {{"mirrorcache", "notmirrored"}, {"writecache", "writeback"}}, "synchronous"},
+      // Which keyword gives which property is the grammar tests' to say; here, that the Create carries them.
       {"PREFERRED_PATH=PATH_A_FAILOVER NOPREFERRED_PATH", {{"PrefPath", "NO_PREFERENCE"}}, "synchronous"},
-      {"READ_CACHE NOREAD_CACHE NOWRITE_PROTECT",
-       {{"WriteProtect", "NO"}, {"ReadCache", "Off"}},
-       "synchronous"},
-      {"REDUNDANCY=VRAID0", {{"RedundType", "NONE"}}, "synchronous"},
-      {"REDUNDANCY=VRAID5", {{"RedundType", "PARITY"}}, "synchronous"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -353,23 +345,12 @@ TEST_F(VdiskCommandTest, SetSendsTheOneSetting) {
     Properties sent;
   };
   const Case cases[] = {
+      // The grammar tests map every setting to its properties; here, that the Set carries what was recorded,
+      // one property or two, after the lookup of the disk.
       {"COMMENT=\"primary\"", {{"comments", "primary"}}},
-      {"CHANGE_INTO_CONTAINER", {{"changeintocontainer", "true"}}},
       {"MIRRORED_WRITEBACK", {{"mirrorcache", "mirrored"}, {"writecache", "writeback"}}},
-      {"NOMIRRORED_WRITEBACK", {{"mirrorcache", "notmirrored"}, {"writecache", "writeback"}}},
-      {"MIRRORCACHE=NOTMIRRORED", {{"mirrorcache", "notmirrored"}}},
-      {"WRITECACHE=WRITEBACK", {{"writecache", "writeback"}}},
       {"NAME=db02", {{"Name", "db02"}}},
-      {"OS_UNIT_ID=32767", {{"MirID", "32767"}}},
-      {"PREFERRED_PATH=PATH_A_BOTH", {{"PrefPath", "A_BOTH"}}},
-      {"PREFERRED_PATH=PATH_B_FAILOVER", {{"PrefPath", "B_FAILOVER"}}},
-      {"NOPREFERRED_PATH", {{"PrefPath", "NO_PREFERENCE"}}},
-      {"READ_CACHE", {{"ReadCache", "On"}}},
       {"SIZE=30", {{"Size", "30"}}},
-      {"WORLD_WIDE_LUN_NAME=6000-1111-2222-3333-4444-5555-6666-7777",
-       {{"lunwwn", "6000-1111-2222-3333-4444-5555-6666-7777"}}},
-      {"WRITE_PROTECT", {{"WriteProtect", "YES"}}},
-      {"NOWRITE_PROTECT", {{"WriteProtect", "NO"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
