@@ -65,6 +65,7 @@ struct ListingSession {
       payload = answer;
       return 0;
     };
+    // Only a name: the sender above answers in place of a server, so nothing listens or connects here.
     session.manager_address = "127.0.13.251";
     session.user_name = "demo";
     session.password = "helmgate-demo";

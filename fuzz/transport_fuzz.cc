@@ -25,8 +25,8 @@ void unwrap(const std::string& text) {
 /// second envelope (where the payload starts).
 bool changed_by_the_wrapping(const std::string& text) {
   for (const char* tag : {"<username>", "<userpassword>", "<UserName xsd:type=\"string\">",
-                          "<UserPassword xsd:type=\"string\">", "</username>", "</userpassword>", "</UserName>",
-                          "</UserPassword>", "<hostip>", "<Envelope", "<SOAP:Envelope"}) {
+                          "<UserPassword xsd:type=\"string\">", "</username>", "</userpassword>",
+                          "</UserName>", "</UserPassword>", "<hostip>", "<Envelope", "<SOAP:Envelope"}) {
     if (text.find(tag) != std::string::npos) return true;
   }
   return false;
@@ -41,7 +41,8 @@ void check_round_trip(const std::string& text) {
                     "<username>u</username><userpassword>p</userpassword></Envelope>")
                        .c_str());
   SMessage wrapped;
-  if (WrapTextTransport(request, std::string("192.0.2.10"), wrapped) != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+  if (WrapTextTransport(request, std::string("192.0.2.10"), wrapped) !=
+      EMClientAPIError::EMCLIENTAPI_SUCCESS) {
     fuzz::report_fault("a request with its credentials in order was refused", text);
     return;
   }

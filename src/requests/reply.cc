@@ -24,7 +24,8 @@ Reply send_and_evaluate(const ExchangeSettings& settings, const std::string& req
     reply.change = evaluate_change(settings.out, reply.tokens.get());
     reply.status = reply.change == ChangeOutcome::None ? 1 : 0;
   } else {
-    reply.status = evaluate_status(settings.out, reply.tokens.get(), verdict == Verdict::FailureReportTolerated);
+    reply.status =
+        evaluate_status(settings.out, reply.tokens.get(), verdict == Verdict::FailureReportTolerated);
   }
   return reply;
 }

@@ -20,7 +20,9 @@ TEST(WrittenPath, RemovesWhatANameCannotHoldFromEveryComponent) {
   const Case cases[] = {
       {"\\Hosts\\db01", "\\Hosts\\db01", NameProblem::None},
       {"\\Hosts\\o\"brien", "\\Hosts\\obrien", NameProblem::None},
-      {"\\Hosts\\Te:am\\web\x01" "01", "\\Hosts\\Team\\web01", NameProblem::None},
+      {"\\Hosts\\Te:am\\web\x01"
+       "01",
+       "\\Hosts\\Team\\web01", NameProblem::None},
       {"\\Hosts\\a?b/c<d>e|f&g+h,i%j", "\\Hosts\\abcdefghij", NameProblem::None},
       {"\\Hosts\\tab\there\x7f", "\\Hosts\\tabhere", NameProblem::None},
       {"\\Hosts\\caf\xc3\xa9", "\\Hosts\\caf", NameProblem::None},  // the name check takes no byte above 127
@@ -36,8 +38,8 @@ TEST(WrittenPath, RemovesWhatANameCannotHoldFromEveryComponent) {
       {std::string("\\Hosts\\") + std::string(32, 'a') + ":", std::string("\\Hosts\\") + std::string(32, 'a'),
        NameProblem::None},
       // Only the object's own component is judged; the folders above it are judged as folders.
-      {std::string("\\Hosts\\") + std::string(40, 'f') + "\\h", std::string("\\Hosts\\") + std::string(40, 'f') + "\\h",
-       NameProblem::None},
+      {std::string("\\Hosts\\") + std::string(40, 'f') + "\\h",
+       std::string("\\Hosts\\") + std::string(40, 'f') + "\\h", NameProblem::None},
   };
   for (const Case& c : cases) {
     const WrittenName written = written_path(c.server);
@@ -64,7 +66,8 @@ TEST(NameBook, ARenamedNameMeetingAnotherIsTakenWhateverTheOrder) {
 
 TEST(CaptureNames, AnObjectGoesWithTheFolderAboveItThatIsLeftOut) {
   CaptureNames names;
-  names.folders.decide({"\\Hosts\\", "\\Hosts\\Lab\\", "\\Hosts\\La:b\\", "\\Hosts\\Te:am\\", "\\Hosts\\%\\"});
+  names.folders.decide(
+      {"\\Hosts\\", "\\Hosts\\Lab\\", "\\Hosts\\La:b\\", "\\Hosts\\Te:am\\", "\\Hosts\\%\\"});
   names.hosts.decide({"\\Hosts\\La:b\\h1", "\\Hosts\\Te:am\\Deep\\h2", "\\Hosts\\%\\h3", "\\Hosts\\Lab\\h4"});
 
   const WrittenName taken_folder = names.object_name(names.hosts, "\\Hosts\\La:b\\h1");
@@ -96,19 +99,23 @@ TEST(CutComment, KeepsTheFirst128CharactersAndNeverSplitsOne) {
 TEST(NoteTexts, SayEachChangeWithQuotesAndNonPrintablesShownAsCodes) {
   const std::string host = note_subject("host", "\\Hosts\\o\"brien");
   EXPECT_EQ("host \"\\Hosts\\o\\x22brien\"", host);
-  EXPECT_EQ("host \"\\Hosts\\o\\x22brien\" written as \"\\Hosts\\obrien\": the command language cannot type its name",
-            renamed_note(host, written_path("\\Hosts\\o\"brien")));
+  EXPECT_EQ(
+      "host \"\\Hosts\\o\\x22brien\" written as \"\\Hosts\\obrien\": the command language cannot type its "
+      "name",
+      renamed_note(host, written_path("\\Hosts\\o\"brien")));
   EXPECT_EQ("COMMENT of host \"\\Hosts\\db01\" cut to 128 characters (the server holds 200)",
             cut_comment_note(note_subject("host", "\\Hosts\\db01"), 200));
   EXPECT_EQ("host \"\\Hosts\\x\\x01\\xC3\\xA9\"", note_subject("host", "\\Hosts\\x\x01\xc3\xa9"));
 
   NameBook hosts;
   hosts.decide({"\\Hosts\\db01", "\\Hosts\\db,01"});
-  EXPECT_EQ("host \"\\Hosts\\db,01\" left out: it would be written as \"\\Hosts\\db01\", the name of another host",
-            left_out_note(note_subject("host", "\\Hosts\\db,01"), "host", hosts.find("\\Hosts\\db,01")));
-  EXPECT_EQ("host \"\\Hosts\\%\" left out: its name is empty without the characters the command language "
-            "cannot type",
-            left_out_note(note_subject("host", "\\Hosts\\%"), "host", written_path("\\Hosts\\%")));
+  EXPECT_EQ(
+      "host \"\\Hosts\\db,01\" left out: it would be written as \"\\Hosts\\db01\", the name of another host",
+      left_out_note(note_subject("host", "\\Hosts\\db,01"), "host", hosts.find("\\Hosts\\db,01")));
+  EXPECT_EQ(
+      "host \"\\Hosts\\%\" left out: its name is empty without the characters the command language "
+      "cannot type",
+      left_out_note(note_subject("host", "\\Hosts\\%"), "host", written_path("\\Hosts\\%")));
   const std::string long_name = "\\Hosts\\" + std::string(33, 'h');
   EXPECT_EQ(note_subject("host", long_name) + " left out: its name is longer than 32 characters",
             left_out_note(note_subject("host", long_name), "host", written_path(long_name)));

@@ -110,7 +110,8 @@ TEST_F(ReplayableCapture, EveryChangeIsSaidTwiceAndTheStepFileReplaysToItsEnd) {
   {
     const e2e::SimServer source({"--state", kOddState}, "tolvix-capture-replayable");
     ASSERT_TRUE(source.ready()) << source.ready_line();
-    const TolvixRun captured = run(source.address(), {"SELECT SYSTEM Sin:tra", "CAPTURE CONFIGURATION sintra.txt"});
+    const TolvixRun captured =
+        run(source.address(), {"SELECT SYSTEM Sin:tra", "CAPTURE CONFIGURATION sintra.txt"});
     ASSERT_EQ(0, captured.exit_code) << captured.output;
     EXPECT_EQ(kStep1aBody, joined(body_lines(folder_ / "sintra_Step1A.txt")));
 
@@ -133,12 +134,13 @@ TEST_F(ReplayableCapture, EveryChangeIsSaidTwiceAndTheStepFileReplaysToItsEnd) {
   // The step file halts on the first line its replay refuses: the run reaches its last line only if none is.
   const TolvixRun replayed =
       run(replay.address(), {"SELECT SYSTEM \"Uninitialized Storage System [5000-1FE1-5110-0A00]\"",
-                           "FILE sintra_Step1A.txt", "LS HOST"});
+                             "FILE sintra_Step1A.txt", "LS HOST"});
   ASSERT_EQ(0, replayed.exit_code) << replayed.output;
   EXPECT_EQ(std::string::npos, replayed.output.find("Error")) << replayed.output;
-  EXPECT_NE(std::string::npos,
-            replayed.output.find("\nSintra> LS HOST\n\nHosts available on this Cell:\n  \\Hosts\\Team\\web01\n  "
-                                 "\\Hosts\\db01\n  \\Hosts\\obrien"))
+  EXPECT_NE(
+      std::string::npos,
+      replayed.output.find("\nSintra> LS HOST\n\nHosts available on this Cell:\n  \\Hosts\\Team\\web01\n  "
+                           "\\Hosts\\db01\n  \\Hosts\\obrien"))
       << replayed.output;
 
   fs::create_directory(folder_ / "rebuilt");

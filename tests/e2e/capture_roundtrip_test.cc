@@ -172,8 +172,8 @@ void PrintTo(const RoundTrip& trip, std::ostream* out) {
 /// The step files both rows write: the source has no replicated copies (no Step3), the destination is the
 /// source of nothing (no Step1B, Step1C or Step2).
 std::set<std::string> step_files(const RoundTrip& trip) {
-  return {trip.source_stem + "_Step1A.txt", trip.source_stem + "_Step1B.txt",
-          trip.source_stem + "_Step1C.txt", trip.source_stem + "_Step2.txt",
+  return {trip.source_stem + "_Step1A.txt",      trip.source_stem + "_Step1B.txt",
+          trip.source_stem + "_Step1C.txt",      trip.source_stem + "_Step2.txt",
           trip.destination_stem + "_Step1A.txt", trip.destination_stem + "_Step3.txt"};
 }
 

@@ -10,7 +10,8 @@ namespace e2e {
 namespace {
 
 std::vector<EnvelopeForm> make_forms() {
-  const std::string object = "<SOAP:Envelope xmlns:SOAP=\"" + std::string(tolvix::kSoapEnvelopeNamespace) + "\">";
+  const std::string object =
+      "<SOAP:Envelope xmlns:SOAP=\"" + std::string(tolvix::kSoapEnvelopeNamespace) + "\">";
   const std::string bridge = "<SOAP:Envelope xmlns=\"" + std::string(tolvix::kBridgeNamespaceV3) +
                              "\" xmlns:qnapi=\"" + std::string(tolvix::kBridgeNamespaceV3) + "\">";
   return {{"BareEnvelopes", "", ""}, {"NamespacedEnvelopes", object, bridge}};

@@ -26,6 +26,8 @@ const std::string kIncomplete = "\nError: Incomplete command";
 const std::string kCaptureOptions =
     "\nOptions:\n    NOCOMMAND_DELAY\n    DISPLAY_WIDTH = 2048\n    ON_ERROR = CONTINUE\n"
     "    RETRIES = 4 (minutes)\n    SAFE_DELETE";
+// Texts only: no command of these sessions reaches a manager (LS VDISK stops for want of a system), so
+// nothing connects to this address.
 const std::string kManagerShown = "\nManager IP address 127.0.9.1:12301\nUsername: admin, password specified";
 const std::string kSelectTyped = "SELECT MANAGER 127.0.9.1 USERNAME=admin PASSWORD=Wint3r!";
 const std::string kSelectMasked = "SELECT MANAGER 127.0.9.1 USERNAME=admin PASSWORD=********";

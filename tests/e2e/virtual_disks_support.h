@@ -16,8 +16,7 @@ namespace storage_e2e {
 class StorageSim : public e2e::SimServer {
  public:
   explicit StorageSim(const e2e::EnvelopeForm& form = e2e::envelope_forms().front())
-      : SimServer({"--state", form.state(e2e::state_file("storage.json"))},
-                  "tolvix-storage") {}
+      : SimServer({"--state", form.state(e2e::state_file("storage.json"))}, "tolvix-storage") {}
 };
 
 inline constexpr const char* kBragaId = "4508600000000000000000000000000000000001";

@@ -327,8 +327,9 @@ TEST_F(ComposerTest, AppendsUpToTheLimitAndRefusesWholeWhatWouldPassIt) {
     if (!c.overflows && c.as_line) {
       EXPECT_EQ('\n', area.text.back());
     }
-    EXPECT_EQ(c.overflows ? std::vector<std::string>{"\nError: SOAP buffer exceeded when building SOAP command"}
-                          : std::vector<std::string>{},
+    EXPECT_EQ(c.overflows
+                  ? std::vector<std::string>{"\nError: SOAP buffer exceeded when building SOAP command"}
+                  : std::vector<std::string>{},
               overflows);
   }
 }

@@ -210,8 +210,7 @@ Chunks take_chunks(const std::string& body) {
 
 TEST(Faults, ChunkedAnswerCarriesExtensionsAndATrailer) {
   ServerProcess server;
-  ASSERT_TRUE(server.start(
-      {"--fault", "1:chunked", "--fault", "2:chunked", "--fault", "2:split"}));
+  ASSERT_TRUE(server.start({"--fault", "1:chunked", "--fault", "2:chunked", "--fault", "2:split"}));
   Connection c;
   ASSERT_TRUE(c.open(server.address()));
   const std::string request = http_request(transport_body(storagecell_list()),
