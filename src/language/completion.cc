@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "language/command_characters.h"
 #include "language/matcher.h"
 #include "language/syntax_help.h"
 
@@ -12,16 +13,10 @@ namespace tolvix {
 
 namespace {
 
-constexpr char kBlank = ' ';
-constexpr char kEquals = '=';
-constexpr char kQuote = '"';
-constexpr char kOpenParenthesis = '(';
-constexpr char kCloseParenthesis = ')';
-constexpr char kHelpRequest = '?';
+using namespace command_characters;
+
 constexpr char kHiddenFileMark = '.';
 constexpr char kFolderSeparator = '/';
-constexpr unsigned char kFirstPrintable = 32;
-constexpr unsigned char kLastPrintable = 126;
 constexpr size_t kColumnGap = 2;
 
 /// One thing TAB may put in place of the word.

@@ -5,21 +5,16 @@
 #include <cstdint>
 #include <limits>
 
+#include "language/command_characters.h"
 #include "language/syntax_help.h"
 
 namespace tolvix {
 
 namespace {
 
-constexpr char kBlank = ' ';
-constexpr char kQuote = '"';
-constexpr char kOpenParenthesis = '(';
-constexpr char kCloseParenthesis = ')';
-constexpr char kEquals = '=';
+using namespace command_characters;
+
 constexpr char kComma = ',';
-constexpr char kHelpRequest = '?';
-constexpr unsigned char kFirstPrintable = 32;
-constexpr unsigned char kLastPrintable = 126;
 
 /// The keywords by which the words of a line show a password, wherever the matcher stops.
 constexpr const char* kPasswordKeyword = "PASSWORD";
