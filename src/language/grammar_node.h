@@ -40,10 +40,10 @@ struct GrammarNode {
   const GrammarNode* children;
   /// The keyword in upper case, or the help text of a value slot.
   const char* text;
-  /// The kind of existing object on the selected manager or system that a value slot names, whose names
+  /// The existing objects on the selected manager or system that a value slot names, whose names
   /// completion offers; kNamesNoObject for every other node (keywords, new names, numbers, texts, and the
   /// names of objects on another system).
-  ObjectKind names = kNamesNoObject;
+  NameScope names = kNamesNoObject;
 };
 
 /// The result of match_command, of every matcher step and of every callback.

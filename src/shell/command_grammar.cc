@@ -203,7 +203,7 @@ constexpr GrammarNode kAddContainerName[] = {
 extern const GrammarNode kAddCopyOptions[];
 
 constexpr GrammarNode kAddCopyContainer[] = {
-    {kValue | kLast, store<&A::container_name>, kAddCopyOptions, kContainerNameHelp, ObjectKind::container},
+    {kValue | kLast, store<&A::container_name>, kAddCopyOptions, kContainerNameHelp, kEmptyContainers},
 };
 
 constexpr GrammarNode kAddCopyDiskGroup[] = {
@@ -211,7 +211,7 @@ constexpr GrammarNode kAddCopyDiskGroup[] = {
 };
 
 constexpr GrammarNode kAddCopySource[] = {
-    {kValue | kLast, store<&A::source_vdisk>, kAddCopyOptions, kVdiskNameHelp, ObjectKind::Vdisks},
+    {kValue | kLast, store<&A::source_vdisk>, kAddCopyOptions, kVdiskNameHelp, kActiveVdisks},
 };
 
 constexpr GrammarNode kAddCopyLunWwn[] = {
@@ -306,7 +306,7 @@ constexpr GrammarNode kAddDrGroupMaxLogSize[] = {
 };
 
 constexpr GrammarNode kAddDrGroupSource[] = {
-    {kValue | kLast, store<&A::vdisk_name>, kAddDrGroupOptions, kVdiskNameHelp, ObjectKind::Vdisks},
+    {kValue | kLast, store<&A::vdisk_name>, kAddDrGroupOptions, kVdiskNameHelp, kActiveVdisks},
 };
 
 constexpr GrammarNode kAddDrGroupWriteMode[] = {
@@ -368,7 +368,7 @@ constexpr GrammarNode kAddLunHost[] = {
 };
 
 constexpr GrammarNode kAddLunVdisk[] = {
-    {kValue | kLast, store<&A::vdisk_name>, kAddLunOptions, kVdiskNameHelp, ObjectKind::Vdisks},
+    {kValue | kLast, store<&A::vdisk_name>, kAddLunOptions, kVdiskNameHelp, kPresentableVdisks},
 };
 
 constexpr GrammarNode kAddLunOptions[] = {
@@ -390,7 +390,7 @@ constexpr GrammarNode kAddSnapshotAllocation[] = {
 };
 
 constexpr GrammarNode kAddSnapshotSource[] = {
-    {kValue | kLast, store<&A::source_vdisk>, kAddSnapshotOptions, kVdiskNameHelp, ObjectKind::Vdisks},
+    {kValue | kLast, store<&A::source_vdisk>, kAddSnapshotOptions, kVdiskNameHelp, kActiveVdisks},
 };
 
 constexpr GrammarNode kAddSnapshotLunWwn[] = {
