@@ -25,6 +25,9 @@ enum NodeFlag : uint16_t {
   NODE_PASSWORD = 0x0800,
   /// A value slot that takes a file name: completion offers the files of a folder.
   NODE_FILE_NAME = 0x1000,
+  /// A keyword whose '=' must be followed by a value: an empty one ('=' at the end of the line, or "") names
+  /// nothing and fails the line.
+  NODE_NEEDS_VALUE = 0x2000,
   NODE_LAST = 0x8000,
 };
 
