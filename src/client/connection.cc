@@ -151,6 +151,17 @@ EMClientAPIError SConnection::Send(std::string_view bytes) {
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
+bool SConnection::ReadyForRequest() {
+  if (!m_bOpen) return false;
+  pollfd entry{m_socket.get(), POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&entry, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  // Between answers nothing is due from the server: anything readable is its close, a reset or stray bytes.
+  return ready == 0;
+}
+
 EMClientAPIError SConnection::ReceiveChunk(std::string& piece) {
   piece.clear();
   return ReceiveAppend(piece);

@@ -66,6 +66,9 @@ class SConnection {
   void LimitTo(std::optional<std::chrono::steady_clock::time_point> deadline) { m_deadline = deadline; }
 
   bool IsOpen() const { return m_bOpen; }
+  /// Looks without waiting whether an open connection can carry a request: false once the server has
+  /// closed or reset it, or has sent bytes nobody asked for (they would be taken for the next answer).
+  bool ReadyForRequest();
   /// The dotted local address the connection leaves from, read when it opened; none when it could not be
   /// read.
   const std::optional<std::string>& LocalAddress() const { return m_localAddress; }

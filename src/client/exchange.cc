@@ -14,6 +14,7 @@
 #include "client/allocation_boundary.h"
 #include "client/debug_log.h"
 #include "client/http_answer.h"
+#include "client/request_kind.h"
 #include "client/transport.h"
 
 namespace tolvix {
@@ -55,10 +56,17 @@ SString TargetPort(SMessage& request) {
   return port.Length() > 0 ? port : SString(kKeepAlivePort);
 }
 
+/// Failures of the connection that one reconnect may repair.
 bool IsTransportFailure(EMClientAPIError code) {
   return code == EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR ||
          code == EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR ||
          code == EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR;
+}
+
+/// Failures of the connection after the request went out: the answer, if the server gave one, is lost.
+bool IsLostAnswer(EMClientAPIError code) {
+  return IsTransportFailure(code) || code == EMClientAPIError::EMCLIENTAPISOCKET_SETSOCKETOPTION_ERROR ||
+         code == EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR;
 }
 
 /// Reads pieces until the answer is complete into raw. The answer's text is raw itself unless a piece held
@@ -235,8 +243,15 @@ EMClientAPIError ClientLibrary::SendAndHandOver(const char* request, int32_t ret
   return result;
 }
 
-EMClientAPIError ClientLibrary::ExchangeOnce(SConnection& connection, SMessage& request,
-                                             std::string& payload) {
+EMClientAPIError ClientLibrary::ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload,
+                                             bool& handed_over) {
+  handed_over = false;
+  // A kept connection that the server closed while it was idle is reopened before anything goes out on
+  // it: afterwards the request could not be told apart from one the server may have carried out.
+  if (!connection.ReadyForRequest()) {
+    EMClientAPIError reopened = connection.Open(request.Host(), TargetPort(request));
+    if (reopened != EMClientAPIError::EMCLIENTAPI_SUCCESS) return reopened;
+  }
   ScratchText wrapped_text(wrapped_);
   std::string& wrapped = wrapped_text.text();
   EMClientAPIError result = WrapTextTransport(log_, caches_, request, connection.LocalAddress(), wrapped);
@@ -245,6 +260,7 @@ EMClientAPIError ClientLibrary::ExchangeOnce(SConnection& connection, SMessage& 
   log_.Dump(1, " ** Request sent to server ->", wrapped);
   result = connection.Send(wrapped);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  handed_over = true;
   log_.Trace(2, " ** Request sent to server");
 
   ScratchText raw_text(raw_);
@@ -266,15 +282,29 @@ EMClientAPIError ClientLibrary::ExchangeOnce(SConnection& connection, SMessage& 
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
+EMClientAPIError ClientLibrary::Exchange(SConnection& connection, SMessage& request, std::string& payload,
+                                         bool write) {
+  bool handed_over = false;
+  EMClientAPIError result = ExchangeOnce(connection, request, payload, handed_over);
+  if (write && handed_over && IsLostAnswer(result)) {
+    // The server has the whole request and may have carried it out: sending it again could make the
+    // change twice, so the command ends here and the connection, with whatever may still come, goes.
+    connection.Close();
+    return ReportError(log_, EMClientAPIError::EMCLIENTAPISOCKET_ANSWERLOST_ERROR);
+  }
+  return result;
+}
+
 EMClientAPIError ClientLibrary::SendWithRetry(SConnection& connection, SMessage& request,
                                               std::string& payload, int32_t retries) {
   log_.Dump(1, " ** Original received request from application ->", View(request));
-  EMClientAPIError result = ExchangeOnce(connection, request, payload);
+  const bool write = IsWriteRequest(View(request));
+  EMClientAPIError result = Exchange(connection, request, payload, write);
   if (IsTransportFailure(result)) {
-    // A kept-alive connection the server dropped between commands is repaired here, once.
+    // A read whose connection failed, or a write that never left, is sent once more on a new connection.
     result = connection.Open(request.Host(), TargetPort(request));
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-    result = ExchangeOnce(connection, request, payload);
+    result = Exchange(connection, request, payload, write);
   }
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   log_.Trace(2, " ** Request has been sent to server and response received");
@@ -285,7 +315,7 @@ EMClientAPIError ClientLibrary::SendWithRetry(SConnection& connection, SMessage&
     log_.Trace(2, " ** Retrying to send the command due to a server condition.");
     ++made;
     Sleep(RetryDelay(status));
-    result = ExchangeOnce(connection, request, payload);
+    result = Exchange(connection, request, payload, write);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
     status = ClassifyRetryStatus(payload.c_str(), made);
   }
@@ -370,12 +400,13 @@ EMClientAPIError ClientLibrary::SendCommandOnce(const char* request, std::string
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   }
   log_.Dump(1, " ** Original received request from application ->", View(message));
+  const bool write = IsWriteRequest(View(message));
   std::string payload;
-  result = ExchangeOnce(*connection, message, payload);
+  result = Exchange(*connection, message, payload, write);
   if (kept_alive && IsTransportFailure(result)) {
     result = OpenByDeadline(host, port, deadline, connection);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-    result = ExchangeOnce(*connection, message, payload);
+    result = Exchange(*connection, message, payload, write);
   }
   // A failed connection goes with this scope: closed, and out of the pool already.
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;

@@ -53,8 +53,10 @@ const std::string kPermissionDenied =
 const std::string kConnectRefused =
     "\nError: EMClientAPITNG error ->\nEMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection "
     "with the server.\n";
-const std::string kReceiveFailed =
-    "\nError: EMClientAPITNG error ->\nEMCLIENTAPISOCKET_RECEIVE_ERROR : Network receive failed.\n";
+const std::string kAnswerLost =
+    "\nError: EMClientAPITNG error ->\nEMCLIENTAPISOCKET_ANSWERLOST_ERROR : The request was sent but its "
+    "answer "
+    "was lost; it may have been carried out. Check the result before repeating the command.\n";
 const std::string kInvalidResponse =
     "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR : The response sent by the "
     "server is invalid.\n";
@@ -154,8 +156,6 @@ INSTANTIATE_TEST_SUITE_P(
         OvercomeCase{"BusyStatusesResentByTheLibrary",
                      {"Create@1:status=18034", "Create@2:status=24004"},
                      {"fault status", "fault status", "ok"}},
-        // A connection closed without an answer gets one reconnect and one resend.
-        OvercomeCase{"ConnectionClosedWithoutAnswer", {"Create@1:close"}, {"fault close", "ok"}},
         // The HTTP header arrives 50 ms before the body.
         OvercomeCase{"HeaderAndBodyInTwoWrites", {"Create@1:split"}, {"ok"}},
         // A slow answer is waited for over several receive polls; the wait is the server's, 1.2 seconds.
@@ -202,9 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "CredentialRefused", {"Create@1:unauthorized"}, kPermissionDenied, {"fault unauthorized"}},
         FailureCase{"EmptyPayload", {"Create@1:empty"}, kInvalidResponse, {"fault empty"}},
-        // The one reconnect is spent; the second closed connection ends the command.
-        FailureCase{
-            "ConnectionClosedTwice", {"Create@1-2:close"}, kReceiveFailed, {"fault close", "fault close"}},
+        // The whole request went out: the server may have carried it out, so it is never sent again.
+        FailureCase{"ConnectionClosedWithoutAnswer", {"Create@1:close"}, kAnswerLost, {"fault close"}},
+        FailureCase{"ConnectionClosedTwice", {"Create@1-2:close"}, kAnswerLost, {"fault close"}},
         // Another service's banner and then silence: judged at once, though the program waits forever for
         // a server that answers nothing at all; the next command gets a new connection.
         FailureCase{"PeerThatIsNoHttpServer", {"Create@1:banner"}, kNoHttpAnswer, {"fault banner"}}),
@@ -253,9 +253,9 @@ TEST(ServerFaults, KeptAliveConnectionDroppedBetweenCommandsIsRepairedWithinTheC
 
   EXPECT_EQ(lisbon_output(sim, steps), run.output);
   EXPECT_EQ(folder_exchanges({"ok"}), sim.exchanges());
-  // Three requests reached the server after the trace began; the first went out twice, once on the dropped
-  // connection and once on the new one.
-  EXPECT_EQ(4u, requests_sent(sim.scratch()));
+  // Three requests reached the server after the trace began, each sent once: the dropped connection was
+  // found closed and reopened before the first went out.
+  EXPECT_EQ(3u, requests_sent(sim.scratch()));
 }
 
 TEST(ServerFaults, RefusedConnectionGivesTheConnectTextUntilTheServerIsUp) {
