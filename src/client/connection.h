@@ -2,6 +2,7 @@
 // One TCP connection to the management server, with the receive that waits for data in short slices.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ class SocketHandle {
 };
 
 class DebugLog;
+
+/// The most one receive hands over.
+inline constexpr size_t kReceivePieceSize = 5120;
 
 /// One connection of the pool; its failures are recorded in the debug log of the library that made it.
 class SConnection {
