@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "client/client_library.h"
@@ -209,6 +210,86 @@ INSTANTIATE_TEST_SUITE_P(
         // a server that answers nothing at all; the next command gets a new connection.
         FailureCase{"PeerThatIsNoHttpServer", {"Create@1:banner"}, kNoHttpAnswer, {"fault banner"}}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------
+// Writes whose answer is lost after the server carried them out: the command ends with the lost-answer
+// text, the request reached the server once, and the change stands.
+
+struct LostAnswerCase {
+  const char* name;
+  std::string fault;      ///< the rule, without its operation
+  std::string command;    ///< the write
+  std::string operation;  ///< the write's operation, as the server logs it
+  std::string check;      ///< a command that shows the change
+  std::string shows;      ///< what its output holds once the change is made
+};
+
+/// Names the case in test listings.
+void PrintTo(const std::tuple<LostAnswerCase, bool>& c, std::ostream* out) {
+  *out << std::get<0>(c).name << (std::get<1>(c) ? ", halting" : "");
+}
+
+class WriteAnswerLost : public ::testing::TestWithParam<std::tuple<LostAnswerCase, bool>> {};
+
+TEST_P(WriteAnswerLost, EndsTheCommandAndTheChangeIsMadeOnce) {
+  const auto& [c, halt] = GetParam();
+  FaultySim sim({c.operation + "@1:" + c.fault});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  const std::string on_error = halt ? "SET OPTIONS ON_ERROR=HALT_ON_ERROR" : "SET OPTIONS ON_ERROR=CONTINUE";
+
+  const TolvixRun run = run_tolvix(on_system(sim, "Lisbon", {on_error, c.command, c.check}), "\n");
+
+  const std::string failed =
+      selected(sim, "Lisbon") + echo("Lisbon", on_error) + echo("Lisbon", c.command) + kAnswerLost;
+  ASSERT_EQ(failed, run.output.substr(0, failed.size()));
+  const std::string rest = run.output.substr(failed.size());
+  if (halt) {
+    EXPECT_EQ("\n\nPress return to exit", rest);
+    EXPECT_EQ(1, run.exit_code);
+  } else {
+    EXPECT_EQ(0u, rest.find(echo("Lisbon", c.check)));
+    EXPECT_NE(std::string::npos, rest.find(c.shows)) << rest;
+    EXPECT_EQ(0, run.exit_code);
+  }
+  // The write reached the server once, and the server carried it out.
+  const std::string verdict = c.fault == "lose-answer" ? "fault lose-answer" : "fault cut";
+  std::vector<std::string> writes;
+  for (const std::string& operation : sim.operations()) {
+    if (operation.rfind(c.operation + " ", 0) == 0) writes.push_back(operation);
+  }
+  EXPECT_EQ(1u, writes.size());
+  const std::vector<std::string> exchanges = sim.exchanges();
+  EXPECT_EQ(1, std::count_if(exchanges.begin(), exchanges.end(), [&](const std::string& exchange) {
+              return exchange.size() > verdict.size() + 4 &&
+                     exchange.compare(exchange.size() - verdict.size() - 4, std::string::npos,
+                                      " -> " + verdict) == 0;
+            }));
+  const TolvixRun after = run_tolvix(on_system(sim, "Lisbon", {c.check}));
+  EXPECT_NE(std::string::npos, after.output.find(c.shows)) << after.output;
+}
+
+const LostAnswerCase kLostAnswerCases[] = {
+    {"FolderAnswerLost", "lose-answer", kAddFolder, "Create", "LS FOLDER", "\n  \\Virtual Disks\\faults\\"},
+    {"FolderAnswerCut", "cut=200", kAddFolder, "Create", "LS FOLDER", "\n  \\Virtual Disks\\faults\\"},
+    {"VdiskAnswerLost", "lose-answer", "ADD VDISK kv SIZE=1", "Create", "LS VDISK",
+     "\n  \\Virtual Disks\\kv\\ACTIVE"},
+    {"VdiskAnswerCut", "cut=200", "ADD VDISK kv SIZE=1", "Create", "LS VDISK",
+     "\n  \\Virtual Disks\\kv\\ACTIVE"},
+    // The server answers for both controllers: A is the first, restarted once.
+    {"RestartAnswerLost", "lose-answer", "RESTART \"Controller A\"", "Set", "SHOW POWER \"Controller A\"",
+     "Controller A" + shown("ID", "4308100000000000000000000000000000000021") +
+         shown("Operational_state", "good") + shown("Restarts", "1")},
+    {"RestartAnswerCut", "cut=200", "RESTART \"Controller A\"", "Set", "SHOW POWER \"Controller A\"",
+     "Controller A" + shown("ID", "4308100000000000000000000000000000000021") +
+         shown("Operational_state", "good") + shown("Restarts", "1")},
+};
+
+INSTANTIATE_TEST_SUITE_P(ServerFaults, WriteAnswerLost,
+                         ::testing::Combine(::testing::ValuesIn(kLostAnswerCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<LostAnswerCase, bool>>& row) {
+                           return std::string(std::get<0>(row.param).name) +
+                                  (std::get<1>(row.param) ? "Halting" : "Continuing");
+                         });
 
 // ---------------------------------------------------------------------------------------------------------
 
