@@ -331,6 +331,19 @@ INSTANTIATE_TEST_SUITE_P(
                  kTooLarge}),
     [](const ::testing::TestParamInfo<PeerCase>& row) { return std::string(row.param.name); });
 
+TEST(HttpServers, AnswerPastTheBoundEndsTheSystemLookupWithoutTheSecondList) {
+  // Were the name looked up a second time, through the object interface, the peer's list would find it.
+  LoopbackServer peer({Endless("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", kBlock),
+                       Pieces({ServerAnswer(test_support::object_list({{"Lisbon", kLisbonId}}))})});
+  ASSERT_TRUE(peer.listening());
+  const std::vector<Step> steps = {{"SELECT SYSTEM Lisbon", kTooLarge}};
+
+  const TolvixRun run = run_watched(peer.address(), steps);
+
+  EXPECT_EQ(expected_output(peer.address(), steps), run.output);
+  EXPECT_EQ(1u, peer.requests().size());
+}
+
 }  // namespace
 
 }  // namespace tolvix
