@@ -9,6 +9,7 @@
 
 #include "client/client_library.h"
 #include "client/emclientapi.h"
+#include "language/command_characters.h"
 #include "language/matcher.h"
 #include "session/checks.h"
 #include "session/memory_exhaustion.h"
@@ -220,12 +221,27 @@ void print_input_stream_error(std::FILE* out, int error) {
   std::fprintf(out, "\nError: Input stream error:\n       %s", std::strerror(error));
 }
 
-// Blanks, line ends, control characters and every byte of 128 and above.
-void trim_line_end(char* line) {
+const char* prepare_line(char* line) {
+  // Blanks, line ends, control characters and every byte of 128 and above.
   size_t length = std::strlen(line);
   while (length > 0 && static_cast<signed char>(line[length - 1]) <= ' ')
     --length;
   line[length] = '\0';
+  return line + command_characters::byte_order_mark_length(line);
+}
+
+ScriptRead read_script_line(std::FILE* script, char (&buffer)[kMaxLineLength + 1], const char*& line) {
+  buffer[0] = '\0';
+  line = buffer;
+  errno = 0;
+  if (std::fgets(buffer, sizeof buffer, script) == nullptr && !std::feof(script)) return ScriptRead::kFailed;
+  if (line_too_long(buffer)) {
+    drop_rest_of_line(script);
+    buffer[0] = '\0';
+    return ScriptRead::kTooLong;
+  }
+  line = prepare_line(buffer);
+  return ScriptRead::kLine;
 }
 
 std::string banner_text() {
@@ -298,19 +314,18 @@ void run_script_loop(CommandContext& ctx, std::FILE* script) {
   const Text list_label = session.command_area.list_label;
   if (!std::feof(script)) {
     while (!loop_must_end(session)) {
-      char line[kMaxLineLength + 1] = {};
-      errno = 0;
-      if (std::fgets(line, sizeof line, script) == nullptr && !std::feof(script)) {
+      char buffer[kMaxLineLength + 1];
+      const char* line = nullptr;
+      const ScriptRead read = read_script_line(script, buffer, line);
+      if (read == ScriptRead::kFailed) {
         print_input_stream_error(session.program.output_stream, errno);
         apply_failure_rule(session);
         break;
       }
-      if (line_too_long(line)) {
-        // The rest of the long line is read as the next line.
+      if (read == ScriptRead::kTooLong) {
         print_line_too_long(session.program.output_stream);
         apply_failure_rule(session);
       } else {
-        trim_line_end(line);
         echo_script_line(session, line);
         run_command(ctx, line, &session.program.command_delay_seconds);
       }
@@ -331,17 +346,17 @@ void run_interactive_loop(CommandContext& ctx) {
   while (!loop_must_end(session)) {
     maybe_show_hidden_picture(session);
     names.next_command();
-    char line[kMaxLineLength + 1] = {};
-    if (!reader->read_line(prompt_name(session), line, sizeof line)) {
+    char buffer[kMaxLineLength + 1] = {};
+    if (!reader->read_line(prompt_name(session), buffer, sizeof buffer)) {
       print_input_stream_error(program.output_stream, errno);
       break;
     }
-    if (line_too_long(line)) {
-      // The characters beyond the limit stay in the input and are read as the next line.
+    if (line_too_long(buffer)) {
+      // The reader has dropped the rest of the line: none of it runs, and the flags stay as they are.
       print_line_too_long(program.output_stream);
       continue;
     }
-    trim_line_end(line);
+    const char* line = prepare_line(buffer);
     // A capture file records the command along with its output, and its carets point into that copy.
     if (program.output_stream != program.standard_output) {
       std::fprintf(program.output_stream, "\n%s%s\n", "> ", shown_command_line(session, line).c_str());

@@ -40,7 +40,10 @@ class PlainLineReader : public LineReader {
   bool read_line(const std::string& prompt_name, char* line, size_t size) override {
     print_prompt(out_, prompt_name);
     errno = 0;
-    return std::fgets(line, static_cast<int>(size), in_) != nullptr;
+    if (std::fgets(line, static_cast<int>(size), in_) == nullptr) return false;
+    const size_t length = std::strlen(line);
+    if (length + 1 == size && line[length - 1] != kLineEnd) drop_rest_of_line(in_);
+    return true;
   }
 
  private:
@@ -100,11 +103,6 @@ class EditingLineReader : public LineReader {
   bool ready() const { return history_ && editor_; }
 
   bool read_line(const std::string& prompt_name, char* line, size_t size) override {
-    if (!rest_.empty()) {
-      // The rest of an over-long line is the next line, as it is from plain input.
-      print_prompt(out_, prompt_name);
-      return take_rest(line, size);
-    }
     std::fputc(kLineEnd, out_);
     std::fflush(out_);
     prompt_ = prompt_name + "> ";
@@ -119,10 +117,14 @@ class EditingLineReader : public LineReader {
       if (count == 0) errno = 0;
       return false;
     }
-    rest_.assign(text, static_cast<size_t>(count));
-    // A line too long to run is not kept either.
-    if (rest_.size() < size) remember(rest_);
-    return take_rest(line, size);
+    const std::string_view typed(text, static_cast<size_t>(count));
+    // A line too long to run is not kept either; only as much of it is handed on as shows that it is.
+    const size_t length = typed.ends_with(kLineEnd) ? typed.size() - 1 : typed.size();
+    if (length < size - 1) remember(typed);
+    const size_t taken = std::min(typed.size(), size - 1);
+    std::memcpy(line, typed.data(), taken);
+    line[taken] = '\0';
+    return true;
   }
 
  private:
@@ -157,14 +159,6 @@ class EditingLineReader : public LineReader {
     if (el_get(editor_.get(), EL_GETTC, "co", &columns, nullptr) != 0 || columns <= 0)
       columns = kDefaultColumns;
     return static_cast<size_t>(columns);
-  }
-
-  bool take_rest(char* line, size_t size) {
-    const size_t taken = std::min(rest_.size(), size - 1);
-    std::memcpy(line, rest_.data(), taken);
-    line[taken] = '\0';
-    rest_.erase(0, taken);
-    return true;
   }
 
   /// Keeps the line in the history, every password masked, and writes the history file at once, so that a
@@ -205,8 +199,6 @@ class EditingLineReader : public LineReader {
   std::FILE* out_;
   std::string history_path_;
   std::string prompt_;
-  /// What is left of the last line read after the part handed out.
-  std::string rest_;
   // The editor goes before the history it uses.
   std::unique_ptr<History, HistoryCloser> history_;
   std::unique_ptr<EditLine, EditorCloser> editor_;
@@ -218,6 +210,11 @@ bool is_terminal(std::FILE* stream) {
 }
 
 }  // namespace
+
+void drop_rest_of_line(std::FILE* in) {
+  for (int c = std::fgetc(in); c != EOF && c != kLineEnd; c = std::fgetc(in)) {
+  }
+}
 
 bool reads_from_terminal(const ProgramValues& program) {
   return is_terminal(program.standard_input) && is_terminal(program.standard_output);

@@ -3,6 +3,7 @@
 // a history kept across runs and completion from the grammar.
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -19,10 +20,14 @@ class LineReader {
  public:
   virtual ~LineReader() = default;
   /// Shows the prompt ("\n", the prompt name, "> ") and reads one line the way fgets reads it into `line` of
-  /// `size` characters: at most size - 1 of them, the line end included when it fits, the rest of a longer
-  /// line left for the next call. False at the end of input or after a read error, errno telling which.
+  /// `size` characters: at most size - 1 of them, the line end included when it fits. The rest of a longer
+  /// line is read and dropped, so that no part of it is taken for the next line: `line` then holds size - 1
+  /// characters without a line end. False at the end of input or after a read error, errno telling which.
   virtual bool read_line(const std::string& prompt_name, char* line, size_t size) = 0;
 };
+
+/// Reads and drops what is left of the current line of `in`, its line end included.
+void drop_rest_of_line(std::FILE* in);
 
 /// True when the program's standard input and standard output are both terminals: a line read at the prompt
 /// stands on the screen as it was typed.

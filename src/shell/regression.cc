@@ -122,7 +122,13 @@ class ReferenceReader {
       const bool starts_line = at_line_start_;
       at_line_start_ = !piece.empty() && piece.back() == '\n';
       if (starts_line && piece.starts_with(kCommandLinePrefix)) {
-        block.next_command = std::string(without_line_end(piece).substr(kCommandLinePrefix.size()));
+        // A command is read whole, however long: a piece of it is never run as a command of its own.
+        std::string command = piece;
+        while (!at_line_start_ && read_piece(reference_, piece)) {
+          at_line_start_ = !piece.empty() && piece.back() == '\n';
+          command += piece;
+        }
+        block.next_command = std::string(without_line_end(command).substr(kCommandLinePrefix.size()));
         return block;
       }
       block.lines.push_back(piece);
@@ -207,10 +213,15 @@ unsigned compare_with_reference(CommandContext& ctx, std::FILE* reference, WorkF
   while (command && !(session.flags & EXIT_REQUESTED)) {
     work.clear();
     program.output_stream = work.get();
-    // The terminal shows the command as the capture stored it; a hand-edited password stays hidden.
-    std::fprintf(terminal, "\n%s> %s\n", prompt_name(session).c_str(),
-                 shown_command_line(session, *command).c_str());
-    run_command(ctx, command->c_str(), &program.command_delay_seconds);
+    if (command->size() >= kMaxLineLength) {
+      // Refused whole, as the prompt and the scripts refuse such a line: not run, not shown.
+      print_line_too_long(work.get());
+    } else {
+      // The terminal shows the command as the capture stored it; a hand-edited password stays hidden.
+      std::fprintf(terminal, "\n%s> %s\n", prompt_name(session).c_str(),
+                   shown_command_line(session, *command).c_str());
+      run_command(ctx, command->c_str(), &program.command_delay_seconds);
+    }
     command = compare_block(reader, work, terminal, differences);
   }
   program.output_stream = program.standard_output;

@@ -488,20 +488,21 @@ TEST_F(PromptAtTerminal, CaretPointsIntoTheTypedLineAndTheHistoryMasksLinesThatF
             file_text(history_file()));
 }
 
-TEST_F(PromptAtTerminal, LineOfTheLimitIsRefusedAndItsRestReadAsTheNextLine) {
+TEST_F(PromptAtTerminal, LineOfTheLimitIsRefusedWhole) {
   const std::string kept = "!" + std::string(2046, 'A');
   const std::string too_long = "!" + std::string(2047, 'B');
   TerminalRun run(home_);
   ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
   ASSERT_TRUE(run.enter(kept)) << run.shown();
-  // The characters beyond the limit make the next line: here the EXIT that ends the run.
+  // The characters beyond the limit are no line of their own: the EXIT at the end does not run.
   ASSERT_TRUE(run.enter(too_long + "EXIT")) << run.shown();
   const size_t error_row = run.screen().cursor_row_index() - 2;
   EXPECT_EQ((std::vector<std::string>{"", "Error: Input line too long, limit 2048 characters", kPrompt}),
             run.rows_from(error_row));
+  run.type("EXIT\r");
   EXPECT_EQ(0, run.wait_for_exit());
   // A line that is not run is not kept.
-  EXPECT_EQ(std::string(kHistoryHeader) + kept + "\n", file_text(history_file()));
+  EXPECT_EQ(std::string(kHistoryHeader) + kept + "\nEXIT\n", file_text(history_file()));
 }
 
 }  // namespace

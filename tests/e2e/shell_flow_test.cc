@@ -407,11 +407,11 @@ TEST_F(ShellFlowTest, HelpAtThePrompt) {
 
 TEST_F(ShellFlowTest, PromptLineLimit) {
   const std::string longest = "LS OPTIONS" + std::string(2037, ' ');
-  const std::string too_long = "LS OPTIONS" + std::string(2038, ' ');
-  expect_run({}, too_long + "\n" + longest + "\nEXIT\n",
-             kPrompt + "\nError: Input line too long, limit 2048 characters" + kPrompt + kPrompt +
-                 kStartOptions + kPrompt,
-             0);
+  // What stands beyond the limit is no line of its own: the EXIT at the end of the long line never runs.
+  const std::string too_long = "LS OPTIONS" + std::string(2038, ' ') + "EXIT";
+  expect_run(
+      {}, too_long + "\n" + longest + "\nEXIT\n",
+      kPrompt + "\nError: Input line too long, limit 2048 characters" + kPrompt + kStartOptions + kPrompt, 0);
 }
 
 TEST_F(ShellFlowTest, TimeIsPrinted) {

@@ -351,14 +351,28 @@ TEST_F(DriverTest, CommandDelayFollowsScriptCommandsThatMatched) {
   EXPECT_EQ((std::vector<uint32_t>{7000, 7000}), sleeps_);
 }
 
-TEST_F(DriverTest, ScriptLineOfTheLimitIsRefusedAndItsRestReadAsTheNextLine) {
-  const std::string long_line(2048, 'x');
+// No part of an over-long line runs: not the rest beyond the limit, which would otherwise pass for a line.
+TEST_F(DriverTest, ScriptLineOfTheLimitIsRefusedWhole) {
   const std::string longest_run = "SAY " + std::string(2043, 'y');
-  const std::string path = scratch_.write("s.tlx", long_line + "SAY rest\n" + longest_run + "\n");
+  const std::string path =
+      scratch_.write("s.tlx", "! " + std::string(2046, 'x') + "SAY rest\n" + std::string(2048, 'x') + "\n" +
+                                  longest_run + "\n" + std::string(5000, 'x'));
   run("FILE " + path);
-  EXPECT_EQ("\nError: Input line too long, limit 2048 characters" + echo("SAY rest") + "\nsaid rest" +
-                echo(longest_run) + "\nsaid " + std::string(2043, 'y') + echo(""),
-            output());
+  EXPECT_EQ(
+      "\nError: Input line too long, limit 2048 characters"
+      "\nError: Input line too long, limit 2048 characters" +
+          echo(longest_run) + "\nsaid " + std::string(2043, 'y') +
+          "\nError: Input line too long, limit 2048 characters",
+      output());
+}
+
+// Editors of some systems begin a file with a byte-order mark; the first line runs all the same.
+TEST_F(DriverTest, ByteOrderMarkAtTheStartOfAScriptLineIsPassedOver) {
+  const std::string path = scratch_.write("s.tlx", "\xEF\xBB\xBFSAY first\n\xEF\xBB\xBF! comment\n");
+  session_.flags = HALT_ON_ERROR;
+  run("FILE " + path);
+  EXPECT_EQ(echo("SAY first") + "\nsaid first" + echo("! comment") + echo(""), output());
+  EXPECT_FALSE(stopped());
 }
 
 TEST_F(DriverTest, OverlongScriptLineStopsTheRunUnderHaltOnError) {
@@ -447,13 +461,14 @@ TEST_F(InteractiveTest, HaltingFailureEndsTheLoop) {
   EXPECT_TRUE(stopped());
 }
 
-TEST_F(InteractiveTest, LineOf2048CharactersIsRefusedAnd2047IsRun) {
+TEST_F(InteractiveTest, LineOf2048CharactersIsRefusedWholeAnd2047IsRun) {
   const std::string longest = "SAY " + std::string(2043, 'z');
   session_.flags = HALT_ON_ERROR;
-  run_prompt("SAY " + std::string(2044, 'z') + "\n" + longest + "\nEXIT\n");
+  run_prompt("SAY " + std::string(2044, 'z') + "\n! " + std::string(3000, 'z') + "EXIT\n" + longest +
+             "\nEXIT\n");
   EXPECT_EQ("\nNoSystemSelected> \nError: Input line too long, limit 2048 characters" +
-                std::string("\nNoSystemSelected> ") + "\nNoSystemSelected> \nsaid " + std::string(2043, 'z') +
-                "\nNoSystemSelected> ",
+                std::string("\nNoSystemSelected> \nError: Input line too long, limit 2048 characters") +
+                "\nNoSystemSelected> \nsaid " + std::string(2043, 'z') + "\nNoSystemSelected> ",
             output());
   EXPECT_FALSE(stopped());
 }

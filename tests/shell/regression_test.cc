@@ -313,6 +313,16 @@ TEST_F(RegressionTest, LongLinesAreComparedPieceByPiece) {
             test_reference("ref.txt"));
 }
 
+// A command line is read whole: the longest one runs as it stands, a longer one is refused and not shown.
+TEST_F(RegressionTest, CommandLinesAreReadWhole) {
+  const std::string longest = "FILE " + std::string(2042, 'n');
+  const std::string too_long = "FILE " + std::string(2043, 'n');
+  write_file("ref.txt", "\n> " + longest + "\n\nError: Open of " + std::string(2042, 'n') +
+                            " failed, File name too long\n> " + too_long +
+                            "\n\nError: Input line too long, limit 2048 characters");
+  EXPECT_EQ(replayed(longest) + kNoDifferences, test_reference("ref.txt"));
+}
+
 TEST_F(RegressionTest, ExitInTheReferenceEndsTheTestAndTheLoopAbove) {
   write_file("ref.txt", "\n> ADD\n" + kIncomplete + "\n> EXIT\n\n> SHOW OPTIONS\n" + kCaptureOptions);
   EXPECT_EQ(replayed("ADD") + replayed("EXIT") + kNoDifferences, test_reference("ref.txt"));
