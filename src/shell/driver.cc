@@ -342,7 +342,7 @@ void run_interactive_loop(CommandContext& ctx) {
   ProgramValues& program = session.program;
   ArrayNames names(ctx);
   const std::unique_ptr<LineReader> reader = make_line_reader(program, active_grammar(session), &names);
-  const bool typed_at_terminal = reads_from_terminal(program);
+  const bool typed = typed_at_terminal(program);
   while (!loop_must_end(session)) {
     maybe_show_hidden_picture(session);
     names.next_command();
@@ -362,7 +362,7 @@ void run_interactive_loop(CommandContext& ctx) {
       std::fprintf(program.output_stream, "\n%s%s\n", "> ", shown_command_line(session, line).c_str());
       run_command(ctx, line, nullptr);
     } else {
-      run_command(ctx, line, nullptr, typed_at_terminal ? LineShown::kAsTyped : LineShown::kMasked);
+      run_command(ctx, line, nullptr, typed ? LineShown::kAsTyped : LineShown::kMasked);
     }
   }
 }

@@ -216,6 +216,10 @@ void drop_rest_of_line(std::FILE* in) {
   }
 }
 
+bool typed_at_terminal(const ProgramValues& program) {
+  return is_terminal(program.standard_input);
+}
+
 bool reads_from_terminal(const ProgramValues& program) {
   return is_terminal(program.standard_input) && is_terminal(program.standard_output);
 }

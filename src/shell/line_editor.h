@@ -29,9 +29,11 @@ class LineReader {
 /// Reads and drops what is left of the current line of `in`, its line end included.
 void drop_rest_of_line(std::FILE* in);
 
-/// True when the program's standard input and standard output are both terminals: a line read at the prompt
-/// stands on the screen as it was typed.
+/// True when the program's standard input and standard output are both terminals: the prompt edits lines.
 bool reads_from_terminal(const ProgramValues& program);
+/// True when the program's standard input is a terminal: the terminal shows a line typed at the prompt as it
+/// was typed, wherever standard output goes (`tolvix | tee log`).
+bool typed_at_terminal(const ProgramValues& program);
 
 /// The reader of the interactive loop: the editing prompt when the program's standard input and standard
 /// output are both terminals, else plain standard input. `root` is the grammar that completes the lines and

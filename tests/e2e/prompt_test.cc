@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/sim_server.h"
+#include "e2e/tolvix_process.h"
 #include "test_support/scratch_folder.h"
 
 extern char** environ;
@@ -127,10 +128,13 @@ class Screen {
   std::string escape_;
 };
 
+/// Where the program's standard output and standard error go: the terminal, or a pipe as in `tolvix | tee`.
+enum class Output { kTerminal, kPipe };
+
 /// tolvix at a pseudo-terminal of its own, with HOME and TERM set for it.
 class TerminalRun {
  public:
-  explicit TerminalRun(const std::string& home) {
+  explicit TerminalRun(const std::string& home, Output output = Output::kTerminal) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view variable(*entry);
@@ -146,11 +150,21 @@ class TerminalRun {
     std::string program = TOLVIX_BINARY;
     char* argv[] = {program.data(), nullptr};
     winsize size{kRows, kColumns, 0, 0};
+    int piped[2] = {-1, -1};
+    if (output == Output::kPipe && pipe(piped) != 0) return;
     pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
     if (pid_ == 0) {
+      if (piped[1] >= 0) {
+        dup2(piped[1], STDOUT_FILENO);
+        dup2(piped[1], STDERR_FILENO);
+        close(piped[0]);
+        close(piped[1]);
+      }
       execve(argv[0], argv, envp.data());
       _exit(127);
     }
+    if (piped[1] >= 0) close(piped[1]);
+    piped_ = piped[0];
   }
   ~TerminalRun() {
     if (pid_ > 0 && !ended_) {
@@ -159,6 +173,7 @@ class TerminalRun {
       waitpid(pid_, &status, 0);
     }
     if (terminal_ >= 0) close(terminal_);
+    if (piped_ >= 0) close(piped_);
   }
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;
@@ -197,6 +212,18 @@ class TerminalRun {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  /// What the program wrote to the pipe, read to its end: for a run started with Output::kPipe.
+  std::string piped_output() {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t count = read(piped_, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) return text;
+      text.append(buffer, static_cast<size_t>(count));
+    }
+  }
+
   const Screen& screen() const { return screen_; }
   /// The whole screen, for the message of a failed wait.
   std::string shown() const {
@@ -231,6 +258,7 @@ class TerminalRun {
 
   pid_t pid_ = -1;
   int terminal_ = -1;
+  int piped_ = -1;
   bool ended_ = false;
   Screen screen_;
 };
@@ -486,6 +514,18 @@ TEST_F(PromptAtTerminal, CaretPointsIntoTheTypedLineAndTheHistoryMasksLinesThatF
                 "SELECT\\040MANAGER\\040m1\\040BOGUS\\040PASSWORD=********\n"
                 "EXIT\n",
             file_text(history_file()));
+}
+
+// With standard output in a pipe (`tolvix | tee log`) the terminal still shows the line as it was typed, and
+// the caret points into it there.
+TEST_F(PromptAtTerminal, CaretPointsIntoTheTypedLineWhateverStandardOutputIs) {
+  const std::string long_password = "SELECT MANAGER m1 PASSWORD=averyverylongsecret BOGUS";
+  TerminalRun run(home_, Output::kPipe);
+  run.type(long_password + "\rEXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+  EXPECT_EQ(std::string(kBanner) + "\n" + kPrompt + std::string(18 + 47, ' ') +
+                "^\nError: Syntax error at or near here\n" + kPrompt,
+            run.piped_output());
 }
 
 TEST_F(PromptAtTerminal, LineOfTheLimitIsRefusedWhole) {
