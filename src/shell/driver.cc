@@ -370,9 +370,10 @@ void run_interactive_loop(CommandContext& ctx) {
 void run_argument_loop(CommandContext& ctx, const std::vector<std::string>& arguments) {
   SessionState& session = ctx.state();
   for (const std::string& argument : arguments) {
+    const char* line = argument.c_str() + command_characters::byte_order_mark_length(argument);
     std::fprintf(session.program.output_stream, "\n%s%c %s\n", prompt_name(session).c_str(), '>',
-                 shown_command_line(session, argument).c_str());
-    run_command(ctx, argument.c_str(), nullptr);
+                 shown_command_line(session, line).c_str());
+    run_command(ctx, line, nullptr);
     if (loop_must_end(session)) break;
   }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,25 @@ std::string history_path() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return {};
   return std::string(home) + "/" + kHistoryFileName;
+}
+
+/// The file `path` leads to through every symbolic link, which need not exist yet; `path` itself when it is
+/// no link, empty when it is empty or the links go round in a circle.
+std::string link_target(std::string path) {
+  constexpr int kMostLinks = 40;
+  for (int followed = 0; !path.empty() && followed < kMostLinks; ++followed) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<size_t>(length));
+    if (!target.starts_with('/')) {
+      // A relative link leads from the folder that holds it.
+      const size_t slash = path.rfind('/');
+      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    }
+    path = target;
+  }
+  return {};
 }
 
 /// The line as the prompt loop runs it: without its trailing blanks, line end and control characters.
@@ -173,11 +193,13 @@ class EditingLineReader : public LineReader {
   }
 
   /// The history goes to a new file of mode 0600 that then takes the old one's place: a reader of the file
-  /// never sees it half written, and no other user may read it. A history that cannot be written is left
-  /// as it was; the prompt works on without it.
+  /// never sees it half written, and no other user may read it. Where the history file is a symbolic link
+  /// the user made, the new file is made beside the file it leads to and takes that one's place, so the
+  /// link stays. A history that cannot be written is left as it was; the prompt works on without it.
   void save_history() {
-    if (history_path_.empty()) return;
-    std::string temporary = history_path_ + ".XXXXXX";
+    const std::string target = link_target(history_path_);
+    if (target.empty()) return;
+    std::string temporary = target + ".XXXXXX";
     const int descriptor = mkstemp(temporary.data());
     if (descriptor < 0) return;
     std::FILE* file = fdopen(descriptor, "w");
@@ -189,7 +211,7 @@ class EditingLineReader : public LineReader {
     HistEvent event;
     const bool written = history(history_.get(), &event, H_SAVE_FP, file) >= 0;
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), history_path_.c_str()) != 0) {
+    if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
       unlink(temporary.c_str());
     }
   }

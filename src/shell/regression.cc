@@ -229,7 +229,7 @@ unsigned compare_with_reference(CommandContext& ctx, std::FILE* reference, WorkF
   return differences;
 }
 
-/// The file-name checks REGRESSION CAPTURE and TEST share with FILE: reported, but no failure.
+/// The file-name check REGRESSION CAPTURE and TEST share with FILE.
 bool file_name_too_long(CommandContext& ctx) {
   if (ctx.value_length <= kMaxFileNameLength) return false;
   std::fprintf(ctx.out(), "\nError: Filename too long, limit %u characters",
@@ -237,9 +237,14 @@ bool file_name_too_long(CommandContext& ctx) {
   return true;
 }
 
-OwnedFile open_or_report(CommandContext& ctx, const std::string& name, const char* mode) {
+enum class ReferenceUse { kReplay, kCapture };
+
+/// The reference to replay, or to write: a reference records every command and its output, so one the
+/// capture creates is its owner's alone, and it is never written through a link in its place.
+OwnedFile open_or_report(CommandContext& ctx, const std::string& name, ReferenceUse use) {
   errno = 0;
-  OwnedFile file(std::fopen(name.c_str(), mode));
+  OwnedFile file = use == ReferenceUse::kCapture ? OpenPrivateFile(name.c_str(), false)
+                                                 : OwnedFile(std::fopen(name.c_str(), "r"));
   if (!file) std::fprintf(ctx.out(), "\nError: Open of %s failed, %s", name.c_str(), std::strerror(errno));
   return file;
 }
@@ -254,9 +259,10 @@ int refuse_running_regression(CommandContext& ctx) {
 }
 
 int start_capture(CommandContext& ctx) {
-  if (file_name_too_long(ctx)) return 0;
-  OwnedFile file = open_or_report(ctx, std::string(ctx.value()), "w");
-  if (!file) return 0;
+  // A capture that cannot record fails, as a script that cannot be run does.
+  if (file_name_too_long(ctx)) return 1;
+  OwnedFile file = open_or_report(ctx, std::string(ctx.value()), ReferenceUse::kCapture);
+  if (!file) return 1;
   SessionState& session = ctx.state();
   ProgramValues& program = session.program;
   program.regression_capture_file.reset(file.release());
@@ -292,14 +298,15 @@ int run_regression_test(CommandContext& ctx) {
   const InputMode input_mode = program.input_mode;
   const uint32_t command_delay_seconds = program.command_delay_seconds;
 
-  if (file_name_too_long(ctx)) return 0;
-  const OwnedFile reference = open_or_report(ctx, std::string(ctx.value()), "r");
-  if (!reference) return 0;
+  // A test that cannot compare anything fails: it must not pass for one that found no difference.
+  if (file_name_too_long(ctx)) return 1;
+  const OwnedFile reference = open_or_report(ctx, std::string(ctx.value()), ReferenceUse::kReplay);
+  if (!reference) return 1;
   WorkFile work;
   std::string work_name;
   if (!work.create(work_name)) {
     std::fprintf(ctx.out(), "\nError: Open of %s failed, %s", work_name.c_str(), std::strerror(errno));
-    return 0;
+    return 1;
   }
 
   program.command_delay_seconds = 0;

@@ -329,12 +329,12 @@ TEST_F(DriverTest, FailuresInAScriptGoOnUnderContinue) {
 TEST_F(DriverTest, ScriptThatRunsItselfEndsAtTheDepthLimit) {
   const std::string path = scratch_.file("self.tlx");
   scratch_.write("self.tlx", "FILE " + path + "\n");
-  session_.flags = HALT_ON_ERROR;
   run("FILE " + path);
-  std::string expected;
+  std::string levels;
   for (int level = 0; level < 64; ++level)
-    expected += echo("FILE " + path);
-  expected += "\nError: Script files nested too deeply, limit 64 levels";
+    levels += echo("FILE " + path);
+  const std::string refusal = "\nError: Script files nested too deeply, limit 64 levels";
+  std::string expected = levels + refusal;
   for (int level = 0; level < 64; ++level)
     expected += echo("");
   EXPECT_EQ(expected, output());
@@ -342,6 +342,13 @@ TEST_F(DriverTest, ScriptThatRunsItselfEndsAtTheDepthLimit) {
   // The limit counts levels that are running, not scripts run so far.
   run("FILE " + scratch_.write("plain.tlx", "SAY fine"));
   EXPECT_EQ(expected + echo("SAY fine") + "\nsaid fine", output());
+
+  // The script the limit refuses is not run: under HALT_ON_ERROR that stops every level.
+  output_.take();
+  session_.flags = HALT_ON_ERROR;
+  run("FILE " + path);
+  EXPECT_EQ(levels + refusal, output_.take());
+  EXPECT_TRUE(stopped());
 }
 
 TEST_F(DriverTest, CommandDelayFollowsScriptCommandsThatMatched) {
@@ -419,16 +426,25 @@ TEST_F(DriverTest, ScriptEchoMasksThePasswordButTheCommandUsesIt) {
   EXPECT_EQ("h1:12301", session_.manager_address.value_or("(none)"));
 }
 
-TEST_F(DriverTest, FileRefusalsAreReportedButDoNotFail) {
-  session_.flags = HALT_ON_ERROR;
-  run("FILE " + std::string(2049, 'f'));
-  run("FILE " + std::string(2048, 'f'));
-  run("FILE " + scratch_.file("missing.tlx"));
-  EXPECT_EQ("\nError: Filename too long, limit 2048 characters" + std::string("\nError: Open of ") +
-                std::string(2048, 'f') + " failed, File name too long" + "\nError: Open of " +
-                scratch_.path() + "/missing.tlx failed, No such file or directory",
-            output());
-  EXPECT_FALSE(stopped());
+// A script that is not run fails its FILE command: under HALT_ON_ERROR the run stops there, under CONTINUE it
+// goes on.
+TEST_F(DriverTest, FileRefusalsFailTheCommand) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"FILE " + std::string(2049, 'f'), "\nError: Filename too long, limit 2048 characters"},
+      {"FILE " + std::string(2048, 'f'),
+       "\nError: Open of " + std::string(2048, 'f') + " failed, File name too long"},
+      {"FILE " + scratch_.file("missing.tlx"),
+       "\nError: Open of " + scratch_.path() + "/missing.tlx failed, No such file or directory"},
+  };
+  for (const auto& [line, message] : cases) {
+    SCOPED_TRACE(line.substr(0, 40));
+    for (const uint32_t on_error : {0u, static_cast<uint32_t>(HALT_ON_ERROR)}) {
+      session_.flags = on_error;
+      run(line);
+      EXPECT_EQ(message, output_.take());
+      EXPECT_EQ(on_error != 0, stopped());
+    }
+  }
 }
 
 class InteractiveTest : public DriverTest {
