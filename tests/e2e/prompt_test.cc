@@ -486,6 +486,26 @@ TEST_F(PromptAtTerminal, HistoryOfAnEarlierRunIsRecalledAndAddedTo) {
   EXPECT_EQ(0600u, history_mode());
 }
 
+// A history file that is a link the user made stays a link: the history is written beside the file it leads
+// to and takes that one's place.
+TEST_F(PromptAtTerminal, HistoryKeepsTheLinkTheUserMade) {
+  const std::string kept = home_ + "/dotfiles/tolvix_history";
+  ASSERT_EQ(0, mkdir((home_ + "/dotfiles").c_str(), 0700));
+  std::ofstream(kept) << kHistoryHeader << "HELP\n";
+  ASSERT_EQ(0, symlink("dotfiles/tolvix_history", history_file().c_str()));
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  ASSERT_TRUE(run.enter("LS OPTIONS")) << run.shown();
+  run.type("EXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+  struct stat status {};
+  ASSERT_EQ(0, lstat(history_file().c_str(), &status));
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(std::string(kHistoryHeader) + "HELP\nLS\\040OPTIONS\nEXIT\n", file_text(kept));
+  ASSERT_EQ(0, stat(kept.c_str(), &status));
+  EXPECT_EQ(0600u, status.st_mode & 07777);
+}
+
 // The terminal shows a typed line as it was typed, so the caret points into it there; the history keeps
 // every line masked, also one that the matcher refuses before its password.
 TEST_F(PromptAtTerminal, CaretPointsIntoTheTypedLineAndTheHistoryMasksLinesThatFail) {
