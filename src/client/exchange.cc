@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "client/allocation_boundary.h"
 #include "client/debug_log.h"
 #include "client/http_answer.h"
+#include "client/interruption.h"
 #include "client/transport.h"
 
 namespace tolvix {
@@ -138,7 +138,7 @@ void ClientLibrary::Sleep(std::chrono::milliseconds duration) {
   if (sleeper_) {
     sleeper_(duration);
   } else {
-    std::this_thread::sleep_for(duration);
+    SleepUnlessInterrupted(duration);
   }
 }
 
@@ -206,6 +206,10 @@ EMClientAPIError ClientLibrary::AcquireConnection(const SString& host, const SSt
 /// the command's.
 template <typename HandOver>
 EMClientAPIError ClientLibrary::SendAndHandOver(const char* request, int32_t retries, HandOver hand_over) {
+  if (before_exchange_) before_exchange_();
+  // An interrupted command sends nothing more.
+  if (InterruptionRaised()) return GiveUpForInterruption(false);
+  handed_over_ = false;
   SMessage message(request);
   SString host = message.Host();
   // Only port 12301 keeps its connection: every other port gets a fresh one for each command. The
@@ -214,10 +218,14 @@ EMClientAPIError ClientLibrary::SendAndHandOver(const char* request, int32_t ret
   SString port = TargetPort(message);
 
   EMClientAPIError result = OpenPool(host, port);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+    return InterruptionRaised() ? GiveUpForInterruption(false) : result;
+  }
   SConnection* connection = nullptr;
   result = AcquireConnection(host, port, connection);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+    return InterruptionRaised() ? GiveUpForInterruption(false) : result;
+  }
   if (log_.TraceLevel() >= 2) log_.PerformanceCheck("Start Command");
 
   std::string payload;
@@ -227,6 +235,11 @@ EMClientAPIError ClientLibrary::SendAndHandOver(const char* request, int32_t ret
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
     connection->MarkBroken();
     connection->MarkInUse(false);
+    if (InterruptionRaised()) {
+      // Given up: the connection goes at once, so that no answer arriving late is read on it.
+      connection->Close();
+      result = GiveUpForInterruption(handed_over_);
+    }
     return result;
   }
   result = GuardAllocations(log_, [&] { return hand_over(payload); });
@@ -245,12 +258,14 @@ EMClientAPIError ClientLibrary::ExchangeOnce(SConnection& connection, SMessage& 
   log_.Dump(1, " ** Request sent to server ->", wrapped);
   result = connection.Send(wrapped);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  handed_over_ = true;
   log_.Trace(2, " ** Request sent to server");
 
   ScratchText raw_text(raw_);
   std::string& raw = raw_text.text();
   std::optional<std::string> cut_text;
   result = ReceiveAnswer(connection, raw, cut_text);
+  if (result == EMClientAPIError::EMCLIENTAPI_SUCCESS) handed_over_ = false;
   // What came from a peer that answers no HTTP is traced and judged like an answer without XML.
   const bool framed = result == EMClientAPIError::EMCLIENTAPI_SUCCESS;
   if (!framed && result != EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR) return result;
@@ -270,7 +285,7 @@ EMClientAPIError ClientLibrary::SendWithRetry(SConnection& connection, SMessage&
                                               std::string& payload, int32_t retries) {
   log_.Dump(1, " ** Original received request from application ->", View(request));
   EMClientAPIError result = ExchangeOnce(connection, request, payload);
-  if (IsTransportFailure(result)) {
+  if (IsTransportFailure(result) && !InterruptionRaised()) {
     // A kept-alive connection the server dropped between commands is repaired here, once.
     result = connection.Open(request.Host(), TargetPort(request));
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
@@ -285,6 +300,7 @@ EMClientAPIError ClientLibrary::SendWithRetry(SConnection& connection, SMessage&
     log_.Trace(2, " ** Retrying to send the command due to a server condition.");
     ++made;
     Sleep(RetryDelay(status));
+    if (InterruptionRaised()) return GiveUpForInterruption(false);
     result = ExchangeOnce(connection, request, payload);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
     status = ClassifyRetryStatus(payload.c_str(), made);

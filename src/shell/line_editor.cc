@@ -41,7 +41,11 @@ class PlainLineReader : public LineReader {
   bool read_line(const std::string& prompt_name, char* line, size_t size) override {
     print_prompt(out_, prompt_name);
     errno = 0;
-    if (std::fgets(line, static_cast<int>(size), in_) == nullptr) return false;
+    if (std::fgets(line, static_cast<int>(size), in_) == nullptr) {
+      // A read broken off by a signal is no end of the input.
+      if (errno == EINTR) std::clearerr(in_);
+      return false;
+    }
     const size_t length = std::strlen(line);
     if (length + 1 == size && line[length - 1] != kLineEnd) drop_rest_of_line(in_);
     return true;

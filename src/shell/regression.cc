@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "client/interruption.h"
 #include "client/owned_file.h"
 #include "shell/driver.h"
 
@@ -210,7 +211,8 @@ unsigned compare_with_reference(CommandContext& ctx, std::FILE* reference, WorkF
 
   program.output_stream = work.get();
   std::optional<std::string> command = compare_block(reader, work, terminal, differences);
-  while (command && !(session.flags & EXIT_REQUESTED)) {
+  // EXIT in the reference ends the test, and so does an interruption.
+  while (command && !(session.flags & EXIT_REQUESTED) && !InterruptionRaised()) {
     work.clear();
     program.output_stream = work.get();
     if (command->size() >= kMaxLineLength) {
