@@ -36,23 +36,20 @@ void SleepUnlessInterrupted(std::chrono::milliseconds duration) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
     if (left.count() <= 0) return;
     const auto slice = std::min(left, kLongestSlice);
-    timespec wait{static_cast<time_t>(slice.count() / 1000), static_cast<long>(slice.count() % 1000) * 1000000};
+    timespec wait{static_cast<time_t>(slice.count() / 1000),
+                  static_cast<long>(slice.count() % 1000) * 1000000};
     // A signal ends the slice early (EINTR); the loop then looks at the interruption.
     nanosleep(&wait, nullptr);
   }
 }
 
-EMClientAPIError GiveUpForInterruption(bool handed_over) {
-  // The one place that decides what an interrupted exchange reports. A request the server may carry out
-  // should say so before the command reports the interruption; until the library has a code of its own for
-  // a lost answer, it is given up like a receive that failed.
-  return handed_over ? EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR
-                     : EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR;
+EMClientAPIError GiveUpForInterruption(DebugLog& log, bool answer_lost) {
+  if (answer_lost) return ReportError(log, EMClientAPIError::EMCLIENTAPISOCKET_ANSWERLOST_ERROR);
+  return EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR;
 }
 
 bool GivenUpForInterruption(EMClientAPIError code) {
-  return InterruptionRaised() && (code == EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR ||
-                                  code == EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR);
+  return InterruptionRaised() && code == EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR;
 }
 
 }  // namespace tolvix

@@ -19,13 +19,15 @@ void ClearInterruption() noexcept;
 /// Waits the duration, or less when the interruption is raised meanwhile (or already).
 void SleepUnlessInterrupted(std::chrono::milliseconds duration);
 
-/// The code with which an exchange is given up for the interruption. `handed_over`: the whole request was
-/// handed to the socket and its answer had not come, so the server may carry the request out.
-EMClientAPIError GiveUpForInterruption(bool handed_over);
+class DebugLog;
 
-/// True while the interruption is raised, for a code GiveUpForInterruption gives an exchange whose outcome
-/// nothing more need be said of: the command reports the interruption, and the exchange says nothing of its
-/// own.
+/// The code with which an exchange is given up for the interruption. `answer_lost`: a write whose whole
+/// request was handed to the socket before its answer came, which the server may have carried out: 114,
+/// reported like every lost answer. Otherwise a failed send, which nothing more need be said of.
+EMClientAPIError GiveUpForInterruption(DebugLog& log, bool answer_lost);
+
+/// True while the interruption is raised, for the code GiveUpForInterruption gives an exchange that nothing
+/// more need be said of: the command reports the interruption, and the exchange says nothing of its own.
 bool GivenUpForInterruption(EMClientAPIError code);
 
 }  // namespace tolvix

@@ -23,10 +23,9 @@ bool code_between(int32_t code, EMClientAPIError first, EMClientAPIError last) {
 /// second lookup through the object interface would fail the same way.
 bool client_error_ends_lookup(int32_t code) {
   using E = EMClientAPIError;
-  return code_between(code, E::EMCLIENTAPISOCKET_STARTUP_ERROR,
-                      E::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR) ||
+  return code_between(code, E::EMCLIENTAPISOCKET_STARTUP_ERROR, E::EMCLIENTAPISOCKET_ANSWERLOST_ERROR) ||
          code_between(code, E::EMCLIENTAPI_SESSIONKEYNOTFOUND_ERROR, E::EMCLIENTAPI_NOCONTROLLERDATA_ERROR) ||
-         code_between(code, E::EMCLIENTAPI_BUFFERTOOSMALL_ERROR, E::EMCLIENTAPI_ALLOCATION_ERROR) ||
+         code_between(code, E::EMCLIENTAPI_BUFFERTOOSMALL_ERROR, E::EMCLIENTAPI_ANSWERTOOLARGE_ERROR) ||
          code_between(code, E::EMCLIENTAPI_OPENPERSISTCOOKIEFILE_ERROR, E::EMCLIENTAPI_WRITECLIENTFILE_ERROR);
 }
 
