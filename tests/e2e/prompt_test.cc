@@ -558,6 +558,32 @@ TEST_F(PromptAtTerminal, CaretPointsIntoTheTypedLineWhateverStandardOutputIs) {
             run.piped_output());
 }
 
+// The shapes of password lines that a terminal can type (Ctrl-V before TAB types a tab), and the over-long
+// ones: no piece of the password reaches the history.
+TEST_F(PromptAtTerminal, HistoryKeepsNoPieceOfAPassword) {
+  constexpr char kLiteralTab[] = "\x16\t";
+  const std::string start = "SELECT MANAGER 10.0.0.5 USERNAME=admin";
+  const std::vector<std::string> lines = {
+      start + " PASSWORD=Sup3rSecret",
+      kLiteralTab + start + " P=Sup3rSecret",
+      std::string("SELECT") + kLiteralTab + "MANAGER 10.0.0.5 USERNAME=admin PA=Sup3rSecret",
+      start + std::string(2048 - 9 - start.size(), ' ') + "PASSWORD=Sup3rSecret",
+      start + std::string(2048 - 4 - start.size(), ' ') + "PASSWORD=Sup3rSecret",
+  };
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  for (const std::string& line : lines)
+    ASSERT_TRUE(run.enter(line)) << run.shown();
+  run.type("EXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+  const std::string history = file_text(history_file());
+  EXPECT_NE(std::string::npos, history.find("USERNAME=admin\\040PASSWORD=********\n")) << history;
+  EXPECT_NE(std::string::npos, history.find("USERNAME=admin\\040P=********\n")) << history;
+  EXPECT_NE(std::string::npos, history.find("USERNAME=admin\\040PA=********\n")) << history;
+  EXPECT_EQ(std::string::npos, history.find("Sup3r")) << history;
+  EXPECT_EQ(std::string::npos, history.find("Secret")) << history;
+}
+
 TEST_F(PromptAtTerminal, LineOfTheLimitIsRefusedWhole) {
   const std::string kept = "!" + std::string(2046, 'A');
   const std::string too_long = "!" + std::string(2047, 'B');
