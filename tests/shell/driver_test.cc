@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/interruption.h"
 #include "language/grammar_node.h"
 #include "requests/composer.h"
 #include "session/session.h"
@@ -48,6 +49,11 @@ int flag_failure_action(CommandContext& ctx) {
 }
 int succeed_action(CommandContext&) {
   return 0;
+}
+/// A command during which Ctrl-C came: its exchange failed for it.
+int interrupted_action(CommandContext&) {
+  RaiseInterruption();
+  return 1;
 }
 int probe_action(CommandContext& ctx) {
   const CommandArea& area = ctx.area();
@@ -115,6 +121,7 @@ const GrammarNode kRoot[] = {
     {0, choose<exit_command>, nullptr, "EXIT"},
     {0, choose<fail_action>, nullptr, "FAIL"},
     {0, nullptr, kFileTable, "FILE"},
+    {0, choose<interrupted_action>, nullptr, "INTERRUPTED"},
     {0, choose<flag_failure_action>, nullptr, "FLAG"},
     {0, nullptr, kLabelTable, "LABEL"},
     {0, choose<succeed_action>, nullptr, "LOCATE"},
@@ -447,6 +454,19 @@ TEST_F(DriverTest, FileRefusalsFailTheCommand) {
   }
 }
 
+// Ctrl-C ends the script and the scripts that ran it, and the command that failed for it does not stop the
+// run, whatever ON_ERROR says.
+TEST_F(DriverTest, InterruptionEndsEveryScriptLevelAndStopsNothing) {
+  const std::string inner = scratch_.write("inner.tlx", "INTERRUPTED\nSAY never\n");
+  const std::string outer = scratch_.write("outer.tlx", "FILE " + inner + "\nSAY never\n");
+  session_.flags = HALT_ON_ERROR;
+  run("FILE " + outer);
+  EXPECT_TRUE(InterruptionRaised());
+  ClearInterruption();
+  EXPECT_EQ(echo("FILE " + inner) + echo("INTERRUPTED"), output());
+  EXPECT_FALSE(stopped());
+}
+
 class InteractiveTest : public DriverTest {
  protected:
   void run_prompt(std::string input) {
@@ -475,6 +495,16 @@ TEST_F(InteractiveTest, HaltingFailureEndsTheLoop) {
   run_prompt("FAIL\nSAY never\n");
   EXPECT_EQ("\nNoSystemSelected> \nError: Failed on purpose", output());
   EXPECT_TRUE(stopped());
+}
+
+TEST_F(InteractiveTest, InterruptedCommandIsReportedAndThePromptComesBack) {
+  session_.flags = HALT_ON_ERROR;
+  run_prompt("INTERRUPTED\nSAY after\nEXIT\n");
+  EXPECT_EQ(
+      "\nNoSystemSelected> \nError: Command interrupted\nNoSystemSelected> \nsaid after\nNoSystemSelected> ",
+      output());
+  EXPECT_FALSE(stopped());
+  EXPECT_FALSE(InterruptionRaised());
 }
 
 TEST_F(InteractiveTest, LineOf2048CharactersIsRefusedWholeAnd2047IsRun) {
