@@ -104,8 +104,8 @@ TEST(StoppedRuns, ACrashWritesNoCoreFile) {
   program.read_until("(Note: case sensitive) ");
   EXPECT_EQ("Max core file size        0                    0                    bytes     ",
             core_limit_line(program.pid()));
-  kill(program.pid(), SIGSEGV);
-  EXPECT_EQ(128 + SIGSEGV, program.finish().exit_code);
+  kill(program.pid(), SIGABRT);
+  EXPECT_EQ(128 + SIGABRT, program.finish().exit_code);
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
