@@ -144,9 +144,11 @@ EMClientAPIError ReceiveAnswer(SConnection& connection, std::string& raw,
         break;
     }
     if (!room_made && framing.Length()) {
-      // A long list arrives in hundreds of pieces: room for all of them at once, not growth by doubling.
+      // A long list arrives in hundreds of pieces: room for all of them at once (and for the last piece's
+      // receive), not growth by doubling.
       room_made = true;
-      if (*framing.Length() <= kLargestReservedAnswer) raw.reserve(*framing.BodyStart() + *framing.Length());
+      if (*framing.Length() <= kLargestReservedAnswer)
+        raw.reserve(*framing.BodyStart() + *framing.Length() + kReceivePieceSize);
     }
   }
 }

@@ -282,6 +282,9 @@ const LostAnswerCase kLostAnswerCases[] = {
     {"RestartAnswerCut", "cut=200", "RESTART \"Controller A\"", "Set", "SHOW POWER \"Controller A\"",
      "Controller A" + shown("ID", "4308100000000000000000000000000000000021") +
          shown("Operational_state", "good") + shown("Restarts", "1")},
+    // The library's own request that starts a disk exercise is a write too.
+    {"ExerciseStartAnswerLost", "lose-answer", "EXERCISE_DISK START ALL", "startdiskexercise",
+     "EXERCISE_DISK SUMMARY", "\nDisk exercise running on 28 disk(s), run 1:"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ServerFaults, WriteAnswerLost,

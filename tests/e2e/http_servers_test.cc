@@ -319,6 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
                              std::to_string(kLongBody.size()) + "\r\n\r\n" + kLongBody.substr(0, 3000),
                          kLongBody.substr(3000)}),
                  kSystems},
+        PeerCase{"RefusalWithoutABody",
+                 Pieces({"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Helmgate\"\r\n"
+                         "Content-Length: 0\r\n\r\n"}),
+                 kPermissionDenied},
         PeerCase{"NotModifiedWithALength",
                  Pieces({"HTTP/1.1 304 Not Modified\r\nContent-Length: 4000\r\n\r\n"}), kNoSoapAnswer},
         // Past the bound of 256 MiB the command ends at once, its connection dropped.
