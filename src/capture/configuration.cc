@@ -37,8 +37,9 @@ constexpr size_t kDotsPerLine = 60;
 // ---- step files -----------------------------------------------------------------------------------------
 
 /// The temporary file of the step being written, removed should the run end before the step does: at exit
-/// (a fatal condition ends the run through exit, past every destructor) and on SIGINT and SIGTERM. The
-/// path is kept in a fixed buffer, so that the signal handler only has to unlink it.
+/// (a fatal condition ends the run through exit, past every destructor) and on the signals that end a run:
+/// SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT. The path is kept in a fixed buffer, so that the
+/// signal handler only has to unlink it.
 class UnfinishedStepFile {
  public:
   /// Watches `path` (the file must exist already, and signals stay blocked until the path is watched).
@@ -49,26 +50,26 @@ class UnfinishedStepFile {
     watched_ = 1;
     static const bool registered = std::atexit(remove_watched) == 0;
     static_cast<void>(registered);
-    catch_signal(SIGINT, previous_interrupt_, interrupt_caught_);
-    catch_signal(SIGTERM, previous_terminate_, terminate_caught_);
+    for (Caught& caught : caught_)
+      catch_signal(caught);
   }
 
   /// The step's file is complete, or already gone: nothing to remove any more.
   static void forget() {
     watched_ = 0;
-    release_signal(SIGINT, previous_interrupt_, interrupt_caught_);
-    release_signal(SIGTERM, previous_terminate_, terminate_caught_);
+    for (Caught& caught : caught_)
+      release_signal(caught);
   }
 
-  /// Blocks SIGINT and SIGTERM while it lives: the temporary file is created and watched before either
-  /// can end the run.
+  /// Blocks the signals that end a run while it lives: the temporary file is created and watched before any
+  /// of them can end it.
   class SignalsHeld {
    public:
     SignalsHeld() {
       sigset_t held;
       sigemptyset(&held);
-      sigaddset(&held, SIGINT);
-      sigaddset(&held, SIGTERM);
+      for (const Caught& caught : caught_)
+        sigaddset(&held, caught.signal);
       sigprocmask(SIG_BLOCK, &held, &before_);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -80,6 +81,13 @@ class UnfinishedStepFile {
   };
 
  private:
+  /// A signal that ends a run, and what it did before the step caught it.
+  struct Caught {
+    int signal;
+    struct sigaction previous;
+    bool caught;
+  };
+
   static void remove_watched() {
     if (watched_) unlink(path_);
   }
@@ -87,31 +95,36 @@ class UnfinishedStepFile {
   /// Removes the file, then lets the signal end the run as it would have without the capture.
   static void on_signal(int signal) {
     remove_watched();
-    sigaction(signal, signal == SIGINT ? &previous_interrupt_ : &previous_terminate_, nullptr);
+    for (const Caught& caught : caught_) {
+      if (caught.signal == signal) sigaction(signal, &caught.previous, nullptr);
+    }
     raise(signal);
   }
 
-  /// A signal the run ignores (started in the background) stays ignored.
-  static void catch_signal(int signal, struct sigaction& previous, bool& caught) {
-    if (caught || sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  /// Only a signal that would end the run is caught: one the run ignores (started in the background) stays
+  /// ignored, and one the run handles itself (Ctrl-C at the prompt, which gives the command up) ends the step
+  /// as a failed step ends, the file removed with it.
+  static void catch_signal(Caught& caught) {
+    if (caught.caught || sigaction(caught.signal, nullptr, &caught.previous) != 0 ||
+        caught.previous.sa_handler != SIG_DFL) {
+      return;
+    }
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
-    caught = sigaction(signal, &action, nullptr) == 0;
+    caught.caught = sigaction(caught.signal, &action, nullptr) == 0;
   }
 
-  static void release_signal(int signal, const struct sigaction& previous, bool& caught) {
-    if (caught) sigaction(signal, &previous, nullptr);
-    caught = false;
+  static void release_signal(Caught& caught) {
+    if (caught.caught) sigaction(caught.signal, &caught.previous, nullptr);
+    caught.caught = false;
   }
 
   // A step file name is at most a command line long; the temporary name adds seven characters.
   static inline char path_[2 * kMaxLineLength] = {};
   static inline volatile std::sig_atomic_t watched_ = 0;
-  static inline struct sigaction previous_interrupt_ {};
-  static inline struct sigaction previous_terminate_ {};
-  static inline bool interrupt_caught_ = false;
-  static inline bool terminate_caught_ = false;
+  static inline Caught caught_[] = {
+      {SIGINT, {}, false}, {SIGTERM, {}, false}, {SIGHUP, {}, false}, {SIGQUIT, {}, false}};
 };
 
 /// A step file under construction. It is written to a temporary file beside its final name and takes

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "language/command_characters.h"
 #include "language/syntax_help.h"
@@ -529,15 +530,29 @@ int match_command(const GrammarNode* root, CommandContext& ctx) {
 
 std::vector<std::pair<size_t, size_t>> matched_password_spans(const GrammarNode* root,
                                                               std::string_view line) {
+  // The driver runs a line without its byte-order mark; the walk reads it as the driver runs it.
+  const size_t mark = byte_order_mark_length(line);
   std::vector<Span> spans;
-  CommandContext dry = context_over(line);
+  CommandContext dry = context_over(line.substr(mark));
   LineWalk(dry, &spans).run(root);
+  for (Span& span : spans)
+    span.first += mark;
   return spans;
 }
 
 std::vector<std::pair<size_t, size_t>> worded_password_spans(std::string_view line) {
+  // Every blank and control character parts two words, and a byte-order mark is none of the line: the words
+  // are read in a copy where each of them is a blank, so that their offsets stay those of the line.
+  std::string parted(line);
+  std::replace_if(
+      parted.begin(), parted.end(),
+      [](char c) {
+        return static_cast<unsigned char>(c) < kFirstPrintable || static_cast<unsigned char>(c) == kDelete;
+      },
+      kBlank);
+  parted.replace(0, byte_order_mark_length(line), byte_order_mark_length(line), kBlank);
   std::vector<Span> spans;
-  CommandContext words = context_over(line);
+  CommandContext words = context_over(parted);
   size_t word_count = 0;
   bool select_first = false;
   bool select_manager = false;

@@ -41,14 +41,16 @@ PartialLine walk_partial_line(const GrammarNode* root, std::string_view line);
 
 /// Where the matcher finds a password in the line: (offset, length) of every token it would bind to the
 /// SELECT MANAGER password slot, quotes and parentheses included, in line order, and the rest of the line
-/// where it stops at that slot. Runs no callback and prints nothing.
+/// where it stops at that slot. A byte-order mark at the start is passed over, as the driver passes over
+/// it. Runs no callback and prints nothing.
 std::vector<std::pair<size_t, size_t>> matched_password_spans(const GrammarNode* root, std::string_view line);
 
 /// Where the words of the line show a password, however far the matcher reads it: the value after a word
 /// that abbreviates PASSWORD and is followed by '=', when the word has at least the letters "PAS" (no other
-/// keyword starts with them) or the line's first two words abbreviate SELECT and MANAGER. A quoted or
-/// parenthesised value is taken whole, an unclosed one to the end of the line, a plain one up to the next
-/// blank; a bare '?' asks for help and is no value.
+/// keyword starts with them) or the line's first two words abbreviate SELECT and MANAGER. Every blank and
+/// control character parts words, and a byte-order mark at the start is no word. A quoted or parenthesised
+/// value is taken whole, an unclosed one to the end of the line, a plain one up to the next blank or control
+/// character; a bare '?' asks for help and is no value.
 std::vector<std::pair<size_t, size_t>> worded_password_spans(std::string_view line);
 
 /// Where the line holds a password, as the matcher or the words of the line show it: the stretches of both,

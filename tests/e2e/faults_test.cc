@@ -508,9 +508,19 @@ TEST_P(CaptureStopped, InTheMiddleOfAStepLeavesNoFileOfTheStep) {
             step_files(sim.scratch()));
 }
 
-INSTANTIATE_TEST_SUITE_P(CaptureFaults, CaptureStopped, ::testing::Values(SIGINT, SIGTERM),
+// Ctrl-C, a kill, the terminal closed (SIGHUP) and Ctrl-\ (SIGQUIT).
+INSTANTIATE_TEST_SUITE_P(CaptureFaults, CaptureStopped, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& row) {
-                           return std::string(row.param == SIGINT ? "ByInterrupt" : "ByTermination");
+                           switch (row.param) {
+                             case SIGINT:
+                               return std::string("ByInterrupt");
+                             case SIGTERM:
+                               return std::string("ByTermination");
+                             case SIGHUP:
+                               return std::string("ByHangup");
+                             default:
+                               return std::string("ByQuit");
+                           }
                          });
 
 TEST(CaptureFaults, OvercomeFaultsLeaveTheFilesAsWithoutThem) {
