@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "client/client_library.h"
 #include "objects/display.h"
 #include "objects/lookup.h"
+#include "requests/client_link.h"
 #include "session/command_exchange.h"
 #include "session/session.h"
 
@@ -61,10 +63,7 @@ struct ListingSession {
     session.program.output_stream = null_output.get();
     session.program.standard_output = null_output.get();
     session.program.sleep_milliseconds = [](uint32_t) {};
-    session.program.send_command = [this](const char*, std::string& payload) {
-      payload = answer;
-      return 0;
-    };
+    session.program.client = &client;
     // Only a name: the sender above answers in place of a server, so nothing listens or connects here.
     session.manager_address = "127.0.13.251";
     session.user_name = "demo";
@@ -85,6 +84,11 @@ struct ListingSession {
 
   std::string answer;
   File null_output{std::fopen("/dev/null", "w"), std::fclose};
+  ClientLibrary library;
+  ClientLink client{library, [this](const char*, std::string& payload) {
+                      payload = answer;
+                      return 0;
+                    }};
   SessionState session;
   CommandContext ctx;
 };

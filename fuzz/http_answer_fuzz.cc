@@ -13,6 +13,7 @@
 
 #include "client/api_operations.h"
 #include "client/client_errors.h"
+#include "client/emclientapi.h"
 #include "client/http_answer.h"
 #include "client/sstring.h"
 #include "client/transport.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/emclientapi.h"
 #include "client/sstring.h"
 #include "client/transport.h"
 #include "support/fuzz_support.h"

@@ -94,14 +94,12 @@ std::FILE* session_output() {
 
 FuzzSession::FuzzSession() {
   watch_fatal_ends();
-  // The client library's trace level is library-wide: every input starts with it off.
-  EMClientAPITNGSetDebug(0, nullptr);
   ProgramValues& program = state_.program;
   program.output_stream = session_output();
   program.standard_output = session_output();
   program.standard_input = empty_input_stream();
   program.sleep_milliseconds = [](uint32_t) {};
-  program.send_command = [this](const char* request, std::string& text) { return answer(request, text); };
+  program.client = &client_;
   program.input_mode = INPUT_INTERACTIVE;
   state_.vexa_flags = std::string();
   state_.manager_address = kManager;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "client/client_library.h"
+#include "requests/client_link.h"
 #include "session/session.h"
 
 namespace fuzz {
@@ -12,7 +14,7 @@ namespace fuzz {
 using namespace tolvix;
 
 /// A session as the program starts one, with a manager and a system selected, every wait a no-op,
-/// output discarded, standard input empty and a fake management server behind send_command: every request
+/// output discarded, standard input empty and a fake management server behind its client: every request
 /// gets one answer of a small fixed table, or an error code, chosen by the request's bytes and by how many
 /// requests the command has sent, so that every command meets every kind of answer.
 ///
@@ -38,6 +40,10 @@ class FuzzSession {
   int answer(const char* request, std::string& answer);
   void check_after_command(const std::string& line);
 
+  /// Every input has a client library of its own, its trace off to begin with.
+  ClientLibrary library_;
+  ClientLink client_{library_,
+                     [this](const char* request, std::string& text) { return answer(request, text); }};
   SessionState state_;
   CommandContext context_;
   uint32_t requests_of_command_ = 0;

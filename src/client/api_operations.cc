@@ -58,9 +58,9 @@ std::string FixedRequest(const char* host, const char* user, const char* passwor
   return request;
 }
 
-EMClientAPIError Send(const std::string& request, std::unique_ptr<char[]>& answer) {
+EMClientAPIError Send(ClientLibrary& client, const std::string& request, std::unique_ptr<char[]>& answer) {
   int32_t length = 0;
-  return EMClientAPITNGSendCommand(request.c_str(), answer, length, 0);
+  return client.SendCommand(request.c_str(), answer, length, 0);
 }
 
 /// The text after start up to the next end, searching from position; none when either is missing.
@@ -82,13 +82,13 @@ std::unique_ptr<char[]> CopyOut(const std::string& text) {
 }
 
 /// Copies the text between the tags into an 80-byte buffer: 203 when a tag is missing, 301 when too long.
-EMClientAPIError CopyVersionField(std::string_view answer, std::string_view start, std::string_view end,
-                                  char* buffer) {
+EMClientAPIError CopyVersionField(DebugLog& log, std::string_view answer, std::string_view start,
+                                  std::string_view end, char* buffer) {
   size_t position = 0;
   std::optional<std::string_view> value = TextBetween(answer, start, end, position);
-  if (!value) return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR);
+  if (!value) return ReportError(log, EMClientAPIError::EMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR);
   if (value->size() >= kEMVersionBufferSize)
-    return ReportError(EMClientAPIError::EMCLIENTAPI_BUFFERTOOSMALL_ERROR);
+    return ReportError(log, EMClientAPIError::EMCLIENTAPI_BUFFERTOOSMALL_ERROR);
   std::memcpy(buffer, value->data(), value->size());
   buffer[value->size()] = '\0';
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
@@ -136,51 +136,53 @@ std::string StatusDescription(const char* answer) {
   return description;
 }
 
-EMClientAPIError EMClientAPITNGGetVersion(char* buffer) {
-  if (buffer == nullptr) return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+EMClientAPIError GetLibraryVersion(DebugLog& log, char* buffer) {
+  if (buffer == nullptr) return ReportError(log, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
   std::memset(buffer, 0, kVersionBufferSize);
   std::memcpy(buffer, kLibraryVersion, sizeof kLibraryVersion);
   std::memcpy(buffer + kVersionBuildDateOffset, kLibraryBuildDate, sizeof kLibraryBuildDate);
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
-EMClientAPIError EMClientAPITNGGetEMVersion(const char* host, const char* user, const char* password,
-                                            char* version, char* build) {
-  return GuardAllocations(DefaultClient().Log(), [&] {
+EMClientAPIError GetEMVersion(ClientLibrary& client, const char* host, const char* user, const char* password,
+                              char* version, char* build) {
+  DebugLog& log = client.Log();
+  return GuardAllocations(log, [&] {
     if (version == nullptr || build == nullptr)
-      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+      return ReportError(log, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
     std::memset(version, 0, kEMVersionBufferSize);
     std::memset(build, 0, kEMVersionBufferSize);
     std::memcpy(version, kUnknown, sizeof kUnknown);
     std::memcpy(build, kUnknown, sizeof kUnknown);
     if (host == nullptr || user == nullptr || password == nullptr) {
-      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+      return ReportError(log, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
     }
     std::unique_ptr<char[]> answer;
-    EMClientAPIError result =
-        Send(FixedRequest(host, user, password, FixedVersion::V3_00, "never", "<getsysteminfo/>"), answer);
+    EMClientAPIError result = Send(
+        client, FixedRequest(host, user, password, FixedVersion::V3_00, "never", "<getsysteminfo/>"), answer);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-    result = CopyVersionField(answer.get(), "<emversion>", "</emversion>", version);
+    result = CopyVersionField(log, answer.get(), "<emversion>", "</emversion>", version);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-    return CopyVersionField(answer.get(), "<embuild>", "</embuild>", build);
+    return CopyVersionField(log, answer.get(), "<embuild>", "</embuild>", build);
   });
 }
 
-EMClientAPIError EMClientAPITNGGetObjectList(const char* host, const char* user, const char* password,
-                                             const char* system_id, const char* object_type,
-                                             std::vector<ObjectListItem>& list) {
-  return GuardAllocations(DefaultClient().Log(), [&] {
+EMClientAPIError GetObjectList(ClientLibrary& client, const char* host, const char* user,
+                               const char* password, const char* system_id, const char* object_type,
+                               std::vector<ObjectListItem>& list) {
+  DebugLog& log = client.Log();
+  return GuardAllocations(log, [&] {
     if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr ||
         object_type == nullptr) {
-      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+      return ReportError(log, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
     }
     std::string operation = std::string("<getobjectlist><scellid>") + system_id + "</scellid><objecttype>" +
                             object_type + "</objecttype></getobjectlist>";
     std::unique_ptr<char[]> answer;
     EMClientAPIError result =
-        Send(FixedRequest(host, user, password, FixedVersion::V3_00, "never", operation), answer);
+        Send(client, FixedRequest(host, user, password, FixedVersion::V3_00, "never", operation), answer);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-    TraceLine(1, "Extracted ITEMS -->");
+    log.Trace(1, "Extracted ITEMS -->");
 
     std::string_view text(answer.get());
     size_t position = 0;
@@ -195,7 +197,7 @@ EMClientAPIError EMClientAPITNGGetObjectList(const char* host, const char* user,
       ObjectListItem item{SString(std::string(*id).c_str()), SString(std::string(*name).c_str()),
                           SString(std::string(*hex_id).c_str())};
       if (!item.id.Text() || !item.name.Text() || !item.hex_id.Text()) {
-        return ReportError(EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
+        return ReportError(log, EMClientAPIError::EMCLIENTAPI_ALLOCATION_ERROR);
       }
       list.push_back(std::move(item));
       position = hex_start;
@@ -204,18 +206,19 @@ EMClientAPIError EMClientAPITNGGetObjectList(const char* host, const char* user,
   });
 }
 
-EMClientAPIError EMClientAPITNGStartDiskExercise(const char* host, const char* user, const char* password,
-                                                 const char* disk_list, const char* system_id,
-                                                 std::unique_ptr<char[]>& description) {
-  return GuardAllocations(DefaultClient().Log(), [&] {
+EMClientAPIError StartDiskExercise(ClientLibrary& client, const char* host, const char* user,
+                                   const char* password, const char* disk_list, const char* system_id,
+                                   std::unique_ptr<char[]>& description) {
+  DebugLog& log = client.Log();
+  return GuardAllocations(log, [&] {
     description.reset();
     if (host == nullptr || user == nullptr || password == nullptr || disk_list == nullptr ||
         system_id == nullptr) {
-      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+      return ReportError(log, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
     }
     std::vector<SString> names = SplitDiskNames(disk_list);
     std::vector<ObjectListItem> disks;
-    EMClientAPIError result = EMClientAPITNGGetObjectList(host, user, password, system_id, "disk", disks);
+    EMClientAPIError result = GetObjectList(client, host, user, password, system_id, "disk", disks);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
 
     std::string operation = std::string("<startdiskexercise><scellid>") + system_id + "</scellid>";
@@ -232,47 +235,52 @@ EMClientAPIError EMClientAPITNGStartDiskExercise(const char* host, const char* u
       auto disk = std::find_if(disks.begin(), disks.end(), [&name](const ObjectListItem& item) {
         return item.name.Text() && name.Text() && std::strcmp(item.name.Text(), name.Text()) == 0;
       });
-      if (disk == disks.end()) return ReportError(EMClientAPIError::EMCLIENTAPI_OBJECTNOTFOUND_ERROR);
+      if (disk == disks.end()) return ReportError(log, EMClientAPIError::EMCLIENTAPI_OBJECTNOTFOUND_ERROR);
       add_disk(*disk);
     }
     operation += "</startdiskexercise>";
 
     std::unique_ptr<char[]> answer;
-    result = Send(FixedRequest(host, user, password, FixedVersion::V3_2, "always", operation), answer);
+    result =
+        Send(client, FixedRequest(host, user, password, FixedVersion::V3_2, "always", operation), answer);
     HandOutDescription(answer, description);
     return result;
   });
 }
 
-EMClientAPIError EMClientAPITNGStopDiskExercise(const char* host, const char* user, const char* password,
-                                                const char* system_id, std::unique_ptr<char[]>& description) {
-  return GuardAllocations(DefaultClient().Log(), [&] {
+EMClientAPIError StopDiskExercise(ClientLibrary& client, const char* host, const char* user,
+                                  const char* password, const char* system_id,
+                                  std::unique_ptr<char[]>& description) {
+  DebugLog& log = client.Log();
+  return GuardAllocations(log, [&] {
     description.reset();
     if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr) {
-      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+      return ReportError(log, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
     }
     std::string operation =
         std::string("<stopdiskexercise><scellid>") + system_id + "</scellid></stopdiskexercise>";
     std::unique_ptr<char[]> answer;
     EMClientAPIError result =
-        Send(FixedRequest(host, user, password, FixedVersion::V3_2, "always", operation), answer);
+        Send(client, FixedRequest(host, user, password, FixedVersion::V3_2, "always", operation), answer);
     HandOutDescription(answer, description);
     return result;
   });
 }
 
-EMClientAPIError EMClientAPITNGDiskExerciseSummary(const char* host, const char* user, const char* password,
-                                                   const char* system_id, std::unique_ptr<char[]>& summary) {
-  return GuardAllocations(DefaultClient().Log(), [&] {
+EMClientAPIError DiskExerciseSummary(ClientLibrary& client, const char* host, const char* user,
+                                     const char* password, const char* system_id,
+                                     std::unique_ptr<char[]>& summary) {
+  DebugLog& log = client.Log();
+  return GuardAllocations(log, [&] {
     summary.reset();
     if (host == nullptr || user == nullptr || password == nullptr || system_id == nullptr) {
-      return ReportError(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
+      return ReportError(log, EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR);
     }
     std::string operation =
         std::string("<diskexercisesummary><scellid>") + system_id + "</scellid></diskexercisesummary>";
     std::unique_ptr<char[]> answer;
     EMClientAPIError result =
-        Send(FixedRequest(host, user, password, FixedVersion::V3_2, "never", operation), answer);
+        Send(client, FixedRequest(host, user, password, FixedVersion::V3_2, "never", operation), answer);
     std::string text = kNoSummary;
     if (answer) {
       std::string_view whole(answer.get());

@@ -24,32 +24,41 @@ struct ObjectListItem {
   SString hex_id;
 };
 
-/// Writes "EMClientAPITNG Version 4.1.2" at the start of a 160-byte buffer and the build date at offset 80.
-EMClientAPIError EMClientAPITNGGetVersion(char* buffer);
+class ClientLibrary;
+class DebugLog;
+
+// Each operation sends its request through `client` (its own retries 0) and reports in its log; the
+// EMClientAPITNG entry points of client/emclientapi.h are these on the interface's own instance.
+
+/// Writes "EMClientAPITNG Version 4.1.2" at the start of a 160-byte buffer and the build date at offset 80;
+/// 300 for a null buffer, reported in `log`.
+EMClientAPIError GetLibraryVersion(DebugLog& log, char* buffer);
 
 /// The element manager's version and build into two 80-byte buffers ("unknown" unless the answer has them).
 /// host may be the whole manager address: only the text before its first ':' is used.
-EMClientAPIError EMClientAPITNGGetEMVersion(const char* host, const char* user, const char* password,
-                                            char* version, char* build);
+EMClientAPIError GetEMVersion(ClientLibrary& client, const char* host, const char* user, const char* password,
+                              char* version, char* build);
 
 /// The objects of one type of a storage system (the program asks for "disk").
-EMClientAPIError EMClientAPITNGGetObjectList(const char* host, const char* user, const char* password,
-                                             const char* system_id, const char* object_type,
-                                             std::vector<ObjectListItem>& list);
+EMClientAPIError GetObjectList(ClientLibrary& client, const char* host, const char* user,
+                               const char* password, const char* system_id, const char* object_type,
+                               std::vector<ObjectListItem>& list);
 
 /// Starts the disk exercise on the disks named in the comma-separated list (every disk when it is empty).
 /// 500 when a name matches no disk; the server's refusal comes back as the description.
-EMClientAPIError EMClientAPITNGStartDiskExercise(const char* host, const char* user, const char* password,
-                                                 const char* disk_list, const char* system_id,
-                                                 std::unique_ptr<char[]>& description);
+EMClientAPIError StartDiskExercise(ClientLibrary& client, const char* host, const char* user,
+                                   const char* password, const char* disk_list, const char* system_id,
+                                   std::unique_ptr<char[]>& description);
 
 /// Stops the disk exercise; the server's refusal comes back as the description.
-EMClientAPIError EMClientAPITNGStopDiskExercise(const char* host, const char* user, const char* password,
-                                                const char* system_id, std::unique_ptr<char[]>& description);
+EMClientAPIError StopDiskExercise(ClientLibrary& client, const char* host, const char* user,
+                                  const char* password, const char* system_id,
+                                  std::unique_ptr<char[]>& description);
 
 /// The disk exercise summary, handed out in every case (a fixed error text when the server has none).
-EMClientAPIError EMClientAPITNGDiskExerciseSummary(const char* host, const char* user, const char* password,
-                                                   const char* system_id, std::unique_ptr<char[]>& summary);
+EMClientAPIError DiskExerciseSummary(ClientLibrary& client, const char* host, const char* user,
+                                     const char* password, const char* system_id,
+                                     std::unique_ptr<char[]>& summary);
 
 /// The envelope's and the operation's status descriptions, empty when the answer reports status 0.
 std::string StatusDescription(const char* answer);

@@ -15,6 +15,9 @@ namespace tolvix {
 
 namespace {
 
+/// Room for the longest error text, as every caller of the library has given it.
+constexpr size_t kErrorTextSize = 2048;
+
 struct ErrorEntry {
   int32_t code;
   const char* name;
@@ -285,7 +288,14 @@ EMClientAPIError GetTngErrorText(DebugLog& log, EMClientAPIError code, char* buf
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
-EMClientAPIError EMClientAPIGetServerErrorName(int32_t status, char* buffer, size_t size) {
+std::string TngErrorText(DebugLog& log, EMClientAPIError code) {
+  // The size every caller has always given: a text that does not fit leaves the buffer empty.
+  char text[kErrorTextSize] = {};
+  GetTngErrorText(log, code, text, sizeof text);
+  return text;
+}
+
+EMClientAPIError GetServerErrorName(int32_t status, char* buffer, size_t size) {
   if (buffer == nullptr) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
   const char* name = "no description available";
   for (const StatusName& entry : kServerStatusNames) {
@@ -304,7 +314,7 @@ int32_t ClassifyRetryStatus(const char* answer, int32_t mode) {
   return ClassifyAnswer(answer ? answer : "", mode != 0, RetryRule::kInner);
 }
 
-int32_t EMClientAPITNGCheckRetryStatus(const char* answer) {
+int32_t CallerRetryStatus(const char* answer) {
   return ClassifyAnswer(answer ? answer : "", true, RetryRule::kCaller);
 }
 

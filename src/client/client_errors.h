@@ -55,31 +55,26 @@ constexpr int32_t kStatusEmptyAnswer = 666667;  // the answer is empty
 
 class DebugLog;
 
-/// The caller's error text, e.g. "EMClientAPITNG error ->\nEMCLIENTAPISOCKET_CONNECT_ERROR : Cannot ...\n".
-/// Clears buffer first; 301 when the text would not fit (length >= size), 300 for a null buffer.
-EMClientAPIError EMClientAPITNGGetErrorText(EMClientAPIError code, char* buffer, size_t size);
-
-/// The older text "EMClientAPI error ->\n..."; with a null buffer only the log dump is made.
-EMClientAPIError EMClientAPIGetErrorText(EMClientAPIError code, char* buffer, size_t size);
-
-/// Name of a server status, or "no description available"; 301 with an empty buffer when it does not fit.
-EMClientAPIError EMClientAPIGetServerErrorName(int32_t status, char* buffer, size_t size);
-
-/// Records a failure in the debug log (the error dump); returns the code for convenience.
+/// Records a failure in `log` (the error dump); returns the code for convenience.
 EMClientAPIError ReportError(DebugLog& log, EMClientAPIError code);
-/// ReportError in the default client library's log.
-EMClientAPIError ReportError(EMClientAPIError code);
 
-/// The error texts of EMClientAPIGetErrorText and EMClientAPITNGGetErrorText, their dumps going to `log`.
+/// The older text "EMClientAPI error ->\n..." (EMClientAPIGetErrorText), its dump going to `log`; with a
+/// null buffer only the dump is made.
 EMClientAPIError GetErrorText(DebugLog& log, EMClientAPIError code, char* buffer, size_t size);
+/// The caller's text "EMClientAPITNG error ->\n..." (EMClientAPITNGGetErrorText), its trace going to `log`.
+/// Clears buffer first; 301 when the text would not fit (length >= size), 300 for a null buffer.
 EMClientAPIError GetTngErrorText(DebugLog& log, EMClientAPIError code, char* buffer, size_t size);
+/// The caller's text for the code as a text: what "\nError: %s" prints for a failed call.
+std::string TngErrorText(DebugLog& log, EMClientAPIError code);
+/// Name of a server status, or "no description available"; 301 with an empty buffer when it does not fit.
+EMClientAPIError GetServerErrorName(int32_t status, char* buffer, size_t size);
 
 /// The status that makes the answer worth sending again, or 0. Mode 0 is narrow (only 18034 counts);
 /// any other mode is full. Used inside the exchange.
 int32_t ClassifyRetryStatus(const char* answer, int32_t mode);
 
 /// The program's own rule: full mode, the wider set, and the operation's status under the envelope's.
-int32_t EMClientAPITNGCheckRetryStatus(const char* answer);
+int32_t CallerRetryStatus(const char* answer);
 
 /// How long to wait before sending again on this status.
 std::chrono::milliseconds RetryDelay(int32_t status);
@@ -87,8 +82,5 @@ std::chrono::milliseconds RetryDelay(int32_t status);
 /// The diagnostic lines that follow an error text in the log, for a system error number captured earlier
 /// and the last socket error `log` recorded.
 std::string SystemErrorDetails(const DebugLog& log, int system_error);
-
-/// Remembers the error number of the last failed socket call in the default client library's log.
-void RecordSocketError(int error_number);
 
 }  // namespace tolvix

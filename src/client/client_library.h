@@ -1,7 +1,7 @@
 #pragma once
 // The element-manager client library as one object: its connection pool, its caches, its debug log and
-// its settings. The program makes one at start-up and installs it as the default instance; the design's
-// entry points (EMClientAPITNGSendCommand and the others) are thin functions on the default instance.
+// its settings. The program makes one at start-up and hands it down; the documented entry points
+// (client/emclientapi.h) work on an instance of their own.
 
 #include <chrono>
 #include <cstddef>
@@ -107,21 +107,6 @@ class ClientLibrary {
   bool wait_forever_ = false;
   Sleeper sleeper_;
   std::function<void()> before_exchange_;
-};
-
-/// The instance the design's entry points work on: the one installed now, else the library's own.
-ClientLibrary& DefaultClient();
-
-/// While it lives, `client` is the default instance; the one before is the default again afterwards.
-class DefaultClientInstallation {
- public:
-  explicit DefaultClientInstallation(ClientLibrary& client);
-  ~DefaultClientInstallation();
-  DefaultClientInstallation(const DefaultClientInstallation&) = delete;
-  DefaultClientInstallation& operator=(const DefaultClientInstallation&) = delete;
-
- private:
-  ClientLibrary* previous_;
 };
 
 }  // namespace tolvix

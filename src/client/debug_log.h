@@ -57,27 +57,6 @@ class DebugLog {
   int last_socket_error_ = 0;
 };
 
-// The design's entry points and helpers below work on the log of the default client library
-// (client/client_library.h).
-
-/// Sets the trace level and the log level; a non-null file name becomes the log file's name.
-void EMClientAPITNGSetDebug(int32_t level, const char* file_name);
-
-/// Writes one entry (time line, empty line, message): 0, 300 when refused, 400 when the file cannot be
-/// opened. Reads "FILE_NAME", "FILE_SIZE" and "LOG_LEVEL" from the environment first.
-EMClientAPIError EMClientAPIDebugWrite(const char* message, int32_t force);
-
-/// The level that decides which trace lines the library produces.
-int32_t TraceLevel();
-/// The level that decides whether entries are written and error dumps made ("LOG_LEVEL" overrides it).
-int32_t LogLevel();
-
-/// Writes message when the trace level is at least level.
-void TraceLine(int32_t level, const char* message);
-
-/// Writes "(label) -- Previous = p, Current = c, Difference = d" with the millisecond ticks.
-void PerformanceCheck(const char* label);
-
 /// Appends message and a line feed to "EMClientAPIDebug.txt" in the current directory, always.
 EMClientAPIError WriteAllocationLog(const char* message);
 

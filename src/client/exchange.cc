@@ -493,41 +493,13 @@ void ClientLibrary::CloseIdleConnections() {
                 [](const std::unique_ptr<SConnection>& connection) { return !connection->InUse(); });
 }
 
-// The design's entry points, on the default instance.
-
-EMClientAPIError CopyBufferEx(std::unique_ptr<char[]>& answer_out, const SString& text, int32_t& length_out) {
-  DebugLog& log = DefaultClient().Log();
+EMClientAPIError CopyBufferEx(DebugLog& log, std::unique_ptr<char[]>& answer_out, const SString& text,
+                              int32_t& length_out) {
   if (text.Text() == nullptr) {
     log.Trace(1, "CopyBufferEx: No data to copy, response pointer null.");
     return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
   }
   return CopyPayload(log, answer_out, text.Text(), length_out);
-}
-
-EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::unique_ptr<char[]>& answer_out,
-                                           int32_t& length_out, int32_t retries) {
-  return DefaultClient().SendCommand(request, answer_out, length_out, retries);
-}
-
-EMClientAPIError EMClientAPITNGSendCommand(const char* request, std::string& answer_out, int32_t retries) {
-  return DefaultClient().SendCommand(request, answer_out, retries);
-}
-
-EMClientAPIError EMClientAPITNGSendCommandOnce(const char* request, std::string& answer_out,
-                                               std::chrono::milliseconds limit) {
-  return DefaultClient().SendCommandOnce(request, answer_out, limit);
-}
-
-void EMClientAPITNGSetWaitForever(int32_t flag) {
-  DefaultClient().SetWaitForever(flag != 0);
-}
-
-void EMClientAPITNGCloseIdleConnections() {
-  DefaultClient().CloseIdleConnections();
-}
-
-size_t PooledConnectionCount() {
-  return DefaultClient().PooledConnectionCount();
 }
 
 }  // namespace tolvix

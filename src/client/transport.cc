@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "client/base64.h"
-#include "client/client_library.h"
 #include "client/debug_log.h"
 #include "client/md5.h"
 #include "client/owned_file.h"
@@ -326,8 +325,8 @@ bool HasPassword(const SString& request) {
   return !PasswordIn(View(request)).empty();
 }
 
-SString BuildBasicCredential(const SString& user, const SString& password) {
-  return SString(BasicCredentialText(DefaultClient().Log(), View(user), View(password)).c_str());
+SString BuildBasicCredential(DebugLog& log, const SString& user, const SString& password) {
+  return SString(BasicCredentialText(log, View(user), View(password)).c_str());
 }
 
 std::optional<std::string> LocalHostName() {
@@ -375,10 +374,6 @@ SString LoadAdministratorPassword(AdministratorCache& cache) {
   return cache.password;
 }
 
-SString LoadAdministratorPassword() {
-  return LoadAdministratorPassword(DefaultClient().Caches().administrator);
-}
-
 void InsertAdministratorCredentials(AdministratorCache& cache, SMessage& request) {
   std::string text(View(request));
   std::string password(View(LoadAdministratorPassword(cache)));
@@ -394,10 +389,6 @@ void InsertAdministratorCredentials(AdministratorCache& cache, SMessage& request
                                     std::string(kObjectPasswordEnd));
   }
   request = text.c_str();
-}
-
-void InsertAdministratorCredentials(SMessage& request) {
-  InsertAdministratorCredentials(DefaultClient().Caches().administrator, request);
 }
 
 EMClientAPIError WrapTextTransport(DebugLog& log, TransportCaches& caches, SMessage& request,
@@ -426,20 +417,6 @@ EMClientAPIError WrapTextTransport(DebugLog& log, TransportCaches& caches, SMess
   return ComposeWrapped(log, payload, changed, host, port, Base64Encode(credential), local_address, wrapped);
 }
 
-EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
-                                   std::string& wrapped) {
-  ClientLibrary& client = DefaultClient();
-  return WrapTextTransport(client.Log(), client.Caches(), request, local_address, wrapped);
-}
-
-EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
-                                   SMessage& wrapped) {
-  std::string text;
-  EMClientAPIError result = WrapTextTransport(request, local_address, text);
-  if (result == EMClientAPIError::EMCLIENTAPI_SUCCESS) wrapped = SMessage(text.c_str());
-  return result;
-}
-
 EMClientAPIError UnwrapPayload(DebugLog& log, std::string_view answer, std::string& payload) {
   payload.clear();
   size_t open = FindText(answer, kPayloadStart);
@@ -456,17 +433,6 @@ EMClientAPIError UnwrapPayload(DebugLog& log, std::string_view answer, std::stri
     payload.assign(inner);
   }
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
-}
-
-EMClientAPIError UnwrapPayload(std::string_view answer, std::string& payload) {
-  return UnwrapPayload(DefaultClient().Log(), answer, payload);
-}
-
-EMClientAPIError UnwrapPayload(const SString& answer, SMessage& payload) {
-  std::string inner;
-  EMClientAPIError result = UnwrapPayload(View(answer), inner);
-  payload = inner.c_str();
-  return result;
 }
 
 }  // namespace tolvix

@@ -14,9 +14,6 @@ namespace tolvix {
 
 class DebugLog;
 
-// The functions below that take no log or caches work on those of the default client library
-// (client/client_library.h).
-
 /// The local access file when "TOLVIX_ACCESS_FILE" names none.
 inline constexpr char kDefaultAccessFile[] = "/etc/tolvix/TLXKOVD.ACL";
 /// The local access file: the value of "TOLVIX_ACCESS_FILE", else kDefaultAccessFile.
@@ -28,8 +25,8 @@ SString RequestUserName(const SString& request);
 SString RequestPassword(const SString& request);
 bool HasPassword(const SString& request);
 
-/// user ":" and the 32 upper-case hexadecimal digits of MD5(user ":" password).
-SString BuildBasicCredential(const SString& user, const SString& password);
+/// user ":" and the 32 upper-case hexadecimal digits of MD5(user ":" password), traced in `log`.
+SString BuildBasicCredential(DebugLog& log, const SString& user, const SString& password);
 
 /// Names the host name used in place of the machine's own: a test aid for a machine whose name does not
 /// resolve.
@@ -44,25 +41,17 @@ bool IsLocalHost(const SString& host);
 
 /// The administrator's password field from the access file, read again when the file has changed.
 SString LoadAdministratorPassword(AdministratorCache& cache);
-SString LoadAdministratorPassword();
 /// Puts an administrator credential block in front of the request's own credential elements.
 void InsertAdministratorCredentials(AdministratorCache& cache, SMessage& request);
-void InsertAdministratorCredentials(SMessage& request);
 
 /// The complete HTTP request that is sent for request on a connection leaving from local_address: 0, 113
 /// or 200. The request's text stays as it is: the administrator's credential elements of a local manager
 /// go into a copy.
 EMClientAPIError WrapTextTransport(DebugLog& log, TransportCaches& caches, SMessage& request,
                                    const std::optional<std::string>& local_address, std::string& wrapped);
-EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
-                                   std::string& wrapped);
-EMClientAPIError WrapTextTransport(SMessage& request, const std::optional<std::string>& local_address,
-                                   SMessage& wrapped);
 
 /// The inner answer between "<xmlPayload>" and "</xmlPayload>", unescaped; 203 (payload empty) when there
 /// is none.
 EMClientAPIError UnwrapPayload(DebugLog& log, std::string_view answer, std::string& payload);
-EMClientAPIError UnwrapPayload(std::string_view answer, std::string& payload);
-EMClientAPIError UnwrapPayload(const SString& answer, SMessage& payload);
 
 }  // namespace tolvix

@@ -6,9 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "client/emclientapi.h"
+#include "client/api_operations.h"
+#include "client/client_library.h"
 #include "client/interruption.h"
 #include "objects/generic_operations.h"
+#include "requests/client_link.h"
 #include "requests/composer.h"
 #include "requests/reply.h"
 #include "session/checks.h"
@@ -24,8 +26,6 @@ constexpr const char* kBuildTime = "11:31:16";
 
 /// The VEXA_FLAGS value that asks for the library's full trace.
 constexpr std::string_view kFullTraceFlags = "111";
-
-constexpr size_t kErrorTextSize = 2048;
 
 /// What the library's ready-made operations are given: the manager's host without its port (they always
 /// use port 12301), the credentials and the selected system, as terminated texts.
@@ -54,13 +54,16 @@ class ManagerLogin {
   std::string system_id_;
 };
 
+/// The run's client library, which the maintenance commands' ready-made operations go through.
+ClientLink& client(CommandContext& ctx) {
+  return *ctx.state().program.client;
+}
+
 /// "\nError: %s" with the library's text for the code; the command fails. An exchange given up for Ctrl-C
 /// leaves the word to the command, which reports the interruption.
 int report_library_error(CommandContext& ctx, EMClientAPIError code) {
   if (GivenUpForInterruption(code)) return 1;
-  char text[kErrorTextSize] = {};
-  EMClientAPITNGGetErrorText(code, text, sizeof text);
-  std::fprintf(ctx.out(), "\nError: %s", text);
+  std::fprintf(ctx.out(), "\nError: %s", client(ctx).error_text(CodeNumber(code)).c_str());
   return 1;
 }
 
@@ -75,8 +78,9 @@ int start_disk_exercise(CommandContext& ctx, std::string_view disk_list) {
   const ManagerLogin login(ctx.state());
   const std::string disks(disk_list);
   std::unique_ptr<char[]> description;
-  const EMClientAPIError code = EMClientAPITNGStartDiskExercise(
-      login.host(), login.user(), login.password(), disks.c_str(), login.system_id(), description);
+  const EMClientAPIError code =
+      StartDiskExercise(client(ctx).library(), login.host(), login.user(), login.password(), disks.c_str(),
+                        login.system_id(), description);
   print_server_refusal(ctx, description);
   if (code == EMClientAPIError::EMCLIENTAPI_SUCCESS) return 0;
   if (code == EMClientAPIError::EMCLIENTAPI_OBJECTNOTFOUND_ERROR && !disk_list.empty()) {
@@ -106,13 +110,10 @@ int trace_level_for_vexa_flags(std::string_view vexa_flags) {
   return vexa_flags.empty() ? 0 : 1;
 }
 
-void set_client_trace_level(int level) {
-  EMClientAPITNGSetDebug(level, nullptr);
-}
-
-std::optional<ClientLibraryVersion> client_library_version() {
+std::optional<ClientLibraryVersion> client_library_version(ClientLink& client) {
   char buffer[kVersionBufferSize] = {};
-  if (EMClientAPITNGGetVersion(buffer) != EMClientAPIError::EMCLIENTAPI_SUCCESS) return std::nullopt;
+  if (GetLibraryVersion(client.library().Log(), buffer) != EMClientAPIError::EMCLIENTAPI_SUCCESS)
+    return std::nullopt;
   // The version text stands at the start of the buffer, the build date at its own offset.
   const char* build_date = buffer + kVersionBuildDateOffset;
   return ClientLibraryVersion{
@@ -132,7 +133,7 @@ int test_confirmation(CommandContext& ctx) {
 int record_vexa_flags(CommandContext& ctx) {
   ctx.state().vexa_flags.assign(ctx.value());
   if (ctx.state().program.checking_only) return 0;
-  if (int level = trace_level_for_vexa_flags(ctx.state().vexa_flags)) set_client_trace_level(level);
+  if (int level = trace_level_for_vexa_flags(ctx.state().vexa_flags)) client(ctx).set_trace_level(level);
   return 0;
 }
 
@@ -142,7 +143,7 @@ int print_version_information(CommandContext& ctx) {
   std::fprintf(out, "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s on %s at %s [v4.1.%s]\n",
                kTolvixVersion, kBuildDate, kBuildTime, kTolvixBuild);
   std::fprintf(out, "DR support enabled\n");
-  if (std::optional<ClientLibraryVersion> library = client_library_version()) {
+  if (std::optional<ClientLibraryVersion> library = client_library_version(client(ctx))) {
     std::fprintf(out, "%s, Build date: %s\n", library->version.c_str(), library->build_date.c_str());
   } else {
     std::fprintf(out, "EMClientAPI version unknown\n");
@@ -165,7 +166,7 @@ int show_em_version(CommandContext& ctx) {
   char version[kEMVersionBufferSize] = {};
   char build[kEMVersionBufferSize] = {};
   const EMClientAPIError code =
-      EMClientAPITNGGetEMVersion(login.host(), login.user(), login.password(), version, build);
+      GetEMVersion(client(ctx).library(), login.host(), login.user(), login.password(), version, build);
   if (code != EMClientAPIError::EMCLIENTAPI_SUCCESS) return report_library_error(ctx, code);
   std::fprintf(ctx.out(), "\nElement manager information (at %s)\n  Version: %s\n  Build: %s",
                ctx.state().manager_address->c_str(), version, build);
@@ -184,8 +185,8 @@ int stop_disk_exercise(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
   const ManagerLogin login(ctx.state());
   std::unique_ptr<char[]> description;
-  const EMClientAPIError code = EMClientAPITNGStopDiskExercise(login.host(), login.user(), login.password(),
-                                                               login.system_id(), description);
+  const EMClientAPIError code = StopDiskExercise(client(ctx).library(), login.host(), login.user(),
+                                                 login.password(), login.system_id(), description);
   print_server_refusal(ctx, description);
   if (code != EMClientAPIError::EMCLIENTAPI_SUCCESS) return report_library_error(ctx, code);
   return 0;
@@ -195,8 +196,8 @@ int disk_exercise_summary(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
   const ManagerLogin login(ctx.state());
   std::unique_ptr<char[]> summary;
-  const EMClientAPIError code = EMClientAPITNGDiskExerciseSummary(
-      login.host(), login.user(), login.password(), login.system_id(), summary);
+  const EMClientAPIError code = DiskExerciseSummary(client(ctx).library(), login.host(), login.user(),
+                                                    login.password(), login.system_id(), summary);
   if (summary) std::fprintf(ctx.out(), "\n%s", summary.get());
   if (code != EMClientAPIError::EMCLIENTAPI_SUCCESS) return report_library_error(ctx, code);
   return 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "requests/client_link.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -13,16 +14,14 @@ namespace tolvix {
 /// The client library's trace level for a DEBUG VEXA_FLAGS value: 2 for "111", 1 for any other
 /// non-empty value, 0 (leave the trace as it is) for an empty one.
 int trace_level_for_vexa_flags(std::string_view vexa_flags);
-/// Sets the client library's trace level (EMClientAPITNGSetDebug without a file name).
-void set_client_trace_level(int level);
 
 /// What the client library reports about itself.
 struct ClientLibraryVersion {
   std::string version;
   std::string build_date;
 };
-/// The client library's version and build date (EMClientAPITNGGetVersion); none when it cannot tell.
-std::optional<ClientLibraryVersion> client_library_version();
+/// The client library's version and build date; none when it cannot tell.
+std::optional<ClientLibraryVersion> client_library_version(ClientLink& client);
 
 /// DEBUG ARE_YOU_SURE: asks the confirmation question at once and reports the answer; never fails. A
 /// checked script asks nothing.

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "client/emclientapi.h"
+#include "client/client_errors.h"
+#include "client/debug_log.h"
 #include "client/interruption.h"
 
 namespace tolvix {
@@ -15,28 +16,14 @@ constexpr uint32_t kTriesPerMinute = 6;
 constexpr uint32_t kRetryWaitMilliseconds = 10000;
 /// vexa_flags that switch the client library's full trace on.
 constexpr std::string_view kFullTraceFlags = "111";
-constexpr size_t kErrorTextSize = 2048;
-constexpr size_t kStatusNameSize = 80;
 /// An answer holding this is the server's web page: it is down, stopped or restarting.
 constexpr std::string_view kServerPageMark = "<!DOCTYPE";
 
-/// The library's entry point; its own retries on passing conditions stay at the library's default. The
-/// payload comes straight into the answer text, without a copy in between.
-int send_through_library(const char* request, std::string& answer) {
-  return CodeNumber(EMClientAPITNGSendCommand(request, answer, 0));
-}
-
-int send_once(const ExchangeSettings& settings, const std::string& request_text, std::string& answer) {
-  const char* request = request_text.c_str();
-  if (settings.send && *settings.send) return (*settings.send)(request, answer);
-  return send_through_library(request, answer);
-}
-
-void set_client_trace(std::string_view vexa_flags) {
+void set_client_trace(ClientLink& client, std::string_view vexa_flags) {
   if (vexa_flags == kFullTraceFlags) {
-    EMClientAPITNGSetDebug(2, nullptr);
+    client.set_trace_level(2);
   } else if (!vexa_flags.empty()) {
-    EMClientAPITNGSetDebug(1, nullptr);
+    client.set_trace_level(1);
   }
 }
 
@@ -44,9 +31,8 @@ void set_client_trace(std::string_view vexa_flags) {
 void announce_retry(const ExchangeSettings& settings, int32_t status, bool first_retry) {
   std::FILE* out = settings.progress;
   if (settings.retry_info) {
-    char name[kStatusNameSize] = {};
-    EMClientAPIGetServerErrorName(status, name, sizeof name);
-    std::fprintf(out, "\n\tRetry on [%d] (%s)", static_cast<int>(status), name);
+    std::fprintf(out, "\n\tRetry on [%d] (%s)", static_cast<int>(status),
+                 settings.client->status_name(status).c_str());
   } else {
     std::fputs(first_retry ? "\nRetrying command" : ".", out);
   }
@@ -60,23 +46,22 @@ ExchangeResult exchange_with_retry(const ExchangeSettings& settings, const std::
   uint32_t remaining = all_retries;
   int32_t status = 0;
   ExchangeResult result;
-  set_client_trace(settings.client_trace_flags);
+  ClientLink& client = *settings.client;
+  set_client_trace(client, settings.client_trace_flags);
   for (;;) {
     if (remaining != all_retries) announce_retry(settings, status, remaining + 1 == all_retries);
     result.answer.clear();
-    const int code = send_once(settings, request, result.answer);
+    const int code = client.send(request.c_str(), result.answer);
     if (code != 0) {
       result.answer.clear();
       result.status = 1;
       result.client_error = code;
       // An exchange given up for Ctrl-C leaves the word to the command, which reports the interruption.
       if (GivenUpForInterruption(static_cast<EMClientAPIError>(code))) return result;
-      char text[kErrorTextSize] = {};
-      EMClientAPITNGGetErrorText(static_cast<EMClientAPIError>(code), text, sizeof text);
-      std::fprintf(settings.out, "\nError: %s", text);
+      std::fprintf(settings.out, "\nError: %s", client.error_text(code).c_str());
       return result;
     }
-    status = EMClientAPITNGCheckRetryStatus(result.answer.c_str());
+    status = client.retry_status(result.answer);
     if (status == 0 || remaining == 0) break;
     --remaining;
   }

@@ -8,16 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "requests/client_link.h"
+
 namespace tolvix {
 
 /// A blocking wait of so many milliseconds.
 using SleepFunction = std::function<void(uint32_t milliseconds)>;
-/// Hands one request text to the management server and fills in the answer payload; returns the client
-/// library's code, 0 for success.
-using CommandSender = std::function<int(const char* request, std::string& answer)>;
 
-/// What rules one exchange: the retry and dump options, where messages and progress go, and how to send
-/// and to wait. The caller gives every value; none is read from anywhere else.
+/// What rules one exchange: the retry and dump options, where messages and progress go, how to wait, and
+/// the client library that sends. The caller gives every value; none is read from anywhere else.
 struct ExchangeSettings {
   uint32_t retries_minutes = 0;
   /// The request and the answer are printed on `out` around the exchange.
@@ -32,8 +31,9 @@ struct ExchangeSettings {
   std::FILE* progress = stdout;
   /// Unset: no wait between tries.
   const SleepFunction* sleep = nullptr;
-  /// Unset or empty: the client library's EMClientAPITNGSendCommand (its own retries 0).
-  const CommandSender* send = nullptr;
+  /// The run's client library: every exchange, error text, retry verdict and trace setting goes through
+  /// it. Never null where a request is sent.
+  ClientLink* client = nullptr;
 };
 
 /// What one exchange gave back.

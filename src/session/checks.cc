@@ -47,6 +47,10 @@ void fatal_exit(SessionState& session, std::string_view message) {
              session.command_area.fatal_stop_note);
 }
 
+FatalExit session_fatal_exit(SessionState& session) {
+  return [&session](std::string_view message) { fatal_exit(session, message); };
+}
+
 void copy_value_to_field(CommandContext& ctx, Text& field) {
   field = std::string(ctx.value());
 }

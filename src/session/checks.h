@@ -22,6 +22,9 @@ using PropertyAdder = void (*)(PendingPropertyList&, std::string_view name, std:
 [[noreturn]] void fatal_stop(std::FILE* out, std::FILE* in, std::string_view message, std::string_view note);
 /// fatal_stop on the session's output stream and standard input, with the command's fatal stop note.
 [[noreturn]] void fatal_exit(SessionState& session, std::string_view message);
+/// fatal_exit on the session as a handler: the one the driver makes for the run and hands down, to the
+/// request areas and the watch over memory exhaustion. Calling it allocates nothing.
+FatalExit session_fatal_exit(SessionState& session);
 
 /// Replaces `field` with a copy of the last value token.
 void copy_value_to_field(CommandContext& ctx, Text& field);

@@ -28,7 +28,7 @@ ExchangeSettings exchange_settings(const SessionState& session) {
                           program.output_stream,
                           program.standard_output,
                           &program.sleep_milliseconds,
-                          &program.send_command};
+                          program.client};
 }
 
 ServerAccess server_access(const CommandContext& ctx) {

@@ -21,9 +21,10 @@ struct ReleaseBlock {
   void operator()(char* block) const { std::free(block); }
 };
 
-/// What the fatal path works with.
+/// What the fatal path works with. operator new takes no argument, so the watch leaves the driver's fatal
+/// exit here for it.
 struct ExhaustionState {
-  SessionState* session = nullptr;
+  const FatalExit* fatal_exit = nullptr;
   std::unique_ptr<char, ReleaseBlock> reserve;
   /// Set once the path is taken: a second failure on the way out (an exit handler) ends at once.
   bool ending = false;
@@ -40,13 +41,13 @@ void* allocate_or_end(size_t size) {
 
 }  // namespace
 
-MemoryExhaustionWatch::MemoryExhaustionWatch(SessionState& session) {
-  exhaustion.session = &session;
+MemoryExhaustionWatch::MemoryExhaustionWatch(const FatalExit& fatal_exit) {
+  exhaustion.fatal_exit = &fatal_exit;
   exhaustion.reserve.reset(static_cast<char*>(std::malloc(kReserveSize)));
 }
 
 MemoryExhaustionWatch::~MemoryExhaustionWatch() {
-  exhaustion.session = nullptr;
+  exhaustion.fatal_exit = nullptr;
   exhaustion.reserve.reset();
 }
 
@@ -58,7 +59,7 @@ void end_for_want_of_memory(size_t size) {
   std::snprintf(message, sizeof message,
                 "\nError: Could not allocate %zu bytes for Drovex use in module %s, line %d", size,
                 kUnknownAllocationModule, kUnknownAllocationLine);
-  if (exhaustion.session != nullptr) fatal_exit(*exhaustion.session, message);
+  if (exhaustion.fatal_exit != nullptr && *exhaustion.fatal_exit) (*exhaustion.fatal_exit)(message);
   fatal_stop(stdout, stdin, message, "");
 }
 

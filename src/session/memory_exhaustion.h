@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "session/session.h"
+#include "requests/composer.h"
 
 namespace tolvix {
 
@@ -13,13 +13,14 @@ namespace tolvix {
 inline constexpr char kUnknownAllocationModule[] = "operator new";
 inline constexpr int kUnknownAllocationLine = 0;
 
-/// While it lives, a failed allocation ends the run through the session's fatal path (its output stream,
-/// the command's fatal stop note, its standard input); without one the path uses standard output and
-/// standard input. It holds the reserve block that the path gives back first, so that printing and reading
-/// the one character find the memory they need. One lives at a time.
+/// While it lives, a failed allocation ends the run through `fatal_exit`, the run's fatal exit that the
+/// driver owns (the session's output stream, the command's fatal stop note, its standard input); without
+/// one the path uses standard output and standard input. It holds the reserve block that the path gives
+/// back first, so that printing and reading the one character find the memory they need. One lives at a
+/// time, and `fatal_exit` outlives it; calling it must allocate nothing.
 class MemoryExhaustionWatch {
  public:
-  explicit MemoryExhaustionWatch(SessionState& session);
+  explicit MemoryExhaustionWatch(const FatalExit& fatal_exit);
   ~MemoryExhaustionWatch();
   MemoryExhaustionWatch(const MemoryExhaustionWatch&) = delete;
   MemoryExhaustionWatch& operator=(const MemoryExhaustionWatch&) = delete;

@@ -92,9 +92,8 @@ struct ProgramValues {
   /// The chance of the hidden picture at the prompt: the C library's unseeded rand(), so a run shows it at
   /// the same prompts every time; tests give their own.
   std::function<int()> random_number = [] { return std::rand(); };
-  /// Hands one request text to the management server and fills in the answer payload; returns the client
-  /// library's code, 0 for success. Unset: the client library's EMClientAPITNGSendCommand (retries 0).
-  CommandSender send_command;
+  /// The run's one client library, made at start-up: every exchange of every command goes through it.
+  ClientLink* client = nullptr;
   /// The root table the driver matches every line against; none means the command grammar.
   const GrammarNode* grammar_root = nullptr;
   /// Scripts are checked, not run (tolvix --check): lines are matched with their match-time checks, and a

@@ -2,9 +2,7 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 
-#include "client/emclientapi.h"
 #include "objects/lookup.h"
 #include "requests/answer_reader.h"
 #include "requests/fetch.h"
@@ -12,16 +10,7 @@
 
 namespace tolvix {
 
-namespace {
-
-int read_through_library(const char* request, std::string& answer) {
-  return CodeNumber(EMClientAPITNGSendCommandOnce(request, answer, kCompletionReadLimit));
-}
-
-}  // namespace
-
-ArrayNames::ArrayNames(CommandContext& ctx, CommandSender send)
-    : ctx_(ctx), send_(send ? std::move(send) : CommandSender(read_through_library)) {}
+ArrayNames::ArrayNames(CommandContext& ctx, ClientLink& client) : ctx_(ctx), client_(client) {}
 
 ObjectNames ArrayNames::names_of(const NameScope& scope) {
   const ObjectKind kind = scope.kind;
@@ -33,8 +22,11 @@ ObjectNames ArrayNames::names_of(const NameScope& scope) {
     bool& asked = read_asked_[static_cast<size_t>(kind)];
     if (asked) return {std::nullopt, true};
     asked = true;
+    const CommandSender read_once = [this](const char* request, std::string& answer) {
+      return client_.send_once(request, answer, kCompletionReadLimit);
+    };
     const std::unique_ptr<AnswerToken> list =
-        read_object_list_once(session.request_target(), system, kind, send_);
+        read_object_list_once(session.request_target(), system, kind, read_once);
     if (!list || !cache_refresh_quietly(ctx_, system, kind, *list)) return {std::nullopt, true};
   }
   return {lookup_names(ctx_, scope), false};

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "language/completion.h"
-#include "requests/exchange.h"
+#include "requests/client_link.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -20,8 +20,8 @@ inline constexpr std::chrono::milliseconds kCompletionReadLimit{2000};
 /// until the next command. Nothing is sent without a manager, or a system for the kinds inside one.
 class ArrayNames : public NameSource {
  public:
-  /// `send` unset: the client library, one exchange within kCompletionReadLimit.
-  explicit ArrayNames(CommandContext& ctx, CommandSender send = {});
+  /// Lists are read through `client`, the run's client library: one exchange within kCompletionReadLimit.
+  ArrayNames(CommandContext& ctx, ClientLink& client);
 
   ObjectNames names_of(const NameScope& scope) override;
   /// A command has run: each kind may be read once more.
@@ -29,7 +29,7 @@ class ArrayNames : public NameSource {
 
  private:
   CommandContext& ctx_;
-  CommandSender send_;
+  ClientLink& client_;
   /// The kinds whose list was asked for since the last command.
   std::array<bool, kObjectKindCount> read_asked_{};
 };

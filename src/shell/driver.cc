@@ -12,7 +12,6 @@
 #include <optional>
 
 #include "client/client_library.h"
-#include "client/emclientapi.h"
 #include "client/interruption.h"
 #include "language/command_characters.h"
 #include "language/matcher.h"
@@ -62,17 +61,6 @@ constexpr char kHiddenPicture[] =
     "\n     and the manager answers every request it is sent, in its own time."
     "\n     Patience is a redundancy level of its own.   -- the Tolvix team at Helmgate";
 
-// The client library's part of start-up: answers from the management server may take as long as
-// the server needs, so the library must wait for them without a time-out.
-void tell_client_to_wait_forever() {
-  EMClientAPITNGSetWaitForever(1);
-}
-
-// The client library's part of the end of the run: pooled connections to the manager are closed.
-void close_client_connections() {
-  EMClientAPITNGCloseIdleConnections();
-}
-
 const GrammarNode* active_grammar(const SessionState& session) {
   return session.program.grammar_root ? session.program.grammar_root : command_grammar_root();
 }
@@ -91,13 +79,13 @@ bool is_blank_or_comment(const char* line) {
 }
 
 /// A fresh command area, with the default action and an empty list label, whose request area ends
-/// the run when it overflows.
+/// the run through the session's fatal exit when it overflows.
 void begin_command_area(SessionState& session) {
   CommandArea& area = session.command_area;
   area = CommandArea{};
   area.action = incomplete_command;
   area.list_label = std::string();
-  area.request.on_overflow = [&session](std::string_view message) { fatal_exit(session, message); };
+  area.request.on_overflow = session_fatal_exit(session);
 }
 
 /// Releases everything the command collected. The hidden picture looks back at the RETRIES value the
@@ -226,7 +214,7 @@ void print_command_interrupted(std::FILE* out) {
 }
 
 /// The end of the run after the loop: returns the exit code.
-int end_run(std::unique_ptr<SessionState> session) {
+int end_run(std::unique_ptr<SessionState> session, ClientLibrary& library) {
   const uint32_t flags = session->flags;
   const int64_t regression_differences = session->program.regression_differences;
   std::FILE* standard_output = session->program.standard_output;
@@ -242,7 +230,8 @@ int end_run(std::unique_ptr<SessionState> session) {
     std::fflush(standard_output);
     std::fgetc(standard_input);
   }
-  close_client_connections();
+  // The pooled connections to the manager are closed.
+  library.CloseIdleConnections();
   std::fflush(standard_output);
   return (flags & STOPPED_BY_ERROR) ? 1 : 0;
 }
@@ -384,7 +373,7 @@ void run_script_loop(CommandContext& ctx, std::FILE* script) {
 void run_interactive_loop(CommandContext& ctx) {
   SessionState& session = ctx.state();
   ProgramValues& program = session.program;
-  ArrayNames names(ctx);
+  ArrayNames names(ctx, *program.client);
   const std::unique_ptr<LineReader> reader = make_line_reader(program, active_grammar(session), &names);
   const bool typed = typed_at_terminal(program);
   // Ctrl-C at an interactive prompt gives up the command, not the run.
@@ -451,15 +440,13 @@ int run_program(int argc, char** argv) {
       break;
   }
   auto session = std::make_unique<SessionState>();
-  // The run's one client library; the design's entry points reach it as the default instance.
-  ClientLibrary client;
-  const DefaultClientInstallation installed(client);
-  session->program.send_command = [&client](const char* request, std::string& answer) {
-    return CodeNumber(client.SendCommand(request, answer, 0));
-  };
+  // The run's one client library, handed down to every exchange.
+  ClientLibrary library;
+  ClientLink client(library);
   ProgramValues& program = session->program;
+  program.client = &client;
   // Nothing printed before a wait is lost should the run end during it.
-  client.SetBeforeExchange([&program] { flush_output(program); });
+  library.SetBeforeExchange([&program] { flush_output(program); });
   program.sleep_milliseconds = [&program](uint32_t milliseconds) {
     flush_output(program);
     SleepUnlessInterrupted(std::chrono::milliseconds(milliseconds));
@@ -469,7 +456,8 @@ int run_program(int argc, char** argv) {
   ctx.session = session.get();
   {
     // Until the loops end, running out of memory ends the run on the session's fatal path.
-    const MemoryExhaustionWatch watch(*session);
+    const FatalExit fatal = session_fatal_exit(*session);
+    const MemoryExhaustionWatch watch(fatal);
     const std::vector<std::string> arguments =
         take_arguments(argc, argv, command_line.first_argument, active_grammar(*session));
 
@@ -478,7 +466,9 @@ int run_program(int argc, char** argv) {
       session->program.input_mode = INPUT_SCRIPT;
       return check_scripts(ctx, arguments);
     }
-    tell_client_to_wait_forever();
+    // Answers from the management server may take as long as the server needs: the library waits for
+    // them without a time-out.
+    library.SetWaitForever(true);
     std::fprintf(session->program.output_stream, "\n\n%s\n", banner_text().c_str());
     if (arguments.empty()) {
       session->program.input_mode = INPUT_INTERACTIVE;
@@ -488,8 +478,8 @@ int run_program(int argc, char** argv) {
       run_argument_loop(ctx, arguments);
     }
   }
-  client.SetBeforeExchange({});
-  return end_run(std::move(session));
+  library.SetBeforeExchange({});
+  return end_run(std::move(session), library);
 }
 
 }  // namespace tolvix

@@ -21,6 +21,7 @@
 #include "session/session.h"
 #include "shell/driver.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -219,7 +220,8 @@ class CaptureDriverTest : public ::testing::Test {
     session_.program.retries_minutes = 0;
     session_.program.input_mode = INPUT_SCRIPT;
     session_.program.sleep_milliseconds = [](uint32_t) {};
-    session_.program.send_command = [this](const char* request, std::string& answer) {
+    session_.program.client = &client_.link;
+    client_.send = [this](const char* request, std::string& answer) {
       return array_.answer(request, answer);
     };
     session_.flags = HALT_ON_ERROR;
@@ -260,6 +262,7 @@ class CaptureDriverTest : public ::testing::Test {
   ScratchFolder scratch_{"capture_test"};
   fs::path folder_{scratch_.path()};
   FakeArray array_;
+  test_support::ScriptedClient client_;
   SessionState session_;
   CommandContext ctx_;
   CapturedStream out_;
@@ -591,7 +594,7 @@ TEST_F(CaptureDriverTest, InterruptOrTerminationInAStepRemovesItsFiles) {
     write_file("cfg_Step1A.txt", "an earlier Step1A\n");
     write_file("cfg_Step2.txt", "an earlier Step2\n");
     // The signal comes while the step waits for the server: as the first controller is read.
-    session_.program.send_command = [this, signal](const char* request, std::string& answer) {
+    client_.send = [this, signal](const char* request, std::string& answer) {
       if (std::strstr(request, "c-a") != nullptr) raise(signal);
       return array_.answer(request, answer);
     };

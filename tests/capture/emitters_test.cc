@@ -15,6 +15,7 @@
 #include "capture_test_support.h"
 #include "session/command_exchange.h"
 #include "session/session.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -40,7 +41,8 @@ class EmitterTest : public ::testing::Test {
     session_.program.standard_output = messages_.get();
     session_.program.retries_minutes = 0;
     session_.program.sleep_milliseconds = [](uint32_t) {};
-    session_.program.send_command = [this](const char* request, std::string& answer) {
+    session_.program.client = &client_.link;
+    client_.send = [this](const char* request, std::string& answer) {
       sent_.emplace_back(request);
       if (replies_.empty()) return 105;
       answer = replies_.front();
@@ -68,6 +70,7 @@ class EmitterTest : public ::testing::Test {
     return *roots_.back();
   }
 
+  test_support::ScriptedClient client_;
   SessionState session_;
   CommandContext ctx_;
   CapturedStream lines_;

@@ -8,6 +8,7 @@
 
 #include "client/bridge_namespaces.h"
 #include "client/client_library.h"
+#include "client/emclientapi.h"
 #include "client/exchange.h"
 #include "client/transport.h"
 #include "loopback_server.h"
@@ -40,16 +41,14 @@ constexpr char kDiskList[] =
     "<object><objectid>D2</objectid><objectname>\\Hardware\\Rack 1\\Disk 002</objectname>"
     "<objecthexuid>0x02</objecthexuid></object></Body></Envelope>";
 
+/// The operations on a client library of the test's own, whose waits cost nothing.
 class ApiOperationsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    EMClientAPITNGCloseIdleConnections();
-    DefaultClient().SetSleeper([](std::chrono::milliseconds) {});
+  ApiOperationsTest() {
+    client_.SetSleeper([](std::chrono::milliseconds) {});
   }
-  void TearDown() override {
-    EMClientAPITNGCloseIdleConnections();
-    DefaultClient().SetSleeper({});
-  }
+
+  ClientLibrary client_;
 };
 
 TEST(LibraryVersionTest, VersionAndBuildDate) {
@@ -69,7 +68,7 @@ TEST_F(ApiOperationsTest, ElementManagerVersionGoesToPort12301) {
   char version[kEMVersionBufferSize];
   char build[kEMVersionBufferSize];
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-            EMClientAPITNGGetEMVersion(Manager(server.address()).c_str(), "admin", "s3cret", version, build));
+            GetEMVersion(client_, Manager(server.address()).c_str(), "admin", "s3cret", version, build));
   EXPECT_STREQ("5.10.0", version);
   EXPECT_STREQ("b0042", build);
 
@@ -97,15 +96,15 @@ TEST_F(ApiOperationsTest, ElementManagerVersionFailures) {
   char version[kEMVersionBufferSize];
   char build[kEMVersionBufferSize];
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR,
-            EMClientAPITNGGetEMVersion(host.c_str(), "u", "p", version, build));
+            GetEMVersion(client_, host.c_str(), "u", "p", version, build));
   EXPECT_STREQ("5", version);
   EXPECT_STREQ("unknown", build);
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_BUFFERTOOSMALL_ERROR,
-            EMClientAPITNGGetEMVersion(host.c_str(), "u", "p", version, build));
+            GetEMVersion(client_, host.c_str(), "u", "p", version, build));
   EXPECT_STREQ("unknown", build);
   loopback::ReservedAddress nobody_listens;
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR,
-            EMClientAPITNGGetEMVersion(nobody_listens.address().c_str(), "u", "p", version, build));
+            GetEMVersion(client_, nobody_listens.address().c_str(), "u", "p", version, build));
   EXPECT_STREQ("unknown", version);
   EXPECT_STREQ("unknown", build);
 }
@@ -115,7 +114,7 @@ TEST_F(ApiOperationsTest, ObjectListInAnswerOrder) {
   ASSERT_TRUE(server.listening());
   std::vector<ObjectListItem> list;
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-            EMClientAPITNGGetObjectList(server.address().c_str(), "u", "p", "S1", "disk", list));
+            GetObjectList(client_, server.address().c_str(), "u", "p", "S1", "disk", list));
   ASSERT_EQ(2u, list.size());
   EXPECT_STREQ("D1", list[0].id.Text());
   EXPECT_STREQ("\\Hardware\\Rack 1\\Disk 001", list[0].name.Text());
@@ -150,9 +149,9 @@ TEST_F(ApiOperationsTest, StartDiskExerciseOnTheNamedDisks) {
   ASSERT_TRUE(server.listening());
   for (size_t i = 0; i < std::size(table); ++i) {
     std::unique_ptr<char[]> description;
-    ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-              EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p", table[i].disk_list, "S1",
-                                              description))
+    ASSERT_EQ(
+        EMClientAPIError::EMCLIENTAPI_SUCCESS,
+        StartDiskExercise(client_, server.address().c_str(), "u", "p", table[i].disk_list, "S1", description))
         << table[i].disk_list;
     EXPECT_EQ(nullptr, description.get());  // status 0: nothing to say
     std::string start = InnerRequest(server.requests()[2 * i + 1]);
@@ -183,12 +182,12 @@ TEST_F(ApiOperationsTest, StartWithAnUnknownDiskSendsNothing) {
   std::unique_ptr<char[]> description;
   for (const char* list : lists) {
     EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_OBJECTNOTFOUND_ERROR,
-              EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p", list, "S1", description))
+              StartDiskExercise(client_, server.address().c_str(), "u", "p", list, "S1", description))
         << list;
   }
   EXPECT_EQ(std::size(lists), server.requests().size());
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR,
-            EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p", nullptr, "S1", description));
+            StartDiskExercise(client_, server.address().c_str(), "u", "p", nullptr, "S1", description));
 }
 
 TEST_F(ApiOperationsTest, StopHandsOutTheRefusal) {
@@ -198,7 +197,7 @@ TEST_F(ApiOperationsTest, StopHandsOutTheRefusal) {
   ASSERT_TRUE(server.listening());
   std::unique_ptr<char[]> description;
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-            EMClientAPITNGStopDiskExercise(server.address().c_str(), "u", "p", "S1", description));
+            StopDiskExercise(client_, server.address().c_str(), "u", "p", "S1", description));
   ASSERT_NE(nullptr, description.get());
   EXPECT_STREQ("Refused No exercise running", description.get());
   EXPECT_NE(std::string::npos, InnerRequest(server.requests()[0])
@@ -215,14 +214,14 @@ TEST_F(ApiOperationsTest, SummaryTextOrItsFallBacks) {
   for (const char* text : expected) {
     std::unique_ptr<char[]> summary;
     ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
-              EMClientAPITNGDiskExerciseSummary(server.address().c_str(), "u", "p", "S1", summary));
+              DiskExerciseSummary(client_, server.address().c_str(), "u", "p", "S1", summary));
     ASSERT_NE(nullptr, summary.get());
     EXPECT_STREQ(text, summary.get());
   }
   std::unique_ptr<char[]> summary;
   loopback::ReservedAddress nobody_listens;
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR,
-            EMClientAPITNGDiskExerciseSummary(nobody_listens.address().c_str(), "u", "p", "S1", summary));
+            DiskExerciseSummary(client_, nobody_listens.address().c_str(), "u", "p", "S1", summary));
   ASSERT_NE(nullptr, summary.get());
   EXPECT_STREQ("Error: No disk exercise summary (unknown error).", summary.get());
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "client/emclientapi.h"
+
 namespace tolvix {
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/emclientapi.h"
 #include "client_test_support.h"
 
 namespace tolvix {

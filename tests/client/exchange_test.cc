@@ -10,6 +10,7 @@
 
 #include "client/client_library.h"
 #include "client/debug_log.h"
+#include "client/emclientapi.h"
 #include "client/interruption.h"
 #include "client_test_support.h"
 #include "loopback_server.h"
@@ -56,20 +57,13 @@ ScriptedReply Reply(std::vector<std::string> pieces) {
   return reply;
 }
 
-/// Fresh pool, no waiting forever, a short receive time-out and a sleeper that only records.
+/// A client library of the test's own: no waiting forever, a short receive time-out and a sleeper that only
+/// records.
 class ExchangeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    EMClientAPITNGCloseIdleConnections();
-    EMClientAPITNGSetWaitForever(0);
-    DefaultClient().SetReceiveTimeout(milliseconds(5000));
-    DefaultClient().SetSleeper([this](milliseconds duration) { delays_.push_back(duration.count()); });
-  }
-  void TearDown() override {
-    EMClientAPITNGCloseIdleConnections();
-    DefaultClient().SetSleeper({});
-    DefaultClient().SetReceiveTimeout(milliseconds(60000));
-    EMClientAPITNGSetWaitForever(0);
+  ExchangeTest() {
+    client_.SetReceiveTimeout(milliseconds(5000));
+    client_.SetSleeper([this](milliseconds duration) { delays_.push_back(duration.count()); });
   }
 
   /// Sends the request; the payload text, or "" when the command failed.
@@ -77,7 +71,7 @@ class ExchangeTest : public ::testing::Test {
                    EMClientAPIError expected = EMClientAPIError::EMCLIENTAPI_SUCCESS, int32_t retries = 0) {
     std::unique_ptr<char[]> answer;
     int32_t length = -1;
-    EXPECT_EQ(expected, EMClientAPITNGSendCommand(request.c_str(), answer, length, retries));
+    EXPECT_EQ(expected, client_.SendCommand(request.c_str(), answer, length, retries));
     if (!answer) {
       EXPECT_EQ(0, length);
       return "";
@@ -87,6 +81,7 @@ class ExchangeTest : public ::testing::Test {
   }
 
   std::vector<int64_t> delays_;
+  ClientLibrary client_;
 };
 
 TEST_F(ExchangeTest, KeepAlivePortUsesOneSocketForTwoCommands) {
@@ -96,7 +91,7 @@ TEST_F(ExchangeTest, KeepAlivePortUsesOneSocketForTwoCommands) {
   EXPECT_EQ("<second/>", Send(BridgeRequest(server.address())));
   EXPECT_EQ(1, server.connections());
   EXPECT_EQ(2u, server.requests().size());
-  EXPECT_EQ(1u, PooledConnectionCount());
+  EXPECT_EQ(1u, client_.PooledConnectionCount());
 }
 
 // The read of completion: one exchange within its limit. A silent server costs the limit and the
@@ -104,32 +99,30 @@ TEST_F(ExchangeTest, KeepAlivePortUsesOneSocketForTwoCommands) {
 // a passing condition is no reason to send again.
 TEST_F(ExchangeTest, OneExchangeReadGivesUpAtItsLimitAndDiscardsItsConnection) {
   // The program waits for the server without end; the read's limit holds all the same.
-  EMClientAPITNGSetWaitForever(1);
+  client_.SetWaitForever(true);
   ScriptedReply late = Reply({ServerAnswer("<late/>")});
   late.delay = milliseconds(600);
   LoopbackServer server({late, Reply({ServerAnswer(StatusAnswer(38))}), Reply({ServerAnswer("<next/>")})});
   ASSERT_TRUE(server.listening());
   std::string answer = "stale";
-  EXPECT_EQ(
-      EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR,
-      EMClientAPITNGSendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(200)));
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR,
+            client_.SendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(200)));
   EXPECT_EQ("", answer);
   EXPECT_TRUE(server.WaitForClientCloses(1));
-  EXPECT_EQ(0u, PooledConnectionCount());
+  EXPECT_EQ(0u, client_.PooledConnectionCount());
 
-  EXPECT_EQ(
-      EMClientAPIError::EMCLIENTAPI_SUCCESS,
-      EMClientAPITNGSendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(2000)));
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
+            client_.SendCommandOnce(BridgeRequest(server.address()).c_str(), answer, milliseconds(2000)));
   EXPECT_EQ(StatusAnswer(38), answer);
   EXPECT_TRUE(delays_.empty());
-  EXPECT_EQ(1u, PooledConnectionCount());
+  EXPECT_EQ(1u, client_.PooledConnectionCount());
   // The command after it takes the kept connection and gets its own answer.
   EXPECT_EQ("<next/>", Send(BridgeRequest(server.address())));
   EXPECT_EQ(2, server.connections());
   EXPECT_EQ(3u, server.requests().size());
 }
 
-TEST_F(ExchangeTest, EachClientLibraryKeepsItsOwnPoolAndLogAndTheInstalledOneServesTheEntryPoints) {
+TEST_F(ExchangeTest, EachClientLibraryKeepsItsOwnPoolAndLogAndTheEntryPointsTheirOwn) {
   LoopbackServer server({Reply({ServerAnswer(kInnerAnswer)}), Reply({ServerAnswer("<second/>")})});
   ASSERT_TRUE(server.listening());
   ClientLibrary mine;
@@ -140,22 +133,24 @@ TEST_F(ExchangeTest, EachClientLibraryKeepsItsOwnPoolAndLogAndTheInstalledOneSer
             mine.SendCommand(BridgeRequest(server.address()).c_str(), answer, 0));
   EXPECT_EQ(kInnerAnswer, answer);
   EXPECT_EQ(1u, mine.PooledConnectionCount());
-  // The entry points' instance has connected to nothing.
+  // Neither the fixture's library nor the entry points' own has connected to anything.
+  EXPECT_EQ(0u, client_.PooledConnectionCount());
   EXPECT_EQ(0u, PooledConnectionCount());
-  {
-    const DefaultClientInstallation installed(mine);
-    EXPECT_EQ(&mine, &DefaultClient());
-    EMClientAPITNGSetDebug(1, nullptr);
-    EXPECT_EQ(1, mine.Log().TraceLevel());
-    EXPECT_EQ("<second/>", Send(BridgeRequest(server.address())));
-    // The installed instance's kept connection served the second command too.
-    EXPECT_EQ(1, server.connections());
-    EXPECT_EQ(1u, PooledConnectionCount());
-    EMClientAPITNGSetDebug(0, nullptr);
-  }
-  EXPECT_NE(&mine, &DefaultClient());
+  mine.Log().SetDebug(1, nullptr);
   EXPECT_EQ(0, TraceLevel());
+  EXPECT_EQ(0, client_.Log().TraceLevel());
+  mine.Log().SetDebug(0, nullptr);
+  // The entry points send through their own instance, on a connection of its own.
+  std::unique_ptr<char[]> second;
+  int32_t length = 0;
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
+            EMClientAPITNGSendCommand(BridgeRequest(server.address()).c_str(), second, length, 0));
+  EXPECT_STREQ("<second/>", second.get());
+  EXPECT_EQ(2, server.connections());
+  EXPECT_EQ(1u, PooledConnectionCount());
+  EMClientAPITNGCloseIdleConnections();
   EXPECT_EQ(0u, PooledConnectionCount());
+  EXPECT_EQ(1u, mine.PooledConnectionCount());
 }
 
 TEST_F(ExchangeTest, OtherPortGetsAFreshConnectionForEveryCommand) {
@@ -165,7 +160,7 @@ TEST_F(ExchangeTest, OtherPortGetsAFreshConnectionForEveryCommand) {
   EXPECT_EQ("<second/>", Send(BridgeRequest(server.address(), "2301")));
   EXPECT_EQ(2, server.connections());
   EXPECT_TRUE(server.WaitForClientCloses(1));  // the first was discarded before the second command
-  EXPECT_EQ(1u, PooledConnectionCount());
+  EXPECT_EQ(1u, client_.PooledConnectionCount());
 }
 
 // "10.0.0.5:" selects port 12301 for every connection it opens, yet it is not the port typed as "12301",
@@ -181,7 +176,7 @@ TEST_F(ExchangeTest, EmptyPortConnectsToTheKeepAlivePortWithAFreshConnectionPerC
   EXPECT_EQ("<second/>", Send(BridgeRequest(server.address(), "")));
   EXPECT_EQ(3, server.connections());
   EXPECT_TRUE(server.WaitForClientCloses(1));  // the reconnected one, discarded before the second command
-  EXPECT_EQ(1u, PooledConnectionCount());
+  EXPECT_EQ(1u, client_.PooledConnectionCount());
 }
 
 TEST_F(ExchangeTest, NewTargetClosesThePooledConnections) {
@@ -191,7 +186,7 @@ TEST_F(ExchangeTest, NewTargetClosesThePooledConnections) {
   EXPECT_EQ("<a/>", Send(BridgeRequest(first.address())));
   EXPECT_EQ("<b/>", Send(BridgeRequest(second.address())));
   EXPECT_TRUE(first.WaitForClientCloses(1));
-  EXPECT_EQ(1u, PooledConnectionCount());
+  EXPECT_EQ(1u, client_.PooledConnectionCount());
 }
 
 TEST_F(ExchangeTest, AnswerSplitAnywhereIsReadWhole) {
@@ -458,7 +453,7 @@ TEST_F(ExchangeTest, AnswerPastTheBoundEndsAtOnceAndItsConnectionGoes) {
 }
 
 TEST_F(ExchangeTest, SilentServerTimesOutWhenNotWaitingForever) {
-  DefaultClient().SetReceiveTimeout(milliseconds(300));
+  client_.SetReceiveTimeout(milliseconds(300));
   ScriptedReply silent;
   silent.silent = true;
   LoopbackServer server({silent, Reply({ServerAnswer("<after/>")})});
@@ -471,8 +466,8 @@ TEST_F(ExchangeTest, SilentServerTimesOutWhenNotWaitingForever) {
 }
 
 TEST_F(ExchangeTest, WaitingForeverOutlastsTheTimeOut) {
-  DefaultClient().SetReceiveTimeout(milliseconds(250));
-  EMClientAPITNGSetWaitForever(1);
+  client_.SetReceiveTimeout(milliseconds(250));
+  client_.SetWaitForever(true);
   ScriptedReply late = Reply({ServerAnswer("<late/>")});
   late.delay = milliseconds(1200);
   LoopbackServer server({late});
@@ -484,7 +479,7 @@ TEST_F(ExchangeTest, WaitingForeverOutlastsTheTimeOut) {
 // closed at once, and nothing more is sent while the interruption stands. The read says nothing of its own;
 // the write the server has whole reports its answer lost. Once the interruption is cleared, commands go out.
 TEST_F(ExchangeTest, InterruptionGivesUpTheExchangeAndItsConnection) {
-  EMClientAPITNGSetWaitForever(1);
+  client_.SetWaitForever(true);
   ScriptedReply silent;
   silent.silent = true;
   LoopbackServer server({silent, silent, Reply({ServerAnswer("<after/>")})});
@@ -596,11 +591,11 @@ TEST_F(ExchangeTest, TraceNeverShowsThePassword) {
   ScopedEnvironment size("FILE_SIZE", "0");
   ScopedEnvironment name("FILE_NAME", std::nullopt);
   std::string log = directory.path() + "/trace.txt";
-  EMClientAPITNGSetDebug(2, log.c_str());
+  client_.Log().SetDebug(2, log.c_str());
   LoopbackServer server({Reply({ServerAnswer("<ok/>")})});
   ASSERT_TRUE(server.listening());
   Send(BridgeRequest(server.address()));
-  EMClientAPITNGSetDebug(0, nullptr);
+  client_.Log().SetDebug(0, nullptr);
   std::string trace = ReadFile(log);
   for (const char* line : {" ** Original received request from application ->",
                            " ** Username password pair build for MD5 hashing ->", "admin:********",
@@ -621,9 +616,9 @@ TEST_F(ExchangeTest, CloseIdleConnectionsClosesTheKeptAliveSocket) {
   LoopbackServer server({Reply({ServerAnswer("<ok/>")})});
   ASSERT_TRUE(server.listening());
   Send(BridgeRequest(server.address()));
-  EXPECT_EQ(1u, PooledConnectionCount());
-  EMClientAPITNGCloseIdleConnections();
-  EXPECT_EQ(0u, PooledConnectionCount());
+  EXPECT_EQ(1u, client_.PooledConnectionCount());
+  client_.CloseIdleConnections();
+  EXPECT_EQ(0u, client_.PooledConnectionCount());
   EXPECT_TRUE(server.WaitForClientCloses(1));
 }
 
@@ -632,7 +627,8 @@ TEST(ConnectionTest, SendingToASocketTheServerClosedFailsWithoutEndingTheProcess
   closing.close_after = true;
   LoopbackServer server({closing});
   ASSERT_TRUE(server.listening());
-  SConnection connection(DefaultClient().Log(), false, milliseconds(2000));
+  DebugLog log;
+  SConnection connection(log, false, milliseconds(2000));
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS,
             connection.Open(SString(server.address().c_str()), SString("12301")));
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, connection.Send(SString("POST / HTTP/1.1\n\n")));
@@ -653,7 +649,8 @@ TEST(ConnectionTest, SendingToASocketTheServerClosedFailsWithoutEndingTheProcess
 }
 
 TEST(ConnectionTest, OperationsOnAClosedConnection) {
-  SConnection connection(DefaultClient().Log(), false, milliseconds(100));
+  DebugLog log;
+  SConnection connection(log, false, milliseconds(100));
   std::string piece;
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR, connection.Send(SString("x")));
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR, connection.ReceiveChunk(piece));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/base64.h"
+#include "client/emclientapi.h"
 #include "client/transport.h"
 #include "client_test_support.h"
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "client/emclientapi.h"
 #include "client_test_support.h"
 
 namespace tolvix {

@@ -16,6 +16,7 @@
 #include "shell/driver.h"
 #include "test_support/answers.h"
 #include "test_support/captured_stream.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -176,7 +177,8 @@ class ScriptedCommandTest : public ::testing::Test {
     session_.program.retries_minutes = 0;
     session_.program.input_mode = INPUT_SCRIPT;
     session_.program.sleep_milliseconds = [](uint32_t) {};
-    session_.program.send_command = [this, unscripted](const char* request, std::string& answer) {
+    session_.program.client = &client_.link;
+    client_.send = [this, unscripted](const char* request, std::string& answer) {
       sent_.emplace_back(request);
       if (replies_.empty()) {
         if (unscripted == Unscripted::kFailsTheTest) ADD_FAILURE() << "unexpected request:\n" << request;
@@ -239,6 +241,7 @@ class ScriptedCommandTest : public ::testing::Test {
     }
   }
 
+  test_support::ScriptedClient client_;
   SessionState session_;
   CommandContext ctx_;
   CapturedStream out_;

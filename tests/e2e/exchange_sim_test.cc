@@ -11,6 +11,7 @@
 #include "session/command_exchange.h"
 #include "session/session.h"
 #include "test_support/captured_stream.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -31,6 +32,7 @@ class ExchangeAgainstSim : public ::testing::Test {
     session_.user_name = "demo";
     session_.password = "helmgate-demo";
     session_.command_area.list_label = "";
+    session_.program.client = &client_.link;
     ctx_.session = &session_;
   }
 
@@ -62,6 +64,7 @@ class ExchangeAgainstSim : public ::testing::Test {
   }
 
   test_support::CapturedStream out_;
+  test_support::ScriptedClient client_;
   SessionState session_;
   CommandContext ctx_;
   std::vector<uint32_t> waits_;

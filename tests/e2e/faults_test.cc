@@ -18,8 +18,6 @@
 #include <tuple>
 #include <vector>
 
-#include "client/client_library.h"
-#include "client/exchange.h"
 #include "e2e/lisbon_session.h"
 #include "e2e/program_text.h"
 #include "e2e/sim_server.h"
@@ -28,6 +26,7 @@
 #include "shell/driver.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -557,15 +556,12 @@ class RequestLayerRetry : public ::testing::Test {
     session_.program.output_stream = out_.get();
     session_.program.standard_output = out_.get();
     session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { waits_.push_back(milliseconds); };
+    session_.program.client = &client_.link;
     ctx_.session = &session_;
-    EMClientAPITNGSetWaitForever(1);
-    DefaultClient().SetSleeper([this](std::chrono::milliseconds duration) {
+    client_.library.SetWaitForever(true);
+    client_.library.SetSleeper([this](std::chrono::milliseconds duration) {
       library_waits_.push_back(static_cast<uint32_t>(duration.count()));
     });
-  }
-  ~RequestLayerRetry() override {
-    EMClientAPITNGCloseIdleConnections();
-    DefaultClient().SetSleeper({});
   }
 
   /// Runs the commands as the program runs its arguments and returns everything printed.
@@ -575,6 +571,7 @@ class RequestLayerRetry : public ::testing::Test {
   }
 
   test_support::CapturedStream out_;
+  test_support::ScriptedClient client_;
   SessionState session_;
   CommandContext ctx_;
   std::vector<uint32_t> waits_;

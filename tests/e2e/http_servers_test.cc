@@ -23,9 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "client/emclientapi.h"
 #include "client/loopback_server.h"
-#include "client/sstring.h"
-#include "client/transport.h"
 #include "e2e/nginx_server.h"
 #include "e2e/program_text.h"
 #include "e2e/tolvix_process.h"

@@ -1,7 +1,8 @@
 // The modules of src/ form layers: every include of another module names one that the including module
 // links (PUBLIC for a header, PUBLIC or PRIVATE for a source), every module links exactly the modules it
-// includes, and the links form no circle; every file of a module lives in the program's namespace. The
-// module table is the one src/CMakeLists.txt writes.
+// includes, and the links form no circle; every file of a module lives in the program's namespace; only the
+// client library's interface file reaches its documented entry points. The module table is the one
+// src/CMakeLists.txt writes.
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,35 @@ TEST_F(ModuleLayersTest, EveryFileOfAModuleLivesInTheProgramNamespace) {
       }
       EXPECT_TRUE(inside || !declares)
           << module << "/" << entry.path().filename().string() << " opens no namespace tolvix";
+    }
+  }
+}
+
+/// The lines of a source file without its comment lines.
+std::vector<std::string> code_lines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  const std::regex comment(R"(^\s*//)");
+  for (std::string line; std::getline(in, line);)
+    if (!std::regex_search(line, comment)) lines.push_back(line);
+  return lines;
+}
+
+// The documented entry points keep the one process-wide client library; the program hands its own down
+// and calls none of them.
+TEST_F(ModuleLayersTest, OnlyTheInterfaceFileReachesTheEntryPoints) {
+  const std::regex interface_include(R"(#\s*include\s+"client/emclientapi\.h")");
+  const std::regex text_literal(R"("([^"\\]|\\.)*")");
+  const std::regex entry_point_call(R"(\bEMClientAPI\w*\s*\()");
+  for (const auto& [module, uses] : table_) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(source_root() / module)) {
+      const std::string file = module + "/" + entry.path().filename().string();
+      if (file == "client/emclientapi.h" || file == "client/emclientapi.cc") continue;
+      for (const std::string& line : code_lines(entry.path())) {
+        EXPECT_FALSE(std::regex_search(line, interface_include)) << file << ": " << line;
+        const std::string code = std::regex_replace(line, text_literal, "\"\"");
+        EXPECT_FALSE(std::regex_search(code, entry_point_call)) << file << ": " << line;
+      }
     }
   }
 }

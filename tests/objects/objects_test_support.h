@@ -13,6 +13,7 @@
 #include "session/session.h"
 #include "test_support/answers.h"
 #include "test_support/captured_stream.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -32,7 +33,8 @@ class ScriptedSessionTest : public ::testing::Test {
     // One file for both streams keeps the order in which the code writes to them.
     session.program.output_stream = out.get();
     session.program.standard_output = out.get();
-    session.program.send_command = [this](const char* request, std::string& answer) {
+    session.program.client = &client.link;
+    client.send = [this](const char* request, std::string& answer) {
       requests.emplace_back(request);
       if (answers.empty()) return 1;
       answer = answers.front();
@@ -56,6 +58,7 @@ class ScriptedSessionTest : public ::testing::Test {
   std::string output() { return out.text(); }
 
   CapturedFile out;
+  test_support::ScriptedClient client;
   SessionState session;
   CommandContext ctx;
   std::deque<std::string> answers;

@@ -13,6 +13,7 @@
 #include "session/session.h"
 #include "test_support/captured_stream.h"
 #include "test_support/loopback_address.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -59,7 +60,8 @@ class ExchangeTest : public ::testing::Test {
     session_.program.output_stream = out_.get();
     session_.program.standard_output = standard_output_.get();
     session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { waits_.push_back(milliseconds); };
-    session_.program.send_command = [this](const char* request, std::string& answer) {
+    session_.program.client = &client_.link;
+    client_.send = [this](const char* request, std::string& answer) {
       sent_.emplace_back(request);
       const Reply& reply = replies_[std::min(sent_.size(), replies_.size()) - 1];
       answer = reply.answer;
@@ -69,8 +71,6 @@ class ExchangeTest : public ::testing::Test {
         "POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:mgr.lab:12301\n\n<m:Get/>\n";
     ctx_.session = &session_;
   }
-  // The trace level belongs to the whole library; no other test may find it raised.
-  ~ExchangeTest() override { EMClientAPITNGSetDebug(0, nullptr); }
 
   /// Sends the command's request text as it stands; its result stays for the checks.
   int send() {
@@ -79,6 +79,7 @@ class ExchangeTest : public ::testing::Test {
   }
   const std::string& answer_text() const { return result_.answer; }
 
+  test_support::ScriptedClient client_;
   SessionState session_;
   CommandContext ctx_;
   CapturedStream out_;
@@ -351,10 +352,10 @@ TEST_F(ExchangeTest, VexaFlagsSwitchTheClientTrace) {
   for (const TraceCase& c : cases) {
     SCOPED_TRACE(std::string("vexa_flags \"") + c.vexa_flags + "\" from level " +
                  std::to_string(c.level_before));
-    EMClientAPITNGSetDebug(c.level_before, nullptr);
+    client_.library.Log().SetDebug(c.level_before, nullptr);
     session_.vexa_flags = c.vexa_flags;
     EXPECT_EQ(0, send());
-    EXPECT_EQ(c.level_after, TraceLevel());
+    EXPECT_EQ(c.level_after, client_.library.Log().TraceLevel());
   }
 }
 
@@ -362,7 +363,7 @@ TEST_F(ExchangeTest, WithoutASenderTheClientLibrarySends) {
   // Nothing listens at the reserved address: the library's connect fails at once.
   loopback::ReservedAddress nobody_listens;
   ASSERT_FALSE(nobody_listens.address().empty());
-  session_.program.send_command = nullptr;
+  client_.send = nullptr;
   session_.command_area.request.text =
       "POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:" + nobody_listens.address() +
       ":12301\nContent-Type: text/SOAP\n\n<SOAP:Envelope/>\n";

@@ -14,6 +14,7 @@
 #include "requests/composer.h"
 #include "session/session.h"
 #include "test_support/captured_stream.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -94,7 +95,8 @@ class FetchTest : public ::testing::Test {
     session_.program.output_stream = stream_.get();
     session_.program.standard_output = stream_.get();
     session_.program.sleep_milliseconds = [](uint32_t) {};
-    session_.program.send_command = [this](const char* request, std::string& answer) {
+    session_.program.client = &client_.link;
+    client_.send = [this](const char* request, std::string& answer) {
       sent_.emplace_back(request);
       sent_pending_.push_back(ctx_.pending());
       answer = answer_;
@@ -111,6 +113,7 @@ class FetchTest : public ::testing::Test {
   std::string output() { return stream_.text(); }
 
   test_support::CapturedStream stream_;
+  test_support::ScriptedClient client_;
   SessionState session_;
   CommandContext ctx_;
   std::string answer_ = kSoapList;
@@ -318,7 +321,9 @@ TEST_F(FetchTest, SelectionIsCheckedBeforeAnythingIsComposed) {
     test_support::CapturedStream out;
     session.program.output_stream = out.get();
     int sends = 0;
-    session.program.send_command = [&sends](const char*, std::string&) {
+    test_support::ScriptedClient client;
+    session.program.client = &client.link;
+    client.send = [&sends](const char*, std::string&) {
       ++sends;
       return 0;
     };

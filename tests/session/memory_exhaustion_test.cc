@@ -14,7 +14,8 @@
 #include <string>
 
 #include "client/allocation_boundary.h"
-#include "client/client_library.h"
+#include "client/debug_log.h"
+#include "session/checks.h"
 #include "test_support/memory_limit.h"
 
 namespace tolvix {
@@ -60,7 +61,8 @@ TEST_F(MemoryExhaustionDeathTest, OutsideTheClientLibraryTheRunEndsOnTheSessions
         session.program.standard_input = nothing_typed.get();
         session.command_area.fatal_stop_note =
             "\nError: Step files of an earlier capture remain: cap_Step2.txt";
-        const MemoryExhaustionWatch watch(session);
+        const FatalExit fatal = session_fatal_exit(session);
+        const MemoryExhaustionWatch watch(fatal);
         allocate_beyond_the_limit();
       },
       ::testing::ExitedWithCode(1),
@@ -82,7 +84,8 @@ TEST_F(MemoryExhaustionDeathTest, InsideTheClientLibraryTheFailureComesBackAs302
   EXPECT_EXIT(
       {
         limit();
-        const EMClientAPIError code = GuardAllocations(DefaultClient().Log(), [] {
+        DebugLog log;
+        const EMClientAPIError code = GuardAllocations(log, [] {
           allocate_beyond_the_limit();
           return EMClientAPIError::EMCLIENTAPI_SUCCESS;
         });

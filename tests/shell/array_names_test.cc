@@ -10,6 +10,7 @@
 
 #include "session/session.h"
 #include "test_support/answers.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -37,13 +38,14 @@ class ArrayNamesTest : public ::testing::Test {
   std::vector<std::string> requests;
   std::vector<std::string> answers;
   int failure = 0;
-  ArrayNames names{ctx, [this](const char* request, std::string& answer) {
-                     requests.emplace_back(request);
-                     if (failure != 0 || answers.empty()) return failure != 0 ? failure : 1;
-                     answer = answers.front();
-                     answers.erase(answers.begin());
-                     return 0;
-                   }};
+  test_support::ScriptedClient client{[this](const char* request, std::string& answer) {
+    requests.emplace_back(request);
+    if (failure != 0 || answers.empty()) return failure != 0 ? failure : 1;
+    answer = answers.front();
+    answers.erase(answers.begin());
+    return 0;
+  }};
+  ArrayNames names{ctx, client.link};
 };
 
 TEST_F(ArrayNamesTest, NothingIsSentWithoutTheSelectionTheKindNeeds) {

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "capture/configuration.h"
-#include "client/api_operations.h"
-#include "client/debug_log.h"
+#include "client/emclientapi.h"
 #include "commands/disk_groups.h"
 #include "commands/dr_groups.h"
 #include "commands/folders.h"
@@ -29,6 +28,7 @@
 #include "shell/regression.h"
 #include "shell/session_commands.h"
 #include "test_support/captured_stream.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -65,8 +65,12 @@ struct GrammarHarness {
   GrammarHarness() {
     session.program.output_stream = output.get();
     session.program.standard_output = console.get();
+    session.program.client = &client.link;
     ctx.session = &session;
   }
+
+  /// The trace level of the run's client library.
+  int trace_level() { return client.library.Log().TraceLevel(); }
 
   /// A fresh command area, then the match of `line` from the root.
   int match(const std::string& line) {
@@ -88,6 +92,7 @@ struct GrammarHarness {
 
   CapturedStream output;
   CapturedStream console;
+  test_support::ScriptedClient client;
   SessionState session;
   CommandContext ctx;
 };
@@ -752,7 +757,6 @@ std::string library_version_line() {
 }
 
 TEST(Debug, KeywordsActAtOnceAndRepeat) {
-  const int trace_before = TraceLevel();
   const std::vector<DebugCase> cases = {
       {"DEBUG", debug_command, 0},
       {"debug dump retryinfo", debug_command, DUMP_TRAFFIC | RETRY_INFO},
@@ -778,19 +782,16 @@ TEST(Debug, KeywordsActAtOnceAndRepeat) {
     EXPECT_EQ(c.vexa_flags, harness.session.vexa_flags);
     EXPECT_EQ(c.output, harness.output.take());
   }
-  EMClientAPITNGSetDebug(trace_before, nullptr);
 }
 
 TEST(Debug, VexaFlagsSetTheLibraryTraceLevel) {
-  const int trace_before = TraceLevel();
   GrammarHarness harness;
   ASSERT_EQ(MATCH_OK, harness.match("DEBUG VEXA_FLAGS=111"));
-  EXPECT_EQ(2, TraceLevel());
+  EXPECT_EQ(2, harness.trace_level());
   ASSERT_EQ(MATCH_OK, harness.match("DEBUG VEXA_FLAGS=1"));
-  EXPECT_EQ(1, TraceLevel());
+  EXPECT_EQ(1, harness.trace_level());
   ASSERT_EQ(MATCH_OK, harness.match("DEBUG VEXA_FLAGS=\"111\""));
-  EXPECT_EQ(2, TraceLevel());
-  EMClientAPITNGSetDebug(trace_before, nullptr);
+  EXPECT_EQ(2, harness.trace_level());
 }
 
 TEST(Debug, AreYouSureAsksAtOnceAndAlwaysSucceeds) {

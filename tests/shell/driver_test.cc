@@ -18,6 +18,7 @@
 #include "shell/session_commands.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -168,6 +169,7 @@ class DriverTest : public ::testing::Test {
     session_.program.standard_output = output_.get();
     session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { sleeps_.push_back(milliseconds); };
     session_.program.grammar_root = kRoot;
+    session_.program.client = &client_.link;
     ctx_.session = &session_;
   }
   void run(const std::string& line) { run_command(ctx_, line.c_str(), nullptr); }
@@ -178,6 +180,7 @@ class DriverTest : public ::testing::Test {
   static std::string carets(int width) { return std::string(width, ' ') + "^"; }
 
   CapturedStream output_;
+  test_support::ScriptedClient client_;
   SessionState session_;
   CommandContext ctx_;
   std::vector<uint32_t> sleeps_;

@@ -20,6 +20,7 @@
 #include "session/session.h"
 #include "shell/driver.h"
 #include "test_support/captured_stream.h"
+#include "test_support/scripted_client.h"
 
 namespace tolvix {
 
@@ -67,6 +68,7 @@ class RegressionTest : public ::testing::Test {
     session_.program.output_stream = terminal_.get();
     session_.program.standard_output = terminal_.get();
     session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { sleeps_.push_back(milliseconds); };
+    session_.program.client = &client_.link;
     ctx_.session = &session_;
   }
   void TearDown() override {
@@ -116,6 +118,7 @@ class RegressionTest : public ::testing::Test {
   bool stopped() const { return (session_.flags & STOPPED_BY_ERROR) != 0; }
 
   CapturedStream terminal_;
+  test_support::ScriptedClient client_;
   SessionState session_;
   CommandContext ctx_;
   std::vector<uint32_t> sleeps_;
