@@ -567,7 +567,10 @@ std::string_view capture_step_name(uint32_t step) {
 }
 
 std::string step_file_name(std::string_view file_name, uint32_t step) {
-  const size_t extension = std::min(file_name.find('.'), file_name.size());
+  // The folders before the file's own name stay whole: only its first "." begins the extension.
+  const size_t slash = file_name.rfind('/');
+  const size_t own_name = slash == std::string_view::npos ? 0 : slash + 1;
+  const size_t extension = std::min(file_name.find('.', own_name), file_name.size());
   return std::string(file_name.substr(0, extension)) + "_" + std::string(capture_step_name(step)) +
          std::string(file_name.substr(extension));
 }

@@ -46,8 +46,8 @@ int record_capture_wwn_mode(CommandContext& ctx) {
 
 /// "Step1A" ... "Step3".
 std::string_view capture_step_name(uint32_t step);
-/// The step file of `file_name`: the name split at its first "." into stem and extension, joined by "_"
-/// and the step name: config.txt gives config_Step1A.txt.
+/// The step file of `file_name`: its last path component split at its first "." into stem and extension,
+/// joined by "_" and the step name: config.txt gives config_Step1A.txt, a.b/x gives a.b/x_Step1A.
 std::string step_file_name(std::string_view file_name, uint32_t step);
 /// The capture date: the local time as in "Mon Dec 21 10:40:18 2026".
 std::string capture_date_text(std::time_t when);

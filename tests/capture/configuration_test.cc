@@ -316,7 +316,7 @@ TEST_F(CaptureDriverTest, ReadsEveryKindInStepOrder) {
   EXPECT_EQ("getobjectlist drmgroup", array_.asked()[step_1a.size() + 6]);
 }
 
-TEST(StepFileNames, SplitAtTheFirstDot) {
+TEST(StepFileNames, SplitTheFileOwnNameAtItsFirstDot) {
   struct Case {
     std::string name;
     uint32_t step;
@@ -327,8 +327,13 @@ TEST(StepFileNames, SplitAtTheFirstDot) {
       {"config.txt", STEP_3, "config_Step3.txt"},
       {"config", STEP_1B, "config_Step1B"},
       {"lab.2026.cfg", STEP_2, "lab_Step2.2026.cfg"},
-      {"dir/run.one/cfg", STEP_1C, "dir/run_Step1C.one/cfg"},
+      // The folders before the file's own name stay whole.
+      {"dir/run.one/cfg", STEP_1C, "dir/run.one/cfg_Step1C"},
+      {"./dot.txt", STEP_1A, "./dot_Step1A.txt"},
+      {"a.b/x", STEP_1A, "a.b/x_Step1A"},
+      {"../runs/lab.2026.cfg", STEP_3, "../runs/lab_Step3.2026.cfg"},
       {".hidden", STEP_1A, "_Step1A.hidden"},
+      {"dir/.hidden", STEP_1A, "dir/_Step1A.hidden"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.file, step_file_name(c.name, c.step)) << c.name;
