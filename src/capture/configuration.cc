@@ -544,6 +544,24 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
   return failed ? ended_early() : 0;
 }
 
+/// The name the server gives every storage system not yet initialized.
+constexpr std::string_view kUninitializedSystemName = "Uninitialized Storage System";
+
+/// A system not yet initialized has no configuration: its Step1A would hold the options line alone and
+/// replay as a success that rebuilds nothing. 0 when the selected system can be captured (or when none is
+/// selected, which each step reports), 1 after the message.
+int refuse_uninitialized_system(CommandContext& ctx) {
+  const SessionState& session = ctx.state();
+  if (!session.manager_address || !session.system_id) return 0;
+  const SystemId system = selected_system(ctx);
+  const Reply read = fetch_objects(ctx, system, ObjectKind::Systems, *session.system_id);
+  if (!read.ok()) return 1;
+  const std::string* name = find_token_nth(read.tokens.get(), "Name", 1);
+  if (name == nullptr || *name != kUninitializedSystemName) return 0;
+  std::fputs("\nError: Cannot capture an uninitialized storage system", ctx.out());
+  return 1;
+}
+
 /// Lists the step files that exist already and asks before they are overwritten. 0 to go on, 1 aborted.
 int confirm_overwrite(CommandContext& ctx, const std::string& file_name, uint32_t first_step) {
   std::vector<std::string> existing;
@@ -595,6 +613,7 @@ int capture_configuration(CommandContext& ctx) {
 int capture_configuration_dated(CommandContext& ctx, std::string_view capture_date) {
   CommandArea& area = ctx.area();
   const uint32_t first_step = std::min<uint32_t>(area.capture_start_step, STEP_3);
+  if (refuse_uninitialized_system(ctx) != 0) return 1;
   if (area.capture_file_name) {
     if (confirm_overwrite(ctx, *area.capture_file_name, first_step) != 0) return 1;
   }

@@ -295,7 +295,8 @@ TEST_F(CaptureDriverTest, ReadsEveryKindInStepOrder) {
 
   ASSERT_EQ(0, capture(path("cfg"), STEP_1A));
 
-  const std::vector<std::string> step_1a = {"getobjectlist diskgroup",
+  const std::vector<std::string> step_1a = {"Get Element sys-1",
+                                            "getobjectlist diskgroup",
                                             "getproperties diskgroup dg-1",
                                             "Get Element",
                                             "Get Element sys-1",
@@ -402,7 +403,22 @@ TEST_F(CaptureDriverTest, AnythingButYesLeavesEveryStepFileAlone) {
       out_.text());
   EXPECT_EQ("kept\n", file_text(path("cfg_Step1A.txt")));
   EXPECT_EQ("kept too\n", file_text(path("cfg_Step3.txt")));
-  EXPECT_TRUE(array_.asked().empty());
+  // Only whether the system can be captured was asked of the server.
+  EXPECT_EQ(std::vector<std::string>{"Get Element sys-1"}, array_.asked());
+}
+
+TEST_F(CaptureDriverTest, UninitializedSystemIsRefusedBeforeAnythingIsAskedWrittenOrRemoved) {
+  array_.add_object("Element", "Uninitialized Storage System", kSystemId, {{"Comments", ""}});
+  session_.system_name = "Uninitialized Storage System [5000-1FE1-5110-0A00]";
+  write_file("cfg_Step1A.txt", "kept\n");
+
+  EXPECT_TRUE(run("CAPTURE CONFIGURATION " + path("cfg.txt")));
+
+  EXPECT_EQ("\nError: Cannot capture an uninitialized storage system", out_.text());
+  EXPECT_EQ(std::set<std::string>{"cfg_Step1A.txt"}, files());
+  EXPECT_EQ("kept\n", file_text(path("cfg_Step1A.txt")));
+  EXPECT_EQ(std::vector<std::string>{"Get Element sys-1"}, array_.asked());
+  EXPECT_EQ(0, std::ftell(input_.get())) << "nothing was asked";
 }
 
 TEST_F(CaptureDriverTest, FailedStepLeavesNoFileAndStopsTheCapture) {
@@ -433,7 +449,7 @@ TEST_F(CaptureDriverTest, StepFileThatCannotBeCreatedStopsTheCapture) {
   EXPECT_EQ(kMayTakeAwhile + generating("missing/cfg_Step1A.txt") + "\nError: Open of " +
                 path("missing/cfg_Step1A.txt") + " failed, No such file or directory",
             out_.text());
-  EXPECT_TRUE(array_.asked().empty());
+  EXPECT_EQ(std::vector<std::string>{"Get Element sys-1"}, array_.asked());
 }
 
 TEST_F(CaptureDriverTest, WithoutSystemNothingIsWrittenOrSent) {
@@ -545,9 +561,9 @@ TEST_F(CaptureDriverTest, LaterStartListsTheHostsItsLunsNameSoAHostLeftOutTakesI
             out_.text().find(generating("cfg_Step1C.txt") + "\n" + dots(3) + "\nWarning: " + note +
                              "\n    CAPTURE CONFIGURATION Step1C complete and successful"))
       << out_.text();
-  const std::vector<std::string> first = {"getobjectlist diskgroup", "Get Folder", "Get StorageClient",
-                                          "getobjectlist virtualdisk"};
-  EXPECT_EQ(first, std::vector<std::string>(array_.asked().begin(), array_.asked().begin() + 4));
+  const std::vector<std::string> first = {"Get Element sys-1", "getobjectlist diskgroup", "Get Folder",
+                                          "Get StorageClient", "getobjectlist virtualdisk"};
+  EXPECT_EQ(first, std::vector<std::string>(array_.asked().begin(), array_.asked().begin() + 5));
 }
 
 TEST_F(CaptureDriverTest, DrGroupWithoutRoleFailsStep2) {

@@ -43,16 +43,15 @@ TEST(ReadRequest, ObjectRequestAsTheProgramWritesIt) {
 TEST(ReadRequest, ValuesOfBlanksOnlyArriveAsSent) {
   sim::Request r;
   std::string error;
-  ASSERT_TRUE(sim::read_request(
-      object_request("Create", "StorageClient", {{"Name", "   "}, {"comments", " "}, {"StorageClientIP", ""}}),
-      r, error))
+  ASSERT_TRUE(sim::read_request(object_request("Create", "StorageClient",
+                                               {{"Name", "   "}, {"comments", " "}, {"StorageClientIP", ""}}),
+                                r, error))
       << error;
   EXPECT_EQ("   ", r.value("Name"));
   EXPECT_EQ(" ", r.value("comments"));
   EXPECT_EQ("", r.value("StorageClientIP"));
-  ASSERT_TRUE(sim::read_request(bridge_request("4.00", "setproperties", {{"objecttype", "drmgroup"},
-                                                                         {"drcomments", "  "}}),
-                                r, error))
+  ASSERT_TRUE(sim::read_request(
+      bridge_request("4.00", "setproperties", {{"objecttype", "drmgroup"}, {"drcomments", "  "}}), r, error))
       << error;
   EXPECT_EQ("  ", r.value("drcomments"));
   EXPECT_EQ("drmgroup", r.type);
