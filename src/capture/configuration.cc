@@ -19,7 +19,9 @@
 
 #include "capture/checksum.h"
 #include "capture/emitters.h"
+#include "capture/line_proof.h"
 #include "capture/line_writer.h"
+#include "capture/name_census.h"
 #include "client/owned_file.h"
 #include "objects/lookup.h"
 #include "session/checks.h"
@@ -235,42 +237,6 @@ void show_progress(CaptureRun& run) {
   ++run.visited;
 }
 
-/// The name book of a kind whose names the step files write, or null.
-NameBook* name_book(CaptureNames& names, ObjectKind kind) {
-  switch (kind) {
-    case ObjectKind::Disk_Groups:
-      return &names.disk_groups;
-    case ObjectKind::Folders:
-      return &names.folders;
-    case ObjectKind::Hosts:
-      return &names.hosts;
-    case ObjectKind::Vdisks:
-      return &names.vdisks;
-    case ObjectKind::container:
-      return &names.containers;
-    case ObjectKind::DR_Groups:
-      return &names.dr_groups;
-    default:
-      return nullptr;
-  }
-}
-
-/// Decides how the listed names of the kind are written; virtual disks by the families of active ones.
-void decide_names(CaptureNames& names, ObjectKind kind, const std::vector<CacheEntry>& entries) {
-  NameBook* book = name_book(names, kind);
-  if (book == nullptr) return;
-  constexpr std::string_view kActive = "\\ACTIVE";
-  std::vector<std::string> listed;
-  for (const CacheEntry& entry : entries) {
-    if (kind != ObjectKind::Vdisks) {
-      listed.push_back(entry.name);
-    } else if (entry.name.size() > kActive.size() && entry.name.ends_with(kActive)) {
-      listed.push_back(entry.name.substr(0, entry.name.size() - kActive.size()));
-    }
-  }
-  book->decide(listed);
-}
-
 /// Lists the kind into the object cache and copies its entries, in the order of the server's answer.
 int list_kind(CaptureRun& run, ObjectKind kind, Reader reader, std::vector<CacheEntry>& entries) {
   CommandContext& ctx = run.ctx;
@@ -279,18 +245,6 @@ int list_kind(CaptureRun& run, ObjectKind kind, Reader reader, std::vector<Cache
   if (listed.status != 0) return 1;
   for (const CacheEntry& entry : ctx.state().object_cache) {
     if (entry.kind == kind) entries.push_back(entry);
-  }
-  decide_names(run.emitters.names, kind, entries);
-  return 0;
-}
-
-/// The names of kinds a step refers to without visiting them; Step1A lists them all before their
-/// dependants, so only a capture that starts later lists them here.
-int ensure_names(CaptureRun& run, std::initializer_list<std::pair<ObjectKind, Reader>> kinds) {
-  for (const auto& [kind, reader] : kinds) {
-    if (name_book(run.emitters.names, kind)->decided()) continue;
-    std::vector<CacheEntry> entries;
-    if (list_kind(run, kind, reader, entries) != 0) return 1;
   }
   return 0;
 }
@@ -379,10 +333,19 @@ int capture_step_1a(CaptureRun& run) {
   const auto controller = [&](const AnswerToken& object, size_t position) {
     return emit_controller(ctx, state, object, position);
   };
+  const auto hardware = [&](Hardware kind) {
+    return [&ctx, &state, kind](const AnswerToken& object, size_t) {
+      return emit_hardware(ctx, state, object, kind);
+    };
+  };
   return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, vdisk_and_luns) != 0 ||
                  visit_objects(run, ObjectKind::container, Reader::Bridge, object_emitter(emit_container)) !=
                      0 ||
-                 visit_objects(run, ObjectKind::Power, Reader::Object, controller) != 0
+                 visit_objects(run, ObjectKind::Power, Reader::Object, controller) != 0 ||
+                 visit_objects(run, ObjectKind::diskshelf, Reader::Bridge, hardware(Hardware::DiskShelf)) !=
+                     0 ||
+                 visit_objects(run, ObjectKind::cabinet, Reader::Bridge, hardware(Hardware::Cabinet)) != 0 ||
+                 visit_objects(run, ObjectKind::Disks, Reader::Bridge, hardware(Hardware::Disk)) != 0
              ? 1
              : 0;
 }
@@ -421,15 +384,10 @@ int capture_replication_copies(CaptureRun& run) {
 
 int capture_step_body(CaptureRun& run, uint32_t step) {
   if (write_options_line(run.emitters.writer) != 0) return 1;
-  // Disks name their disk group and folders; LUNs their hosts; DR members their virtual disks.
-  constexpr std::pair<ObjectKind, Reader> kGroups{ObjectKind::Disk_Groups, Reader::Bridge};
-  constexpr std::pair<ObjectKind, Reader> kFolders{ObjectKind::Folders, Reader::Object};
-  constexpr std::pair<ObjectKind, Reader> kHosts{ObjectKind::Hosts, Reader::Object};
-  constexpr std::pair<ObjectKind, Reader> kVdisks{ObjectKind::Vdisks, Reader::Bridge};
-  const int listed = step == STEP_1A  ? 0
-                     : step == STEP_2 ? ensure_names(run, {kGroups, kFolders, kVdisks})
-                                      : ensure_names(run, {kGroups, kFolders, kHosts});
-  if (listed != 0) return 1;
+  // The names of every kind are decided together, before the first line names any of them: the server
+  // judges a name against everything in its folder.
+  CaptureNames& names = run.emitters.names;
+  if (!names.decided && decide_capture_names(run.ctx, run.system, run.emitters.prover, names) != 0) return 1;
   switch (step) {
     case STEP_1A:
       return capture_step_1a(run);
@@ -479,8 +437,18 @@ void print_close_error(std::FILE* out, int error) {
   std::fprintf(out, "\nError: Cannot close ouput file.  Error detected:\n       %s", std::strerror(error));
 }
 
+/// What a capture command decides once for all its steps: how names are written, and the command
+/// language every line is proved against.
+struct CaptureDecisions {
+  explicit CaptureDecisions(const GrammarNode* language) : prover(language) {}
+  LineProver prover;
+  CaptureNames names;
+  DestinationNames destinations;
+};
+
 /// Runs one step into its file, or onto the console without a file name. 0, or 1 after the messages.
-int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_date, CaptureNames& names) {
+int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_date,
+                 CaptureDecisions& decided) {
   if (require_system(ctx) != 0) return 1;
   SessionState& session = ctx.state();
   std::FILE* out = ctx.out();
@@ -507,7 +475,8 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
     std::fputs("\n\n\n", output);
   }
   CaptureLineWriter writer(output, out);
-  EmitterState emitters(writer, ctx.area().capture_wwn_mode, &names);
+  EmitterState emitters(writer, decided.prover, ctx.area().capture_wwn_mode, &decided.names,
+                        &decided.destinations);
   // A header that cannot be written ends the capture; the step file goes with it.
   if (file && (!writer.write_comment("") || !writer.write_comment(kChecksumStartMarker)))
     return ended_early();
@@ -606,11 +575,12 @@ int record_capture_file_name(CommandContext& ctx) {
   return 0;
 }
 
-int capture_configuration(CommandContext& ctx) {
-  return capture_configuration_dated(ctx, capture_date_text(std::time(nullptr)));
+int capture_configuration(CommandContext& ctx, const GrammarNode* language) {
+  return capture_configuration_dated(ctx, language, capture_date_text(std::time(nullptr)));
 }
 
-int capture_configuration_dated(CommandContext& ctx, std::string_view capture_date) {
+int capture_configuration_dated(CommandContext& ctx, const GrammarNode* language,
+                                std::string_view capture_date) {
   CommandArea& area = ctx.area();
   const uint32_t first_step = std::min<uint32_t>(area.capture_start_step, STEP_3);
   if (refuse_uninitialized_system(ctx) != 0) return 1;
@@ -622,9 +592,9 @@ int capture_configuration_dated(CommandContext& ctx, std::string_view capture_da
       "complete.\n\n",
       ctx.out());
   // Names are decided once per capture, from the lists of their kinds, so that all steps agree.
-  CaptureNames names;
+  CaptureDecisions decided(language);
   for (uint32_t step = first_step; step < kCaptureStepCount; ++step) {
-    if (capture_step(ctx, step, capture_date, names) != 0) return 1;
+    if (capture_step(ctx, step, capture_date, decided) != 0) return 1;
   }
   return 0;
 }

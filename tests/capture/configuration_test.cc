@@ -19,6 +19,7 @@
 #include "capture/checksum.h"
 #include "capture_test_support.h"
 #include "session/session.h"
+#include "shell/command_grammar.h"
 #include "shell/driver.h"
 #include "test_support/scratch_folder.h"
 
@@ -237,7 +238,7 @@ class CaptureDriverTest : public ::testing::Test {
     if (!file_name.empty()) ctx_.area().capture_file_name = file_name;
     ctx_.area().capture_start_step = start;
     ctx_.area().capture_wwn_mode = wwn_mode;
-    return capture_configuration_dated(ctx_, kDate);
+    return capture_configuration_dated(ctx_, command_grammar_root(), kDate);
   }
   /// Runs one command line; true when it failed.
   bool run(const std::string& line) {
@@ -292,10 +293,22 @@ TEST_F(CaptureDriverTest, WritesStep1AWholeAndReportsTheOtherStepsUnnecessary) {
 
 TEST_F(CaptureDriverTest, ReadsEveryKindInStepOrder) {
   add_lisbon(array_);
+  array_.add_bridge("diskshelf", "\\Hardware\\Rack 1\\Disk Enclosure 1", "s-1", {{"comments", ""}});
+  array_.add_bridge("cabinet", "\\Hardware\\Rack 1", "k-1", {{"comments", ""}});
+  array_.add_bridge("disk", "\\Disk Groups\\Default Disk Group\\Disk 001", "d-1", {{"comments", ""}});
 
   ASSERT_EQ(0, capture(path("cfg"), STEP_1A));
 
+  // First whether the system can be captured, then the names of every kind that shares folders, decided
+  // together; then each kind of Step1A as it is written.
   const std::vector<std::string> step_1a = {"Get Element sys-1",
+                                            "getobjectlist diskgroup",
+                                            "Get Folder",
+                                            "Get StorageClient",
+                                            "getobjectlist virtualdisk",
+                                            "getobjectlist snapshot",
+                                            "getobjectlist container",
+                                            "getobjectlist drmgroup",
                                             "getobjectlist diskgroup",
                                             "getproperties diskgroup dg-1",
                                             "Get Element",
@@ -311,7 +324,13 @@ TEST_F(CaptureDriverTest, ReadsEveryKindInStepOrder) {
                                             "getobjectlist container",
                                             "Get Power",
                                             "Get Power c-a",
-                                            "Get Power c-b"};
+                                            "Get Power c-b",
+                                            "getobjectlist diskshelf",
+                                            "getproperties diskshelf s-1",
+                                            "getobjectlist cabinet",
+                                            "getproperties cabinet k-1",
+                                            "getobjectlist disk",
+                                            "getproperties disk d-1"};
   const std::vector<std::string> asked(array_.asked().begin(), array_.asked().begin() + step_1a.size());
   EXPECT_EQ(step_1a, asked);
   EXPECT_EQ("getobjectlist drmgroup", array_.asked()[step_1a.size() + 6]);
@@ -527,19 +546,24 @@ TEST_F(CaptureDriverTest, DisksGoToTheStepsOfTheirReplicationRoles) {
       body_of(file_text(path("cfg_Step1B.txt"))));
   EXPECT_EQ("ADD LUN 1 VDISK=\"\\Virtual Disks\\db02\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n",
             body_of(file_text(path("cfg_Step1C.txt"))));
-  // The member has no remote information here: its line goes without it, after the warning.
-  EXPECT_EQ(
-      "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
-      "VDISK=\"\\Virtual Disks\\db02\\ACTIVE\"\n"
-      "SET DR_GROUP \"\\Data Replication\\drg1\" ACCESSMODE=READONLY\n"
-      "SET DR_GROUP \"\\Data Replication\\drg1\" WRITEMODE=SYNCHRONOUS\n"
-      "SET DR_GROUP \"\\Data Replication\\drg1\" NOSUSPEND\n"
-      "SET DR_GROUP \"\\Data Replication\\drg1\" NOFAILSAFE\n",
-      body_of(file_text(path("cfg_Step2.txt"))));
+  // The member has no remote information here: its line goes without it, after the note.
+  const std::string note =
+      "member virtual disk \"\\Virtual Disks\\db02\" of DR group \"\\Data Replication\\drg1\": "
+      "DESTINATION_VDISK_NAME, DESTINATION_DISK_GROUP and TARGETREDUNDANCY not captured: a DR error hides "
+      "its "
+      "destination virtual disk (remote vdisk id)";
+  EXPECT_EQ("! " + note +
+                "\nADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
+                "VDISK=\"\\Virtual Disks\\db02\\ACTIVE\"\n"
+                "SET DR_GROUP \"\\Data Replication\\drg1\" ACCESSMODE=READONLY\n"
+                "SET DR_GROUP \"\\Data Replication\\drg1\" WRITEMODE=SYNCHRONOUS\n"
+                "SET DR_GROUP \"\\Data Replication\\drg1\" NOSUSPEND\n"
+                "SET DR_GROUP \"\\Data Replication\\drg1\" NOFAILSAFE\n",
+            body_of(file_text(path("cfg_Step2.txt"))));
   EXPECT_EQ("ADD LUN 1 VDISK=\"\\Virtual Disks\\from_porto\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n",
             body_of(file_text(path("cfg_Step3.txt"))));
-  EXPECT_NE(std::string::npos, out_.text().find("\nWarning: destination virtual disk information for vdisk "
-                                                "\\Virtual Disks\\db02\\ACTIVE was not captured"));
+  EXPECT_NE(std::string::npos,
+            out_.text().find("\nWarning: " + note + "\n    CAPTURE CONFIGURATION Step2 complete"));
 }
 
 TEST_F(CaptureDriverTest, LaterStartListsTheHostsItsLunsNameSoAHostLeftOutTakesItsLuns) {

@@ -15,6 +15,7 @@
 #include "capture_test_support.h"
 #include "session/command_exchange.h"
 #include "session/session.h"
+#include "shell/command_grammar.h"
 
 namespace tolvix {
 
@@ -73,7 +74,8 @@ class EmitterTest : public ::testing::Test {
   CapturedStream lines_;
   CapturedStream messages_;
   CaptureLineWriter writer_{lines_.get(), messages_.get()};
-  EmitterState state_{writer_};
+  LineProver prover_{command_grammar_root()};
+  EmitterState state_{writer_, prover_};
   std::vector<std::unique_ptr<AnswerToken>> roots_;
   std::deque<std::string> replies_;
   std::vector<std::string> sent_;
@@ -245,6 +247,9 @@ TEST_F(EmitterTest, RenamedDefaultGroupIsTheLargestGroupAndGetsItsNameBack) {
   EXPECT_EQ(
       "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=20 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE\n"
       "SELECT SYSTEM \"Lisbon\"\n"
+      "! disk group \"\\Disk Groups\\Solid\": DISKGROUP_DISKTYPE not captured: the command language cannot "
+      "carry "
+      "its value \"ssd\"\n"
       "ADD DISK_GROUP \"\\Disk Groups\\Solid\" DEVICE_COUNT=20 SPARE_POLICY=DOUBLE OCCUPANCY_ALARM=70\n"
       "ADD DISK_GROUP \"\\Disk Groups\\Bulk\" DEVICE_COUNT=12 SPARE_POLICY=NONE "
       "DISKGROUP_DISKTYPE=NEARONLINE "
@@ -318,7 +323,7 @@ TEST_F(EmitterTest, SystemIsRenamedWithANoteOrFailsTheStepWhenItsNameCannotBeWri
     CapturedStream messages;
     session_.program.output_stream = messages.get();
     CaptureLineWriter writer(lines.get(), messages.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     EXPECT_EQ(1, emit_system(ctx_, state, soap({with(lisbon(), "Name", name)}))) << name;
     EXPECT_EQ("", lines.text()) << name;
     EXPECT_EQ(message, messages.text()) << name;
@@ -353,7 +358,7 @@ TEST_F(EmitterTest, GroupTheSystemCreatesIsRenamedWithANoteOrFailsTheStep) {
   // The largest group is the one the replayed ADD SYSTEM creates: without a name it cannot be made.
   CapturedStream lines;
   CaptureLineWriter writer(lines.get(), messages_.get());
-  EmitterState state(writer);
+  EmitterState state(writer, prover_);
   ASSERT_EQ(0, emit_disk_group(ctx_, state,
                                bridge(disk_group("\\Disk Groups\\%", "20", "single", "online", "95"))));
   EXPECT_EQ(1, emit_default_group_lines(ctx_, state));
@@ -363,28 +368,40 @@ TEST_F(EmitterTest, GroupTheSystemCreatesIsRenamedWithANoteOrFailsTheStep) {
       messages_.text());
 }
 
-TEST_F(EmitterTest, FoldersBelowTheVirtualDiskAndHostRootsOnly) {
+TEST_F(EmitterTest, FoldersBelowTheVirtualDiskAndHostRootsOnlyAndANoteForTheOthers) {
   struct Case {
     std::string name;
     std::string comment;
     std::string line;
+    bool written;
   };
   const Case cases[] = {
-      {"\\Virtual Disks\\Lab\\", "", "ADD FOLDER \"\\Virtual Disks\\Lab\"\n"},
+      {"\\Virtual Disks\\Lab\\", "", "ADD FOLDER \"\\Virtual Disks\\Lab\"\n", true},
       {"\\Virtual Disks\\Lab\\Deep\\", "Deep: nested",
-       "ADD FOLDER \"\\Virtual Disks\\Lab\\Deep\" COMMENT=\"Deep nested\"\n"},
-      {"\\Hosts\\Web\\", "?|%,", "ADD FOLDER \"\\Hosts\\Web\"\n"},
-      {"\\Virtual Disks\\", "root", ""},
-      {"\\Disk Groups\\Spare\\", "", ""},
-      {"\\Data Replication\\Site B\\", "", ""},
+       "ADD FOLDER \"\\Virtual Disks\\Lab\\Deep\" COMMENT=\"Deep nested\"\n", true},
+      {"\\Hosts\\Web\\", "?|%,", "ADD FOLDER \"\\Hosts\\Web\"\n", true},
+      // The root folders come with the system: only a comment of theirs is lost.
+      {"\\Virtual Disks\\", "root",
+       "! folder \"\\Virtual Disks\\\": COMMENT not captured: the root folders come with the system\n",
+       false},
+      {"\\Hosts\\", "", "", false},
+      {"\\Disk Groups\\Spare\\", "",
+       "! folder \"\\Disk Groups\\Spare\\\" not captured: ADD FOLDER creates folders below \"\\Virtual "
+       "Disks\\\" and "
+       "\"\\Hosts\\\" only\n",
+       false},
+      {"\\Data Replication\\Site B\\", "",
+       "! folder \"\\Data Replication\\Site B\\\" not captured: ADD FOLDER creates folders below \"\\Virtual "
+       "Disks\\\" and \"\\Hosts\\\" only\n",
+       false},
   };
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     ASSERT_EQ(0, emit_folder(ctx_, state, soap({{{"Name", c.name}, {"ID", "f1"}, {"Comments", c.comment}}})));
     EXPECT_EQ(c.line, lines.text()) << c.name;
-    EXPECT_EQ(!c.line.empty(), state.written) << c.name;
+    EXPECT_EQ(c.written, state.written) << c.name;
   }
 }
 
@@ -512,7 +529,7 @@ TEST_F(EmitterTest, WorldWideLunNameByMode) {
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer, c.mode);
+    EmitterState state(writer, prover_, c.mode);
     ASSERT_EQ(0, emit_vdisk(ctx_, state,
                             bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "wwlunid", c.wwlunid))));
     const std::string text = lines.text();
@@ -627,6 +644,13 @@ TEST_F(EmitterTest, ThirdControllerEndsTheRun) {
 
 // ---- DR groups -----------------------------------------------------------------------------------------
 
+/// The DR destination "sys-porto" as known to the capture already, holding no names of its own: the
+/// emitter then lists nothing of it.
+EmitterState& knowing_porto(EmitterState& state) {
+  state.destinations["sys-porto"].decided = true;
+  return state;
+}
+
 std::string member_answer(const std::string& name, const std::string& id, const Fields& remote) {
   Fields fields = {{"objectid", id}, {"objectname", name}, {"drmmode", "source"}};
   fields.insert(fields.end(), remote.begin(), remote.end());
@@ -635,6 +659,19 @@ std::string member_answer(const std::string& name, const std::string& id, const 
 
 std::string remote_answer(const Fields& fields) {
   return bridge_answer({bridge_object(fields)});
+}
+
+/// The text from the first command line on: the lines before it are notes.
+std::string from_first_command(const std::string& text) {
+  size_t start = 0;
+  while (text.compare(start, 1, "!") == 0)
+    start = text.find('\n', start) + 1;
+  return text.substr(start);
+}
+
+std::string first_command_line(const std::string& text) {
+  const std::string rest = from_first_command(text);
+  return rest.substr(0, rest.find('\n') + 1);
 }
 
 Fields dr_group(const std::vector<std::pair<std::string, std::string>>& members) {
@@ -673,7 +710,7 @@ TEST_F(EmitterTest, DrGroupWithTwoMembersReadsEachMemberAndItsRemoteDisk) {
                              {"objectname", "\\Virtual Disks\\db02\\ACTIVE"},
                              {"diskgroupname", "\\Disk Groups\\Bulk"},
                              {"redundancy", "vraid5"}})};
-  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_),
+  ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state_), selected_system(ctx_),
                              bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"},
                                               {"\\Virtual Disks\\db02\\ACTIVE", "v-db02"}}))));
 
@@ -704,35 +741,36 @@ TEST_F(EmitterTest, DrGroupWithTwoMembersReadsEachMemberAndItsRemoteDisk) {
   EXPECT_EQ(kSystemId, session_.system_id.value_or(""));
 }
 
-TEST_F(EmitterTest, MissingRemoteInformationWarnsAndTheMemberLineGoesWithoutIt) {
+TEST_F(EmitterTest, MissingRemoteInformationIsNotedAndTheMemberLineGoesWithoutIt) {
   struct Case {
     std::vector<std::string> replies;
     std::string member_line_tail;
-    std::string warning;
+    std::string note;
     size_t requests;
   };
   const std::string member = "\\Virtual Disks\\db01\\ACTIVE";
+  const std::string subject =
+      "member virtual disk \"\\Virtual Disks\\db01\" of DR group \"\\Data Replication\\drg1\"";
   const Case cases[] = {
       {{member_answer(member, "v-db01", {{"remotescellid", "sys-porto"}})},
        "",
-       "\nWarning: destination virtual disk information for vdisk \\Virtual Disks\\db01\\ACTIVE was not "
-       "captured "
-       "due to a DR error (remote vdisk id). Capture configuration will continue.\n",
+       subject +
+           ": DESTINATION_VDISK_NAME, DESTINATION_DISK_GROUP and TARGETREDUNDANCY not captured: a DR error "
+           "hides its destination virtual disk (remote vdisk id)",
        1},
       {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", ""}})},
        "",
-       "\nWarning: destination virtual disk information for vdisk \\Virtual Disks\\db01\\ACTIVE was not "
-       "captured "
-       "due to a DR error (remote scell id). Capture configuration will continue.\n",
+       subject +
+           ": DESTINATION_VDISK_NAME, DESTINATION_DISK_GROUP and TARGETREDUNDANCY not captured: a DR error "
+           "hides its destination virtual disk (remote scell id)",
        1},
       {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
         remote_answer({{"objectid", "r-db01"},
                        {"objectname", "\\Virtual Disks\\db01\\ACTIVE"},
                        {"redundancy", "vraid1"}})},
        " DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db01\\ACTIVE\" TARGETREDUNDANCY=VRAID1",
-       "\nWarning: destination diskgroup for remote virtual disk \\Virtual Disks\\db01\\ACTIVE was not "
-       "captured "
-       "due to a DR error. Capture configuration will continue.\n",
+       subject + ": DESTINATION_DISK_GROUP not captured: a DR error hides the disk group of its destination "
+                 "virtual disk \"\\Virtual Disks\\db01\\ACTIVE\"",
        2},
       {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
         remote_answer({{"objectid", "r-db01"},
@@ -740,9 +778,9 @@ TEST_F(EmitterTest, MissingRemoteInformationWarnsAndTheMemberLineGoesWithoutIt) 
                        {"diskgroupname", "\\Disk Groups\\Bulk"}})},
        " DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db01\\ACTIVE\" DESTINATION_DISK_GROUP=\"\\Disk "
        "Groups\\Bulk\"",
-       "\nWarning: target redundancy for remote virtual disk \\Virtual Disks\\db01\\ACTIVE was not captured "
-       "due "
-       "to a DR error. Capture configuration will continue.\n",
+       subject +
+           ": TARGETREDUNDANCY not captured: a DR error hides the redundancy of its destination virtual "
+           "disk \"\\Virtual Disks\\db01\\ACTIVE\"",
        2},
       {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
         remote_answer({{"objectid", "r-db01"},
@@ -751,7 +789,7 @@ TEST_F(EmitterTest, MissingRemoteInformationWarnsAndTheMemberLineGoesWithoutIt) 
                        {"redundancy", "vraid6"}})},
        " DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db01\\ACTIVE\" DESTINATION_DISK_GROUP=\"\\Disk "
        "Groups\\Bulk\"",
-       "",
+       subject + ": TARGETREDUNDANCY not captured: the command language cannot carry its value \"vraid6\"",
        2},
   };
   for (const Case& c : cases) {
@@ -759,20 +797,23 @@ TEST_F(EmitterTest, MissingRemoteInformationWarnsAndTheMemberLineGoesWithoutIt) 
     CapturedStream messages;
     session_.program.output_stream = messages.get();
     CaptureLineWriter writer(lines.get(), messages.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     replies_.assign(c.replies.begin(), c.replies.end());
     sent_.clear();
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(dr_group({{member, "v-db01"}}))))
-        << c.warning;
+    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_),
+                               bridge(dr_group({{member, "v-db01"}}))))
+        << c.note;
     const std::string text = lines.text();
-    EXPECT_EQ(
-        "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
-        "LOG_DESTINATION_DISK_GROUP=\"\\Disk Groups\\Remote Logs\" LOG_SOURCE_DISK_GROUP=\"\\Disk "
-        "Groups\\Logs\" "
-        "VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"" +
-            c.member_line_tail + "\n",
-        text.substr(0, text.find('\n') + 1));
-    EXPECT_EQ(c.warning, messages.text());
+    // The note stands in the step file before the member line, and the console hears it after the step.
+    EXPECT_EQ("! " + c.note +
+                  "\nADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
+                  "LOG_DESTINATION_DISK_GROUP=\"\\Disk Groups\\Remote Logs\" LOG_SOURCE_DISK_GROUP=\"\\Disk "
+                  "Groups\\Logs\" "
+                  "VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"" +
+                  c.member_line_tail + "\n",
+              text.substr(0, text.find('\n', text.find('\n') + 1) + 1));
+    EXPECT_EQ(std::vector<std::string>{c.note}, state.notes);
+    EXPECT_EQ("", messages.text());
     EXPECT_EQ(c.requests, sent_.size());
     EXPECT_EQ(kSystemId, session_.system_id.value_or(""));
   }
@@ -797,17 +838,16 @@ TEST_F(EmitterTest, LogGroupsOnlyOnNewLinksAndOnlyWhenTheyNameAGroup) {
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01", {})};
     Fields group = dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}});
     group = with(group, "linkversion", c.link_version);
     group = with(group, "logdiskdiskgroupname", c.local_log);
     group = with(group, "remotelogdiskdiskgroupname", c.remote_log);
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(group)));
-    const std::string text = lines.text();
+    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_), bridge(group)));
     EXPECT_EQ("ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\"" + c.settings +
                   " VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"\n",
-              text.substr(0, text.find('\n') + 1))
+              first_command_line(lines.text()))
         << c.link_version << " " << c.local_log << " " << c.remote_log;
   }
 }
@@ -824,20 +864,26 @@ TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
       "SET DR_GROUP \"\\Data Replication\\drg1\" WRITEMODE=SYNCHRONOUS\n"
       "SET DR_GROUP \"\\Data Replication\\drg1\" NOSUSPEND\n"
       "SET DR_GROUP \"\\Data Replication\\drg1\" NOFAILSAFE\n";
+  const auto refused = [](const std::string& size) {
+    return "! DR group \"\\Data Replication\\drg1\": MAX_LOG_SIZE not captured: the command language cannot "
+           "carry "
+           "its value \"" +
+           size + "\"\n";
+  };
   const Case cases[] = {
-      {"100", "", "", ""},
+      {"100", "", "", refused("100")},
       {"0", "unknown", "::",
        "SET DR_GROUP \"\\Data Replication\\drg1\" MAX_LOG_SIZE=0\n"
        "SET DR_GROUP \"\\Data Replication\\drg1\" LINK_DOWN_AUTOSUSPEND=DISABLE\n"},
       {"4294967296", "", "", "SET DR_GROUP \"\\Data Replication\\drg1\" MAX_LOG_SIZE=4294967296\n"},
-      {"4294967297", "", "", ""},
-      {"278527", "", "", ""},
-      {"300000x", "", "", ""},
+      {"4294967297", "", "", refused("4294967297")},
+      {"278527", "", "", refused("278527")},
+      {"300000x", "", "", refused("300000x")},
   };
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01", {})};
     Fields group = dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}});
     group = with(group, "accessmode", "n/a");
@@ -847,8 +893,8 @@ TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
     group = with(group, "drcomments", c.comment);
     group = with(group, "drmlogsize", c.log_size);
     group = with(group, "linkdownautosuspend", c.autosuspend);
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(group)));
-    const std::string text = lines.text();
+    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_), bridge(group)));
+    const std::string text = from_first_command(lines.text());
     EXPECT_EQ(head + c.tail, text.substr(text.find('\n') + 1)) << c.log_size;
   }
 }
@@ -877,22 +923,22 @@ TEST_F(EmitterTest, DrMembersGoWithTheirDisksAndTheGroupWithItsMembers) {
   group = with(group, "objectname", "\\Data Replication\\drg|1");
   group = with(group, "linkversion", "3000");
   group = with(group, "drcomments", std::string(129, 'r'));
-  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_), bridge(group)));
+  ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state_), selected_system(ctx_), bridge(group)));
 
   const std::string text = lines_.text();
   EXPECT_EQ(
-      "! member virtual disk \"\\Virtual Disks\\%%\\ACTIVE\" of DR group \"\\Data Replication\\drg|1\" left "
+      "! member virtual disk \"\\Virtual Disks\\%%\" of DR group \"\\Data Replication\\drg|1\" left "
       "out "
       "with its virtual disk\n"
       "! DR group \"\\Data Replication\\drg|1\" written as \"\\Data Replication\\drg1\": the command "
       "language "
       "cannot type its name\n"
-      "! destination virtual disk \"\\Virtual Disks\\db:02\\ACTIVE\" written as \"\\Virtual "
-      "Disks\\db02\\ACTIVE\": the command language cannot type its name\n"
+      "! destination virtual disk \"\\Virtual Disks\\db:02\" written as \"\\Virtual "
+      "Disks\\db02\": the command language cannot type its name\n"
       "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" VDISK=\"\\Virtual "
       "Disks\\db02\\ACTIVE\" DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db02\\ACTIVE\" "
       "DESTINATION_DISK_GROUP=\"\\Disk Groups\\Bulk\" TARGETREDUNDANCY=VRAID5\n"
-      "! member virtual disk \"\\Virtual Disks\\db03\\ACTIVE\" of DR group \"\\Data Replication\\drg|1\" "
+      "! member virtual disk \"\\Virtual Disks\\db03\" of DR group \"\\Data Replication\\drg|1\" "
       "left "
       "out with its destination disk group \"" +
           too_long_group +
@@ -914,7 +960,7 @@ TEST_F(EmitterTest, DrGroupLeftOutWithItsMembersOrItsDestinationSystem) {
   const Case cases[] = {
       {dr_group({{"\\Virtual Disks\\" + std::string(33, 'd') + "\\ACTIVE", "v-1"}}),
        "! member virtual disk \"\\Virtual Disks\\" + std::string(33, 'd') +
-           "\\ACTIVE\" of DR group \"\\Data Replication\\drg1\" left out with its virtual disk\n"
+           "\" of DR group \"\\Data Replication\\drg1\" left out with its virtual disk\n"
            "! DR group \"\\Data Replication\\drg1\" left out with its members\n"},
       {with(dr_group({{member, "v-1"}}), "scellname", "::"),
        "! DR group \"\\Data Replication\\drg1\" left out with its destination system \"::\"\n"},
@@ -925,16 +971,16 @@ TEST_F(EmitterTest, DrGroupLeftOutWithItsMembersOrItsDestinationSystem) {
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     replies_ = {member_answer(member, "v-1", {})};
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(c.group))) << c.note;
+    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_), bridge(c.group))) << c.note;
     EXPECT_EQ(c.note, lines.text());
     EXPECT_FALSE(state.written) << c.note;
   }
 }
 
 TEST_F(EmitterTest, MemberReadThatFailsFailsTheGroup) {
-  EXPECT_EQ(1, emit_dr_group(ctx_, state_, selected_system(ctx_),
+  EXPECT_EQ(1, emit_dr_group(ctx_, knowing_porto(state_), selected_system(ctx_),
                              bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
 
   EXPECT_EQ(1u, sent_.size());
