@@ -274,13 +274,15 @@ int visit_objects(CaptureRun& run, ObjectKind kind, Reader reader, const ObjectV
   return 0;
 }
 
-/// Folders are visited by depth, so that every folder is created after the folder that holds it: first
-/// the folders below the root folders (three backslashes), then those below them, while a pass finds any.
+/// Folders are visited by depth, so that every folder is created after the folder that holds it: the root
+/// folders (two backslashes; only a comment of theirs can be lost), then the folders below them (three),
+/// then those below them, while a pass finds any.
 int visit_folders_by_depth(CaptureRun& run, const ObjectVisit& visit) {
+  constexpr long kRootDepth = 2;
   std::vector<CacheEntry> entries;
   if (list_kind(run, ObjectKind::Folders, Reader::Object, entries) != 0) return 1;
   size_t visited = 0;
-  for (long depth = 3;; ++depth) {
+  for (long depth = kRootDepth;; ++depth) {
     bool found = false;
     for (const CacheEntry& entry : entries) {
       if (std::count(entry.name.begin(), entry.name.end(), '\\') != depth) continue;
@@ -288,7 +290,7 @@ int visit_folders_by_depth(CaptureRun& run, const ObjectVisit& visit) {
       if (visit_object(run, ObjectKind::Folders, Reader::Object, entry, visited, visit) != 0) return 1;
       ++visited;
     }
-    if (!found) return 0;
+    if (!found && depth > kRootDepth) return 0;
   }
 }
 
@@ -378,7 +380,7 @@ int capture_replication_copies(CaptureRun& run) {
   return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, [&](const AnswerToken& object, size_t) {
     const std::string role = dr_role(object);
     if (role != "slave" && role != "destination") return 0;
-    return emit_luns(ctx, state, object, LunNameSource::OwnName);
+    return emit_luns(ctx, state, object, LunNameSource::CopyName);
   });
 }
 

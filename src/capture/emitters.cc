@@ -956,13 +956,17 @@ int emit_luns(CommandContext& ctx, EmitterState& state, const AnswerToken& objec
   std::string name = state.current_object_name;
   bool disk_left_out = state.current_left_out;
   std::string subject = state.current_object_subject;
-  if (source == LunNameSource::OwnName) {
+  if (source != LunNameSource::CurrentObject) {
     const std::string* own = required_token(ctx, object, "Name");
     if (own == nullptr) return 1;
     if (!ends_with(*own, kActiveSuffix)) return 0;
     VdiskFate fate = vdisk_fate(state.names, *own, optional_token(object, "diskgroupname"));
-    name = std::move(fate.name);
     disk_left_out = !fate.left_out_note.empty();
+    if (source == LunNameSource::CopyName && disk_left_out &&
+        optional_token(object, "lunnumber") != nullptr && !say(state, fate.left_out_note)) {
+      return 1;
+    }
+    name = std::move(fate.name);
     subject = std::move(fate.subject);
   }
   if (!ends_with(name, kActiveSuffix)) return 0;

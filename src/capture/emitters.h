@@ -146,8 +146,10 @@ int emit_host(CommandContext& ctx, EmitterState& state, const AnswerToken& objec
 /// ADD VDISK for an active virtual disk, and its world wide LUN name when the mode keeps it; a note for a
 /// snapshot and each of its LUNs.
 int emit_vdisk(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
-/// Where the LUN emitter takes the virtual disk's name from.
-enum class LunNameSource { CurrentObject, OwnName };
+/// Where the LUN emitter takes the virtual disk's name from: the disk just written, its own name (a disk
+/// whose own line another step wrote), or its own name as a DR copy (whose own line no step of this system
+/// writes: a copy left out is said here, before its LUNs).
+enum class LunNameSource { CurrentObject, OwnName, CopyName };
 /// ADD LUN for each presentation of an active virtual disk.
 int emit_luns(CommandContext& ctx, EmitterState& state, const AnswerToken& object, LunNameSource source);
 /// ADD CONTAINER, and SET VDISK ... COMMENT when the container has a comment.

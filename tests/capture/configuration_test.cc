@@ -277,8 +277,9 @@ TEST_F(CaptureDriverTest, WritesStep1AWholeAndReportsTheOtherStepsUnnecessary) {
 
   EXPECT_EQ((std::set<std::string>{"cfg_Step1A.txt"}), files());
   EXPECT_EQ(step_file_text("Step1A", kLisbonStep1aBody), file_text(path("cfg_Step1A.txt")));
-  // Step1A visits the disk group, the system, two folders, the host, two disks and two controllers.
-  EXPECT_EQ(kMayTakeAwhile + generating("cfg_Step1A.txt") + "\n" + dots(9) +
+  // Step1A visits the disk group, the system, four folders (two of them the roots), the host, two disks and
+  // two controllers.
+  EXPECT_EQ(kMayTakeAwhile + generating("cfg_Step1A.txt") + "\n" + dots(11) +
                 "\n    CAPTURE CONFIGURATION Step1A complete and successful" + generating("cfg_Step1B.txt") +
                 "\n" + dots(2) + "\n    CAPTURE CONFIGURATION Step1B" + kUnnecessaryTail +
                 generating("cfg_Step1C.txt") + "\n" + dots(2) + "\n    CAPTURE CONFIGURATION Step1C" +
@@ -314,6 +315,8 @@ TEST_F(CaptureDriverTest, ReadsEveryKindInStepOrder) {
                                             "Get Element",
                                             "Get Element sys-1",
                                             "Get Folder",
+                                            "Get Folder f-1",
+                                            "Get Folder f-2",
                                             "Get Folder f-4",
                                             "Get Folder f-3",
                                             "Get StorageClient",

@@ -320,9 +320,9 @@ TEST(CaptureFaults, FailedFirstStepLeavesNoFile) {
   // The fourth property read is the second virtual disk of Step1A.
   FaultySim sim({"getproperties@4:doctype"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
-  const std::vector<Step> steps = {{kCapture, kCaptureStart +
-                                                  "\nGenerating file lisbon_Step1A.txt\n..........." +
-                                                  kServerDown + "\n    CAPTURE CONFIGURATION Step1A failed"}};
+  const std::vector<Step> steps = {{kCapture, kCaptureStart + "\nGenerating file lisbon_Step1A.txt\n" +
+                                                  std::string(15, '.') + kServerDown +
+                                                  "\n    CAPTURE CONFIGURATION Step1A failed"}};
 
   const TolvixRun run = run_tolvix(lisbon_arguments(sim, steps), {}, sim.scratch());
 
@@ -336,7 +336,7 @@ TEST(CaptureFaults, FailedLaterStepKeepsTheEarlierFilesWhole) {
   FaultySim sim({"getproperties@41:unauthorized"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   const std::vector<Step> steps = {
-      {kCapture, kCaptureStart + "\nGenerating file lisbon_Step1A.txt\n" + std::string(48, '.') +
+      {kCapture, kCaptureStart + "\nGenerating file lisbon_Step1A.txt\n" + std::string(52, '.') +
                      "\nWarning: " + e2e::kDemoSnapshotLunNote +
                      "\n    CAPTURE CONFIGURATION Step1A complete and successful" +
                      "\nGenerating file lisbon_Step1B.txt\n.." + kPermissionDenied +
@@ -369,7 +369,7 @@ TEST(CaptureFaults, FailedStepAfterAnEarlierCaptureNamesTheFilesItLeaves) {
   write_earlier_capture(sim.scratch());
   const std::vector<Step> steps = {
       {kCapture, kOverwriteQuestion + kCaptureStart + "\nGenerating file lisbon_Step1A.txt\n" +
-                     std::string(48, '.') + "\nWarning: " + e2e::kDemoSnapshotLunNote +
+                     std::string(52, '.') + "\nWarning: " + e2e::kDemoSnapshotLunNote +
                      "\n    CAPTURE CONFIGURATION Step1A complete and successful" +
                      "\nGenerating file lisbon_Step1B.txt\n.." + kPermissionDenied +
                      "\n    CAPTURE CONFIGURATION Step1B failed" +
