@@ -302,14 +302,6 @@ std::string dr_role(const AnswerToken& object) {
   return role == nullptr ? std::string() : *role;
 }
 
-/// Each step file first makes the replay stop at the first command that fails.
-int write_options_line(CaptureLineWriter& writer) {
-  return writer.begin_line("SET") && writer.append_keyword("OPTIONS") &&
-                 writer.append_setting("ON_ERROR", "HALT_ON_ERROR") && writer.write_line()
-             ? 0
-             : 1;
-}
-
 /// Step1A: the system, its disk groups, folders, hosts, virtual disks outside replication with their
 /// LUNs, containers, and the note on renamed controllers.
 int capture_step_1a(CaptureRun& run) {
@@ -385,7 +377,7 @@ int capture_replication_copies(CaptureRun& run) {
 }
 
 int capture_step_body(CaptureRun& run, uint32_t step) {
-  if (write_options_line(run.emitters.writer) != 0) return 1;
+  if (emit_options_line(run.ctx, run.emitters) != 0) return 1;
   // The names of every kind are decided together, before the first line names any of them: the server
   // judges a name against everything in its folder.
   CaptureNames& names = run.emitters.names;

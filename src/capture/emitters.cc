@@ -612,6 +612,18 @@ const std::string_view* translate(CommandContext& ctx, TranslationTable table, s
   return nullptr;
 }
 
+int emit_options_line(CommandContext& ctx, EmitterState& state) {
+  CaptureLineWriter& writer = state.writer;
+  const bool written = state.written;
+  const int result = writer.begin_line("SET") && writer.append_keyword("OPTIONS") &&
+                             writer.append_setting("ON_ERROR", "HALT_ON_ERROR") &&
+                             write_required_line(ctx, state, "the options line") == 0
+                         ? 0
+                         : 1;
+  state.written = written;
+  return result;
+}
+
 int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken& object) {
   CaptureLineWriter& writer = state.writer;
   const std::string* name = required_token(ctx, object, "Name");

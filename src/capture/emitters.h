@@ -131,6 +131,9 @@ struct EmitterState {
 
 // Each emitter reads the properties of one object from `object` and returns 0, or 1 after its message.
 
+/// SET OPTIONS ON_ERROR=HALT_ON_ERROR: each step file first makes the replay stop at the first command that
+/// fails. It sets the written flag of no step.
+int emit_options_line(CommandContext& ctx, EmitterState& state);
 /// Composes and remembers the group's ADD DISK_GROUP line and weighs the group as the default candidate.
 int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
 /// ADD SYSTEM with the candidate's settings, then SELECT SYSTEM.
