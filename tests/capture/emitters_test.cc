@@ -506,6 +506,66 @@ TEST_F(EmitterTest, SnapshotsAndOtherFamilyMembersWriteNothing) {
   EXPECT_FALSE(state_.written);
 }
 
+TEST_F(EmitterTest, ASnapshotIsNamedByEachOfItsLunsOrByItself) {
+  NameCensus census;
+  census.snapshots = {"\\Virtual Disks\\db01\\snap1", "\\Virtual Disks\\db01\\snap2"};
+  state_.names.decide(census);
+  Fields unpresented = vdisk("\\Virtual Disks\\db01\\snap2");
+  unpresented.pop_back();
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db01\\snap1"))));
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(unpresented)));
+  // A member of the family that is no snapshot (a container among the virtual disks) is not named here.
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\spare"))));
+
+  const std::string reason =
+      " not captured: a replay does not recreate snapshots, which hold the data of a moment\n";
+  EXPECT_EQ("! LUN 1 of snapshot \"\\Virtual Disks\\db01\\snap1\" to host \"\\Hosts\\db01\"" + reason +
+                "! LUN 7 of snapshot \"\\Virtual Disks\\db01\\snap1\" to host \"\\Hosts\\Web\\web01\"" +
+                reason + "! snapshot \"\\Virtual Disks\\db01\\snap2\"" + reason,
+            lines_.text());
+  EXPECT_EQ(3u, state_.notes.size());
+  EXPECT_FALSE(state_.written);
+}
+
+TEST_F(EmitterTest, ASettingTheLanguageCannotCarryLeavesItsLineWithANote) {
+  ASSERT_EQ(0, emit_host(ctx_, state_,
+                         soap({{{"Name", "\\Hosts\\h1"},
+                                {"ID", "h1"},
+                                {"IPAddress", "10.0.0.1 (lab)"},
+                                {"Operating_system", "OPENVMS"},
+                                {"Port", "5000-1FE1-0015-0B10"},
+                                {"Port", "5000 1FE1"},
+                                {"Comments", "Lab"}}})));
+
+  EXPECT_EQ(
+      "! host \"\\Hosts\\h1\": IP not captured: the command language cannot carry its value \"10.0.0.1 "
+      "(LAB)\"\n"
+      "! host \"\\Hosts\\h1\": OPERATING_SYSTEM not captured: the command language cannot carry its value "
+      "\"OPENVMS\"\n"
+      "ADD HOST \"\\Hosts\\h1\" WORLD_WIDE_NAME=5000-1FE1-0015-0B10 COMMENT=\"Lab\"\n"
+      "! host \"\\Hosts\\h1\": ADD_WORLD_WIDE_NAME not captured: the command language cannot carry its value "
+      "\"5000 1FE1\"\n",
+      lines_.text());
+  EXPECT_EQ(3u, state_.notes.size());
+}
+
+TEST_F(EmitterTest, ALineTheLanguageCannotCarryLeavesItsObjectOutWithWhatDependsOnIt) {
+  const AnswerToken& disk = bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "redundancy", "vraid6"));
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, disk));
+  ASSERT_EQ(0, emit_luns(ctx_, state_, disk, LunNameSource::CurrentObject));
+
+  EXPECT_EQ(
+      "! virtual disk \"\\Virtual Disks\\db01\" not captured: the command language cannot carry "
+      "\"REDUNDANCY=VRAID6\"\n"
+      "! LUN 1 of virtual disk \"\\Virtual Disks\\db01\" left out with its virtual disk\n"
+      "! LUN 7 of virtual disk \"\\Virtual Disks\\db01\" left out with its virtual disk\n",
+      lines_.text());
+  EXPECT_FALSE(state_.written);
+  // Later steps leave it out too: its LUNs by its own name, its DR membership.
+  EXPECT_EQ(NameProblem::NotCarried,
+            state_.names.object_name(state_.names.vdisks, "\\Virtual Disks\\db01").problem);
+}
+
 TEST_F(EmitterTest, UnexpectedWriteCacheStopsWithTheChoices) {
   EXPECT_EQ(
       1, emit_vdisk(ctx_, state_, bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "writecache", "off"))));
@@ -619,6 +679,57 @@ TEST_F(EmitterTest, RenamedControllerGetsTheNoteWithBothOriginalNames) {
       "! \\Hardware\\Controller Enclosure\\Left\n"
       "! \n",
       lines_.text());
+}
+
+TEST_F(EmitterTest, ControllerCommentAndRenameAreNotedAndTheConsoleHearsTheRenameToo) {
+  const AnswerToken& both =
+      soap({{{"Name", "\\Hardware\\Controller Enclosure\\Left"}, {"ID", "c-a"}, {"Comments", "Top"}},
+            {{"Name", "\\Hardware\\Controller Enclosure\\Controller B"}, {"ID", "c-b"}, {"Comments", ""}}});
+  ASSERT_EQ(0, emit_controller(ctx_, state_, both, 0));
+  ASSERT_EQ(0, emit_controller(ctx_, state_, both, 1));
+
+  const std::string text = lines_.text();
+  EXPECT_EQ(
+      "! controller \"\\Hardware\\Controller Enclosure\\Left\": COMMENT not captured: a replay does not "
+      "change "
+      "the hardware\n! \n! One or more",
+      text.substr(0, text.find(" individual")));
+  ASSERT_EQ(5u, state_.notes.size());
+  EXPECT_EQ("Original controller names were:", state_.notes[2]);
+  EXPECT_EQ("\\Hardware\\Controller Enclosure\\Left", state_.notes[3]);
+  EXPECT_EQ("\\Hardware\\Controller Enclosure\\Controller B", state_.notes[4]);
+}
+
+TEST_F(EmitterTest, HardwareNamedByHandOrCommentedIsNoted) {
+  struct Case {
+    Hardware kind;
+    std::string name;
+    std::string comment;
+    std::string notes;
+  };
+  const std::string reason = " not captured: a replay does not change the hardware\n";
+  const Case cases[] = {
+      {Hardware::DiskShelf, "\\Hardware\\Rack 1\\Disk Enclosure 12", "", ""},
+      {Hardware::DiskShelf, "\\Hardware\\Rack 1\\Top", "Door",
+       "! disk shelf \"\\Hardware\\Rack 1\\Top\": NAME" + reason +
+           "! disk shelf \"\\Hardware\\Rack 1\\Top\": COMMENT" + reason},
+      {Hardware::Cabinet, "\\Hardware\\Rack 2", "", ""},
+      {Hardware::Cabinet, "\\Hardware\\Rack two", "", "! cabinet \"\\Hardware\\Rack two\": NAME" + reason},
+      {Hardware::Disk, "\\Disk Groups\\Default Disk Group\\Disk 007", "Slot 7",
+       "! disk \"\\Disk Groups\\Default Disk Group\\Disk 007\": COMMENT" + reason},
+      {Hardware::Disk, "\\Disk Groups\\Bulk\\Disk", "",
+       "! disk \"\\Disk Groups\\Bulk\\Disk\": NAME" + reason},
+  };
+  for (const Case& c : cases) {
+    CapturedStream lines;
+    CaptureLineWriter writer(lines.get(), messages_.get());
+    EmitterState state(writer, prover_);
+    ASSERT_EQ(0, emit_hardware(ctx_, state,
+                               bridge({{"objectid", "x"}, {"objectname", c.name}, {"comments", c.comment}}),
+                               c.kind));
+    EXPECT_EQ(c.notes, lines.text()) << c.name;
+    EXPECT_FALSE(state.written) << c.name;
+  }
 }
 
 TEST_F(EmitterTest, SecondControllerNeedsItsOwnNameInItsAnswer) {
@@ -977,6 +1088,70 @@ TEST_F(EmitterTest, DrGroupLeftOutWithItsMembersOrItsDestinationSystem) {
     EXPECT_EQ(c.note, lines.text());
     EXPECT_FALSE(state.written) << c.note;
   }
+}
+
+TEST_F(EmitterTest, ACopysOwnSettingsAreNotedBeforeItsMemberLine) {
+  replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01",
+                            {{"remotevirtualdiskid", "r-db01"},
+                             {"remotescellid", "sys-porto"},
+                             {"writecache", "writeback"},
+                             {"readcache", "enable"}}),
+              remote_answer({{"objectid", "r-db01"},
+                             {"objectname", "\\Virtual Disks\\db01\\ACTIVE"},
+                             {"objecthexuid", "6005-0000-0000-0001"},
+                             {"diskgroupname", "\\Disk Groups\\Default Disk Group"},
+                             {"redundancy", "vraid1"},
+                             {"writecache", "writethrough"},
+                             {"readcache", "enable"},
+                             {"osunitid", "42"},
+                             {"wwlunid", "6005-0000-0000-0042"},
+                             {"comments", "The copy"}})};
+  CapturedStream lines;
+  CaptureLineWriter writer(lines.get(), messages_.get());
+  EmitterState state(writer, prover_, 1);  // SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME
+  ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_),
+                             bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
+
+  const std::string copy = "! destination virtual disk \"\\Virtual Disks\\db01\": ";
+  const std::string reason = " not captured: a replayed DR group makes its copies from their source disks\n";
+  const std::string text = lines.text();
+  EXPECT_EQ(copy + "COMMENT" + reason + copy + "OS_UNIT_ID" + reason + copy + "WRITECACHE" + reason + copy +
+                "WORLD_WIDE_LUN_NAME" + reason + "ADD DR_GROUP",
+            text.substr(0, text.find("ADD DR_GROUP") + 12));
+}
+
+TEST_F(EmitterTest, DestinationNamesAreTheDestinationCapturesOwn) {
+  // The destination holds a disk "copy2": the copy "copy,2" would be written under its name, so the member
+  // goes; the group's own name meets a folder of the destination, so the group goes too.
+  NameCensus destination;
+  destination.folders = {"\\Data Replication\\", "\\Data Replication\\drg2\\"};
+  destination.vdisks = {"\\Virtual Disks\\copy2", "\\Virtual Disks\\copy,2"};
+  destination.dr_groups = {"\\Data Replication\\drg:1", "\\Data Replication\\drg:2"};
+  state_.destinations["sys-porto"].decide(destination);
+  replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01",
+                            {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
+              remote_answer({{"objectid", "r-db01"},
+                             {"objectname", "\\Virtual Disks\\copy,2\\ACTIVE"},
+                             {"diskgroupname", "\\Disk Groups\\Default Disk Group"},
+                             {"redundancy", "vraid1"}})};
+  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_),
+                             bridge(with(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}),
+                                         "objectname", "\\Data Replication\\drg:1"))));
+  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_),
+                             bridge(with(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}),
+                                         "objectname", "\\Data Replication\\drg:2"))));
+
+  EXPECT_EQ(
+      "! member virtual disk \"\\Virtual Disks\\db01\" of DR group \"\\Data Replication\\drg:1\" left out "
+      "with its "
+      "destination virtual disk \"\\Virtual Disks\\copy,2\"\n"
+      "! DR group \"\\Data Replication\\drg:1\" left out with its members\n"
+      "! DR group \"\\Data Replication\\drg:2\" left out: it would be written as \"\\Data "
+      "Replication\\drg2\", the "
+      "name of a folder on its destination system\n",
+      lines_.text());
+  // Each destination is listed once: nothing of it was asked here.
+  EXPECT_EQ(2u, sent_.size());
 }
 
 TEST_F(EmitterTest, MemberReadThatFailsFailsTheGroup) {
