@@ -184,8 +184,8 @@ LineVerdict prove_line(EmitterState& state, std::string_view subject, LineFor li
     if (writer.pieces()[failing].need == Need::Required) {
       return {false, "the command language cannot carry \"" + shown_value(writer.piece_text(failing)) + "\""};
     }
-    notes.push_back(
-        property_note(subject, writer.piece_keyword(failing), uncarried_value(writer.piece_value(failing))));
+    notes.push_back(property_note(subject, writer.piece_keyword(failing),
+                                  uncarried_value(writer.pieces()[failing].given)));
     writer.drop_piece(failing);
     const bool settings_left =
         std::any_of(writer.pieces().begin(), writer.pieces().end(),

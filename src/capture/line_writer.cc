@@ -32,24 +32,24 @@ char to_upper(char c) {
 bool CaptureLineWriter::begin_line(std::string_view word) {
   line_.clear();
   pieces_.clear();
-  return append(word, LinePiece::Form::Word, Need::Required);
+  return append(word, LinePiece::Form::Word, Need::Required, word);
 }
 
 bool CaptureLineWriter::append_keyword(std::string_view text, Need need) {
-  return append(" " + std::string(text), LinePiece::Form::Word, need);
+  return append(" " + std::string(text), LinePiece::Form::Word, need, text);
 }
 
 bool CaptureLineWriter::append_quoted(std::string_view text) {
-  return append(" \"" + std::string(text) + "\"", LinePiece::Form::Quoted, Need::Required);
+  return append(" \"" + std::string(text) + "\"", LinePiece::Form::Quoted, Need::Required, text);
 }
 
 bool CaptureLineWriter::append_setting(std::string_view keyword, std::string_view value, Need need) {
-  return append(" " + std::string(keyword) + "=" + std::string(value), LinePiece::Form::Setting, need);
+  return append(" " + std::string(keyword) + "=" + std::string(value), LinePiece::Form::Setting, need, value);
 }
 
 bool CaptureLineWriter::append_quoted_setting(std::string_view keyword, std::string_view value, Need need) {
   return append(" " + std::string(keyword) + "=\"" + std::string(value) + "\"",
-                LinePiece::Form::QuotedSetting, need);
+                LinePiece::Form::QuotedSetting, need, value);
 }
 
 std::string_view CaptureLineWriter::piece_text(size_t index) const {
@@ -63,22 +63,6 @@ std::string_view CaptureLineWriter::piece_keyword(size_t index) const {
     return piece_text(index);
   }
   return std::string_view(line_).substr(piece.begin, piece.value_begin - 1 - piece.begin);
-}
-
-std::string_view CaptureLineWriter::piece_value(size_t index) const {
-  const LinePiece& piece = pieces_.at(index);
-  const std::string_view line(line_);
-  switch (piece.form) {
-    case LinePiece::Form::Word:
-      return piece_text(index);
-    case LinePiece::Form::Quoted:
-      return line.substr(piece.begin + 1, piece.end - piece.begin - 2);
-    case LinePiece::Form::Setting:
-      return line.substr(piece.value_begin, piece.end - piece.value_begin);
-    case LinePiece::Form::QuotedSetting:
-      return line.substr(piece.value_begin + 1, piece.end - piece.value_begin - 2);
-  }
-  return {};
 }
 
 void CaptureLineWriter::drop_piece(size_t index) {
@@ -96,7 +80,8 @@ void CaptureLineWriter::drop_piece(size_t index) {
   }
 }
 
-bool CaptureLineWriter::append(std::string_view piece, LinePiece::Form form, Need need) {
+bool CaptureLineWriter::append(std::string_view piece, LinePiece::Form form, Need need,
+                               std::string_view given) {
   if (line_.size() + piece.size() >= kCaptureLineCapacity) {
     std::fprintf(messages_, "\nError: Command becomes too long when adding %.*s.  Command so far:\n       %s",
                  static_cast<int>(piece.size()), piece.data(), line_.c_str());
@@ -105,6 +90,7 @@ bool CaptureLineWriter::append(std::string_view piece, LinePiece::Form form, Nee
   LinePiece noted;
   noted.form = form;
   noted.need = need;
+  noted.given = std::string(given);
   noted.begin = line_.size() + (piece.starts_with(' ') ? 1 : 0);
   // Quoted names and comments keep their case; keywords and plain values are written in upper case.
   const bool quoted = piece.find('"') != std::string_view::npos;

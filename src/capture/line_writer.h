@@ -35,6 +35,8 @@ struct LinePiece {
   /// Settings: where the value begins, after the '='; its opening quote for a quoted setting.
   size_t value_begin = 0;
   Need need = Need::Required;
+  /// The value as the capture was given it, before the line's letter case: what a note names.
+  std::string given;
 };
 
 /// Writes the command and comment lines of one step. Every operation returns false after it has printed
@@ -61,8 +63,6 @@ class CaptureLineWriter {
   std::string_view piece_text(size_t index) const;
   /// A setting's keyword, or a word piece's text.
   std::string_view piece_keyword(size_t index) const;
-  /// A setting's value without its quotes, or a quoted piece's text.
-  std::string_view piece_value(size_t index) const;
   /// Takes a piece out of the line under construction.
   void drop_piece(size_t index);
   /// Writes the line under construction and a newline.
@@ -77,7 +77,7 @@ class CaptureLineWriter {
   std::FILE* output() const { return output_; }
 
  private:
-  bool append(std::string_view piece, LinePiece::Form form, Need need);
+  bool append(std::string_view piece, LinePiece::Form form, Need need, std::string_view given);
   bool write_text(std::string_view text);
 
   std::FILE* output_;

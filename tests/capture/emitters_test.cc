@@ -539,7 +539,7 @@ TEST_F(EmitterTest, ASettingTheLanguageCannotCarryLeavesItsLineWithANote) {
 
   EXPECT_EQ(
       "! host \"\\Hosts\\h1\": IP not captured: the command language cannot carry its value \"10.0.0.1 "
-      "(LAB)\"\n"
+      "(lab)\"\n"
       "! host \"\\Hosts\\h1\": OPERATING_SYSTEM not captured: the command language cannot carry its value "
       "\"OPENVMS\"\n"
       "ADD HOST \"\\Hosts\\h1\" WORLD_WIDE_NAME=5000-1FE1-0015-0B10 COMMENT=\"Lab\"\n"

@@ -161,9 +161,9 @@ TEST(LinePieces, APieceTakenOutLeavesTheLineAsIfItHadNeverBeenAppended) {
               writer.append_setting("IP", "10.0.0.1 x", Need::Optional) &&
               writer.append_quoted_setting("COMMENT", "Web", Need::Optional));
   EXPECT_EQ("IP", writer.piece_keyword(3));
-  EXPECT_EQ("10.0.0.1 X", writer.piece_value(3));
-  EXPECT_EQ("Web", writer.piece_value(4));
-  EXPECT_EQ("\\Hosts\\h", writer.piece_value(2));
+  EXPECT_EQ("IP=10.0.0.1 X", writer.piece_text(3));
+  EXPECT_EQ("10.0.0.1 x", writer.pieces()[3].given);
+  EXPECT_EQ("Web", writer.pieces()[4].given);
 
   writer.drop_piece(3);
 
