@@ -1131,6 +1131,7 @@ int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, con
     return say(state, left_out_note(subject, "DR group", there) + " on its destination system") ? 0 : 1;
   }
   bool group_added = false;
+  bool group_named = false;
   size_t n = 1;
   for (;; ++n) {
     const std::string* member_name = optional_token(object, "objectname", n);
@@ -1172,12 +1173,14 @@ int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, con
       const LogGroups logs = log_groups(object);
       const std::string dependency = dr_group_dependency(state.names, destination, *destination_system, logs);
       if (!dependency.empty()) return say(state, left_out_with_note(subject, dependency)) ? 0 : 1;
-      if (!say_name(state, subject, "DR group", *group_name, written_group) ||
+      // A group renamed is said once, before the first line that tries to create it.
+      if ((!group_named && !say_name(state, subject, "DR group", *group_name, written_group)) ||
           !begin_named_line(writer, "ADD", "DR_GROUP", written_group.text) ||
           !writer.append_quoted_setting("DESTINATION_SYSTEM", written_path(*destination_system).text) ||
           !append_log_groups(writer, state.names, destination, logs)) {
         return 1;
       }
+      group_named = true;
     } else if (!begin_named_line(writer, "SET", "DR_GROUP", written_group.text)) {
       return 1;
     }
@@ -1202,10 +1205,14 @@ int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, con
         return 1;
     }
   }
-  // A group whose every member is left out cannot be created: its settings would name no group.
-  if (n > 1 && !group_added) {
+  // A group whose every member is left out cannot be created: its settings would name no group. Nor can a
+  // group without members: ADD DR_GROUP creates a group with its first.
+  if (!group_added) {
     state.names.dr_groups.leave_out(*group_name);
-    return say(state, subject + " left out with its members") ? 0 : 1;
+    const std::string note =
+        n > 1 ? subject + " left out with its members"
+              : not_captured_note(subject, "ADD DR_GROUP creates a DR group with a member, and it has none");
+    return say(state, note) ? 0 : 1;
   }
   return emit_dr_group_settings(ctx, state, object, written_group.text, subject);
 }

@@ -1073,6 +1073,10 @@ TEST_F(EmitterTest, DrGroupLeftOutWithItsMembersOrItsDestinationSystem) {
        "! member virtual disk \"\\Virtual Disks\\" + std::string(33, 'd') +
            "\" of DR group \"\\Data Replication\\drg1\" left out with its virtual disk\n"
            "! DR group \"\\Data Replication\\drg1\" left out with its members\n"},
+      {dr_group({}),
+       "! DR group \"\\Data Replication\\drg1\" not captured: ADD DR_GROUP creates a DR group with a member, "
+       "and it "
+       "has none\n"},
       {with(dr_group({{member, "v-1"}}), "scellname", "::"),
        "! DR group \"\\Data Replication\\drg1\" left out with its destination system \"::\"\n"},
       {with(dr_group({{member, "v-1"}}), "objectname", "\\Data Replication\\%"),
