@@ -14,6 +14,24 @@ namespace tolvix {
 /// Matches the line at ctx.cursor (ctx.remaining characters) from `root`, calling callbacks as nodes match.
 int match_command(const GrammarNode* root, CommandContext& ctx);
 
+/// One node a live walk matched, and where its token and its value stand in the line (offsets from the
+/// line's start).
+struct MatchedNode {
+  const GrammarNode* node = nullptr;
+  /// The stretch the token took, its quotes or parentheses included, and the token's text without them.
+  size_t token_begin = 0;
+  size_t token_end = 0;
+  std::string_view token;
+  /// The value a keyword node scanned after its '=' (a quoted string without its quotes, a number): where
+  /// it stands; an empty stretch when the node scanned none (a value slot's value is its token).
+  size_t value_begin = 0;
+  size_t value_end = 0;
+};
+
+/// match_command, noting in `matched` every node it matched, in line order, before the node's callback
+/// runs: what a line means to the matcher, word by word.
+int match_command_noting(const GrammarNode* root, CommandContext& ctx, std::vector<MatchedNode>& matched);
+
 /// What a partial line asks for at its end, as match_command would walk it up to its last, unfinished word.
 struct PartialLine {
   enum class Expects {
