@@ -10,10 +10,11 @@
 #include <string>
 
 #include "client/client_library.h"
+#include "commands/object_commands.h"
 #include "objects/display.h"
 #include "objects/lookup.h"
 #include "requests/client_link.h"
-#include "session/command_exchange.h"
+#include "session/command_values.h"
 #include "session/session.h"
 
 using namespace tolvix;
@@ -77,6 +78,7 @@ struct ListingSession {
   int run(int (*display)(CommandContext&, ObjectKind)) {
     session.command_area = CommandArea{};
     session.command_area.list_label = std::string();
+    session.object_cache.restart_duplicate_numbers();
     const int result = display(ctx, ObjectKind::Vdisks);
     session.command_area = CommandArea{};
     return result;
@@ -127,7 +129,8 @@ void BM_ReadObjectInterfaceList(benchmark::State& state) {
   ListingSession listing(object_interface_list(state.range(0)));
   for (auto _ : state) {
     AnswerToken root;
-    if (parse_soap_answer(listing.ctx.out(), listing.ctx.area().list_label, listing.answer, root) != 0)
+    std::string message;
+    if (parse_soap_answer(listing.answer, listing.ctx.area().list_label, root, message) != 0)
       state.SkipWithError("answer not read");
   }
   report(state, listing);
@@ -149,11 +152,13 @@ void BM_CacheRefresh(benchmark::State& state) {
   CommandArea& area = listing.session.command_area;
   area.list_label = std::string();
   AnswerToken tokens;
-  if (parse_soap_answer(listing.ctx.out(), area.list_label, listing.answer, tokens) != 0)
+  std::string message;
+  if (parse_soap_answer(listing.answer, area.list_label, tokens, message) != 0)
     state.SkipWithError("answer not read");
+  ObjectCache& cache = listing.session.object_cache;
   for (auto _ : state) {
-    area.duplicate_counters = {};
-    if (cache_refresh(listing.ctx, ObjectKind::Vdisks, &tokens) != 0)
+    cache.restart_duplicate_numbers();
+    if (!cache_refresh(cache, ObjectKind::Vdisks, &tokens).taken())
       state.SkipWithError("cache not refreshed");
   }
   report(state, listing);
@@ -167,9 +172,10 @@ void BM_PrintTokensOfObjectInterfaceList(benchmark::State& state) {
     listing.session.command_area = CommandArea{};
     listing.session.command_area.list_label = std::string();
     AnswerToken root;
-    if (parse_soap_answer(ctx.out(), ctx.area().list_label, listing.answer, root) != 0)
+    std::string message;
+    if (parse_soap_answer(listing.answer, ctx.area().list_label, root, message) != 0)
       state.SkipWithError("answer not read");
-    print_tokens(ctx, &root, 0);
+    print_tokens(ctx.out(), display_options(listing.session), &root, 0, ctx.area().list_label);
   }
   listing.session.command_area = CommandArea{};
   report(state, listing);

@@ -4,12 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "objects/display.h"
-#include "session/command_exchange.h"
+#include "session/command_values.h"
 #include "support/fuzz_session.h"
 
 using namespace tolvix;
@@ -25,13 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NodeHandle response;
   if (convert_bridge_answer(answer, *root, response) == 0) {
     const AnswerToken* tokens = root.get();
-    print_tokens(ctx, tokens, 0);
-    print_members(ctx, tokens, 0);
-    evaluate_status(ctx.out(), tokens, false);
+    const DisplayOptions display = display_options(session.state());
+    area.list_label = print_tokens(ctx.out(), display, tokens, 0, area.list_label);
+    area.list_label = print_members(ctx.out(), display, tokens, 0, area.list_label);
+    std::string message;
+    evaluate_status(tokens, false, message);
     find_token(tokens, "statuscode");
   }
-  print_xml_answer(ctx, response);
+  std::FILE* console = session.state().program.standard_output;
+  print_xml_answer(console, display_options(session.state()), response);
   area.command_flags |= CMD_XML;
-  print_xml_answer(ctx, response);
+  print_xml_answer(console, display_options(session.state()), response);
   return 0;
 }

@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "objects/display.h"
-#include "session/command_exchange.h"
+#include "session/command_values.h"
 #include "support/fuzz_session.h"
 
 using namespace tolvix;
@@ -20,12 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   area.list_label = std::string();
 
   const std::unique_ptr<AnswerToken> root = std::make_unique<AnswerToken>();
-  parse_soap_answer(ctx.out(), area.list_label, answer, *root);
+  std::string message;
+  parse_soap_answer(answer, area.list_label, *root, message);
   const AnswerToken* tokens = root.get();
-  print_tokens(ctx, tokens, 0);
-  print_members(ctx, tokens, 0);
-  evaluate_status(ctx.out(), tokens, true);
-  evaluate_change(ctx.out(), tokens);
+  const DisplayOptions display = display_options(session.state());
+  area.list_label = print_tokens(ctx.out(), display, tokens, 0, area.list_label);
+  area.list_label = print_members(ctx.out(), display, tokens, 0, area.list_label);
+  evaluate_status(tokens, true, message);
+  evaluate_change(tokens, message);
   find_token(tokens, "Name");
   find_token(tokens, "ID");
   return 0;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture/capture_source.h"
 #include "capture/checksum.h"
 #include "capture/emitters.h"
 #include "capture/line_proof.h"
@@ -25,7 +26,7 @@
 #include "client/owned_file.h"
 #include "objects/lookup.h"
 #include "session/checks.h"
-#include "session/command_exchange.h"
+#include "session/command_values.h"
 #include "session/version.h"
 
 namespace tolvix {
@@ -223,12 +224,15 @@ std::string earlier_capture_note(const std::string& file_name, uint32_t step) {
 
 // ---- object iteration -----------------------------------------------------------------------------------
 
-/// The step under way: where its lines go, what its emitters share, and its progress.
+/// The step under way: what it reads through, where its lines go, what its emitters share, and its progress.
 struct CaptureRun {
-  CommandContext& ctx;
-  /// The storage system captured.
+  CaptureSource& source;
+  /// The storage system captured, and its name.
   SystemId system;
+  std::string_view system_name;
   EmitterState& emitters;
+  /// Standard output, where the progress dots go.
+  std::FILE* console;
   /// Dots show the progress only while a step file is written; on the console they would mix with the
   /// script.
   bool to_file = false;
@@ -243,7 +247,7 @@ using ObjectVisit = std::function<int(const AnswerToken& object, size_t visited_
 
 void show_progress(CaptureRun& run) {
   if (!run.to_file) return;
-  std::FILE* console = run.ctx.state().program.standard_output;
+  std::FILE* console = run.console;
   if (run.visited % kDotsPerLine == 0) std::fputc('\n', console);
   std::fputc('.', console);
   std::fflush(console);
@@ -252,23 +256,18 @@ void show_progress(CaptureRun& run) {
 
 /// Lists the kind into the object cache and copies its entries, in the order of the server's answer.
 int list_kind(CaptureRun& run, ObjectKind kind, Reader reader, std::vector<CacheEntry>& entries) {
-  CommandContext& ctx = run.ctx;
-  const ListResult listed = reader == Reader::Object ? list_objects(ctx, run.system, kind)
-                                                     : list_objects_bridge(ctx, run.system, kind);
-  if (listed.status != 0) return 1;
-  for (const CacheEntry& entry : ctx.state().object_cache) {
-    if (entry.kind == kind) entries.push_back(entry);
-  }
+  const ListResult listed = capture_list(run.source, run.system, kind, reader == Reader::Bridge);
+  if (!listed.ok()) return 1;
+  for (const CacheEntry* entry : listed.entries)
+    entries.push_back(*entry);
   return 0;
 }
 
 /// Reads one object's properties and hands them to `visit`; they are released afterwards.
 int visit_object(CaptureRun& run, ObjectKind kind, Reader reader, const CacheEntry& entry,
                  size_t visited_before, const ObjectVisit& visit) {
-  CommandContext& ctx = run.ctx;
   show_progress(run);
-  const Reply read = reader == Reader::Object ? fetch_objects(ctx, run.system, kind, entry.id)
-                                              : fetch_properties(ctx, run.system, kind, entry.id);
+  const Reply read = capture_read(run.source, run.system, kind, entry.id, reader == Reader::Bridge);
   if (!read.ok()) return 1;
   return visit(*read.tokens, visited_before);
 }
@@ -318,32 +317,28 @@ std::string dr_role(const AnswerToken& object) {
 /// Step1A: the system, its disk groups, folders, hosts, virtual disks outside replication with their
 /// LUNs, containers, and the note on renamed controllers.
 int capture_step_1a(CaptureRun& run) {
-  CommandContext& ctx = run.ctx;
   EmitterState& state = run.emitters;
-  const std::string system_name = ctx.state().system_name.value_or(std::string());
-  const auto object_emitter = [&](int (*emit)(CommandContext&, EmitterState&, const AnswerToken&)) {
-    return [&ctx, &state, emit](const AnswerToken& object, size_t) { return emit(ctx, state, object); };
+  const std::string_view system_name = run.system_name;
+  const auto object_emitter = [&](int (*emit)(EmitterState&, const AnswerToken&)) {
+    return [&state, emit](const AnswerToken& object, size_t) { return emit(state, object); };
   };
   if (visit_objects(run, ObjectKind::Disk_Groups, Reader::Bridge, object_emitter(emit_disk_group)) != 0 ||
       visit_objects(run, ObjectKind::Systems, Reader::Object, object_emitter(emit_system),
                     [&](const CacheEntry& entry) { return entry.name == system_name; }) != 0 ||
-      emit_default_group_lines(ctx, state) != 0 ||
-      visit_folders_by_depth(run, object_emitter(emit_folder)) != 0 ||
+      emit_default_group_lines(state) != 0 || visit_folders_by_depth(run, object_emitter(emit_folder)) != 0 ||
       visit_objects(run, ObjectKind::Hosts, Reader::Object, object_emitter(emit_host)) != 0) {
     return 1;
   }
   const auto vdisk_and_luns = [&](const AnswerToken& object, size_t) {
     if (!dr_role(object).empty()) return 0;
-    if (emit_vdisk(ctx, state, object) != 0) return 1;
-    return emit_luns(ctx, state, object, LunNameSource::CurrentObject);
+    if (emit_vdisk(state, object) != 0) return 1;
+    return emit_luns(state, object, LunNameSource::CurrentObject);
   };
   const auto controller = [&](const AnswerToken& object, size_t position) {
-    return emit_controller(ctx, state, object, position);
+    return emit_controller(state, object, position);
   };
   const auto hardware = [&](Hardware kind) {
-    return [&ctx, &state, kind](const AnswerToken& object, size_t) {
-      return emit_hardware(ctx, state, object, kind);
-    };
+    return [&state, kind](const AnswerToken& object, size_t) { return emit_hardware(state, object, kind); };
   };
   return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, vdisk_and_luns) != 0 ||
                  visit_objects(run, ObjectKind::container, Reader::Bridge, object_emitter(emit_container)) !=
@@ -359,42 +354,40 @@ int capture_step_1a(CaptureRun& run) {
 
 /// Step1B and Step1C: the virtual disks that are sources of replication, and their LUNs.
 int capture_replication_sources(CaptureRun& run, bool luns) {
-  CommandContext& ctx = run.ctx;
   EmitterState& state = run.emitters;
   return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, [&](const AnswerToken& object, size_t) {
     if (dr_role(object) != "source") return 0;
-    return luns ? emit_luns(ctx, state, object, LunNameSource::OwnName) : emit_vdisk(ctx, state, object);
+    return luns ? emit_luns(state, object, LunNameSource::OwnName) : emit_vdisk(state, object);
   });
 }
 
 /// Step2: the DR groups this system is the source of.
 int capture_dr_groups(CaptureRun& run) {
-  CommandContext& ctx = run.ctx;
   EmitterState& state = run.emitters;
   return visit_objects(run, ObjectKind::DR_Groups, Reader::Bridge, [&](const AnswerToken& object, size_t) {
-    const std::string* role = required_token(ctx, object, "drmmode");
+    const std::string* role = required_token(state.messages, object, "drmmode");
     if (role == nullptr) return 1;
-    return *role == "source" ? emit_dr_group(ctx, state, run.system, object) : 0;
+    return *role == "source" ? emit_dr_group(state, run.system, object) : 0;
   });
 }
 
 /// Step3: the LUNs of the replicated copies this system holds.
 int capture_replication_copies(CaptureRun& run) {
-  CommandContext& ctx = run.ctx;
   EmitterState& state = run.emitters;
   return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, [&](const AnswerToken& object, size_t) {
     const std::string role = dr_role(object);
     if (role != "slave" && role != "destination") return 0;
-    return emit_luns(ctx, state, object, LunNameSource::CopyName);
+    return emit_luns(state, object, LunNameSource::CopyName);
   });
 }
 
 int capture_step_body(CaptureRun& run, uint32_t step) {
-  if (emit_options_line(run.ctx, run.emitters) != 0) return 1;
+  if (emit_options_line(run.emitters) != 0) return 1;
   // The names of every kind are decided together, before the first line names any of them: the server
   // judges a name against everything in its folder.
   CaptureNames& names = run.emitters.names;
-  if (!names.decided && decide_capture_names(run.ctx, run.system, run.emitters.prover, names) != 0) return 1;
+  if (!names.decided && decide_capture_names(run.source, run.system, run.emitters.prover, names) != 0)
+    return 1;
   switch (step) {
     case STEP_1A:
       return capture_step_1a(run);
@@ -411,15 +404,31 @@ int capture_step_body(CaptureRun& run, uint32_t step) {
 
 // ---- the driver -----------------------------------------------------------------------------------------
 
+/// What a capture command's steps are given: the capture's settings, the selection it captures, and where
+/// it prints.
+struct CaptureSettings {
+  /// The step files' name as typed; none: the steps go to the console.
+  const std::optional<std::string>& file_name;
+  uint32_t wwn_mode;
+  std::string_view capture_date;
+  std::string manager_address;
+  std::string system_name;
+  /// The selected system.
+  SystemId system;
+  /// The command's output stream, and standard output.
+  std::FILE* out;
+  std::FILE* console;
+  /// What a fatal stop during the step prints before "Press return to exit": the command's own.
+  std::string& fatal_stop_note;
+};
+
 /// Header lines 3 to 10: what was captured, when, from where, and by which release.
-bool write_header(CaptureLineWriter& writer, const SessionState& session, uint32_t step,
-                  std::string_view capture_date) {
-  const std::string step_line =
-      "CAPTURE CONFIGURATION " + std::string(capture_step_name(step)) + " on " + std::string(capture_date);
+bool write_header(CaptureLineWriter& writer, const CaptureSettings& settings, uint32_t step) {
+  const std::string step_line = "CAPTURE CONFIGURATION " + std::string(capture_step_name(step)) + " on " +
+                                std::string(settings.capture_date);
   return writer.write_comment("") && writer.write_comment(step_line) && writer.write_comment("") &&
-         writer.write_comment("Manager: " + session.manager_address.value_or(std::string())) &&
-         writer.write_comment("System: " + session.system_name.value_or(std::string())) &&
-         writer.write_comment("") &&
+         writer.write_comment("Manager: " + settings.manager_address) &&
+         writer.write_comment("System: " + settings.system_name) && writer.write_comment("") &&
          writer.write_comment(std::string("Tolvix Build ") + kTolvixBuild + " for Quenda Version " +
                               kTolvixVersion) &&
          writer.write_comment("");
@@ -454,16 +463,14 @@ struct CaptureDecisions {
 };
 
 /// Runs one step into its file, or onto the console without a file name. 0, or 1 after the messages.
-int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_date,
+int capture_step(CaptureSource& source, const CaptureSettings& settings, uint32_t step,
                  CaptureDecisions& decided) {
-  if (require_system(ctx) != 0) return 1;
-  SessionState& session = ctx.state();
-  std::FILE* out = ctx.out();
-  const Text& file_name = ctx.area().capture_file_name;
+  std::FILE* out = settings.out;
+  const std::optional<std::string>& file_name = settings.file_name;
   std::unique_ptr<StepFile> file;
-  std::FILE* output = session.program.standard_output;
+  std::FILE* output = settings.console;
   // Composed now: a fatal stop during the step prints it with no memory to be had.
-  std::string& earlier_files = ctx.area().fatal_stop_note;
+  std::string& earlier_files = settings.fatal_stop_note;
   earlier_files = file_name ? earlier_capture_note(*file_name, step) : std::string();
   const auto ended_early = [&]() {
     std::fputs(earlier_files.c_str(), out);
@@ -482,14 +489,15 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
     std::fputs("\n\n\n", output);
   }
   CaptureLineWriter writer(output, out);
-  EmitterState emitters(writer, decided.prover, ctx.area().capture_wwn_mode, &decided.names,
+  EmitterState emitters(source, writer, decided.prover, settings.wwn_mode, &decided.names,
                         &decided.destinations);
   // A header that cannot be written ends the capture; the step file goes with it.
   if (file && (!writer.write_comment("") || !writer.write_comment(kChecksumStartMarker)))
     return ended_early();
-  if (!write_header(writer, session, step, capture_date)) return ended_early();
+  if (!write_header(writer, settings, step)) return ended_early();
 
-  CaptureRun run{ctx, selected_system(ctx), emitters, static_cast<bool>(file)};
+  CaptureRun run{source,   settings.system,  settings.system_name,
+                 emitters, settings.console, static_cast<bool>(file)};
   bool failed = capture_step_body(run, step) != 0;
   // The step file says every cut, rename and omission before the line it concerns; the console hears
   // them after the progress dots. Without a file the console has read them in the script already.
@@ -526,15 +534,15 @@ constexpr std::string_view kUninitializedSystemName = "Uninitialized Storage Sys
 /// A system not yet initialized has no configuration: its Step1A would hold the options line alone and
 /// replay as a success that rebuilds nothing. 0 when the selected system can be captured (or when none is
 /// selected, which each step reports), 1 after the message.
-int refuse_uninitialized_system(CommandContext& ctx) {
-  const SessionState& session = ctx.state();
-  if (!session.manager_address || !session.system_id) return 0;
-  const SystemId system = selected_system(ctx);
-  const Reply read = fetch_objects(ctx, system, ObjectKind::Systems, *session.system_id);
+int refuse_uninitialized_system(CaptureSource& source) {
+  const ServerAccess& server = source.lists.server;
+  if (!server.manager_selected || !server.selected_system) return 0;
+  const SystemId system = server.selected_system;
+  const Reply read = capture_read(source, system, ObjectKind::Systems, *system, false);
   if (!read.ok()) return 1;
   const std::string* name = find_token_nth(read.tokens.get(), "Name", 1);
   if (name == nullptr || *name != kUninitializedSystemName) return 0;
-  std::fputs("\nError: Cannot capture an uninitialized storage system", ctx.out());
+  std::fputs("\nError: Cannot capture an uninitialized storage system", source.messages);
   return 1;
 }
 
@@ -589,8 +597,11 @@ int capture_configuration(CommandContext& ctx, const GrammarNode* language) {
 int capture_configuration_dated(CommandContext& ctx, const GrammarNode* language,
                                 std::string_view capture_date) {
   CommandArea& area = ctx.area();
+  SessionState& session = ctx.state();
   const uint32_t first_step = std::min<uint32_t>(area.capture_start_step, STEP_3);
-  if (refuse_uninitialized_system(ctx) != 0) return 1;
+  CaptureSource source{ListAccess{server_access(session), session.object_cache, display_options(session)},
+                       ctx.out(), area.list_label};
+  if (refuse_uninitialized_system(source) != 0) return 1;
   if (area.capture_file_name) {
     if (confirm_overwrite(ctx, *area.capture_file_name, first_step) != 0) return 1;
   }
@@ -601,7 +612,17 @@ int capture_configuration_dated(CommandContext& ctx, const GrammarNode* language
   // Names are decided once per capture, from the lists of their kinds, so that all steps agree.
   CaptureDecisions decided(language);
   for (uint32_t step = first_step; step < kCaptureStepCount; ++step) {
-    if (capture_step(ctx, step, capture_date, decided) != 0) return 1;
+    if (require_system(ctx) != 0) return 1;
+    const CaptureSettings settings{area.capture_file_name,
+                                   area.capture_wwn_mode,
+                                   capture_date,
+                                   session.manager_address.value_or(std::string()),
+                                   session.system_name.value_or(std::string()),
+                                   source.lists.server.selected_system,
+                                   ctx.out(),
+                                   session.program.standard_output,
+                                   area.fatal_stop_note};
+    if (capture_step(source, settings, step, decided) != 0) return 1;
   }
   return 0;
 }

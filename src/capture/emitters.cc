@@ -11,7 +11,6 @@
 #include "capture/name_census.h"
 #include "objects/lookup.h"
 #include "session/checks.h"
-#include "session/command_exchange.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -223,11 +222,10 @@ int write_settings_line(EmitterState& state, std::string_view subject, std::vect
 
 /// A line the step cannot go without (ADD SYSTEM, SELECT SYSTEM, the default group's): a refusal fails the
 /// step with "Cannot capture". 0, or 1 after the message.
-int write_required_line(CommandContext& ctx, EmitterState& state, std::string_view subject,
-                        std::vector<std::string> notes = {}) {
+int write_required_line(EmitterState& state, std::string_view subject, std::vector<std::string> notes = {}) {
   const LineVerdict verdict = prove_line(state, subject, LineFor::Object, notes);
   if (!verdict.proved) {
-    std::fprintf(ctx.out(), "\nError: Cannot capture %.*s: %s", static_cast<int>(subject.size()),
+    std::fprintf(state.messages, "\nError: Cannot capture %.*s: %s", static_cast<int>(subject.size()),
                  subject.data(), verdict.refusal.c_str());
     return 1;
   }
@@ -293,18 +291,18 @@ bool begin_named_line(CaptureLineWriter& writer, std::string_view verb, std::str
 }
 
 /// A setting through a translation table: keyword=translated value.
-bool append_translated_setting(CommandContext& ctx, CaptureLineWriter& writer, std::string_view keyword,
+bool append_translated_setting(std::FILE* messages, CaptureLineWriter& writer, std::string_view keyword,
                                TranslationTable table, const std::string* value, Need need = Need::Required) {
   if (value == nullptr) return false;
-  const std::string_view* translated = translate(ctx, table, *value);
+  const std::string_view* translated = translate(messages, table, *value);
   return translated != nullptr && writer.append_setting(keyword, *translated, need);
 }
 
 /// A keyword through a translation table.
-bool append_translated_keyword(CommandContext& ctx, CaptureLineWriter& writer, TranslationTable table,
+bool append_translated_keyword(std::FILE* messages, CaptureLineWriter& writer, TranslationTable table,
                                const std::string* value, Need need = Need::Required) {
   if (value == nullptr) return false;
-  const std::string_view* translated = translate(ctx, table, *value);
+  const std::string_view* translated = translate(messages, table, *value);
   return translated != nullptr && writer.append_keyword(*translated, need);
 }
 
@@ -312,16 +310,15 @@ bool append_translated_keyword(CommandContext& ctx, CaptureLineWriter& writer, T
 
 /// Reads the properties of the virtual disk `id` of the storage system `system`. Null after the read's
 /// message.
-std::unique_ptr<AnswerToken> read_vdisk(CommandContext& ctx, SystemId system, const std::string& id) {
-  Reply vdisk = fetch_properties(ctx, system, ObjectKind::Vdisks, id);
+std::unique_ptr<AnswerToken> read_vdisk(CaptureSource& source, SystemId system, const std::string& id) {
+  Reply vdisk = capture_read(source, system, ObjectKind::Vdisks, id, true);
   if (!vdisk.ok()) return nullptr;
   return std::move(vdisk.tokens);
 }
 
 /// The names of the DR destination `id` as its own capture writes them, listed and decided the first time
 /// a group names it; null without an id (its names are then judged one by one). 1 after a list's message.
-int destination_names(CommandContext& ctx, EmitterState& state, const std::string* id,
-                      const CaptureNames*& names) {
+int destination_names(EmitterState& state, const std::string* id, const CaptureNames*& names) {
   names = nullptr;
   if (id == nullptr) return 0;
   const auto found = state.destinations.find(*id);
@@ -330,7 +327,7 @@ int destination_names(CommandContext& ctx, EmitterState& state, const std::strin
     return 0;
   }
   CaptureNames decided;
-  if (decide_capture_names(ctx, SystemId(*id), state.prover, decided) != 0) return 1;
+  if (decide_capture_names(state.source, SystemId(*id), state.prover, decided) != 0) return 1;
   names = &state.destinations.emplace(*id, std::move(decided)).first->second;
   return 0;
 }
@@ -346,7 +343,7 @@ struct RemoteDisk {
 
 /// The remote disk of a DR member, read from the system that holds it. Missing remote information is only
 /// a note: `remote.properties` stays null and the member line goes without it. 1 after a failed read.
-int read_remote_disk(CommandContext& ctx, const AnswerToken& member, std::string_view member_subject,
+int read_remote_disk(CaptureSource& source, const AnswerToken& member, std::string_view member_subject,
                      RemoteDisk& remote, std::vector<std::string>& notes) {
   constexpr std::string_view kRemoteSettings =
       "DESTINATION_VDISK_NAME, DESTINATION_DISK_GROUP and TARGETREDUNDANCY";
@@ -358,16 +355,16 @@ int read_remote_disk(CommandContext& ctx, const AnswerToken& member, std::string
                                       (remote_id == nullptr ? "vdisk id" : "scell id") + ")"));
     return 0;
   }
-  remote.properties = read_vdisk(ctx, *remote_system, *remote_id);
+  remote.properties = read_vdisk(source, *remote_system, *remote_id);
   return remote.properties ? 0 : 1;
 }
 
 /// The remote disk's name and disk group as the destination's capture writes them; 1 after the message
 /// when its name is missing.
-int take_remote_disk(CommandContext& ctx, const CaptureNames& destination, std::string_view member_subject,
+int take_remote_disk(std::FILE* messages, const CaptureNames& destination, std::string_view member_subject,
                      RemoteDisk& disk, std::vector<std::string>& notes) {
   const AnswerToken& remote = *disk.properties;
-  disk.name = required_token(ctx, remote, "Name");
+  disk.name = required_token(messages, remote, "Name");
   if (disk.name == nullptr) return 1;
   disk.written_name = active_vdisk_name(destination, *disk.name);
   disk.disk_group = optional_token(remote, "diskgroupname");
@@ -492,12 +489,12 @@ int write_group_setting(EmitterState& state, const std::string& group_name, std:
   return write_settings_line(state, subject, std::move(notes));
 }
 
-int emit_dr_group_settings(CommandContext& ctx, EmitterState& state, const AnswerToken& group,
-                           const std::string& group_name, std::string_view subject) {
+int emit_dr_group_settings(EmitterState& state, const AnswerToken& group, const std::string& group_name,
+                           std::string_view subject) {
   CaptureLineWriter& writer = state.writer;
-  const std::string* access_mode = required_token(ctx, group, "accessmode");
+  const std::string* access_mode = required_token(state.messages, group, "accessmode");
   if (write_group_setting(state, group_name, subject, [&] {
-        return append_translated_setting(ctx, writer, "ACCESSMODE", kAccessModeTable, access_mode,
+        return append_translated_setting(state.messages, writer, "ACCESSMODE", kAccessModeTable, access_mode,
                                          Need::Optional);
       }) != 0) {
     return 1;
@@ -512,21 +509,22 @@ int emit_dr_group_settings(CommandContext& ctx, EmitterState& state, const Answe
           comment_notes) != 0) {
     return 1;
   }
-  const std::string* write_mode = required_token(ctx, group, "writemode");
+  const std::string* write_mode = required_token(state.messages, group, "writemode");
   if (write_mode == nullptr || write_group_setting(state, group_name, subject, [&] {
                                  return writer.append_setting("WRITEMODE", *write_mode, Need::Optional);
                                }) != 0) {
     return 1;
   }
-  const std::string* suspend_state = required_token(ctx, group, "suspendstate");
+  const std::string* suspend_state = required_token(state.messages, group, "suspendstate");
   if (write_group_setting(state, group_name, subject, [&] {
-        return append_translated_keyword(ctx, writer, kSuspendStateTable, suspend_state, Need::Optional);
+        return append_translated_keyword(state.messages, writer, kSuspendStateTable, suspend_state,
+                                         Need::Optional);
       }) != 0) {
     return 1;
   }
-  const std::string* failsafe = required_token(ctx, group, "failsafe");
+  const std::string* failsafe = required_token(state.messages, group, "failsafe");
   if (write_group_setting(state, group_name, subject, [&] {
-        return append_translated_keyword(ctx, writer, kFailsafeTable, failsafe, Need::Optional);
+        return append_translated_keyword(state.messages, writer, kFailsafeTable, failsafe, Need::Optional);
       }) != 0) {
     return 1;
   }
@@ -544,9 +542,9 @@ int emit_dr_group_settings(CommandContext& ctx, EmitterState& state, const Answe
   }
   const std::string* autosuspend = optional_token(group, "linkdownautosuspend");
   if (autosuspend != nullptr && write_group_setting(state, group_name, subject, [&] {
-                                  return append_translated_setting(ctx, writer, "LINK_DOWN_AUTOSUSPEND",
-                                                                   kLinkDownAutosuspendTable, autosuspend,
-                                                                   Need::Optional);
+                                  return append_translated_setting(
+                                      state.messages, writer, "LINK_DOWN_AUTOSUSPEND",
+                                      kLinkDownAutosuspendTable, autosuspend, Need::Optional);
                                 }) != 0) {
     return 1;
   }
@@ -581,16 +579,21 @@ const std::string* find_token_nth(const AnswerToken* root, std::string_view name
   return token->value ? &*token->value : &kEmptyValue;
 }
 
-const std::string* required_token(CommandContext& ctx, const AnswerToken& root, std::string_view name,
+void EmitterState::fatal_exit(std::string_view message) const {
+  if (source.lists.server.fatal_exit) source.lists.server.fatal_exit(message);
+  std::abort();
+}
+
+const std::string* required_token(std::FILE* messages, const AnswerToken& root, std::string_view name,
                                   size_t n) {
   const std::string* value = find_token_nth(&root, name, n);
   const int length = static_cast<int>(name.size());
   if (value == nullptr) {
-    std::fprintf(ctx.out(), "\nError: Required token \"%.*s\" not found", length, name.data());
+    std::fprintf(messages, "\nError: Required token \"%.*s\" not found", length, name.data());
     return nullptr;
   }
   if (value->empty()) {
-    std::fprintf(ctx.out(), "\nError: Required token \"%.*s\" zero-length string", length, name.data());
+    std::fprintf(messages, "\nError: Required token \"%.*s\" zero-length string", length, name.data());
     return nullptr;
   }
   return value;
@@ -601,40 +604,40 @@ const std::string* optional_token(const AnswerToken& root, std::string_view name
   return (value == nullptr || value->empty()) ? nullptr : value;
 }
 
-const std::string_view* translate(CommandContext& ctx, TranslationTable table, std::string_view value) {
+const std::string_view* translate(std::FILE* messages, TranslationTable table, std::string_view value) {
   for (const Translation& row : table) {
     if (equal_ignoring_case(row.server_value, value)) return &row.keyword;
   }
-  std::fprintf(ctx.out(), "\nError: Cannot translate token \"%.*s\".  Choices are the following:",
+  std::fprintf(messages, "\nError: Cannot translate token \"%.*s\".  Choices are the following:",
                static_cast<int>(value.size()), value.data());
   for (const Translation& row : table)
-    std::fprintf(ctx.out(), "\n%.*s", static_cast<int>(row.server_value.size()), row.server_value.data());
+    std::fprintf(messages, "\n%.*s", static_cast<int>(row.server_value.size()), row.server_value.data());
   return nullptr;
 }
 
-int emit_options_line(CommandContext& ctx, EmitterState& state) {
+int emit_options_line(EmitterState& state) {
   CaptureLineWriter& writer = state.writer;
   const bool written = state.written;
   const int result = writer.begin_line("SET") && writer.append_keyword("OPTIONS") &&
                              writer.append_setting("ON_ERROR", "HALT_ON_ERROR") &&
-                             write_required_line(ctx, state, "the options line") == 0
+                             write_required_line(state, "the options line") == 0
                          ? 0
                          : 1;
   state.written = written;
   return result;
 }
 
-int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken& object) {
+int emit_disk_group(EmitterState& state, const AnswerToken& object) {
   CaptureLineWriter& writer = state.writer;
-  const std::string* name = required_token(ctx, object, "Name");
+  const std::string* name = required_token(state.messages, object, "Name");
   if (name == nullptr) return 1;
   const WrittenName written = state.names.object_name(state.names.disk_groups, *name);
   const std::string subject = note_subject("disk group", *name);
   std::vector<std::string> notes;
   if (!begin_named_line(writer, "ADD", "DISK_GROUP", written.text)) return 1;
-  const std::string* total_disks = required_token(ctx, object, "totaldisks");
+  const std::string* total_disks = required_token(state.messages, object, "totaldisks");
   if (total_disks == nullptr || !writer.append_setting("DEVICE_COUNT", *total_disks)) return 1;
-  const std::string* spare_policy = required_token(ctx, object, "requestedsparepolicy");
+  const std::string* spare_policy = required_token(state.messages, object, "requestedsparepolicy");
   if (spare_policy == nullptr || !writer.append_setting("SPARE_POLICY", *spare_policy, Need::Optional))
     return 1;
   const std::string* drive_type = optional_token(object, "diskdrivetype");
@@ -644,7 +647,7 @@ int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken&
   if (drive_type != nullptr && disk_type.empty()) {
     notes.push_back(property_note(subject, "DISKGROUP_DISKTYPE", uncarried_value(*drive_type)));
   }
-  const std::string* occupancy = required_token(ctx, object, "occupancyalarmlevel");
+  const std::string* occupancy = required_token(state.messages, object, "occupancyalarmlevel");
   if (occupancy == nullptr) return 1;
   const std::string occupancy_digits = leading_digits(*occupancy);
   if (!writer.append_setting("OCCUPANCY_ALARM", occupancy_digits, Need::Optional)) return 1;
@@ -658,7 +661,7 @@ int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken&
 
   if (state.candidate.name == kDefaultDiskGroupName) return 0;
   uint32_t device_count = 0;
-  if (convert_number(ctx, device_count, total_disks->c_str(), 10) != 0) return 1;
+  if (convert_number(state.messages, device_count, total_disks->c_str(), 10) != 0) return 1;
   // The first of equally large groups stays the candidate; the default group, once met, wins for good.
   if (*name == kDefaultDiskGroupName || device_count > state.candidate.device_count) {
     std::vector<std::string> candidate_notes;
@@ -676,15 +679,15 @@ int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken&
   return 0;
 }
 
-int emit_system(CommandContext& ctx, EmitterState& state, const AnswerToken& object) {
+int emit_system(EmitterState& state, const AnswerToken& object) {
   CaptureLineWriter& writer = state.writer;
-  const std::string* name = required_token(ctx, object, "Name");
+  const std::string* name = required_token(state.messages, object, "Name");
   if (name == nullptr) return 1;
   // Everything in the step files belongs to the system: it cannot be left out.
   const WrittenName written = written_path(*name);
   const std::string subject = note_subject("system", *name);
   if (left_out(written)) {
-    std::fprintf(ctx.out(), "\nError: Cannot capture %s: %s", subject.c_str(),
+    std::fprintf(state.messages, "\nError: Cannot capture %s: %s", subject.c_str(),
                  name_problem_text("system", written).c_str());
     return 1;
   }
@@ -712,15 +715,14 @@ int emit_system(CommandContext& ctx, EmitterState& state, const AnswerToken& obj
       !writer.append_setting("CONSOLE_LUN_ID", *console_lun_id, Need::Optional)) {
     return 1;
   }
-  if (!append_comment(writer, comment) || write_required_line(ctx, state, subject, notes) != 0) return 1;
+  if (!append_comment(writer, comment) || write_required_line(state, subject, notes) != 0) return 1;
   return writer.begin_line("SELECT") && writer.append_keyword("SYSTEM") &&
-                 writer.append_quoted(state.current_object_name) &&
-                 write_required_line(ctx, state, subject) == 0
+                 writer.append_quoted(state.current_object_name) && write_required_line(state, subject) == 0
              ? 0
              : 1;
 }
 
-int emit_default_group_lines(CommandContext& ctx, EmitterState& state) {
+int emit_default_group_lines(EmitterState& state) {
   CaptureLineWriter& writer = state.writer;
   const DefaultGroupCandidate& candidate = state.candidate;
   for (const RememberedGroupLine& remembered : state.remembered_groups) {
@@ -746,7 +748,7 @@ int emit_default_group_lines(CommandContext& ctx, EmitterState& state) {
   // The replayed ADD SYSTEM creates this group whatever its name: a name that cannot be written would
   // leave the rebuilt system without it.
   if (left_out(candidate.written)) {
-    std::fprintf(ctx.out(), "\nError: Cannot capture %s: %s", subject.c_str(),
+    std::fprintf(state.messages, "\nError: Cannot capture %s: %s", subject.c_str(),
                  name_problem_text("disk group", candidate.written).c_str());
     return 1;
   }
@@ -760,7 +762,7 @@ int emit_default_group_lines(CommandContext& ctx, EmitterState& state) {
     }
     if (!begin_named_line(writer, "SET", "DISK_GROUP", kDefaultDiskGroupName) ||
         !writer.append_quoted_setting("NAME", last_component) ||
-        write_required_line(ctx, state, subject, std::exchange(notes, {})) != 0) {
+        write_required_line(state, subject, std::exchange(notes, {})) != 0) {
       return 1;
     }
   }
@@ -782,8 +784,8 @@ int emit_default_group_lines(CommandContext& ctx, EmitterState& state) {
   return 0;
 }
 
-int emit_folder(CommandContext& ctx, EmitterState& state, const AnswerToken& object) {
-  const std::string* name = required_token(ctx, object, "Name");
+int emit_folder(EmitterState& state, const AnswerToken& object) {
+  const std::string* name = required_token(state.messages, object, "Name");
   if (name == nullptr) return 1;
   const std::string subject = note_subject("folder", *name);
   const CapturedComment comment = captured_comment(object, "Comments", subject);
@@ -815,9 +817,9 @@ int emit_folder(CommandContext& ctx, EmitterState& state, const AnswerToken& obj
   return 1;
 }
 
-int emit_host(CommandContext& ctx, EmitterState& state, const AnswerToken& object) {
+int emit_host(EmitterState& state, const AnswerToken& object) {
   CaptureLineWriter& writer = state.writer;
-  const std::string* name = required_token(ctx, object, "Name");
+  const std::string* name = required_token(state.messages, object, "Name");
   if (name == nullptr) return 1;
   const WrittenName written = state.names.object_name(state.names.hosts, *name);
   const std::string subject = note_subject("host", *name);
@@ -831,7 +833,7 @@ int emit_host(CommandContext& ctx, EmitterState& state, const AnswerToken& objec
       !writer.append_setting("IP", *address, Need::Optional)) {
     return 1;
   }
-  const std::string* operating_system = required_token(ctx, object, "Operating_system");
+  const std::string* operating_system = required_token(state.messages, object, "Operating_system");
   if (operating_system == nullptr ||
       !writer.append_setting("OPERATING_SYSTEM", *operating_system, Need::Optional)) {
     return 1;
@@ -867,14 +869,13 @@ int emit_host(CommandContext& ctx, EmitterState& state, const AnswerToken& objec
 namespace {
 
 /// A snapshot is not captured: said once for each of its LUNs, which name it, or once for itself.
-int note_snapshot(CommandContext& ctx, EmitterState& state, const AnswerToken& object,
-                  const std::string& name) {
+int note_snapshot(EmitterState& state, const AnswerToken& object, const std::string& name) {
   const std::string subject = note_subject("snapshot", name);
   size_t n = 1;
   for (;; ++n) {
     const std::string* lun = optional_token(object, "lunnumber", n);
     if (lun == nullptr) break;
-    const std::string* host = required_token(ctx, object, "hostname", n);
+    const std::string* host = required_token(state.messages, object, "hostname", n);
     if (host == nullptr) return 1;
     if (!say(state, not_captured_note(
                         "LUN " + shown_value(*lun) + " of " + subject + " to " + note_subject("host", *host),
@@ -887,19 +888,19 @@ int note_snapshot(CommandContext& ctx, EmitterState& state, const AnswerToken& o
 
 }  // namespace
 
-int emit_vdisk(CommandContext& ctx, EmitterState& state, const AnswerToken& object) {
+int emit_vdisk(EmitterState& state, const AnswerToken& object) {
   CaptureLineWriter& writer = state.writer;
-  const std::string* name = required_token(ctx, object, "Name");
+  const std::string* name = required_token(state.messages, object, "Name");
   if (name == nullptr) return 1;
   state.current_object_name = *name;
   state.current_left_out = false;
   // Snapshots and the other members of a disk's family are not recreated.
   if (!ends_with(*name, kActiveSuffix)) {
-    return state.names.snapshots.contains(*name) ? note_snapshot(ctx, state, object, *name) : 0;
+    return state.names.snapshots.contains(*name) ? note_snapshot(state, object, *name) : 0;
   }
-  const std::string* hex_uid = required_token(ctx, object, "objecthexuid");
+  const std::string* hex_uid = required_token(state.messages, object, "objecthexuid");
   if (hex_uid == nullptr) return 1;
-  const std::string* disk_group = required_token(ctx, object, "diskgroupname");
+  const std::string* disk_group = required_token(state.messages, object, "diskgroupname");
   if (disk_group == nullptr) return 1;
   const VdiskFate fate = vdisk_fate(state.names, *name, disk_group);
   state.current_object_subject = fate.subject;
@@ -917,27 +918,29 @@ int emit_vdisk(CommandContext& ctx, EmitterState& state, const AnswerToken& obje
                                     state.names.object_name(state.names.disk_groups, *disk_group).text)) {
     return 1;
   }
-  const std::string* size = required_token(ctx, object, "requestedcapacity");
+  const std::string* size = required_token(state.messages, object, "requestedcapacity");
   if (size == nullptr || !writer.append_setting("SIZE", *size)) return 1;
-  const std::string* redundancy = required_token(ctx, object, "redundancy");
+  const std::string* redundancy = required_token(state.messages, object, "redundancy");
   if (redundancy == nullptr || !writer.append_setting("REDUNDANCY", *redundancy)) return 1;
-  if (!append_translated_setting(ctx, writer, "WRITECACHE", kWriteCacheTable,
-                                 required_token(ctx, object, "writecache")) ||
-      !append_translated_setting(ctx, writer, "MIRRORCACHE", kMirrorCacheTable,
-                                 required_token(ctx, object, "mirrorcache")) ||
-      !append_translated_keyword(ctx, writer, kReadCacheTable, required_token(ctx, object, "readcache")) ||
-      !append_translated_keyword(ctx, writer, kWriteProtectTable,
-                                 required_token(ctx, object, "writeprotect"))) {
+  if (!append_translated_setting(state.messages, writer, "WRITECACHE", kWriteCacheTable,
+                                 required_token(state.messages, object, "writecache")) ||
+      !append_translated_setting(state.messages, writer, "MIRRORCACHE", kMirrorCacheTable,
+                                 required_token(state.messages, object, "mirrorcache")) ||
+      !append_translated_keyword(state.messages, writer, kReadCacheTable,
+                                 required_token(state.messages, object, "readcache")) ||
+      !append_translated_keyword(state.messages, writer, kWriteProtectTable,
+                                 required_token(state.messages, object, "writeprotect"))) {
     return 1;
   }
   const std::string* os_unit_id = optional_token(object, "osunitid");
   if (os_unit_id != nullptr && !writer.append_setting("OS_UNIT_ID", *os_unit_id, Need::Optional)) return 1;
-  const std::string* preferred_path = required_token(ctx, object, "preferredpath");
+  const std::string* preferred_path = required_token(state.messages, object, "preferredpath");
   if (preferred_path == nullptr) return 1;
   if (equal_ignoring_case(*preferred_path, "no_preference") ||
       equal_ignoring_case(*preferred_path, "unknown")) {
     if (!writer.append_keyword("NOPREFERRED_PATH")) return 1;
-  } else if (!append_translated_setting(ctx, writer, "PREFERRED_PATH", kPreferredPathTable, preferred_path)) {
+  } else if (!append_translated_setting(state.messages, writer, "PREFERRED_PATH", kPreferredPathTable,
+                                        preferred_path)) {
     return 1;
   }
   const CapturedComment comment = captured_comment(object, "comments", fate.subject);
@@ -964,12 +967,12 @@ int emit_vdisk(CommandContext& ctx, EmitterState& state, const AnswerToken& obje
              : 1;
 }
 
-int emit_luns(CommandContext& ctx, EmitterState& state, const AnswerToken& object, LunNameSource source) {
+int emit_luns(EmitterState& state, const AnswerToken& object, LunNameSource source) {
   std::string name = state.current_object_name;
   bool disk_left_out = state.current_left_out;
   std::string subject = state.current_object_subject;
   if (source != LunNameSource::CurrentObject) {
-    const std::string* own = required_token(ctx, object, "Name");
+    const std::string* own = required_token(state.messages, object, "Name");
     if (own == nullptr) return 1;
     if (!ends_with(*own, kActiveSuffix)) return 0;
     VdiskFate fate = vdisk_fate(state.names, *own, optional_token(object, "diskgroupname"));
@@ -986,7 +989,7 @@ int emit_luns(CommandContext& ctx, EmitterState& state, const AnswerToken& objec
   for (size_t n = 1;; ++n) {
     const std::string* lun = optional_token(object, "lunnumber", n);
     if (lun == nullptr) return 0;
-    const std::string* host = required_token(ctx, object, "hostname", n);
+    const std::string* host = required_token(state.messages, object, "hostname", n);
     if (host == nullptr) return 1;
     const std::string lun_subject = "LUN " + shown_value(*lun) + " of " + subject;
     if (disk_left_out) {
@@ -1007,11 +1010,11 @@ int emit_luns(CommandContext& ctx, EmitterState& state, const AnswerToken& objec
   }
 }
 
-int emit_container(CommandContext& ctx, EmitterState& state, const AnswerToken& object) {
+int emit_container(EmitterState& state, const AnswerToken& object) {
   CaptureLineWriter& writer = state.writer;
-  const std::string* name = required_token(ctx, object, "Name");
+  const std::string* name = required_token(state.messages, object, "Name");
   if (name == nullptr) return 1;
-  const std::string* disk_group = required_token(ctx, object, "diskgroupname");
+  const std::string* disk_group = required_token(state.messages, object, "diskgroupname");
   if (disk_group == nullptr) return 1;
   const WrittenName written = state.names.object_name(state.names.containers, *name);
   const std::string subject = note_subject("container", *name);
@@ -1027,10 +1030,10 @@ int emit_container(CommandContext& ctx, EmitterState& state, const AnswerToken& 
     return 1;
   }
   // The server may give the capacity with its unit ("10 GB"); SIZE takes the number.
-  const std::string* capacity = required_token(ctx, object, "allocatedcapacity");
+  const std::string* capacity = required_token(state.messages, object, "allocatedcapacity");
   if (capacity == nullptr || !writer.append_setting("SIZE", capacity->substr(0, capacity->find(' '))))
     return 1;
-  const std::string* redundancy = required_token(ctx, object, "redundancy");
+  const std::string* redundancy = required_token(state.messages, object, "redundancy");
   if (redundancy == nullptr || !writer.append_setting("REDUNDANCY", *redundancy)) return 1;
   switch (write_proved_line(state, subject, LineFor::Object)) {
     case Written::Yes:
@@ -1052,12 +1055,12 @@ int emit_container(CommandContext& ctx, EmitterState& state, const AnswerToken& 
              : 1;
 }
 
-int emit_controller(CommandContext& ctx, EmitterState& state, const AnswerToken& object, size_t position) {
+int emit_controller(EmitterState& state, const AnswerToken& object, size_t position) {
   if (position >= state.controller_names.size()) {
-    fatal_exit(ctx.state(), "\nError: Number of expected controllers exceeded");
+    state.fatal_exit("\nError: Number of expected controllers exceeded");
   }
   // Each controller's answer names both controllers in list order; this one is the (position+1)-th.
-  const std::string* name = required_token(ctx, object, "Name", position + 1);
+  const std::string* name = required_token(state.messages, object, "Name", position + 1);
   if (name == nullptr) return 1;
   state.controller_names[position] = *name;
   const std::string* comment = optional_token(object, "Comments", position + 1);
@@ -1094,8 +1097,8 @@ int emit_controller(CommandContext& ctx, EmitterState& state, const AnswerToken&
   return 0;
 }
 
-int emit_hardware(CommandContext& ctx, EmitterState& state, const AnswerToken& object, Hardware kind) {
-  const std::string* name = required_token(ctx, object, "Name");
+int emit_hardware(EmitterState& state, const AnswerToken& object, Hardware kind) {
+  const std::string* name = required_token(state.messages, object, "Name");
   if (name == nullptr) return 1;
   // The array names its hardware by kind and number; only a name given by hand is lost on a replay.
   const std::string_view kind_word = kind == Hardware::DiskShelf ? "disk shelf"
@@ -1113,9 +1116,9 @@ int emit_hardware(CommandContext& ctx, EmitterState& state, const AnswerToken& o
   return comment == nullptr || say(state, property_note(subject, "COMMENT", kHardwareReason)) ? 0 : 1;
 }
 
-int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, const AnswerToken& object) {
+int emit_dr_group(EmitterState& state, SystemId system, const AnswerToken& object) {
   CaptureLineWriter& writer = state.writer;
-  const std::string* group_name = required_token(ctx, object, "Name");
+  const std::string* group_name = required_token(state.messages, object, "Name");
   if (group_name == nullptr) return 1;
   const WrittenName written_group = state.names.object_name(state.names.dr_groups, *group_name);
   const std::string subject = note_subject("DR group", *group_name);
@@ -1123,7 +1126,7 @@ int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, con
   // The names the group gives the destination are those the destination's own capture writes; the group's
   // own name must be free there too.
   const CaptureNames* known_destination = nullptr;
-  if (destination_names(ctx, state, optional_token(object, "scellid"), known_destination) != 0) return 1;
+  if (destination_names(state, optional_token(object, "scellid"), known_destination) != 0) return 1;
   const CaptureNames alone;
   const CaptureNames& destination = known_destination != nullptr ? *known_destination : alone;
   const WrittenName there = destination.object_name(destination.dr_groups, *group_name);
@@ -1136,16 +1139,18 @@ int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, con
   for (;; ++n) {
     const std::string* member_name = optional_token(object, "objectname", n);
     if (member_name == nullptr) break;
-    const std::string* member_id = required_token(ctx, object, "objectid", n);
+    const std::string* member_id = required_token(state.messages, object, "objectid", n);
     if (member_id == nullptr) return 1;
-    const std::unique_ptr<AnswerToken> member = read_vdisk(ctx, system, *member_id);
+    const std::unique_ptr<AnswerToken> member = read_vdisk(state.source, system, *member_id);
     if (!member) return 1;
     const std::string member_subject =
         "member " + note_subject("virtual disk", family_of(*member_name)) + " of " + subject;
     std::vector<std::string> notes;
     RemoteDisk remote;
-    if (read_remote_disk(ctx, *member, member_subject, remote, notes) != 0) return 1;
-    if (remote.properties && take_remote_disk(ctx, destination, member_subject, remote, notes) != 0) return 1;
+    if (read_remote_disk(state.source, *member, member_subject, remote, notes) != 0) return 1;
+    if (remote.properties &&
+        take_remote_disk(state.messages, destination, member_subject, remote, notes) != 0)
+      return 1;
 
     // A member goes with its virtual disk, and with a destination disk or group that cannot be written.
     const WrittenName written_member = active_vdisk_name(state.names, *member_name);
@@ -1168,7 +1173,7 @@ int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, con
     // The group is created with its first member that can be written; the others join it one by one.
     const bool first = !group_added;
     if (first) {
-      const std::string* destination_system = required_token(ctx, object, "scellname");
+      const std::string* destination_system = required_token(state.messages, object, "scellname");
       if (destination_system == nullptr) return 1;
       const LogGroups logs = log_groups(object);
       const std::string dependency = dr_group_dependency(state.names, destination, *destination_system, logs);
@@ -1214,7 +1219,7 @@ int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, con
               : not_captured_note(subject, "ADD DR_GROUP creates a DR group with a member, and it has none");
     return say(state, note) ? 0 : 1;
   }
-  return emit_dr_group_settings(ctx, state, object, written_group.text, subject);
+  return emit_dr_group_settings(state, object, written_group.text, subject);
 }
 
 }  // namespace tolvix

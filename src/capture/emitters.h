@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <span>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "capture/capture_names.h"
+#include "capture/capture_source.h"
 #include "capture/line_proof.h"
 #include "capture/line_writer.h"
 #include "requests/answer_reader.h"
@@ -20,15 +22,13 @@
 
 namespace tolvix {
 
-struct CommandContext;
-
 /// The value of the n-th token (counting from 1) named `name` in any letter case at or below `root`, in
 /// document order: a token, then its whole `next` chain, then its `child`. Null when there are fewer.
 const std::string* find_token_nth(const AnswerToken* root, std::string_view name, size_t n);
 
 /// A required property: its value, or null after "Required token ... not found" or "... zero-length
-/// string".
-const std::string* required_token(CommandContext& ctx, const AnswerToken& root, std::string_view name,
+/// string" on `messages`.
+const std::string* required_token(std::FILE* messages, const AnswerToken& root, std::string_view name,
                                   size_t n = 1);
 /// A property that is present and not empty, or null; prints nothing.
 const std::string* optional_token(const AnswerToken& root, std::string_view name, size_t n = 1);
@@ -50,9 +50,9 @@ extern const TranslationTable kSuspendStateTable;
 extern const TranslationTable kFailsafeTable;
 extern const TranslationTable kLinkDownAutosuspendTable;
 
-/// The keyword for the server's value (whole value, any letter case), or null after the message that
-/// lists the table's server values.
-const std::string_view* translate(CommandContext& ctx, TranslationTable table, std::string_view value);
+/// The keyword for the server's value (whole value, any letter case), or null after the message on
+/// `messages` that lists the table's server values.
+const std::string_view* translate(std::FILE* messages, TranslationTable table, std::string_view value);
 
 /// The disk group the system's own initialization will create on replay: the default group, else the
 /// group with the most disks.
@@ -86,12 +86,15 @@ using DestinationNames = std::map<std::string, CaptureNames, std::less<>>;
 
 /// What the emitters of one step share, across the objects they visit.
 struct EmitterState {
+  /// The emitters read further objects through `capture_source` and say what fails on its messages stream.
   /// `capture_names` and `destination_names` are the name books of the capture command; without them the
   /// step keeps its own. Every line is proved with `line_prover` before it is written.
-  EmitterState(CaptureLineWriter& line_writer, const LineProver& line_prover,
+  EmitterState(CaptureSource& capture_source, CaptureLineWriter& line_writer, const LineProver& line_prover,
                uint32_t world_wide_name_mode = 0, CaptureNames* capture_names = nullptr,
                DestinationNames* destination_names = nullptr)
-      : writer(line_writer),
+      : source(capture_source),
+        messages(capture_source.messages),
+        writer(line_writer),
         prover(line_prover),
         wwn_mode(world_wide_name_mode),
         names(capture_names != nullptr ? *capture_names : own_names),
@@ -99,6 +102,11 @@ struct EmitterState {
   EmitterState(const EmitterState&) = delete;
   EmitterState& operator=(const EmitterState&) = delete;
 
+  /// An inconsistent system ends the run through the capture command's fatal exit.
+  [[noreturn]] void fatal_exit(std::string_view message) const;
+
+  CaptureSource& source;
+  std::FILE* messages;
   CaptureLineWriter& writer;
   const LineProver& prover;
   /// capture_wwn_mode: 0 none, 1 SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME, 2 SAVE_ALL_WORLD_WIDE_LUN_NAME.
@@ -129,44 +137,45 @@ struct EmitterState {
   bool controller_renamed = false;
 };
 
-// Each emitter reads the properties of one object from `object` and returns 0, or 1 after its message.
+// Each emitter reads the properties of one object from `object` and returns 0, or 1 after its message on
+// the state's messages stream.
 
 /// SET OPTIONS ON_ERROR=HALT_ON_ERROR: each step file first makes the replay stop at the first command that
 /// fails. It sets the written flag of no step.
-int emit_options_line(CommandContext& ctx, EmitterState& state);
+int emit_options_line(EmitterState& state);
 /// Composes and remembers the group's ADD DISK_GROUP line and weighs the group as the default candidate.
-int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+int emit_disk_group(EmitterState& state, const AnswerToken& object);
 /// ADD SYSTEM with the candidate's settings, then SELECT SYSTEM.
-int emit_system(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+int emit_system(EmitterState& state, const AnswerToken& object);
 /// The remembered ADD DISK_GROUP lines but the candidate's, then the candidate's rename, occupancy and
 /// comment lines; empties the remembered lines.
-int emit_default_group_lines(CommandContext& ctx, EmitterState& state);
+int emit_default_group_lines(EmitterState& state);
 /// ADD FOLDER for folders below the virtual disk and host root folders; a note for a root folder's comment
 /// and for a folder no command creates.
-int emit_folder(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+int emit_folder(EmitterState& state, const AnswerToken& object);
 /// ADD HOST with the first adapter, SET HOST ... ADD_WORLD_WIDE_NAME for each further one.
-int emit_host(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+int emit_host(EmitterState& state, const AnswerToken& object);
 /// ADD VDISK for an active virtual disk, and its world wide LUN name when the mode keeps it; a note for a
 /// snapshot and each of its LUNs.
-int emit_vdisk(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+int emit_vdisk(EmitterState& state, const AnswerToken& object);
 /// Where the LUN emitter takes the virtual disk's name from: the disk just written, its own name (a disk
 /// whose own line another step wrote), or its own name as a DR copy (whose own line no step of this system
 /// writes: a copy left out is said here, before its LUNs).
 enum class LunNameSource { CurrentObject, OwnName, CopyName };
 /// ADD LUN for each presentation of an active virtual disk.
-int emit_luns(CommandContext& ctx, EmitterState& state, const AnswerToken& object, LunNameSource source);
+int emit_luns(EmitterState& state, const AnswerToken& object, LunNameSource source);
 /// ADD CONTAINER, and SET VDISK ... COMMENT when the container has a comment.
-int emit_container(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
+int emit_container(EmitterState& state, const AnswerToken& object);
 /// Keeps the controller's name (position 0 or 1) and notes its comment; after the second, the rename note
 /// when one was renamed. A third controller is an inconsistent system and ends the run.
-int emit_controller(CommandContext& ctx, EmitterState& state, const AnswerToken& object, size_t position);
+int emit_controller(EmitterState& state, const AnswerToken& object, size_t position);
 /// The hardware whose name or comment a replay does not bring back, each read through the bridge.
 enum class Hardware { DiskShelf, Cabinet, Disk };
 /// Notes a renamed disk shelf, cabinet or disk, and its comment: a replay does not change the hardware.
-int emit_hardware(CommandContext& ctx, EmitterState& state, const AnswerToken& object, Hardware kind);
+int emit_hardware(EmitterState& state, const AnswerToken& object, Hardware kind);
 /// ADD DR_GROUP with the first member, SET DR_GROUP ... ADD_VDISK for the others, then the group's settings.
 /// Reads each member's properties in the storage system `system` and those of its remote disk in the remote
 /// system from the server; the names it gives the destination are the destination's own capture's.
-int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, const AnswerToken& object);
+int emit_dr_group(EmitterState& state, SystemId system, const AnswerToken& object);
 
 }  // namespace tolvix

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "objects/lookup.h"
-#include "session/session.h"
 
 namespace tolvix {
 
@@ -22,7 +21,7 @@ struct CensusList {
 
 }  // namespace
 
-int list_name_census(CommandContext& ctx, SystemId system, NameCensus& census) {
+int list_name_census(CaptureSource& source, SystemId system, NameCensus& census) {
   const CensusList lists[] = {
       {ObjectKind::Disk_Groups, true, &census.disk_groups},
       {ObjectKind::Folders, false, &census.folders},
@@ -33,26 +32,24 @@ int list_name_census(CommandContext& ctx, SystemId system, NameCensus& census) {
       {ObjectKind::DR_Groups, true, &census.dr_groups},
   };
   for (const CensusList& list : lists) {
-    const ListResult listed =
-        list.bridge ? list_objects_bridge(ctx, system, list.kind) : list_objects(ctx, system, list.kind);
-    if (listed.status != 0) return 1;
-    for (const CacheEntry& entry : ctx.state().object_cache) {
-      if (entry.kind != list.kind) continue;
+    const ListResult listed = capture_list(source, system, list.kind, list.bridge);
+    if (!listed.ok()) return 1;
+    for (const CacheEntry* entry : listed.entries) {
       if (list.kind != ObjectKind::Vdisks) {
-        list.names->push_back(entry.name);
-      } else if (entry.name.size() > kActiveSuffix.size() && entry.name.ends_with(kActiveSuffix)) {
+        list.names->push_back(entry->name);
+      } else if (entry->name.size() > kActiveSuffix.size() && entry->name.ends_with(kActiveSuffix)) {
         // A virtual disk is named by its family; the other members of the family are its snapshots.
-        list.names->push_back(entry.name.substr(0, entry.name.size() - kActiveSuffix.size()));
+        list.names->push_back(entry->name.substr(0, entry->name.size() - kActiveSuffix.size()));
       }
     }
   }
   return 0;
 }
 
-int decide_capture_names(CommandContext& ctx, SystemId system, const LineProver& prover,
+int decide_capture_names(CaptureSource& source, SystemId system, const LineProver& prover,
                          CaptureNames& names) {
   NameCensus census;
-  if (list_name_census(ctx, system, census) != 0) return 1;
+  if (list_name_census(source, system, census) != 0) return 1;
   names.decide(census, [&prover](std::string_view kind, std::string_view name) {
     return prover.carries_name("ADD", kind, name);
   });

@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "commands/disk_groups.h"
-#include "objects/display.h"
-#include "objects/generic_operations.h"
+#include "commands/object_commands.h"
 #include "objects/lookup.h"
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
 #include "session/checks.h"
-#include "session/command_exchange.h"
 
 namespace tolvix {
 
@@ -34,33 +32,33 @@ int report_missing(CommandContext& ctx, const char* keyword) {
 
 /// The id of the object of the scope named `name` in the storage system `system`, listed through the object
 /// interface; none after the lookup's message. A copy: the next list of the kind replaces the cache entry.
-std::optional<std::string> lookup_id(CommandContext& ctx, SystemId system, const NameScope& scope,
-                                     std::string_view name) {
-  const CacheEntry* entry = lookup_object(ctx, system, scope, name);
+std::optional<std::string> lookup_id(CommandContext& ctx, const ListAccess& access, SystemId system,
+                                     const NameScope& scope, std::string_view name) {
+  const CacheEntry* entry = lookup_and_report(ctx, access, system, scope, name);
   if (!entry) return std::nullopt;
   return entry->id;
 }
 
 /// The version 3.2 "createobject" of the DR group with the seeded and collected elements in their order.
-int create_dr_group(CommandContext& ctx, std::string_view system) {
+int create_dr_group(CommandContext& ctx, const ServerAccess& server, std::string_view system) {
   RequestArea& request = ctx.area().request;
-  begin_bridge_operation(request, ctx.state().request_target(), "createobject", BridgeVersion::V3_2);
+  begin_bridge_operation(request, server.target, "createobject", BridgeVersion::V3_2);
   append_property(request.pending_properties, "scellid", system);
   append_property(request.pending_properties, "objecttype", "drmgroup");
   write_plain_properties(request);
   end_bridge_operation(request);
-  return send_change(ctx);
+  return send_change(ctx, server);
 }
 
 /// ADD_VDISK: the member's virtual disk joins the group, its copy going to the destination disk group when
 /// one was named (the destination system chooses otherwise).
-int add_member(CommandContext& ctx, SystemId system, const std::string& group_id) {
+int add_member(CommandContext& ctx, const ListAccess& access, SystemId system, const std::string& group_id) {
   CommandArea& area = ctx.area();
   PendingPropertyList& pending = ctx.pending();
   append_property(pending, "destdiskgroupid", kAnyDiskGroup);
   append_property(pending, "addtogroupid", group_id);
   if (area.destination_disk_group) {
-    const Reply group = fetch_objects(ctx, system, ObjectKind::DR_Groups, group_id);
+    const Reply group = fetch_and_report(ctx, access.server, system, ObjectKind::DR_Groups, group_id);
     if (!group.ok()) return 1;
     // The group's first "scellid" is the other system of the pair, where the copy lives.
     const AnswerToken* remote =
@@ -71,7 +69,7 @@ int add_member(CommandContext& ctx, SystemId system, const std::string& group_id
     }
     const std::string remote_system = remote->value.value_or("");
     const std::optional<std::string> destination_group =
-        lookup_id(ctx, remote_system, ObjectKind::Disk_Groups, *area.destination_disk_group);
+        lookup_id(ctx, access, remote_system, ObjectKind::Disk_Groups, *area.destination_disk_group);
     if (!destination_group) return 1;
     append_property(pending, "destdiskgroupid", *destination_group);
   }
@@ -80,12 +78,13 @@ int add_member(CommandContext& ctx, SystemId system, const std::string& group_id
 
 /// DELETE_VDISK, DETACH_VDISK: only the disk the name picks, and only when the group lists its id as a
 /// member's, leaves the group.
-int remove_member(CommandContext& ctx, SystemId system, const std::string& group_id) {
+int remove_member(CommandContext& ctx, const ListAccess& access, SystemId system,
+                  const std::string& group_id) {
   CommandArea& area = ctx.area();
-  const Reply group = fetch_objects(ctx, system, ObjectKind::DR_Groups, group_id);
+  const Reply group = fetch_and_report(ctx, access.server, system, ObjectKind::DR_Groups, group_id);
   if (!group.ok()) return 1;
   const std::string& member = *area.object_name;
-  const CacheEntry* vdisk = lookup_object_bridge(ctx, system, ObjectKind::Vdisks, member, false);
+  const CacheEntry* vdisk = lookup_bridge_and_report(ctx, access, system, ObjectKind::Vdisks, member, false);
   if (!vdisk) return 1;
   const std::string member_id = vdisk->id;
   // The group's own "objectid" stands among its members' ids.
@@ -94,7 +93,7 @@ int remove_member(CommandContext& ctx, SystemId system, const std::string& group
     std::fprintf(ctx.out(), "\nError: %s not a member of %s", member.c_str(), area.vdisk_name->c_str());
     return 1;
   }
-  return set_object_with_id(ctx, system, ObjectKind::Vdisks, member_id);
+  return set_object_with_id(ctx, access.server, system, ObjectKind::Vdisks, member_id);
 }
 
 /// Empties the pending list and marks the member named next for removal in the given way.
@@ -178,7 +177,8 @@ int record_dr_comment(CommandContext& ctx) {
 
 int add_dr_group(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
-  const SystemId system = selected_system(ctx);
+  const ListAccess access = list_access(ctx);
+  const SystemId system = access.server.selected_system;
   CommandArea& area = ctx.area();
   // Both ends of the replication must be named before anything is looked up.
   if (!area.vdisk_name) return report_missing(ctx, "VDISK");
@@ -186,50 +186,53 @@ int add_dr_group(CommandContext& ctx) {
   PendingPropertyList& pending = ctx.pending();
   if (area.folder_path) {
     const std::optional<std::string> folder =
-        lookup_folder_id(ctx, system, *area.folder_path, kDataReplicationRoot);
+        lookup_folder_id(ctx, access, system, *area.folder_path, kDataReplicationRoot);
     if (!folder) return 1;
     append_property(pending, "objectid", *folder);
   }
-  const std::optional<std::string> source = lookup_id(ctx, system, kActiveVdisks, *area.vdisk_name);
+  const std::optional<std::string> source = lookup_id(ctx, access, system, kActiveVdisks, *area.vdisk_name);
   if (!source) return 1;
   append_property(pending, "virtualdiskid", *source);
   const std::optional<std::string> destination =
-      lookup_id(ctx, system, ObjectKind::Systems, *area.destination_system);
+      lookup_id(ctx, access, system, ObjectKind::Systems, *area.destination_system);
   if (!destination) return 1;
   append_property(pending, "destscellid", *destination);
   // The destination's disk groups are read in the destination system; the log source group in this one.
   if (area.destination_disk_group) {
     const std::optional<std::string> group =
-        lookup_id(ctx, *destination, ObjectKind::Disk_Groups, *area.destination_disk_group);
+        lookup_id(ctx, access, *destination, ObjectKind::Disk_Groups, *area.destination_disk_group);
     if (!group) return 1;
     append_property(pending, "destdiskgroupid", *group);
   }
   if (area.log_source_disk_group) {
     const std::optional<std::string> group =
-        lookup_id(ctx, system, ObjectKind::Disk_Groups, *area.log_source_disk_group);
+        lookup_id(ctx, access, system, ObjectKind::Disk_Groups, *area.log_source_disk_group);
     if (!group) return 1;
     append_property(pending, "drmlogdiskgroupidsrc", *group);
   }
   if (area.log_destination_disk_group) {
     const std::optional<std::string> group =
-        lookup_id(ctx, *destination, ObjectKind::Disk_Groups, *area.log_destination_disk_group);
+        lookup_id(ctx, access, *destination, ObjectKind::Disk_Groups, *area.log_destination_disk_group);
     if (!group) return 1;
     append_property(pending, "drmlogdiskgroupiddest", *group);
   }
-  return create_dr_group(ctx, *system);
+  return create_dr_group(ctx, access.server, *system);
 }
 
 int set_dr_group(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
-  const SystemId system = selected_system(ctx);
+  const ListAccess access = list_access(ctx);
+  const SystemId system = access.server.selected_system;
   CommandArea& area = ctx.area();
   append_property(ctx.pending(), "scellid", *system);
   if (!area.vdisk_name || area.vdisk_name->empty()) return set_object(ctx, ObjectKind::DR_Groups);
   // A member change is a change of the member's virtual disk; the group only supplies its id.
   std::swap(area.object_name, area.vdisk_name);
-  const std::optional<std::string> group = lookup_id(ctx, system, ObjectKind::DR_Groups, *area.vdisk_name);
+  const std::optional<std::string> group =
+      lookup_id(ctx, access, system, ObjectKind::DR_Groups, *area.vdisk_name);
   if (!group) return 1;
-  return area.add_vdisk ? add_member(ctx, system, *group) : remove_member(ctx, system, *group);
+  return area.add_vdisk ? add_member(ctx, access, system, *group)
+                        : remove_member(ctx, access, system, *group);
 }
 
 }  // namespace tolvix

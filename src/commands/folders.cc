@@ -3,11 +3,9 @@
 #include <cstdio>
 
 #include "commands/disk_groups.h"
-#include "objects/display.h"
-#include "objects/generic_operations.h"
+#include "commands/object_commands.h"
 #include "requests/composer.h"
 #include "session/checks.h"
-#include "session/command_exchange.h"
 
 namespace tolvix {
 
@@ -20,9 +18,10 @@ int add_folder(CommandContext& ctx) {
   }
   if (require_system(ctx) != 0) return 1;
   // The request names the parent folder by its id; it may stand below any root.
-  const SystemId system = selected_system(ctx);
-  if (put_folder_id(ctx, system, "ID", {}) != 0) return 1;
-  return create_in_system(ctx, system, kind_object_type(ObjectKind::Folders));
+  const ListAccess access = list_access(ctx);
+  const SystemId system = access.server.selected_system;
+  if (put_folder_id(ctx, access, system, "ID", {}) != 0) return 1;
+  return create_in_system(ctx, access.server, system, kind_object_type(ObjectKind::Folders));
 }
 
 }  // namespace tolvix

@@ -5,12 +5,10 @@
 #include <string>
 
 #include "commands/disk_groups.h"
-#include "objects/display.h"
-#include "objects/generic_operations.h"
+#include "commands/object_commands.h"
 #include "objects/lookup.h"
 #include "requests/composer.h"
 #include "session/checks.h"
-#include "session/command_exchange.h"
 
 namespace tolvix {
 
@@ -77,9 +75,10 @@ int add_host(CommandContext& ctx) {
     std::fprintf(ctx.out(), "%s", kIncompleteCommand);
     return 1;
   }
-  const SystemId system = selected_system(ctx);
-  if (put_folder_id(ctx, system, "FolderID", kHostsRoot) != 0) return 1;
-  return create_in_system(ctx, system, kind_object_type(ObjectKind::Hosts));
+  const ListAccess access = list_access(ctx);
+  const SystemId system = access.server.selected_system;
+  if (put_folder_id(ctx, access, system, "FolderID", kHostsRoot) != 0) return 1;
+  return create_in_system(ctx, access.server, system, kind_object_type(ObjectKind::Hosts));
 }
 
 int add_lun(CommandContext& ctx) {
@@ -92,14 +91,16 @@ int add_lun(CommandContext& ctx) {
     std::fprintf(ctx.out(), "\nError: Vdisk must be specified");
     return 1;
   }
-  const SystemId system = selected_system(ctx);
-  const CacheEntry* host = lookup_object(ctx, system, ObjectKind::Hosts, *area.host_name);
+  const ListAccess access = list_access(ctx);
+  const SystemId system = access.server.selected_system;
+  const CacheEntry* host = lookup_and_report(ctx, access, system, ObjectKind::Hosts, *area.host_name);
   if (host == nullptr) return 1;
   put_property(ctx.pending(), "StorageClientID", host->id);
-  const CacheEntry* vdisk = lookup_object_bridge(ctx, system, kPresentableVdisks, *area.vdisk_name, false);
+  const CacheEntry* vdisk =
+      lookup_bridge_and_report(ctx, access, system, kPresentableVdisks, *area.vdisk_name, false);
   if (vdisk == nullptr) return 1;
   put_property(ctx.pending(), "StorageID", vdisk->id);
-  return create_in_system(ctx, system, kind_object_type(ObjectKind::LUNs));
+  return create_in_system(ctx, access.server, system, kind_object_type(ObjectKind::LUNs));
 }
 
 }  // namespace tolvix

@@ -9,12 +9,12 @@
 #include "client/api_operations.h"
 #include "client/client_library.h"
 #include "client/interruption.h"
-#include "objects/generic_operations.h"
+#include "commands/object_commands.h"
 #include "requests/client_link.h"
 #include "requests/composer.h"
 #include "requests/reply.h"
 #include "session/checks.h"
-#include "session/command_exchange.h"
+#include "session/command_values.h"
 #include "session/version.h"
 
 namespace tolvix {
@@ -95,12 +95,13 @@ int start_disk_exercise(CommandContext& ctx, std::string_view disk_list) {
 /// REDISCOVER and REFRESH: the manager looks for the storage system `system_id` again (all of them for
 /// forty zeros) and reports the outcome as a version 4.00 status.
 int discover_storage_systems(CommandContext& ctx, std::string_view system_id) {
+  const ServerAccess server = server_access(ctx.state());
   RequestArea& request = ctx.area().request;
-  begin_bridge_operation(request, ctx.state().request_target(), "discoverstoragecell", BridgeVersion::V4_00);
+  begin_bridge_operation(request, server.target, "discoverstoragecell", BridgeVersion::V4_00);
   put_property(ctx.pending(), "scellid", system_id);
   write_plain_properties(request);
   end_bridge_operation(request);
-  return send_command_request(ctx, AnswerForm::Bridge, Verdict::FailureReport).status;
+  return send_command_request(ctx, server, AnswerForm::Bridge, Verdict::FailureReport).status;
 }
 
 }  // namespace
@@ -122,8 +123,6 @@ std::optional<ClientLibraryVersion> client_library_version(ClientLink& client) {
 }
 
 int test_confirmation(CommandContext& ctx) {
-  // A checked script asks nothing.
-  if (ctx.state().program.checking_only) return 0;
   const bool confirmed =
       confirm_command(ctx, "\nThis is a test of the \"Are you sure\" capability of Tolvix") == 0;
   std::fprintf(ctx.out(), confirmed ? "\nA SUCCESS was returned" : "\nA FAILURE was returned");
@@ -132,13 +131,15 @@ int test_confirmation(CommandContext& ctx) {
 
 int record_vexa_flags(CommandContext& ctx) {
   ctx.state().vexa_flags.assign(ctx.value());
-  if (ctx.state().program.checking_only) return 0;
+  return 0;
+}
+
+int apply_vexa_flags(CommandContext& ctx) {
   if (int level = trace_level_for_vexa_flags(ctx.state().vexa_flags)) client(ctx).set_trace_level(level);
   return 0;
 }
 
 int print_version_information(CommandContext& ctx) {
-  if (ctx.state().program.checking_only) return 0;
   std::FILE* out = ctx.out();
   std::fprintf(out, "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s on %s at %s [v4.1.%s]\n",
                kTolvixVersion, kBuildDate, kBuildTime, kTolvixBuild);
@@ -210,7 +211,7 @@ int rediscover_systems(CommandContext& ctx) {
 
 int refresh_system(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
-  return discover_storage_systems(ctx, *selected_system(ctx));
+  return discover_storage_systems(ctx, *selected_system(ctx.state()));
 }
 
 }  // namespace tolvix

@@ -23,14 +23,13 @@ struct ClientLibraryVersion {
 /// The client library's version and build date; none when it cannot tell.
 std::optional<ClientLibraryVersion> client_library_version(ClientLink& client);
 
-/// DEBUG ARE_YOU_SURE: asks the confirmation question at once and reports the answer; never fails. A
-/// checked script asks nothing.
+/// DEBUG ARE_YOU_SURE: asks the confirmation question at once and reports the answer; never fails.
 int test_confirmation(CommandContext& ctx);
-/// DEBUG VEXA_FLAGS=value: keeps the value in vexa_flags and sets the library trace from it (not while
-/// scripts are only checked).
+/// DEBUG VEXA_FLAGS=value: keeps the value in vexa_flags.
 int record_vexa_flags(CommandContext& ctx);
-/// DEBUG INFORMATION: prints the program's and the client library's versions at once; nothing while
-/// scripts are only checked.
+/// DEBUG VEXA_FLAGS=value, after record_vexa_flags: sets the client library's trace from vexa_flags.
+int apply_vexa_flags(CommandContext& ctx);
+/// DEBUG INFORMATION: prints the program's and the client library's versions at once.
 int print_version_information(CommandContext& ctx);
 
 /// DEBUG: the keywords did their work while matching; nothing is left to do.

@@ -5,12 +5,10 @@
 #include <string_view>
 
 #include "commands/disk_groups.h"
-#include "objects/display.h"
-#include "objects/generic_operations.h"
+#include "commands/object_commands.h"
 #include "objects/lookup.h"
 #include "requests/composer.h"
 #include "session/checks.h"
-#include "session/command_exchange.h"
 
 namespace tolvix {
 
@@ -54,20 +52,21 @@ constexpr std::string_view kNoModelVdiskId = "0000000000000000000000000000000000
 
 /// The DISK_GROUP named by the command, looked up among the disk groups: its id becomes the pending
 /// property `property`. Without one nothing is added and the array chooses. 0 or 1.
-int put_disk_group_id(CommandContext& ctx, SystemId system, std::string_view property) {
+int put_disk_group_id(CommandContext& ctx, const ListAccess& access, SystemId system,
+                      std::string_view property) {
   const Text& name = ctx.area().disk_group_name;
   if (!name) return 0;
-  const CacheEntry* group = lookup_object(ctx, system, ObjectKind::Disk_Groups, *name);
+  const CacheEntry* group = lookup_and_report(ctx, access, system, ObjectKind::Disk_Groups, *name);
   if (group == nullptr) return 1;
   put_property(ctx.pending(), property, group->id);
   return 0;
 }
 
 /// "diskgroupid" = the id of the default disk group, for a container without DISK_GROUP. 0 or 1.
-int put_default_disk_group_id(CommandContext& ctx, SystemId system) {
+int put_default_disk_group_id(CommandContext& ctx, const ListAccess& access, SystemId system) {
   // A list that could not be read says nothing about the default group: its own message stands alone.
-  if (list_objects_bridge(ctx, system, ObjectKind::Disk_Groups).status != 0) return 1;
-  const CacheEntry* group = cache_find_family(ctx, ObjectKind::Disk_Groups, kDefaultDiskGroupName);
+  if (!list_and_report(ctx, access, system, ObjectKind::Disk_Groups, true).ok()) return 1;
+  const CacheEntry* group = cache_find_family(access.cache, ObjectKind::Disk_Groups, kDefaultDiskGroupName);
   if (group == nullptr) {
     std::fputs("\nError: Disk group not specified and the \"Default Disk Group\" does not exist.", ctx.out());
     return 1;
@@ -91,26 +90,27 @@ int add_copy_of_vdisk(CommandContext& ctx, CopyType type) {
     return 1;
   }
   if (require_system(ctx) != 0) return 1;
-  const SystemId system = selected_system(ctx);
-  if (put_folder_id(ctx, system, "FolderID", kVirtualDisksRoot) != 0) return 1;
-  if (put_disk_group_id(ctx, system, "GroupID") != 0) return 1;
+  const ListAccess access = list_access(ctx);
+  const SystemId system = access.server.selected_system;
+  if (put_folder_id(ctx, access, system, "FolderID", kVirtualDisksRoot) != 0) return 1;
+  if (put_disk_group_id(ctx, access, system, "GroupID") != 0) return 1;
   if (area.container_name) {
     // Containers are listed with the virtual disks of the bridge interface.
     const CacheEntry* container =
-        lookup_object_bridge(ctx, system, kEmptyContainers, *area.container_name, false);
+        lookup_bridge_and_report(ctx, access, system, kEmptyContainers, *area.container_name, false);
     if (container == nullptr) return 1;
     put_property(ctx.pending(), "attachcontainerid", container->id);
   }
-  const CacheEntry* source = lookup_object(ctx, system, kActiveVdisks, *area.source_vdisk);
+  const CacheEntry* source = lookup_and_report(ctx, access, system, kActiveVdisks, *area.source_vdisk);
   if (source == nullptr) return 1;
   const std::string source_id = source->id;
   RequestArea& request = area.request;
-  begin_object_request(request, ctx.state().request_target(), "Copy", copy_type_text(type));
+  begin_object_request(request, access.server.target, "Copy", copy_type_text(type));
   put_property(request.pending_properties, "ElementID", *system);
   put_property(request.pending_properties, "StorageID", source_id);
   write_typed_properties(request);
   end_object_request(request);
-  return send_change(ctx);
+  return send_change(ctx, access.server);
 }
 
 }  // namespace
@@ -133,10 +133,11 @@ int add_vdisk(CommandContext& ctx) {
     std::fputs("\nError: Object size not specified or invalid.", ctx.out());
     return 1;
   }
-  const SystemId system = selected_system(ctx);
-  if (put_folder_id(ctx, system, "FolderID", kVirtualDisksRoot) != 0) return 1;
-  if (put_disk_group_id(ctx, system, "GroupID") != 0) return 1;
-  return create_in_system(ctx, system, kind_object_type(ObjectKind::Vdisks));
+  const ListAccess access = list_access(ctx);
+  const SystemId system = access.server.selected_system;
+  if (put_folder_id(ctx, access, system, "FolderID", kVirtualDisksRoot) != 0) return 1;
+  if (put_disk_group_id(ctx, access, system, "GroupID") != 0) return 1;
+  return create_in_system(ctx, access.server, system, kind_object_type(ObjectKind::Vdisks));
 }
 
 int set_vdisk(CommandContext& ctx) {
@@ -163,25 +164,26 @@ int add_container(CommandContext& ctx) {
     return 1;
   }
   if (require_system(ctx) != 0) return 1;
-  const SystemId system = selected_system(ctx);
+  const ListAccess access = list_access(ctx);
+  const SystemId system = access.server.selected_system;
   if (area.folder_path) {
-    if (put_folder_id(ctx, system, "objectid", kVirtualDisksRoot) != 0) return 1;
+    if (put_folder_id(ctx, access, system, "objectid", kVirtualDisksRoot) != 0) return 1;
   } else {
     put_property(ctx.pending(), "objectid", kRootContainerFolderId);
   }
   if (area.disk_group_name) {
-    if (put_disk_group_id(ctx, system, "diskgroupid") != 0) return 1;
-  } else if (put_default_disk_group_id(ctx, system) != 0) {
+    if (put_disk_group_id(ctx, access, system, "diskgroupid") != 0) return 1;
+  } else if (put_default_disk_group_id(ctx, access, system) != 0) {
     return 1;
   }
   put_property(ctx.pending(), "containermodelid", kNoModelVdiskId);
   RequestArea& request = area.request;
-  begin_bridge_operation(request, ctx.state().request_target(), "createobject", BridgeVersion::V3_2);
+  begin_bridge_operation(request, access.server.target, "createobject", BridgeVersion::V3_2);
   put_property(request.pending_properties, "scellid", *system);
   put_property(request.pending_properties, "objecttype", kind_bridge_type(ObjectKind::container));
   write_plain_properties(request);
   end_bridge_operation(request);
-  return send_change(ctx);
+  return send_change(ctx, access.server);
 }
 
 }  // namespace tolvix

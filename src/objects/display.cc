@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "session/command_exchange.h"
+#include "requests/fetch.h"
 #include "session/session.h"
 #include "xml/xnode.h"
 
@@ -51,10 +53,6 @@ bool ignored_in_regression(std::string_view name) {
          kRegressionIgnoreNames.end();
 }
 
-uint32_t display_width(const CommandContext& ctx) {
-  return ctx.session->program.display_width;
-}
-
 /// Line feeds and tabs become blanks, other control characters go, and runs of blanks become one.
 std::string flatten_value(std::string_view text) {
   std::string flat;
@@ -70,38 +68,39 @@ std::string flatten_value(std::string_view text) {
 }
 
 /// One field of the property display: "name : value", the value folded at the display width.
-void print_field(CommandContext& ctx, const AnswerToken& token, int depth) {
-  const int third = static_cast<int>(display_width(ctx) / 3);
+void print_field(std::FILE* out, const DisplayOptions& display, const AnswerToken& token, int depth) {
+  const int third = static_cast<int>(display.width / 3);
   const int name_column = std::min(third, kMaxNameColumn) + 2 * depth;
   const int value_column = std::min(third + 3, kMaxValueColumn) + 2 * depth;
   const std::string& name = *token.name;
   if (name.size() > static_cast<size_t>(name_column)) {
-    std::fprintf(ctx.out(), "\n%s :\n%*s", name.c_str(), value_column, "");
+    std::fprintf(out, "\n%s :\n%*s", name.c_str(), value_column, "");
   } else {
-    std::fprintf(ctx.out(), "\n%*s : ", name_column, name.c_str());
+    std::fprintf(out, "\n%*s : ", name_column, name.c_str());
   }
-  if ((ctx.session->flags & REGRESSION_CAPTURE) != 0 && ignored_in_regression(name)) {
-    std::fputs("##IGNORE##", ctx.out());
+  if (display.ignore_changing_values && ignored_in_regression(name)) {
+    std::fputs("##IGNORE##", out);
   } else {
-    print_wrapped(ctx, static_cast<size_t>(value_column), token.value ? *token.value : std::string());
+    print_wrapped(out, display.width, static_cast<size_t>(value_column),
+                  token.value ? *token.value : std::string());
   }
 }
 
 /// The heading of list member `count`, named by the list label that `before` (the token it hangs below,
 /// or the member before it) brings in.
-void print_member_heading(CommandContext& ctx, const AnswerToken& before, const AnswerToken& member,
-                          int count, int depth) {
-  Text& list_label = ctx.area().list_label;
+/// `list_label` is the label the display carries; the one `before` brings in replaces it.
+void print_member_heading(std::FILE* out, ListLabel& list_label, const AnswerToken& before,
+                          const AnswerToken& member, int count, int depth) {
   if (before.member_label) list_label = *before.member_label;
   const int indent = 2 * depth;
   if (!member.label) {
     if (list_label && !list_label->empty()) {
-      std::fprintf(ctx.out(), "\n%*s%s [%d]:", indent, "", list_label->c_str(), count);
+      std::fprintf(out, "\n%*s%s [%d]:", indent, "", list_label->c_str(), count);
     } else {
-      std::fprintf(ctx.out(), "\n%*sMember [%d]:", indent, "", count);
+      std::fprintf(out, "\n%*sMember [%d]:", indent, "", count);
     }
   } else if (!member.label->empty()) {
-    std::fprintf(ctx.out(), "\n%*s%s:", indent, "", member.label->c_str());
+    std::fprintf(out, "\n%*s%s:", indent, "", member.label->c_str());
   }
 }
 
@@ -118,7 +117,8 @@ struct DisplayStep {
 /// The property display: every field, then the members hanging below it, each member's fields before the
 /// next member. The steps still to come wait on a list of their own, so an answer nested however deep
 /// cannot exhaust the stack.
-void print_display_steps(CommandContext& ctx, DisplayStep first) {
+ListLabel print_display_steps(std::FILE* out, const DisplayOptions& display, DisplayStep first,
+                              ListLabel list_label) {
   std::vector<DisplayStep> steps{first};
   while (!steps.empty()) {
     DisplayStep& step = steps.back();
@@ -130,7 +130,7 @@ void print_display_steps(CommandContext& ctx, DisplayStep first) {
     const int depth = step.depth;
     if (step.kind == DisplayStep::Fields) {
       step.token = current.next.get();
-      if (current.name) print_field(ctx, current, depth);
+      if (current.name) print_field(out, display, current, depth);
       steps.push_back({DisplayStep::Members, current.child.get(), &current, 0, depth + 1});
     } else {
       const AnswerToken& before = *step.before;
@@ -138,120 +138,171 @@ void print_display_steps(CommandContext& ctx, DisplayStep first) {
       step.token = current.child.get();
       step.before = &current;
       ++step.count;
-      print_member_heading(ctx, before, current, count, depth);
+      print_member_heading(out, list_label, before, current, count, depth);
       steps.push_back({DisplayStep::Fields, current.next.get(), nullptr, 0, depth});
     }
   }
+  return list_label;
 }
 
-void print_heading(CommandContext& ctx, ObjectKind kind) {
+void print_heading(std::FILE* out, ObjectKind kind) {
   if (kind == ObjectKind::Systems) {
-    std::fprintf(ctx.out(), "\n%s available on this Manager:", kind_display_name(kind));
+    std::fprintf(out, "\n%s available on this Manager:", kind_display_name(kind));
   } else {
-    std::fprintf(ctx.out(), "\n%s available on this Cell:", kind_display_name(kind));
+    std::fprintf(out, "\n%s available on this Cell:", kind_display_name(kind));
   }
 }
 
-using ShowOne = int (*)(CommandContext&, SystemId, const CacheEntry&);
+/// Shows one listed object in full; 0 or 1 after the message.
+using ShowOne = std::function<int(const CacheEntry&)>;
 
-/// The list part of SHOW and LS: every cached object of exactly this kind, in full or by name.
-int print_cached_objects(CommandContext& ctx, SystemId system, ObjectKind kind, ShowOne show_one) {
-  print_heading(ctx, kind);
-  const ObjectCache& cache = ctx.session->object_cache;
-  const bool full = (ctx.area().command_flags & CMD_FULL) != 0;
+/// The list part of SHOW and LS: every listed object, in full or by name.
+int print_listed_objects(std::FILE* out, const DisplayOptions& display, ObjectKind kind,
+                         const std::vector<const CacheEntry*>& entries, const ShowOne& show_one) {
+  print_heading(out, kind);
   bool any = false;
-  for (auto entry = cache.begin(); entry != cache.end(); ++entry) {
-    if (entry->kind != kind) continue;
-    if (full) {
-      if (any) std::fputs("\n", ctx.out());
-      if (show_one(ctx, system, *entry) != 0) return 1;
+  for (const CacheEntry* entry : entries) {
+    if (display.full) {
+      if (any) std::fputs("\n", out);
+      if (show_one(*entry) != 0) return 1;
     } else {
-      std::fprintf(ctx.out(), "\n  %s", entry->name.c_str());
+      std::fprintf(out, "\n  %s", entry->name.c_str());
     }
     any = true;
   }
-  if (!any) std::fprintf(ctx.out(), "\n  No %s found", kind_display_name(kind));
+  if (!any) std::fprintf(out, "\n  No %s found", kind_display_name(kind));
   return 0;
 }
 
-/// What a named LS or LOCATE does with the object it found.
-using NamedAction = int (*)(CommandContext&, SystemId, ObjectKind, const CacheEntry&);
-
-int show_found_xml(CommandContext& ctx, SystemId system, ObjectKind, const CacheEntry& entry) {
-  return show_object_xml(ctx, system, entry);
+/// Prints what the reply has to say; its status.
+int said(std::FILE* out, const Reply& reply) {
+  print_text(out, reply.message);
+  return reply.status;
 }
 
-int locate_found(CommandContext& ctx, SystemId system, ObjectKind kind, const CacheEntry& entry) {
-  const std::string id = entry.id;
-  return set_locate(ctx, system, kind, id).status;
-}
+/// The list of LS and LOCATE through the bridge, and the object `name` picks: null after the message (or
+/// for a list printed whole, when there is no name).
+struct BridgeListing {
+  int status = 0;
+  const CacheEntry* named = nullptr;
+  ListResult listed;
+};
 
-int list_bridge_objects(CommandContext& ctx, ObjectKind kind, NamedAction on_named) {
-  const SystemId system = selected_system(ctx);
-  if (list_objects_bridge(ctx, system, kind).status != 0) return 1;
-  if (ctx.area().object_name) {
-    const CacheEntry* entry = find_family_or_report(ctx, kind, *ctx.area().object_name, false);
-    if (!entry) return 1;
-    return on_named(ctx, system, kind, *entry);
+BridgeListing list_for_name(const ListAccess& access, std::FILE* out, SystemId system, ObjectKind kind,
+                            const std::optional<std::string>& name, ListLabel list_label) {
+  BridgeListing listing;
+  listing.listed = list_objects_bridge(access, system, kind, std::move(list_label));
+  print_text(out, listing.listed.message);
+  if (!listing.listed.ok()) {
+    listing.status = 1;
+    return listing;
   }
-  return print_cached_objects(ctx, system, kind, show_object_xml);
+  if (!name) return listing;
+  const Lookup found = find_family_named(access.cache, kind, *name, false);
+  print_text(out, found.message);
+  listing.named = found.entry;
+  if (!found.found()) listing.status = 1;
+  return listing;
+}
+
+/// The list part of LS (and of a LOCATE without a name): in full through the bridge, or by name.
+int print_bridge_list(const ListAccess& access, DisplayStreams streams, SystemId system, ObjectKind kind,
+                      const std::vector<const CacheEntry*>& entries) {
+  return print_listed_objects(streams.out, access.display, kind, entries, [&](const CacheEntry& entry) {
+    return show_object_xml(access.server, streams, access.display, system, entry);
+  });
 }
 
 }  // namespace
 
-int show_objects(CommandContext& ctx, ObjectKind kind) {
-  const SystemId system = selected_system(ctx);
-  if (list_objects(ctx, system, kind).status != 0) return 1;
-  if (ctx.area().object_name) {
-    const CacheEntry* entry = find_or_report(ctx, kind, *ctx.area().object_name);
-    if (!entry) return 1;
-    return show_object(ctx, system, *entry);
+int show_kind_objects(const ListAccess& access, DisplayStreams streams, SystemId system, ObjectKind kind,
+                      const std::optional<std::string>& name, ListLabel list_label) {
+  ListResult listed = list_objects(access, system, kind, std::move(list_label));
+  print_text(streams.out, listed.message);
+  if (!listed.ok()) return 1;
+  ListLabel label = std::move(listed.list_label);
+  if (name) {
+    const Lookup found = find_named(access.cache, kind, *name);
+    print_text(streams.out, found.message);
+    if (!found.found()) return 1;
+    return show_object(access.server, streams.out, access.display, system, *found.entry, label);
   }
-  return print_cached_objects(ctx, system, kind, show_object);
+  return print_listed_objects(
+      streams.out, access.display, kind, listed.entries, [&](const CacheEntry& entry) {
+        return show_object(access.server, streams.out, access.display, system, entry, label);
+      });
 }
 
-int list_objects_display(CommandContext& ctx, ObjectKind kind) {
-  return list_bridge_objects(ctx, kind, show_found_xml);
+int list_kind_objects(const ListAccess& access, DisplayStreams streams, SystemId system, ObjectKind kind,
+                      const std::optional<std::string>& name, ListLabel list_label) {
+  const BridgeListing listing = list_for_name(access, streams.out, system, kind, name, std::move(list_label));
+  if (listing.status != 0) return 1;
+  if (listing.named) return show_object_xml(access.server, streams, access.display, system, *listing.named);
+  return print_bridge_list(access, streams, system, kind, listing.listed.entries);
 }
 
-int find_objects_display(CommandContext& ctx, ObjectKind kind) {
-  const Reply reply = find_objects(ctx, kind);
-  if (!reply.ok()) return 1;
-  print_xml_answer(ctx, reply.response);
+int find_and_show_objects(const ServerAccess& server, DisplayStreams streams, const DisplayOptions& display,
+                          RequestArea& request, ObjectKind kind) {
+  const Reply reply = find_objects(server, request, kind);
+  if (said(streams.out, reply) != 0) return 1;
+  print_xml_answer(streams.console, display, reply.response);
   return 0;
 }
 
-int locate_by_name(CommandContext& ctx, ObjectKind kind) {
-  return list_bridge_objects(ctx, kind, locate_found);
+int locate_named_object(const ListAccess& access, DisplayStreams streams, SystemId system, ObjectKind kind,
+                        const std::optional<std::string>& name, bool on, ListLabel list_label) {
+  const BridgeListing listing = list_for_name(access, streams.out, system, kind, name, std::move(list_label));
+  if (listing.status != 0) return 1;
+  if (!listing.named) return print_bridge_list(access, streams, system, kind, listing.listed.entries);
+  const std::string id = listing.named->id;
+  return said(streams.out, set_locate(access.server, system, kind, id, on));
 }
 
-int show_object(CommandContext& ctx, SystemId system, const CacheEntry& entry) {
-  const Reply reply = fetch_objects(ctx, system, entry.kind, entry.id);
-  if (!reply.ok()) return 1;
-  std::fprintf(ctx.out(), "\n%s information:", entry.name.c_str());
-  print_tokens(ctx, reply.tokens.get(), 0);
+int show_object(const ServerAccess& server, std::FILE* out, const DisplayOptions& display, SystemId system,
+                const CacheEntry& entry, ListLabel& list_label) {
+  Reply reply = fetch_objects(server, system, entry.kind, entry.id, list_label);
+  list_label = std::move(reply.list_label);
+  if (said(out, reply) != 0) return 1;
+  std::fprintf(out, "\n%s information:", entry.name.c_str());
+  list_label = print_tokens(out, display, reply.tokens.get(), 0, std::move(list_label));
   return 0;
 }
 
-int show_object_xml(CommandContext& ctx, SystemId system, const CacheEntry& entry) {
-  std::fprintf(ctx.out(), "\n%s information:", entry.name.c_str());
-  const Reply reply = fetch_properties(ctx, system, entry.kind, entry.id);
-  if (!reply.ok()) return 1;
-  print_xml_answer(ctx, reply.response);
+int show_object_xml(const ServerAccess& server, DisplayStreams streams, const DisplayOptions& display,
+                    SystemId system, const CacheEntry& entry) {
+  std::fprintf(streams.out, "\n%s information:", entry.name.c_str());
+  const Reply reply = fetch_properties(server, system, entry.kind, entry.id);
+  if (said(streams.out, reply) != 0) return 1;
+  print_xml_answer(streams.console, display, reply.response);
   return 0;
 }
 
-void print_tokens(CommandContext& ctx, const AnswerToken* token, int depth) {
-  print_display_steps(ctx, {DisplayStep::Fields, token, nullptr, 0, depth});
+ListLabel print_tokens(std::FILE* out, const DisplayOptions& display, const AnswerToken* token, int depth,
+                       ListLabel list_label) {
+  return print_display_steps(out, display, {DisplayStep::Fields, token, nullptr, 0, depth},
+                             std::move(list_label));
 }
 
-void print_members(CommandContext& ctx, const AnswerToken* token, int depth) {
-  if (token) print_display_steps(ctx, {DisplayStep::Members, token->child.get(), token, 0, depth});
+ListLabel print_members(std::FILE* out, const DisplayOptions& display, const AnswerToken* token, int depth,
+                        ListLabel list_label) {
+  if (!token) return list_label;
+  return print_display_steps(out, display, {DisplayStep::Members, token->child.get(), token, 0, depth},
+                             std::move(list_label));
 }
 
-void print_wrapped(CommandContext& ctx, size_t indent, std::string_view text) {
-  std::FILE* out = ctx.out();
-  const size_t width = display_width(ctx);
+std::string tokens_text(const DisplayOptions& display, const AnswerToken* token, ListLabel& list_label) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  if (stream == nullptr) return {};
+  list_label = print_tokens(stream, display, token, 0, std::move(list_label));
+  std::fclose(stream);
+  std::string copy(text, size);
+  std::free(text);
+  return copy;
+}
+
+void print_wrapped(std::FILE* out, size_t width, size_t indent, std::string_view text) {
   const std::string flat = flatten_value(text);
   std::string_view rest = flat;
   // Nesting can push the value column to the display width; such values print unfolded.
@@ -279,17 +330,15 @@ void print_wrapped(CommandContext& ctx, size_t indent, std::string_view text) {
   }
 }
 
-void print_xml_answer(CommandContext& ctx, const NodeHandle& response) {
+void print_xml_answer(std::FILE* console, const DisplayOptions& display, const NodeHandle& response) {
   if (!response) return;
-  const NodeLayout layout =
-      (ctx.area().command_flags & CMD_XML) ? NodeLayout::IndentedXml : NodeLayout::AlignedText;
-  std::FILE* out = ctx.session->program.standard_output;
+  const NodeLayout layout = display.xml ? NodeLayout::IndentedXml : NodeLayout::AlignedText;
   for (const xnode& child : response->children()) {
     if (child.name() != "object") continue;
     std::string text;
-    format_node(text, child, 0, layout, display_width(ctx));
-    std::fputs("\n", out);
-    print_text(out, text);
+    format_node(text, child, 0, layout, display.width);
+    std::fputs("\n", console);
+    print_text(console, text);
   }
 }
 

@@ -1,16 +1,12 @@
 #include "objects/generic_operations.h"
 
 #include <cstdio>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
-#include "objects/lookup.h"
 #include "requests/answer_reader.h"
-#include "session/checks.h"
-#include "session/command_exchange.h"
+#include "requests/fetch.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -30,42 +26,22 @@ constexpr std::string_view kVdiskHasLuns =
 constexpr std::string_view kVdiskDeleteWarning =
     "\nThis command will also delete all LUNs associated with this storage!";
 
-/// A guarded deletion goes ahead: refused with SAFE_DELETE on, confirmed at the prompt with it off, and
-/// unasked in scripts and program arguments.
-bool guarded_delete_allowed(CommandContext& ctx, std::string_view refusal, std::string_view warning) {
-  const ProgramValues& program = ctx.session->program;
-  if (program.safe_delete) {
-    print_text(ctx.out(), refusal);
+/// A guarded deletion goes ahead as the policy says.
+bool guarded_delete_allowed(std::FILE* out, const DeletePolicy& policy, std::string_view refusal,
+                            std::string_view warning) {
+  if (policy.safe_delete) {
+    print_text(out, refusal);
     return false;
   }
-  if (program.input_mode == INPUT_INTERACTIVE) return confirm_command(ctx, warning) == 0;
+  if (policy.ask) return policy.confirm && policy.confirm(warning);
   return true;
-}
-
-/// A system still holding virtual disks is deleted only when the safe-delete rules allow it.
-bool system_may_be_deleted(CommandContext& ctx, SystemId system) {
-  if (list_objects(ctx, system, ObjectKind::Vdisks).status != 0) return false;
-  if (!cache_has_kind(ctx, ObjectKind::Vdisks)) return true;
-  return guarded_delete_allowed(ctx, kSystemHasVdisks, kSystemDeleteWarning);
-}
-
-/// A virtual disk presented as a LUN is deleted only when the safe-delete rules allow it.
-bool vdisk_may_be_deleted(CommandContext& ctx, SystemId system, const std::string& id) {
-  const Reply vdisk = fetch_objects(ctx, system, ObjectKind::Vdisks, id);
-  if (!vdisk.ok()) return false;
-  // The first "Lun" in any letter case, in document order.
-  const AnswerToken* lun =
-      nth_token(vdisk.tokens.get(), "Lun", 1, TokenOrder::ChildFirst, NameMatch::IgnoringCase);
-  const bool presented = lun && lun->value && !lun->value->empty();
-  return !presented || guarded_delete_allowed(ctx, kVdiskHasLuns, kVdiskDeleteWarning);
 }
 
 /// An object request on one object of the kind: "ID", and "ElementID" = the system for everything but
 /// systems, ahead of the credentials and the properties the command collected.
-void compose_object_request(CommandContext& ctx, SystemId system, std::string_view operation, ObjectKind kind,
-                            const std::string& id) {
-  RequestArea& request = ctx.area().request;
-  begin_object_request(request, ctx.state().request_target(), operation, kind_object_type(kind));
+void compose_object_request(RequestArea& request, const RequestTarget& target, SystemId system,
+                            std::string_view operation, ObjectKind kind, const std::string& id) {
+  begin_object_request(request, target, operation, kind_object_type(kind));
   if (kind != ObjectKind::Systems)
     put_property(request.pending_properties, "ElementID", system.value_or(std::string_view()));
   put_property(request.pending_properties, "ID", id);
@@ -75,67 +51,53 @@ void compose_object_request(CommandContext& ctx, SystemId system, std::string_vi
 
 }  // namespace
 
-std::optional<std::string> named_object_id(CommandContext& ctx, SystemId system, ObjectKind kind) {
-  const Text& name = ctx.area().object_name;
-  if (!name) {
-    std::fprintf(ctx.out(), "\nError: Incomplete command");
-    return std::nullopt;
+bool system_may_be_deleted(const ListAccess& access, std::FILE* out, SystemId system,
+                           const DeletePolicy& policy, ListLabel& list_label) {
+  ListResult listed = list_objects(access, system, ObjectKind::Vdisks, std::move(list_label));
+  list_label = std::move(listed.list_label);
+  print_text(out, listed.message);
+  if (!listed.ok()) return false;
+  if (!cache_has_kind(access.cache, ObjectKind::Vdisks)) return true;
+  return guarded_delete_allowed(out, policy, kSystemHasVdisks, kSystemDeleteWarning);
+}
+
+bool vdisk_may_be_deleted(const ServerAccess& server, std::FILE* out, SystemId system, const std::string& id,
+                          const DeletePolicy& policy, ListLabel& list_label) {
+  Reply vdisk = fetch_objects(server, system, ObjectKind::Vdisks, id, std::move(list_label));
+  list_label = std::move(vdisk.list_label);
+  print_text(out, vdisk.message);
+  if (!vdisk.ok()) return false;
+  // The first "Lun" in any letter case, in document order.
+  const AnswerToken* lun =
+      nth_token(vdisk.tokens.get(), "Lun", 1, TokenOrder::ChildFirst, NameMatch::IgnoringCase);
+  const bool presented = lun && lun->value && !lun->value->empty();
+  return !presented || guarded_delete_allowed(out, policy, kVdiskHasLuns, kVdiskDeleteWarning);
+}
+
+void compose_delete(RequestArea& request, const RequestTarget& target, SystemId system, ObjectKind kind,
+                    const std::string& id) {
+  if (kind != ObjectKind::DR_Groups) {
+    compose_object_request(request, target, system, "Delete", kind, id);
+    return;
   }
-  const CacheEntry* entry = lookup_object_bridge(ctx, system, kind, *name, false);
-  if (!entry) return std::nullopt;
-  return entry->id;
+  begin_bridge_operation(request, target, "deleteobject", BridgeVersion::V3_2);
+  put_property(request.pending_properties, "objecttype", "drmgroup");
+  put_property(request.pending_properties, "objectid", id);
+  put_property(request.pending_properties, "scellid", system.value_or(std::string_view()));
+  write_plain_properties(request);
+  end_bridge_operation(request);
 }
 
-int send_change(CommandContext& ctx) {
-  return send_command_request(ctx, AnswerForm::Soap, Verdict::Change).status;
-}
-
-int delete_object(CommandContext& ctx, ObjectKind kind) {
-  const SystemId system = selected_system(ctx);
-  const std::optional<std::string> id = named_object_id(ctx, system, kind);
-  if (!id) return 1;
-  return delete_object_with_id(ctx, system, kind, *id);
-}
-
-int delete_object_with_id(CommandContext& ctx, SystemId system, ObjectKind kind, const std::string& id) {
-  if (kind == ObjectKind::Systems && !system_may_be_deleted(ctx, system)) return 1;
-  if (kind == ObjectKind::Vdisks && !vdisk_may_be_deleted(ctx, system, id)) return 1;
-  if (kind == ObjectKind::DR_Groups) {
-    RequestArea& request = ctx.area().request;
-    begin_bridge_operation(request, ctx.state().request_target(), "deleteobject", BridgeVersion::V3_2);
-    put_property(request.pending_properties, "objecttype", "drmgroup");
-    put_property(request.pending_properties, "objectid", id);
-    put_property(request.pending_properties, "scellid", system.value_or(std::string_view()));
-    write_plain_properties(request);
-    end_bridge_operation(request);
-  } else {
-    compose_object_request(ctx, system, "Delete", kind, id);
+void compose_set(RequestArea& request, const RequestTarget& target, SystemId system, ObjectKind kind,
+                 const std::string& id) {
+  if (kind != ObjectKind::DR_Groups) {
+    compose_object_request(request, target, system, "Set", kind, id);
+    return;
   }
-  return send_change(ctx);
-}
-
-int set_object(CommandContext& ctx, ObjectKind kind) {
-  const SystemId system = selected_system(ctx);
-  const std::optional<std::string> id = named_object_id(ctx, system, kind);
-  if (!id) return 1;
-  return set_object_with_id(ctx, system, kind, *id);
-}
-
-int set_object_with_id(CommandContext& ctx, SystemId system, ObjectKind kind, const std::string& id) {
-  if (kind == ObjectKind::DR_Groups) {
-    RequestArea& request = ctx.area().request;
-    begin_bridge_operation(request, ctx.state().request_target(), "setproperties", BridgeVersion::V3_2);
-    put_property(request.pending_properties, "objectid", id);
-    write_plain_properties(request);
-    end_bridge_operation(request);
-  } else {
-    compose_object_request(ctx, system, "Set", kind, id);
-  }
-  return send_change(ctx);
-}
-
-int evaluate_success(CommandContext& ctx, const AnswerToken* tokens) {
-  return record_change(ctx, evaluate_change(ctx.out(), tokens));
+  begin_bridge_operation(request, target, "setproperties", BridgeVersion::V3_2);
+  put_property(request.pending_properties, "objectid", id);
+  write_plain_properties(request);
+  end_bridge_operation(request);
 }
 
 }  // namespace tolvix

@@ -7,9 +7,8 @@
 #include <unordered_map>
 
 #include "objects/display.h"
-#include "session/checks.h"
-#include "session/command_exchange.h"
-#include "session/session.h"
+#include "requests/fetch.h"
+#include "requests/message_text.h"
 
 namespace tolvix {
 
@@ -28,26 +27,24 @@ bool dropped_with(ObjectKind dropped, ObjectKind kind) {
   return kind == dropped;
 }
 
-void print_not_found(CommandContext& ctx, ObjectKind kind, std::string_view name) {
+std::string not_found_message(ObjectKind kind, std::string_view name) {
   const std::string shown(name);
   if (kind == ObjectKind::LUNs) {
-    std::fprintf(ctx.out(),
-                 "\nError: %s not found (for this object type, you need to specify the full path name)",
-                 shown.c_str());
-  } else {
-    std::fprintf(ctx.out(), "\nError: %s not found", shown.c_str());
+    return message_text(
+        "\nError: %s not found (for this object type, you need to specify the full path name)",
+        shown.c_str());
   }
+  return message_text("\nError: %s not found", shown.c_str());
 }
 
 /// The fatal report of an object without a name: the entry as it was about to be added.
-[[noreturn]] void report_empty_name(CommandContext& ctx, const CacheEntry& entry) {
+std::string empty_name_report(const CacheEntry& entry) {
   char dump[128];
   std::snprintf(dump, sizeof dump, "\n\n     %08" PRIx32 "  %08" PRIx32 "  %2d\n>",
                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&entry)), uint32_t{0},
                 static_cast<int>(entry.kind));
-  const std::string message = std::string("\nError: Zero length name string found in object being added") +
-                              "\nObject being added:" + dump + entry.name + "<\n>" + entry.id + "<";
-  fatal_exit(ctx.state(), message);
+  return std::string("\nError: Zero length name string found in object being added") +
+         "\nObject being added:" + dump + entry.name + "<\n>" + entry.id + "<";
 }
 
 /// The name and id of one listed element: "Name" or "ElementName", "ID" or "ElementID"; a later field of
@@ -65,30 +62,6 @@ ElementIdentity identify(const AnswerToken& element) {
     if (*field->name == "ID" || *field->name == "ElementID") identity.id = &*field->value;
   }
   return identity;
-}
-
-/// What a list of the kind belongs to: systems to the manager, every other kind to the system it was read
-/// for.
-std::string_view list_scope(const CommandContext& ctx, SystemId system, ObjectKind kind) {
-  if (kind != ObjectKind::Systems) return system.value_or(std::string_view());
-  const Text& manager = ctx.session->manager_address;
-  return manager ? std::string_view(*manager) : std::string_view();
-}
-
-/// cache_refresh, noting on success that the kind's entries are the whole list for the system.
-int refresh_listed(CommandContext& ctx, SystemId system, ObjectKind kind, const AnswerToken* root) {
-  if (cache_refresh(ctx, kind, root) != 0) return 1;
-  ctx.session->object_cache.mark_listed(kind, list_scope(ctx, system, kind));
-  return 0;
-}
-
-/// Every listed element has a name that is not empty and an id: cache_refresh takes the list as it is.
-bool cache_takes(const AnswerToken& root) {
-  for (const AnswerToken* element = root.child.get(); element; element = element->child.get()) {
-    const ElementIdentity identity = identify(*element);
-    if (!identity.name || identity.name->empty() || !identity.id) return false;
-  }
-  return true;
 }
 
 constexpr char kPathSeparator = '\\';
@@ -187,75 +160,109 @@ std::string_view last_component(const CacheEntry& entry) {
   return cut == std::string_view::npos ? form : form.substr(cut + 1);
 }
 
-void print_ambiguous(CommandContext& ctx, std::string_view name,
-                     const std::vector<const CacheEntry*>& matches) {
+std::string ambiguous_message(std::string_view name, const std::vector<const CacheEntry*>& matches) {
   const std::string shown(name);
-  std::fprintf(ctx.out(), "\nError: %s matches more than one object:", shown.c_str());
+  std::string message = message_text("\nError: %s matches more than one object:", shown.c_str());
   for (const CacheEntry* entry : matches)
-    std::fprintf(ctx.out(), "\n  %s", entry->name.c_str());
+    message += message_text("\n  %s", entry->name.c_str());
+  return message;
 }
 
-using ListFetch = Reply (*)(CommandContext&, SystemId, ObjectKind, std::string_view);
+/// The entries of exactly the kind, in cache order: those of the list just taken.
+std::vector<const CacheEntry*> entries_of(const ObjectCache& cache, ObjectKind kind) {
+  std::vector<const CacheEntry*> entries;
+  for (const CacheEntry& entry : cache) {
+    if (entry.kind == kind) entries.push_back(&entry);
+  }
+  return entries;
+}
 
-ListResult list_into_cache(CommandContext& ctx, SystemId system, ObjectKind kind, ListFetch fetch) {
-  const Reply reply = fetch(ctx, system, kind, "");
-  if (!reply.ok()) return ListResult{1, reply.client_error};
-  return ListResult{refresh_listed(ctx, system, kind, reply.tokens.get()), 0};
+/// The read list into the cache, noted as the whole list for its scope. A list the cache cannot take fails
+/// with its message and the list as read; one with an empty name ends the run.
+ListResult list_into_cache(const ListAccess& access, SystemId system, ObjectKind kind, Reply reply) {
+  ListResult result;
+  result.client_error = reply.client_error;
+  result.list_label = std::move(reply.list_label);
+  if (!reply.ok()) {
+    result.status = 1;
+    result.message = std::move(reply.message);
+    return result;
+  }
+  const CacheRefresh refresh =
+      cache_take_list(access.cache, list_scope(access.server.target, system, kind), kind, reply.tokens.get());
+  if (refresh.outcome == CacheRefresh::Outcome::EmptyName) {
+    if (access.server.fatal_exit) access.server.fatal_exit(refresh.message);
+    std::abort();
+  }
+  if (!refresh.taken()) {
+    result.status = 1;
+    result.message = refresh.message + tokens_text(access.display, reply.tokens.get(), result.list_label);
+    return result;
+  }
+  result.entries = entries_of(access.cache, kind);
+  return result;
 }
 
 }  // namespace
 
-void cache_drop_kind(CommandContext& ctx, ObjectKind kind) {
-  ctx.session->object_cache.remove_kinds([kind](ObjectKind cached) { return dropped_with(kind, cached); });
+void cache_drop_kind(ObjectCache& cache, ObjectKind kind) {
+  cache.remove_kinds([kind](ObjectKind cached) { return dropped_with(kind, cached); });
 }
 
-void cache_add(CommandContext& ctx, ObjectKind kind, std::string_view name, std::string_view id) {
+void cache_add(ObjectCache& cache, ObjectKind kind, std::string_view name, std::string_view id) {
   CacheEntry entry{kind, std::string(name), std::string(id)};
-  if (entry.name.empty()) report_empty_name(ctx, entry);
-  uint32_t& duplicates = ctx.area().duplicate_counters[static_cast<size_t>(kind)];
-  const ObjectCache& cache = ctx.session->object_cache;
   // Every entry of the kind, oldest first, that carries the new entry's name as it stands by then numbers
   // it once more; the walk goes on after that entry, so a later entry may carry the numbered name.
   for (ObjectCache::Position at = cache.next_named(kind, entry.name, 0); at != 0;
        at = cache.next_named(kind, entry.name, at)) {
-    ++duplicates;
-    entry.name += "{" + std::to_string(duplicates) + "}";
+    entry.name += "{" + std::to_string(cache.next_duplicate_number(kind)) + "}";
   }
-  ctx.session->object_cache.push_back(std::move(entry));
+  cache.push_back(std::move(entry));
 }
 
-bool cache_has_kind(const CommandContext& ctx, ObjectKind kind) {
-  for (const CacheEntry& entry : ctx.session->object_cache) {
+bool cache_has_kind(const ObjectCache& cache, ObjectKind kind) {
+  for (const CacheEntry& entry : cache) {
     if (entry.kind == kind) return true;
   }
   return false;
 }
 
-int cache_refresh(CommandContext& ctx, ObjectKind kind, const AnswerToken* root) {
-  cache_drop_kind(ctx, kind);
-  if (!root) return 0;
+CacheRefresh cache_refresh(ObjectCache& cache, ObjectKind kind, const AnswerToken* root) {
+  cache_drop_kind(cache, kind);
+  if (!root) return {};
   for (const AnswerToken* element = root->child.get(); element; element = element->child.get()) {
     const ElementIdentity identity = identify(*element);
     if (!identity.name || !identity.id) {
-      std::fprintf(ctx.out(), "\nError: Name \"%s\" and/or Id \"%s\" not found in token list", "Name", "ID");
-      print_tokens(ctx, root, 0);
-      return 1;
+      return CacheRefresh{
+          CacheRefresh::Outcome::MissingNameOrId,
+          message_text("\nError: Name \"%s\" and/or Id \"%s\" not found in token list", "Name", "ID")};
     }
-    cache_add(ctx, kind, *identity.name, *identity.id);
+    if (identity.name->empty()) {
+      const CacheEntry entry{kind, *identity.name, *identity.id};
+      return CacheRefresh{CacheRefresh::Outcome::EmptyName, empty_name_report(entry)};
+    }
+    cache_add(cache, kind, *identity.name, *identity.id);
   }
-  return 0;
+  return {};
 }
 
-bool cache_refresh_quietly(CommandContext& ctx, SystemId system, ObjectKind kind, const AnswerToken& root) {
-  return cache_takes(root) && refresh_listed(ctx, system, kind, &root) == 0;
+std::string_view list_scope(const RequestTarget& target, SystemId system, ObjectKind kind) {
+  if (kind != ObjectKind::Systems) return system.value_or(std::string_view());
+  return target.manager_address;
 }
 
-bool cache_holds_list(const CommandContext& ctx, SystemId system, ObjectKind kind) {
-  return ctx.session->object_cache.holds_list(kind, list_scope(ctx, system, kind));
+CacheRefresh cache_take_list(ObjectCache& cache, std::string_view scope, ObjectKind kind,
+                             const AnswerToken* root) {
+  CacheRefresh refresh = cache_refresh(cache, kind, root);
+  if (refresh.taken()) cache.mark_listed(kind, scope);
+  return refresh;
 }
 
-std::vector<std::string> lookup_names(const CommandContext& ctx, const NameScope& scope) {
-  const ObjectCache& cache = ctx.session->object_cache;
+bool cache_holds_list(const ObjectCache& cache, std::string_view scope, ObjectKind kind) {
+  return cache.holds_list(kind, scope);
+}
+
+std::vector<std::string> lookup_names(const ObjectCache& cache, const NameScope& scope) {
   std::vector<const CacheEntry*> scoped;
   for (const CacheEntry& entry : cache) {
     if (in_scope(cache, scope, entry, true)) scoped.push_back(&entry);
@@ -297,11 +304,10 @@ std::vector<std::string> lookup_names(const CommandContext& ctx, const NameScope
   return names;
 }
 
-NameMatches cache_match(const CommandContext& ctx, const NameScope& scope, std::string_view name,
+NameMatches cache_match(const ObjectCache& cache, const NameScope& scope, std::string_view name,
                         bool family) {
   NameMatches found;
   if (name.empty()) return found;
-  const ObjectCache& cache = ctx.session->object_cache;
   for (const CacheEntry& entry : cache) {
     if (!in_scope(cache, scope, entry, family)) continue;
     if (entry.name == name) return NameMatches{&entry, {}};
@@ -311,53 +317,78 @@ NameMatches cache_match(const CommandContext& ctx, const NameScope& scope, std::
   return found;
 }
 
-const CacheEntry* cache_find(const CommandContext& ctx, ObjectKind kind, std::string_view name) {
-  return cache_match(ctx, kind, name, false).entry;
+const CacheEntry* cache_find(const ObjectCache& cache, ObjectKind kind, std::string_view name) {
+  return cache_match(cache, kind, name, false).entry;
 }
 
-const CacheEntry* cache_find_family(const CommandContext& ctx, const NameScope& scope,
-                                    std::string_view name) {
-  return cache_match(ctx, scope, name, true).entry;
+const CacheEntry* cache_find_family(const ObjectCache& cache, const NameScope& scope, std::string_view name) {
+  return cache_match(cache, scope, name, true).entry;
 }
 
-const CacheEntry* report_name_matches(CommandContext& ctx, ObjectKind kind, std::string_view name,
-                                      const NameMatches& found, bool quiet) {
-  if (found.entry) return found.entry;
+Lookup picked_entry(ObjectKind kind, std::string_view name, const NameMatches& found, bool quiet) {
+  Lookup lookup;
+  lookup.entry = found.entry;
+  if (found.entry) return lookup;
   if (found.ambiguous()) {
-    print_ambiguous(ctx, name, found.matches);
+    lookup.message = ambiguous_message(name, found.matches);
   } else if (!quiet) {
-    print_not_found(ctx, kind, name);
+    lookup.message = not_found_message(kind, name);
   }
-  return nullptr;
+  return lookup;
 }
 
-const CacheEntry* find_or_report(CommandContext& ctx, ObjectKind kind, std::string_view name) {
-  return report_name_matches(ctx, kind, name, cache_match(ctx, kind, name, false), false);
+Lookup find_named(const ObjectCache& cache, ObjectKind kind, std::string_view name) {
+  return picked_entry(kind, name, cache_match(cache, kind, name, false), false);
 }
 
-const CacheEntry* find_family_or_report(CommandContext& ctx, const NameScope& scope, std::string_view name,
-                                        bool quiet) {
-  return report_name_matches(ctx, scope.kind, name, cache_match(ctx, scope, name, true), quiet);
+Lookup find_family_named(const ObjectCache& cache, const NameScope& scope, std::string_view name,
+                         bool quiet) {
+  return picked_entry(scope.kind, name, cache_match(cache, scope, name, true), quiet);
 }
 
-ListResult list_objects(CommandContext& ctx, SystemId system, ObjectKind kind) {
-  return list_into_cache(ctx, system, kind, fetch_objects);
+ListResult list_objects(const ListAccess& access, SystemId system, ObjectKind kind, ListLabel list_label) {
+  return list_into_cache(access, system, kind,
+                         fetch_objects(access.server, system, kind, "", std::move(list_label)));
 }
 
-ListResult list_objects_bridge(CommandContext& ctx, SystemId system, ObjectKind kind) {
-  return list_into_cache(ctx, system, kind, fetch_properties);
+ListResult list_objects_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
+                               ListLabel list_label) {
+  Reply reply = fetch_properties(access.server, system, kind, "");
+  // The bridge reader reads no labels: the command's label passes on as it was.
+  reply.list_label = std::move(list_label);
+  return list_into_cache(access, system, kind, std::move(reply));
 }
 
-const CacheEntry* lookup_object(CommandContext& ctx, SystemId system, const NameScope& scope,
-                                std::string_view name) {
-  if (list_objects(ctx, system, scope.kind).status != 0) return nullptr;
-  return report_name_matches(ctx, scope.kind, name, cache_match(ctx, scope, name, false), false);
+namespace {
+
+/// The lookup of `name` after a list: the list's failure, or what the name picks.
+Lookup after_list(ListResult listed, Lookup picked) {
+  if (!listed.ok()) {
+    Lookup failed;
+    failed.client_error = listed.client_error;
+    failed.message = std::move(listed.message);
+    failed.list_label = std::move(listed.list_label);
+    return failed;
+  }
+  picked.list_label = std::move(listed.list_label);
+  return picked;
 }
 
-const CacheEntry* lookup_object_bridge(CommandContext& ctx, SystemId system, const NameScope& scope,
-                                       std::string_view name, bool quiet) {
-  if (list_objects_bridge(ctx, system, scope.kind).status != 0) return nullptr;
-  return find_family_or_report(ctx, scope, name, quiet);
+}  // namespace
+
+Lookup lookup_object(const ListAccess& access, SystemId system, const NameScope& scope, std::string_view name,
+                     ListLabel list_label) {
+  ListResult listed = list_objects(access, system, scope.kind, std::move(list_label));
+  if (!listed.ok()) return after_list(std::move(listed), {});
+  return after_list(std::move(listed),
+                    picked_entry(scope.kind, name, cache_match(access.cache, scope, name, false), false));
+}
+
+Lookup lookup_object_bridge(const ListAccess& access, SystemId system, const NameScope& scope,
+                            std::string_view name, bool quiet, ListLabel list_label) {
+  ListResult listed = list_objects_bridge(access, system, scope.kind, std::move(list_label));
+  if (!listed.ok()) return after_list(std::move(listed), {});
+  return after_list(std::move(listed), find_family_named(access.cache, scope, name, quiet));
 }
 
 }  // namespace tolvix

@@ -1,12 +1,12 @@
 #include "requests/answer_reader.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
 #include "client/bridge_namespaces.h"
 #include "requests/composer.h"
+#include "requests/message_text.h"
 #include "xml/xmlp.h"
 #include "xml/xnode.h"
 
@@ -112,8 +112,8 @@ uint32_t read_count(std::string_view text, size_t at) {
 /// list of its own rather than the call stack, so deeply nested answers cannot exhaust the stack.
 class SoapReader {
  public:
-  SoapReader(std::FILE* out, std::optional<std::string>& list_label, std::string_view text)
-      : out_(out), list_label_(list_label), text_(text) {}
+  SoapReader(std::optional<std::string>& list_label, std::string_view text, std::string& message)
+      : list_label_(list_label), text_(text), message_(message) {}
 
   int read(AnswerToken& root) {
     levels_.push_back(Level{Opener::Answer, &root, kUnlimitedBudget, {}});
@@ -134,7 +134,7 @@ class SoapReader {
   std::string_view rest(size_t from) const { return text_.substr(from < text_.size() ? from : text_.size()); }
 
   bool fail(const char* message, std::string_view detail) {
-    std::fprintf(out_, message, static_cast<int>(detail.size()), detail.data());
+    message_ = message_text(message, static_cast<int>(detail.size()), detail.data());
     return false;
   }
 
@@ -167,8 +167,9 @@ class SoapReader {
   bool check_end_tag(std::string_view name) {
     std::string_view here = rest(position_);
     if (!here.starts_with("</") || !here.substr(2).starts_with(name)) {
-      std::fprintf(out_, "\nError: Did not find end token \"</%.*s\" starting here->\n%.*s",
-                   static_cast<int>(name.size()), name.data(), static_cast<int>(here.size()), here.data());
+      message_ = message_text("\nError: Did not find end token \"</%.*s\" starting here->\n%.*s",
+                              static_cast<int>(name.size()), name.data(), static_cast<int>(here.size()),
+                              here.data());
       return false;
     }
     size_t close = text_.find('>', position_ + 2 + name.size());
@@ -342,9 +343,9 @@ class SoapReader {
     return false;
   }
 
-  std::FILE* out_;
   std::optional<std::string>& list_label_;
   std::string_view text_;
+  std::string& message_;
   size_t position_ = 0;
   std::vector<Level> levels_;
 };
@@ -461,9 +462,10 @@ AnswerToken::~AnswerToken() {
   release_tokens(std::move(next));
 }
 
-int parse_soap_answer(std::FILE* out, std::optional<std::string>& list_label, std::string_view answer,
-                      AnswerToken& root) {
-  return SoapReader(out, list_label, answer).read(root);
+int parse_soap_answer(std::string_view answer, ListLabel& list_label, AnswerToken& root,
+                      std::string& message) {
+  message.clear();
+  return SoapReader(list_label, answer, message).read(root);
 }
 
 int convert_bridge_answer(std::string_view answer, AnswerToken& root, NodeHandle& response) {
@@ -534,30 +536,32 @@ const AnswerToken* find_token(const AnswerToken* token, std::string_view name) {
   return found;
 }
 
-int evaluate_status(std::FILE* out, const AnswerToken* tokens, bool tolerate) {
+int evaluate_status(const AnswerToken* tokens, bool tolerate, std::string& message) {
+  message.clear();
   const AnswerToken* failure = find_token(tokens, "NotSuccessMsg");
   if (!failure) return 0;
   const AnswerToken* status = find_token(tokens, "statuscode");
   std::string_view code = status && status->value ? std::string_view(*status->value) : std::string_view();
-  std::fprintf(out, "\nError: %s", failure->value ? failure->value->c_str() : "");
+  message = message_text("\nError: %s", failure->value ? failure->value->c_str() : "");
   // A property read that names the object by its own id where the system id belongs gets 600054.
   if (tolerate && code == "600054") return 0;
   return 1;
 }
 
-ChangeOutcome evaluate_change(std::FILE* out, const AnswerToken* tokens) {
+ChangeOutcome evaluate_change(const AnswerToken* tokens, std::string& message) {
+  message.clear();
   const bool success = find_token(tokens, "SuccessMsg") != nullptr;
   const AnswerToken* failure = find_token(tokens, "NotSuccessMsg");
   if (success && failure) {
-    std::fprintf(out, "\nError: Both SUCCESS and FAILURE were returned by this command");
+    message = "\nError: Both SUCCESS and FAILURE were returned by this command";
     return ChangeOutcome::None;
   }
   if (success) return ChangeOutcome::Success;
   if (failure) {
-    std::fprintf(out, "\nError: %s", failure->value ? failure->value->c_str() : "");
+    message = message_text("\nError: %s", failure->value ? failure->value->c_str() : "");
     return ChangeOutcome::Failure;
   }
-  std::fprintf(out, "\nError: Neither SUCCESS nor FAILURE were returned by this command");
+  message = "\nError: Neither SUCCESS nor FAILURE were returned by this command";
   return ChangeOutcome::None;
 }
 

@@ -7,7 +7,6 @@
 // version 4.00 bridge answer is a structural token whose `next` is the field "NotSuccessMsg" and whose
 // `child` is a structural token whose `next` is the field "statuscode".
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,13 +37,18 @@ struct AnswerToken {
   ~AnswerToken();
 };
 
+/// The heading of list members that a command's reads and displays hand on from one to the next: label
+/// elements of the answers read set it, and so do the lists the display prints. Empty at a command's start.
+using ListLabel = std::optional<std::string>;
+
 /// Releases a token and everything below it without recursing along `next` or `child`.
 void release_tokens(std::unique_ptr<AnswerToken> token);
 
-/// Reads an object-interface or version 3.2 bridge answer into the list below `root`; reads and
-/// writes the command's list label. 0, or 1 after a message on `out` (the tokens read so far stay).
-int parse_soap_answer(std::FILE* out, std::optional<std::string>& list_label, std::string_view answer,
-                      AnswerToken& root);
+/// Reads an object-interface or version 3.2 bridge answer into the list below `root`. `list_label` is the
+/// command's list label as the answer finds it, and as its label elements leave it. 0, or 1 with the
+/// message in `message` (the tokens read so far stay).
+int parse_soap_answer(std::string_view answer, ListLabel& list_label, AnswerToken& root,
+                      std::string& message);
 
 /// Reads a version 4.00 bridge answer into the list below `root`; `response` keeps the answer's
 /// NsaServerOperationResponse element, so the display formats from the same parse. 0, or 1 without a
@@ -90,9 +94,9 @@ std::vector<std::string> token_values(const AnswerToken* root, std::string_view 
 /// The token named `name` at or below `token`: the last match in document order. Null when there is none.
 const AnswerToken* find_token(const AnswerToken* token, std::string_view name);
 
-/// Prints the failure report of the answer tokens on `out`, if any: 0 when there is none, else 1;
-/// with `tolerate`, a failure with status code "600054" is printed and still gives 0.
-int evaluate_status(std::FILE* out, const AnswerToken* tokens, bool tolerate);
+/// The failure report of the answer tokens, if any: 0 when there is none, else 1 with its text in
+/// `message`; with `tolerate`, a failure with status code "600054" has its text said and still gives 0.
+int evaluate_status(const AnswerToken* tokens, bool tolerate, std::string& message);
 
 /// What a change answer said.
 enum class ChangeOutcome {
@@ -104,8 +108,8 @@ enum class ChangeOutcome {
   Failure,
 };
 
-/// The verdict of a change answer: exactly one of "SuccessMsg" and "NotSuccessMsg". A failure's text is
-/// printed; both or neither print their message on `out` and give None.
-ChangeOutcome evaluate_change(std::FILE* out, const AnswerToken* tokens);
+/// The verdict of a change answer: exactly one of "SuccessMsg" and "NotSuccessMsg". A failure's text goes
+/// into `message`; both or neither give None with their message there.
+ChangeOutcome evaluate_change(const AnswerToken* tokens, std::string& message);
 
 }  // namespace tolvix

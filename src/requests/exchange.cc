@@ -6,6 +6,7 @@
 #include "client/client_errors.h"
 #include "client/debug_log.h"
 #include "client/interruption.h"
+#include "requests/message_text.h"
 
 namespace tolvix {
 
@@ -40,7 +41,7 @@ void announce_retry(const ExchangeSettings& settings, int32_t status, bool first
   if (settings.sleep && *settings.sleep) (*settings.sleep)(kRetryWaitMilliseconds);
 }
 
-/// The answer (the last one, should the retries run out), or status 1 after the message.
+/// The answer (the last one, should the retries run out), or status 1 with the message.
 ExchangeResult exchange_with_retry(const ExchangeSettings& settings, const std::string& request) {
   const uint32_t all_retries = settings.retries_minutes * kTriesPerMinute;
   uint32_t remaining = all_retries;
@@ -58,7 +59,7 @@ ExchangeResult exchange_with_retry(const ExchangeSettings& settings, const std::
       result.client_error = code;
       // An exchange given up for Ctrl-C leaves the word to the command, which reports the interruption.
       if (GivenUpForInterruption(static_cast<EMClientAPIError>(code))) return result;
-      std::fprintf(settings.out, "\nError: %s", client.error_text(code).c_str());
+      result.message = message_text("\nError: %s", client.error_text(code).c_str());
       return result;
     }
     status = client.retry_status(result.answer);
@@ -68,7 +69,7 @@ ExchangeResult exchange_with_retry(const ExchangeSettings& settings, const std::
   // The retry rule gives every answer holding the server's page that page's status, so only an answer
   // with that status needs the search through its text.
   if (status == kStatusServerPage && result.answer.find(kServerPageMark) != std::string::npos) {
-    std::fputs("\nError: Server currently down, stopped or restarting", settings.out);
+    result.message = "\nError: Server currently down, stopped or restarting";
     result.status = 1;
   }
   return result;
@@ -81,7 +82,7 @@ std::string mask_request_passwords(std::string_view text) {
 }
 
 ExchangeResult send_request(const ExchangeSettings& settings, const std::string& request) {
-  std::FILE* out = settings.out;
+  std::FILE* out = settings.dump;
   if (settings.dump_traffic) {
     std::fputs("\nSend SOAP command:++++++++++++++++++++", out);
     std::fprintf(out, "\n\n*****%s*****\n\n", mask_request_passwords(request).c_str());

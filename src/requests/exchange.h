@@ -15,20 +15,21 @@ namespace tolvix {
 /// A blocking wait of so many milliseconds.
 using SleepFunction = std::function<void(uint32_t milliseconds)>;
 
-/// What rules one exchange: the retry and dump options, where messages and progress go, how to wait, and
-/// the client library that sends. The caller gives every value; none is read from anywhere else.
+/// What rules one exchange: the retry and dump options, where the traffic dump and the retry progress go,
+/// how to wait, and the client library that sends. The caller gives every value; none is read from
+/// anywhere else.
 struct ExchangeSettings {
   uint32_t retries_minutes = 0;
-  /// The request and the answer are printed on `out` around the exchange.
+  /// The request and the answer are printed on `dump` around the exchange.
   bool dump_traffic = false;
   /// Each retry names the server's status instead of printing a progress dot.
   bool retry_info = false;
   /// The DEBUG flags that switch the client library's trace on ("111" for the full trace).
   std::string_view client_trace_flags;
-  /// Messages and the traffic dump.
-  std::FILE* out = stdout;
-  /// Retry progress, whatever `out` is.
-  std::FILE* progress = stdout;
+  /// The traffic dump: the command's output stream.
+  std::FILE* dump = nullptr;
+  /// Retry progress: standard output, whatever the output stream is.
+  std::FILE* progress = nullptr;
   /// Unset: no wait between tries.
   const SleepFunction* sleep = nullptr;
   /// The run's client library: every exchange, error text, retry verdict and trace setting goes through
@@ -38,15 +39,19 @@ struct ExchangeSettings {
 
 /// What one exchange gave back.
 struct ExchangeResult {
-  /// 0, or 1 after the message has been printed.
+  /// 0, or 1 with the message the caller prints.
   int status = 0;
   /// The client library's code when its call failed, else 0.
   int client_error = 0;
   /// The answer text: the last one should the retries run out; empty after a failed call.
   std::string answer;
+  /// What a failed exchange says: the library's error text, or that the server is down. Empty for an
+  /// exchange given up for Ctrl-C: the command reports the interruption.
+  std::string message;
 };
 
-/// Sends the finished request text, retrying as the settings say, and returns what came back.
+/// Sends the finished request text, retrying as the settings say, and returns what came back. The retry
+/// progress and the traffic dump are printed while they happen, on the streams the settings give.
 ExchangeResult send_request(const ExchangeSettings& settings, const std::string& request);
 
 /// The request or answer text with the text of every password element shown as the log's mask.

@@ -1,6 +1,7 @@
 #include "requests/fetch.h"
 
 #include <string>
+#include <utility>
 
 namespace tolvix {
 
@@ -9,7 +10,7 @@ namespace {
 /// A request area of the read's own, ending the run as the command's would should it overflow.
 RequestArea read_area(const ServerAccess& server) {
   RequestArea area;
-  area.on_overflow = server.on_overflow;
+  area.on_overflow = server.fatal_exit;
   return area;
 }
 
@@ -55,7 +56,12 @@ Verdict compose_property_read(const RequestTarget& target, SystemId system, Obje
 }  // namespace
 
 Reply fetch_objects(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id,
-                    std::optional<std::string>& list_label) {
+                    ListLabel list_label) {
+  if (const std::string_view missing = missing_selection(server, kind); !missing.empty()) {
+    Reply refused = refused_reply(missing);
+    refused.list_label = std::move(list_label);
+    return refused;
+  }
   RequestArea request = read_area(server);
   PendingPropertyList& pending = request.pending_properties;
   const std::string_view system_id = system.value_or(std::string_view());
@@ -73,28 +79,26 @@ Reply fetch_objects(const ServerAccess& server, SystemId system, ObjectKind kind
     end_object_request(request);
   }
   return send_and_evaluate(server.settings, request.text, AnswerForm::Soap, Verdict::FailureReport,
-                           &list_label);
+                           std::move(list_label));
 }
 
 Reply fetch_properties(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id) {
+  if (const std::string_view missing = missing_selection(server, kind); !missing.empty())
+    return refused_reply(missing);
   RequestArea request = read_area(server);
   const Verdict verdict = compose_property_read(server.target, system, kind, id, request);
   return send_bridge_read(server, request, verdict);
 }
 
-std::unique_ptr<AnswerToken> read_object_list_once(const RequestTarget& target, SystemId system,
-                                                   ObjectKind kind, const CommandSender& send) {
+std::string object_list_request(const RequestTarget& target, SystemId system, ObjectKind kind) {
   RequestArea request;
   compose_property_read(target, system, kind, "", request);
-  std::string answer;
-  if (!send || send(request.text.c_str(), answer) != 0) return nullptr;
-  auto tokens = std::make_unique<AnswerToken>();
-  if (convert_bridge_answer(answer, *tokens) != 0) return nullptr;
-  if (find_token(tokens.get(), "NotSuccessMsg") != nullptr) return nullptr;
-  return tokens;
+  return std::move(request.text);
 }
 
 Reply set_locate(const ServerAccess& server, SystemId system, ObjectKind kind, std::string_view id, bool on) {
+  if (const std::string_view missing = missing_selection(server, kind); !missing.empty())
+    return refused_reply(missing);
   RequestArea request = read_area(server);
   PendingPropertyList& pending = request.pending_properties;
   put_property(pending, "objecttype", kind_bridge_type(kind));
@@ -106,6 +110,7 @@ Reply set_locate(const ServerAccess& server, SystemId system, ObjectKind kind, s
 }
 
 Reply find_objects(const ServerAccess& server, RequestArea& request, ObjectKind kind) {
+  if (!server.manager_selected) return refused_reply(kNoManagerSelected);
   // The pending properties are the search criteria of the FIND command.
   put_property(request.pending_properties, "objecttype", kind_bridge_type(kind));
   compose_bridge_operation(server.target, request, "findobject", BridgeVersion::V4_00);

@@ -1,6 +1,7 @@
 #pragma once
 // The road of every composed request: sent to the management server, its answer read into a token list
-// of its own and judged. What the road needs comes in as arguments; what it read comes back as a Reply.
+// of its own and judged. What the road needs comes in as arguments; what it read, and what it has to say,
+// comes back as a Reply, which the caller prints.
 
 #include <memory>
 #include <optional>
@@ -14,19 +15,35 @@
 
 namespace tolvix {
 
-/// Whom a request goes to and how: the manager and credentials it carries, the exchange's settings, and
-/// what ends the run should a request outgrow its area (unset: the composer's own exit).
-struct ServerAccess {
-  RequestTarget target;
-  ExchangeSettings settings;
-  FatalExit on_overflow;
-};
-
 /// The storage system a request addresses: its id, or absent while none is selected.
 using SystemId = std::optional<std::string_view>;
 /// The system id that stands for every storage system of the manager: a list not bound to one system, a
 /// discovery of them all.
 inline constexpr std::string_view kAllSystemsId = "0000000000000000000000000000000000000000";
+
+/// What a read says when the session has not selected what its kind needs.
+inline constexpr std::string_view kNoManagerSelected =
+    "\nError: Command not valid until a manager is selected (SELECT MANAGER)";
+inline constexpr std::string_view kNoSystemSelected =
+    "\nError: Command not valid until a system is selected (SELECT SYSTEM)";
+
+/// Whom a request goes to and how: the manager and credentials it carries, what the session has selected,
+/// the exchange's settings (with the run's client library), and the run's fatal exit, should a request
+/// outgrow its area or an answer be inconsistent.
+struct ServerAccess {
+  RequestTarget target;
+  /// Whether a manager is selected.
+  bool manager_selected = false;
+  /// The selected storage system's id, absent while none is selected.
+  SystemId selected_system;
+  ExchangeSettings settings;
+  /// Unset: the composer's own exit.
+  FatalExit fatal_exit;
+};
+
+/// The selection a read of the kind needs, missing: kNoManagerSelected or kNoSystemSelected; empty when the
+/// session has it. Systems need a manager, every other kind a selected system.
+std::string_view missing_selection(const ServerAccess& server, ObjectKind kind);
 
 /// Which reader an answer needs: object-interface and version 3.2 answers, or version 4.00 answers.
 enum class AnswerForm { Soap, Bridge };
@@ -35,7 +52,7 @@ enum class AnswerForm { Soap, Bridge };
 enum class Verdict {
   /// A failure report fails the request.
   FailureReport,
-  /// A failure report with status "600054" is printed and still passes: the object's id stood in for the
+  /// A failure report with status "600054" is said and still passes: the object's id stood in for the
   /// system's.
   FailureReportTolerated,
   /// A change: exactly one of "SuccessMsg" and "NotSuccessMsg" (evaluate_change).
@@ -44,10 +61,13 @@ enum class Verdict {
 
 /// What one request brought back.
 struct Reply {
-  /// 0, or 1 after the message (an unreadable version 4.00 answer fails without one).
+  /// 0, or 1 (an unreadable version 4.00 answer fails without a message).
   int status = 1;
   /// The client library's code when the exchange itself failed, else 0.
   int client_error = 0;
+  /// What the caller prints: the failure's message, or the failure report a tolerated read still says.
+  /// Empty when there is nothing to say.
+  std::string message;
   /// The answer text.
   std::string text;
   /// The answer's token list (what a failing reader read so far).
@@ -56,13 +76,21 @@ struct Reply {
   NodeHandle response;
   /// Change verdicts: what the server said.
   ChangeOutcome change = ChangeOutcome::None;
+  /// The command's list label after the answer was read.
+  ListLabel list_label;
 
   bool ok() const { return status == 0; }
 };
 
-/// Sends the composed request, reads its answer with the reader of `form` and judges it. The SOAP reader
-/// reads and writes `list_label`, the command's list label (none: one of the request's own).
+/// A reply refused before anything was sent, with its message.
+Reply refused_reply(std::string_view message);
+
+/// Reads the answer text with the reader of `form` and judges it. The SOAP reader takes the command's list
+/// label `list_label` and hands it on in the reply.
+Reply read_answer(std::string text, AnswerForm form, Verdict verdict, ListLabel list_label);
+
+/// Sends the composed request, then reads and judges its answer as read_answer does.
 Reply send_and_evaluate(const ExchangeSettings& settings, const std::string& request, AnswerForm form,
-                        Verdict verdict, std::optional<std::string>* list_label = nullptr);
+                        Verdict verdict, ListLabel list_label = std::string());
 
 }  // namespace tolvix

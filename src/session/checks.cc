@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/interruption.h"
+#include "requests/reply.h"
 
 namespace tolvix {
 
@@ -138,7 +139,7 @@ int check_element_value(CommandContext& ctx) {
   return 1;
 }
 
-int convert_number(CommandContext& ctx, uint32_t& out, const char* text, int base) {
+int convert_number(std::FILE* messages, uint32_t& out, const char* text, int base) {
   const char* start = text;
   while (*start == ' ' || (*start >= '\t' && *start <= '\r'))
     ++start;
@@ -147,7 +148,7 @@ int convert_number(CommandContext& ctx, uint32_t& out, const char* text, int bas
   errno = 0;
   const unsigned long long value = std::strtoull(text, &end, base);
   if (end == text) {
-    std::fprintf(ctx.out(), "\nError: Cannot convert %s to a number", text);
+    std::fprintf(messages, "\nError: Cannot convert %s to a number", text);
     return 1;
   }
   // A 32-bit unsigned conversion: too large a number gives the largest value instead of wrapping round to a
@@ -217,14 +218,14 @@ int confirm_command(CommandContext& ctx, std::string_view warning) {
 
 int require_manager(CommandContext& ctx) {
   if (ctx.state().manager_address) return 0;
-  std::fputs("\nError: Command not valid until a manager is selected (SELECT MANAGER)", ctx.out());
+  print_text(ctx.out(), kNoManagerSelected);
   return 1;
 }
 
 int require_system(CommandContext& ctx) {
   if (require_manager(ctx) != 0) return 1;
   if (ctx.state().system_id) return 0;
-  std::fputs("\nError: Command not valid until a system is selected (SELECT SYSTEM)", ctx.out());
+  print_text(ctx.out(), kNoSystemSelected);
   return 1;
 }
 

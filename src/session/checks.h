@@ -48,8 +48,9 @@ int check_os_unit_id(CommandContext& ctx);
 /// Values written into a request element that no name or comment check covers: no '<', '>' or '&'. 0 or 1.
 int check_element_value(CommandContext& ctx);
 
-/// Unsigned conversion in `base`; prints "\nError: Cannot convert %s to a number" when nothing converts.
-int convert_number(CommandContext& ctx, uint32_t& out, const char* text, int base);
+/// Unsigned conversion in `base`; prints "\nError: Cannot convert %s to a number" on `messages` when nothing
+/// converts.
+int convert_number(std::FILE* messages, uint32_t& out, const char* text, int base);
 /// A hexadecimal number of up to 32 * count bits, least significant word first. 0 or 1, no message.
 int parse_hex_words(const char* text, uint32_t* words, size_t count);
 

@@ -29,6 +29,10 @@ bool ObjectCache::holds_list(ObjectKind kind, std::string_view scope) const {
   return listed && *listed == scope;
 }
 
+uint32_t ObjectCache::next_duplicate_number(ObjectKind kind) {
+  return ++duplicate_numbers_[static_cast<size_t>(kind) < kObjectKindCount ? static_cast<size_t>(kind) : 0];
+}
+
 ObjectCache::Position ObjectCache::next_named(ObjectKind kind, std::string_view name, Position after) const {
   if (static_cast<size_t>(kind) >= kObjectKindCount) return 0;
   const NameIndex& names = names_[static_cast<size_t>(kind)];

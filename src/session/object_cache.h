@@ -87,6 +87,11 @@ class ObjectCache {
   /// The position of the oldest entry of the kind named exactly `name` that stands after `after`, or 0.
   Position next_named(ObjectKind kind, std::string_view name, Position after) const;
 
+  /// The next number of a duplicate name of the kind ("name{n}"): numbers count per command, from 1.
+  uint32_t next_duplicate_number(ObjectKind kind);
+  /// A command begins: duplicate names are numbered from 1 again.
+  void restart_duplicate_numbers() { duplicate_numbers_.fill(0); }
+
   /// Notes that the kind's entries are a whole list the server gave for `scope` (the manager for
   /// systems, the selected system's id for every other kind); an empty list counts as one.
   void mark_listed(ObjectKind kind, std::string_view scope);
@@ -109,6 +114,8 @@ class ObjectCache {
   std::array<NameIndex, kObjectKindCount> names_;
   /// Per kind, the scope its last whole list was read for; none when no list of the kind is held.
   std::array<std::optional<std::string>, kObjectKindCount> listed_for_;
+  /// Per kind, the last number a duplicate name got in this command.
+  std::array<uint32_t, kObjectKindCount> duplicate_numbers_{};
   Position newest_ = 0;
 };
 

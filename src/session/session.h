@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/debug_log.h"
+#include "requests/answer_reader.h"
 #include "requests/composer.h"
 #include "requests/exchange.h"
 #include "session/object_cache.h"
@@ -103,7 +104,6 @@ struct ProgramValues {
 
 /// The part of the session that is cleared before every command.
 struct CommandArea {
-  std::array<uint32_t, kObjectKindCount> duplicate_counters{};
   uint32_t command_flags = 0;
   uint32_t staged_flags = 0;
   CommandOperation action = nullptr;
@@ -114,9 +114,9 @@ struct CommandArea {
   uint32_t staged_display_width = 0;
   /// The request being built: its text and its pending properties.
   RequestArea request;
-  /// The label of list members: label elements of the answers read change it, and so does the display
-  /// while it prints lists. One per command, empty at its start.
-  Text list_label;
+  /// The list label the command's reads and displays hand on from one to the next: each takes it and gives
+  /// it back changed (ListLabel). Only the actions keep it here; empty at the command's start.
+  ListLabel list_label;
   Text object_name;
   Text new_name;
   Text host_name;

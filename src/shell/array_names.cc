@@ -1,12 +1,13 @@
 #include "shell/array_names.h"
 
-#include <memory>
 #include <string>
+#include <utility>
 
 #include "objects/lookup.h"
 #include "requests/answer_reader.h"
 #include "requests/fetch.h"
-#include "session/command_exchange.h"
+#include "requests/reply.h"
+#include "session/command_values.h"
 
 namespace tolvix {
 
@@ -14,22 +15,33 @@ ArrayNames::ArrayNames(CommandContext& ctx, ClientLink& client) : ctx_(ctx), cli
 
 ObjectNames ArrayNames::names_of(const NameScope& scope) {
   const ObjectKind kind = scope.kind;
-  const SessionState& session = ctx_.state();
+  SessionState& session = ctx_.state();
   if (!session.manager_address) return {};
   if (kind != ObjectKind::Systems && !session.system_id) return {};
-  const SystemId system = selected_system(ctx_);
-  if (!cache_holds_list(ctx_, system, kind)) {
+  const RequestTarget target = session.request_target();
+  const SystemId system = selected_system(session);
+  ObjectCache& cache = session.object_cache;
+  const std::string_view list = list_scope(target, system, kind);
+  if (!cache_holds_list(cache, list, kind)) {
     bool& asked = read_asked_[static_cast<size_t>(kind)];
     if (asked) return {std::nullopt, true};
     asked = true;
-    const CommandSender read_once = [this](const char* request, std::string& answer) {
-      return client_.send_once(request, answer, kCompletionReadLimit);
-    };
-    const std::unique_ptr<AnswerToken> list =
-        read_object_list_once(session.request_target(), system, kind, read_once);
-    if (!list || !cache_refresh_quietly(ctx_, system, kind, *list)) return {std::nullopt, true};
+    if (!read_list(target, system, kind)) return {std::nullopt, true};
   }
-  return {lookup_names(ctx_, scope), false};
+  return {lookup_names(cache, scope), false};
+}
+
+bool ArrayNames::read_list(const RequestTarget& target, SystemId system, ObjectKind kind) {
+  // The list LS reads, composed and judged as LS does, in an exchange of completion's own: one try, no
+  // retries, no traffic dump, no message.
+  std::string answer;
+  if (client_.send_once(object_list_request(target, system, kind).c_str(), answer, kCompletionReadLimit) != 0)
+    return false;
+  const Reply list =
+      read_answer(std::move(answer), AnswerForm::Bridge, Verdict::FailureReport, std::string());
+  if (!list.ok()) return false;
+  ObjectCache& cache = ctx_.state().object_cache;
+  return cache_take_list(cache, list_scope(target, system, kind), kind, list.tokens.get()).taken();
 }
 
 void ArrayNames::next_command() {

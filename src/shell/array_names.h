@@ -7,6 +7,7 @@
 
 #include "language/completion.h"
 #include "requests/client_link.h"
+#include "requests/reply.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -28,6 +29,10 @@ class ArrayNames : public NameSource {
   void next_command();
 
  private:
+  /// Reads the kind's list into the cache; false when the exchange failed, or the answer is unreadable,
+  /// reports a failure, or holds an object the cache cannot take.
+  bool read_list(const RequestTarget& target, SystemId system, ObjectKind kind);
+
   CommandContext& ctx_;
   ClientLink& client_;
   /// The kinds whose list was asked for since the last command.

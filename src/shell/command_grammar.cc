@@ -6,12 +6,11 @@
 #include "commands/folders.h"
 #include "commands/hosts_and_luns.h"
 #include "commands/maintenance.h"
+#include "commands/object_commands.h"
 #include "commands/storage_systems.h"
 #include "commands/virtual_disks.h"
 #include "language/recorders.h"
 #include "language/syntax_help.h"
-#include "objects/display.h"
-#include "objects/generic_operations.h"
 #include "session/checks.h"
 #include "shell/regression.h"
 #include "shell/session_commands.h"
@@ -60,6 +59,13 @@ constexpr const char* kIpHelp = "IP address in the form of nnn.nnn.nnn.nnn";
 constexpr const char* kHostMaskHelp = "Host funtionality mask";
 constexpr const char* kMaxLogSizeHelp = "Maximum DR log size in number of blocks of 512 bytes";
 constexpr const char* kCaptureFileHelp = "Filename of capture output";
+
+/// A callback that does more than record a value (asks, prints, changes the client library) does nothing
+/// while scripts are only checked (tolvix --check).
+template <CommandOperation Callback>
+int unless_checking(CommandContext& ctx) {
+  return ctx.state().program.checking_only ? 0 : Callback(ctx);
+}
 
 // ---- Shared tables ------------------------------------------------------------------------------------
 
@@ -536,18 +542,19 @@ constexpr GrammarNode kCapture[] = {
 extern const GrammarNode kDebugOptions[];
 
 constexpr GrammarNode kDebugVexaFlags[] = {
-    {kValue | kDebugOnly | kLast, record_vexa_flags, kDebugOptions, "Vexa flags to pass"},
+    {kValue | kDebugOnly | kLast, then<record_vexa_flags, unless_checking<apply_vexa_flags>>, kDebugOptions,
+     "Vexa flags to pass"},
 };
 
 constexpr GrammarNode kDebugOptions[] = {
-    {kDebugOnly, test_confirmation, kDebugOptions, "ARE_YOU_SURE"},
+    {kDebugOnly, unless_checking<test_confirmation>, kDebugOptions, "ARE_YOU_SURE"},
     {kEquals | kDebugOnly, nullptr, kDebugVexaFlags, "VEXA_FLAGS"},
     {kDebugOnly, choose<debug_check>, kDebugOptions, "DEBUG"},
     {kDebugOnly, set_session_flag<DUMP_TRAFFIC>, kDebugOptions, "DUMP"},
     {kDebugOnly, clear_session_flag<DUMP_TRAFFIC>, kDebugOptions, "NODUMP"},
     {kDebugOnly, set_session_flag<RETRY_INFO>, kDebugOptions, "RETRYINFO"},
     {kDebugOnly, clear_session_flag<RETRY_INFO>, kDebugOptions, "RETRYNOINFO"},
-    {kDebugOnly | kLast, print_version_information, kDebugOptions, "INFORMATION"},
+    {kDebugOnly | kLast, unless_checking<print_version_information>, kDebugOptions, "INFORMATION"},
 };
 
 // ---- DELETE -------------------------------------------------------------------------------------------

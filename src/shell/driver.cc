@@ -79,21 +79,23 @@ bool is_blank_or_comment(const char* line) {
 }
 
 /// A fresh command area, with the default action and an empty list label, whose request area ends
-/// the run through the session's fatal exit when it overflows.
+/// the run through the session's fatal exit when it overflows; duplicate names are numbered anew.
 void begin_command_area(SessionState& session) {
   CommandArea& area = session.command_area;
   area = CommandArea{};
   area.action = incomplete_command;
   area.list_label = std::string();
   area.request.on_overflow = session_fatal_exit(session);
+  session.object_cache.restart_duplicate_numbers();
 }
 
-/// Releases everything the command collected. The hidden picture looks back at the RETRIES value the
-/// last SET OPTIONS staged, so that one value outlives the command.
+/// Releases everything the command collected, its numbering of duplicate names too. The hidden picture
+/// looks back at the RETRIES value the last SET OPTIONS staged, so that one value outlives the command.
 void end_command_area(SessionState& session) {
   const uint32_t staged_retries = session.command_area.staged_retries;
   session.command_area = CommandArea{};
   session.command_area.staged_retries = staged_retries;
+  session.object_cache.restart_duplicate_numbers();
 }
 
 long long caret_offset(const CommandContext& ctx) {
@@ -341,8 +343,6 @@ bool check_command(CommandContext& ctx, const char* line,
 
 void run_script_loop(CommandContext& ctx, std::FILE* script) {
   SessionState& session = ctx.state();
-  // The commands of the script replace the list label of the command that runs it.
-  const Text list_label = session.command_area.list_label;
   if (!std::feof(script)) {
     // An interruption ends the script, and every script that ran it.
     while (!loop_must_end(session) && !InterruptionRaised()) {
@@ -365,7 +365,6 @@ void run_script_loop(CommandContext& ctx, std::FILE* script) {
       if (std::feof(script)) break;
     }
   }
-  session.command_area.list_label = list_label;
   // EXIT ends this script only; a halting failure stays and stops every level.
   session.flags &= ~static_cast<uint32_t>(EXIT_REQUESTED);
 }

@@ -204,8 +204,6 @@ unsigned compare_with_reference(CommandContext& ctx, std::FILE* reference, WorkF
   SessionState& session = ctx.state();
   ProgramValues& program = session.program;
   std::FILE* terminal = program.standard_output;
-  // The replayed commands replace the list label of the REGRESSION command itself.
-  const Text list_label = session.command_area.list_label;
   unsigned differences = 0;
   ReferenceReader reader(reference, terminal);
 
@@ -227,7 +225,6 @@ unsigned compare_with_reference(CommandContext& ctx, std::FILE* reference, WorkF
     command = compare_block(reader, work, terminal, differences);
   }
   program.output_stream = program.standard_output;
-  session.command_area.list_label = list_label;
   return differences;
 }
 

@@ -18,6 +18,7 @@
 
 #include "capture/checksum.h"
 #include "capture_test_support.h"
+#include "session/checks.h"
 #include "session/session.h"
 #include "shell/command_grammar.h"
 #include "shell/driver.h"
@@ -234,9 +235,12 @@ class CaptureDriverTest : public ::testing::Test {
     ctx_.session = &session_;
   }
 
-  /// The capture with the fixed date, as the matched command line would have set its options.
+  /// The capture with the fixed date, as the matched command line would have set its options, in a command
+  /// area that ends the run through the session's fatal exit, as the driver's does.
   int capture(const std::string& file_name, uint32_t start = STEP_1A, uint32_t wwn_mode = WWN_NONE) {
     ctx_.area() = CommandArea();
+    ctx_.area().list_label = std::string();
+    ctx_.area().request.on_overflow = session_fatal_exit(session_);
     if (!file_name.empty()) ctx_.area().capture_file_name = file_name;
     ctx_.area().capture_start_step = start;
     ctx_.area().capture_wwn_mode = wwn_mode;

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "capture_test_support.h"
-#include "session/command_exchange.h"
+#include "session/checks.h"
+#include "session/command_values.h"
 #include "session/session.h"
 #include "shell/command_grammar.h"
 #include "test_support/scripted_client.h"
@@ -55,7 +56,17 @@ class EmitterTest : public ::testing::Test {
     session_.password = "s3cret";
     session_.system_name = "Lisbon";
     session_.system_id = kSystemId;
+    session_.command_area.request.on_overflow = session_fatal_exit(session_);
     ctx_.session = &session_;
+    source_.lists.server = server_access(session_);
+    source_.lists.display = display_options(session_);
+  }
+
+  /// The capture's source as the capture command makes it: the session's lists, messages on `messages`.
+  CaptureSource source_for(std::FILE* messages) {
+    return CaptureSource{
+        ListAccess{server_access(session_), session_.object_cache, display_options(session_)}, messages,
+        std::string()};
   }
 
   /// The tokens of a version 4.00 answer with one object of these fields.
@@ -67,7 +78,8 @@ class EmitterTest : public ::testing::Test {
   /// The tokens of an object-interface answer with these objects.
   const AnswerToken& soap(const std::vector<Fields>& objects) {
     roots_.push_back(std::make_unique<AnswerToken>());
-    EXPECT_EQ(0, parse_soap_answer(ctx_.out(), ctx_.area().list_label, soap_answer(objects), *roots_.back()));
+    std::string message;
+    EXPECT_EQ(0, parse_soap_answer(soap_answer(objects), ctx_.area().list_label, *roots_.back(), message));
     return *roots_.back();
   }
 
@@ -78,7 +90,9 @@ class EmitterTest : public ::testing::Test {
   CapturedStream messages_;
   CaptureLineWriter writer_{lines_.get(), messages_.get()};
   LineProver prover_{command_grammar_root()};
-  EmitterState state_{writer_, prover_};
+  CaptureSource source_{ListAccess{ServerAccess{}, session_.object_cache, DisplayOptions{}}, messages_.get(),
+                        std::string()};
+  EmitterState state_{source_, writer_, prover_};
   std::vector<std::unique_ptr<AnswerToken>> roots_;
   std::deque<std::string> replies_;
   std::vector<std::string> sent_;
@@ -117,10 +131,10 @@ TEST(FindTokenNth, DocumentOrderIsTheNextChainBeforeTheChildIgnoringCase) {
 TEST_F(EmitterTest, RequiredTokenMissingOrEmptyFailsWithItsMessage) {
   const AnswerToken& object = bridge({{"objectname", "x"}, {"comments", ""}});
 
-  EXPECT_EQ(nullptr, required_token(ctx_, object, "totaldisks"));
-  EXPECT_EQ(nullptr, required_token(ctx_, object, "comments"));
+  EXPECT_EQ(nullptr, required_token(messages_.get(), object, "totaldisks"));
+  EXPECT_EQ(nullptr, required_token(messages_.get(), object, "comments"));
   EXPECT_EQ(nullptr, optional_token(object, "comments"));
-  ASSERT_NE(nullptr, required_token(ctx_, object, "name"));
+  ASSERT_NE(nullptr, required_token(messages_.get(), object, "name"));
   EXPECT_EQ(
       "\nError: Required token \"totaldisks\" not found\nError: Required token \"comments\" zero-length "
       "string",
@@ -167,7 +181,7 @@ TEST_F(EmitterTest, TranslationTablesMapWholeValuesInAnyLetterCase) {
       {kLinkDownAutosuspendTable, "unknown", "DISABLE"},
   };
   for (const Case& c : cases) {
-    const std::string_view* keyword = translate(ctx_, c.table, c.value);
+    const std::string_view* keyword = translate(messages_.get(), c.table, c.value);
     ASSERT_NE(nullptr, keyword) << c.value;
     EXPECT_EQ(c.keyword, *keyword) << c.value;
   }
@@ -175,8 +189,8 @@ TEST_F(EmitterTest, TranslationTablesMapWholeValuesInAnyLetterCase) {
 }
 
 TEST_F(EmitterTest, UntranslatableValueListsTheServerValuesOfTheTable) {
-  EXPECT_EQ(nullptr, translate(ctx_, kReadCacheTable, "enabled"));
-  EXPECT_EQ(nullptr, translate(ctx_, kWriteCacheTable, "write"));
+  EXPECT_EQ(nullptr, translate(messages_.get(), kReadCacheTable, "enabled"));
+  EXPECT_EQ(nullptr, translate(messages_.get(), kWriteCacheTable, "write"));
 
   EXPECT_EQ(
       "\nError: Cannot translate token \"enabled\".  Choices are the following:\nenable\ndisable\nunknown"
@@ -214,13 +228,11 @@ Fields lisbon(const std::string& console_lun_id = "", const std::string& comment
 }
 
 TEST_F(EmitterTest, DefaultGroupIsTheCandidateEvenWhenALargerGroupComesFirst) {
-  ASSERT_EQ(0, emit_disk_group(ctx_, state_,
-                               bridge(disk_group("\\Disk Groups\\Fast", "16", "double", "online", "90 %",
-                                                 "Fast disks: 15k"))));
-  ASSERT_EQ(0,
-            emit_disk_group(ctx_, state_, bridge(disk_group(kDefaultGroup, "8", "single", "online", "95"))));
-  ASSERT_EQ(0, emit_system(ctx_, state_, soap({lisbon("5", "lab array, rack 4")})));
-  ASSERT_EQ(0, emit_default_group_lines(ctx_, state_));
+  ASSERT_EQ(0, emit_disk_group(state_, bridge(disk_group("\\Disk Groups\\Fast", "16", "double", "online",
+                                                         "90 %", "Fast disks: 15k"))));
+  ASSERT_EQ(0, emit_disk_group(state_, bridge(disk_group(kDefaultGroup, "8", "single", "online", "95"))));
+  ASSERT_EQ(0, emit_system(state_, soap({lisbon("5", "lab array, rack 4")})));
+  ASSERT_EQ(0, emit_default_group_lines(state_));
 
   EXPECT_EQ(
       "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=8 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE CONSOLE_LUN_ID=5 "
@@ -236,16 +248,15 @@ TEST_F(EmitterTest, DefaultGroupIsTheCandidateEvenWhenALargerGroupComesFirst) {
 }
 
 TEST_F(EmitterTest, RenamedDefaultGroupIsTheLargestGroupAndGetsItsNameBack) {
-  ASSERT_EQ(0, emit_disk_group(ctx_, state_,
+  ASSERT_EQ(0, emit_disk_group(state_,
                                bridge(disk_group("\\Disk Groups\\Bulk", "12", "none", "nearonline", "80"))));
-  ASSERT_EQ(
-      0, emit_disk_group(ctx_, state_,
-                         bridge(disk_group("\\Disk Groups\\Main", "20", "single", "", "95", "Main pool"))));
+  ASSERT_EQ(0, emit_disk_group(
+                   state_, bridge(disk_group("\\Disk Groups\\Main", "20", "single", "", "95", "Main pool"))));
   // As large as the candidate: the first of equal groups stays.
-  ASSERT_EQ(0, emit_disk_group(ctx_, state_,
-                               bridge(disk_group("\\Disk Groups\\Solid", "20", "double", "ssd", "70"))));
-  ASSERT_EQ(0, emit_system(ctx_, state_, soap({lisbon()})));
-  ASSERT_EQ(0, emit_default_group_lines(ctx_, state_));
+  ASSERT_EQ(0,
+            emit_disk_group(state_, bridge(disk_group("\\Disk Groups\\Solid", "20", "double", "ssd", "70"))));
+  ASSERT_EQ(0, emit_system(state_, soap({lisbon()})));
+  ASSERT_EQ(0, emit_default_group_lines(state_));
 
   EXPECT_EQ(
       "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=20 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE\n"
@@ -264,10 +275,9 @@ TEST_F(EmitterTest, RenamedDefaultGroupIsTheLargestGroupAndGetsItsNameBack) {
 }
 
 TEST_F(EmitterTest, NearonlineCandidateCarriesItsDiskTypeIntoAddSystem) {
-  ASSERT_EQ(
-      0, emit_disk_group(ctx_, state_,
-                         bridge(disk_group("\\Disk Groups\\Archive", "24", "double", "nearonline", "85"))));
-  ASSERT_EQ(0, emit_system(ctx_, state_, soap({lisbon()})));
+  ASSERT_EQ(0, emit_disk_group(
+                   state_, bridge(disk_group("\\Disk Groups\\Archive", "24", "double", "nearonline", "85"))));
+  ASSERT_EQ(0, emit_system(state_, soap({lisbon()})));
 
   EXPECT_EQ(
       "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=24 SPARE_POLICY=DOUBLE DISKGROUP_DISKTYPE=NEARONLINE\n"
@@ -276,16 +286,15 @@ TEST_F(EmitterTest, NearonlineCandidateCarriesItsDiskTypeIntoAddSystem) {
 }
 
 TEST_F(EmitterTest, SystemWithoutDiskGroupsLeavesTheInitialGroupToTheServer) {
-  ASSERT_EQ(0, emit_system(ctx_, state_, soap({lisbon("", "?")})));
-  ASSERT_EQ(0, emit_default_group_lines(ctx_, state_));
+  ASSERT_EQ(0, emit_system(state_, soap({lisbon("", "?")})));
+  ASSERT_EQ(0, emit_default_group_lines(state_));
 
   EXPECT_EQ("ADD SYSTEM \"Lisbon\"\nSELECT SYSTEM \"Lisbon\"\n", lines_.text());
   EXPECT_EQ("Lisbon", state_.current_object_name);
 }
 
 TEST_F(EmitterTest, DiskCountWithoutDigitsFailsTheGroup) {
-  EXPECT_EQ(
-      1, emit_disk_group(ctx_, state_, bridge(disk_group("\\Disk Groups\\Odd", "many", "none", "", "90"))));
+  EXPECT_EQ(1, emit_disk_group(state_, bridge(disk_group("\\Disk Groups\\Odd", "many", "none", "", "90"))));
 
   EXPECT_EQ("\nError: Cannot convert many to a number", messages_.text());
 }
@@ -293,7 +302,7 @@ TEST_F(EmitterTest, DiskCountWithoutDigitsFailsTheGroup) {
 TEST_F(EmitterTest, DiskGroupWithoutSparePolicyFails) {
   Fields fields = disk_group("\\Disk Groups\\Odd", "8", "", "", "90");
 
-  EXPECT_EQ(1, emit_disk_group(ctx_, state_, bridge(fields)));
+  EXPECT_EQ(1, emit_disk_group(state_, bridge(fields)));
   EXPECT_EQ("\nError: Required token \"requestedsparepolicy\" zero-length string", messages_.text());
   EXPECT_TRUE(state_.remembered_groups.empty());
 }
@@ -304,7 +313,7 @@ TEST_F(EmitterTest, DiskGroupWithoutSparePolicyFails) {
 
 TEST_F(EmitterTest, SystemIsRenamedWithANoteOrFailsTheStepWhenItsNameCannotBeWritten) {
   Fields renamed = with(lisbon(), "Name", "Lis:bon");
-  ASSERT_EQ(0, emit_system(ctx_, state_, soap({renamed})));
+  ASSERT_EQ(0, emit_system(state_, soap({renamed})));
   EXPECT_EQ(
       "! system \"Lis:bon\" written as \"Lisbon\": the command language cannot type its name\n"
       "ADD SYSTEM \"Lisbon\"\nSELECT SYSTEM \"Lisbon\"\n",
@@ -326,22 +335,21 @@ TEST_F(EmitterTest, SystemIsRenamedWithANoteOrFailsTheStepWhenItsNameCannotBeWri
     CapturedStream messages;
     session_.program.output_stream = messages.get();
     CaptureLineWriter writer(lines.get(), messages.get());
-    EmitterState state(writer, prover_);
-    EXPECT_EQ(1, emit_system(ctx_, state, soap({with(lisbon(), "Name", name)}))) << name;
+    CaptureSource source = source_for(messages.get());
+    EmitterState state(source, writer, prover_);
+    EXPECT_EQ(1, emit_system(state, soap({with(lisbon(), "Name", name)}))) << name;
     EXPECT_EQ("", lines.text()) << name;
     EXPECT_EQ(message, messages.text()) << name;
   }
 }
 
 TEST_F(EmitterTest, GroupTheSystemCreatesIsRenamedWithANoteOrFailsTheStep) {
-  ASSERT_EQ(0, emit_disk_group(ctx_, state_,
-                               bridge(disk_group("\\Disk Groups\\Ma:in", "20", "single", "online", "95",
-                                                 std::string(130, 'c')))));
-  ASSERT_EQ(0, emit_disk_group(
-                   ctx_, state_,
-                   bridge(disk_group("\\Disk Groups\\" + std::string(33, 'b'), "8", "none", "", "80"))));
-  ASSERT_EQ(0, emit_system(ctx_, state_, soap({lisbon()})));
-  ASSERT_EQ(0, emit_default_group_lines(ctx_, state_));
+  ASSERT_EQ(0, emit_disk_group(state_, bridge(disk_group("\\Disk Groups\\Ma:in", "20", "single", "online",
+                                                         "95", std::string(130, 'c')))));
+  ASSERT_EQ(0, emit_disk_group(state_, bridge(disk_group("\\Disk Groups\\" + std::string(33, 'b'), "8",
+                                                         "none", "", "80"))));
+  ASSERT_EQ(0, emit_system(state_, soap({lisbon()})));
+  ASSERT_EQ(0, emit_default_group_lines(state_));
   EXPECT_EQ(
       "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=20 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE\n"
       "SELECT SYSTEM \"Lisbon\"\n"
@@ -361,10 +369,11 @@ TEST_F(EmitterTest, GroupTheSystemCreatesIsRenamedWithANoteOrFailsTheStep) {
   // The largest group is the one the replayed ADD SYSTEM creates: without a name it cannot be made.
   CapturedStream lines;
   CaptureLineWriter writer(lines.get(), messages_.get());
-  EmitterState state(writer, prover_);
-  ASSERT_EQ(0, emit_disk_group(ctx_, state,
-                               bridge(disk_group("\\Disk Groups\\%", "20", "single", "online", "95"))));
-  EXPECT_EQ(1, emit_default_group_lines(ctx_, state));
+  CaptureSource source = source_for(messages_.get());
+  EmitterState state(source, writer, prover_);
+  ASSERT_EQ(0,
+            emit_disk_group(state, bridge(disk_group("\\Disk Groups\\%", "20", "single", "online", "95"))));
+  EXPECT_EQ(1, emit_default_group_lines(state));
   EXPECT_EQ(
       "\nError: Cannot capture disk group \"\\Disk Groups\\%\": its name is empty without the characters "
       "the command language cannot type",
@@ -401,24 +410,24 @@ TEST_F(EmitterTest, FoldersBelowTheVirtualDiskAndHostRootsOnlyAndANoteForTheOthe
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer, prover_);
-    ASSERT_EQ(0, emit_folder(ctx_, state, soap({{{"Name", c.name}, {"ID", "f1"}, {"Comments", c.comment}}})));
+    CaptureSource source = source_for(messages_.get());
+    EmitterState state(source, writer, prover_);
+    ASSERT_EQ(0, emit_folder(state, soap({{{"Name", c.name}, {"ID", "f1"}, {"Comments", c.comment}}})));
     EXPECT_EQ(c.line, lines.text()) << c.name;
     EXPECT_EQ(c.written, state.written) << c.name;
   }
 }
 
 TEST_F(EmitterTest, HostWithThreePortsAddsTheFirstAndSetsTheOthers) {
-  ASSERT_EQ(0, emit_host(ctx_, state_,
-                         soap({{{"Name", "\\Hosts\\Web\\web01"},
-                                {"ID", "h1"},
-                                {"IPAddress", "10.0.0.21"},
-                                {"Operating_system", "custom=00000000-0000000f"},
-                                {"Port", "5000-1fe1-0015-0b10"},
-                                {"Port", "5000-1FE1-0015-0B11"},
-                                {"Port", "5000-1FE1-0015-0B12"},
-                                {"Comments", "Web tier"},
-                                {"Presented_LUNs", "2"}}})));
+  ASSERT_EQ(0, emit_host(state_, soap({{{"Name", "\\Hosts\\Web\\web01"},
+                                        {"ID", "h1"},
+                                        {"IPAddress", "10.0.0.21"},
+                                        {"Operating_system", "custom=00000000-0000000f"},
+                                        {"Port", "5000-1fe1-0015-0b10"},
+                                        {"Port", "5000-1FE1-0015-0B11"},
+                                        {"Port", "5000-1FE1-0015-0B12"},
+                                        {"Comments", "Web tier"},
+                                        {"Presented_LUNs", "2"}}})));
 
   EXPECT_EQ(
       "ADD HOST \"\\Hosts\\Web\\web01\" IP=10.0.0.21 OPERATING_SYSTEM=CUSTOM=00000000-0000000F "
@@ -429,18 +438,17 @@ TEST_F(EmitterTest, HostWithThreePortsAddsTheFirstAndSetsTheOthers) {
 }
 
 TEST_F(EmitterTest, HostWithDynamicAddressAndNoAdapter) {
-  ASSERT_EQ(0, emit_host(ctx_, state_,
-                         soap({{{"Name", "\\Hosts\\esx01"},
-                                {"ID", "h2"},
-                                {"IPAddress", "DYNAMIC IP assignment"},
-                                {"Operating_system", "VMWARE"},
-                                {"Comments", ""}}})));
+  ASSERT_EQ(0, emit_host(state_, soap({{{"Name", "\\Hosts\\esx01"},
+                                        {"ID", "h2"},
+                                        {"IPAddress", "DYNAMIC IP assignment"},
+                                        {"Operating_system", "VMWARE"},
+                                        {"Comments", ""}}})));
 
   EXPECT_EQ("ADD HOST \"\\Hosts\\esx01\" OPERATING_SYSTEM=VMWARE\n", lines_.text());
 }
 
 TEST_F(EmitterTest, HostWithoutOperatingSystemFails) {
-  EXPECT_EQ(1, emit_host(ctx_, state_, soap({{{"Name", "\\Hosts\\x"}, {"ID", "h3"}}})));
+  EXPECT_EQ(1, emit_host(state_, soap({{{"Name", "\\Hosts\\x"}, {"ID", "h3"}}})));
 
   EXPECT_EQ("\nError: Required token \"Operating_system\" not found", messages_.text());
   EXPECT_EQ("", lines_.text());
@@ -469,7 +477,7 @@ Fields vdisk(const std::string& name) {
 }
 
 TEST_F(EmitterTest, VirtualDiskLineWithEverySetting) {
-  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db01\\ACTIVE"))));
+  ASSERT_EQ(0, emit_vdisk(state_, bridge(vdisk("\\Virtual Disks\\db01\\ACTIVE"))));
 
   EXPECT_EQ(
       "ADD VDISK \"\\Virtual Disks\\db01\" DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=20 "
@@ -490,7 +498,7 @@ TEST_F(EmitterTest, VirtualDiskOtherSettings) {
   fields = with(fields, "preferredpath", "Unknown");
   fields = with(fields, "comments", "%%%");
   fields = with(fields, "redundancy", "vraid0");
-  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(fields)));
+  ASSERT_EQ(0, emit_vdisk(state_, bridge(fields)));
 
   EXPECT_EQ(
       "ADD VDISK \"\\Virtual Disks\\Lab\\t1\" DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=20 "
@@ -500,10 +508,10 @@ TEST_F(EmitterTest, VirtualDiskOtherSettings) {
 }
 
 TEST_F(EmitterTest, SnapshotsAndOtherFamilyMembersWriteNothing) {
-  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db01\\snap1"))));
-  ASSERT_EQ(0, emit_luns(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db01\\snap1")),
-                         LunNameSource::CurrentObject));
-  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db01\\active"))));
+  ASSERT_EQ(0, emit_vdisk(state_, bridge(vdisk("\\Virtual Disks\\db01\\snap1"))));
+  ASSERT_EQ(0,
+            emit_luns(state_, bridge(vdisk("\\Virtual Disks\\db01\\snap1")), LunNameSource::CurrentObject));
+  ASSERT_EQ(0, emit_vdisk(state_, bridge(vdisk("\\Virtual Disks\\db01\\active"))));
 
   EXPECT_EQ("", lines_.text());
   EXPECT_FALSE(state_.written);
@@ -515,10 +523,10 @@ TEST_F(EmitterTest, ASnapshotIsNamedByEachOfItsLunsOrByItself) {
   state_.names.decide(census);
   Fields unpresented = vdisk("\\Virtual Disks\\db01\\snap2");
   unpresented.pop_back();
-  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db01\\snap1"))));
-  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(unpresented)));
+  ASSERT_EQ(0, emit_vdisk(state_, bridge(vdisk("\\Virtual Disks\\db01\\snap1"))));
+  ASSERT_EQ(0, emit_vdisk(state_, bridge(unpresented)));
   // A member of the family that is no snapshot (a container among the virtual disks) is not named here.
-  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\spare"))));
+  ASSERT_EQ(0, emit_vdisk(state_, bridge(vdisk("\\Virtual Disks\\spare"))));
 
   const std::string reason =
       " not captured: a replay does not recreate snapshots, which hold the data of a moment\n";
@@ -531,14 +539,13 @@ TEST_F(EmitterTest, ASnapshotIsNamedByEachOfItsLunsOrByItself) {
 }
 
 TEST_F(EmitterTest, ASettingTheLanguageCannotCarryLeavesItsLineWithANote) {
-  ASSERT_EQ(0, emit_host(ctx_, state_,
-                         soap({{{"Name", "\\Hosts\\h1"},
-                                {"ID", "h1"},
-                                {"IPAddress", "10.0.0.1 (lab)"},
-                                {"Operating_system", "OPENVMS"},
-                                {"Port", "5000-1FE1-0015-0B10"},
-                                {"Port", "5000 1FE1"},
-                                {"Comments", "Lab"}}})));
+  ASSERT_EQ(0, emit_host(state_, soap({{{"Name", "\\Hosts\\h1"},
+                                        {"ID", "h1"},
+                                        {"IPAddress", "10.0.0.1 (lab)"},
+                                        {"Operating_system", "OPENVMS"},
+                                        {"Port", "5000-1FE1-0015-0B10"},
+                                        {"Port", "5000 1FE1"},
+                                        {"Comments", "Lab"}}})));
 
   EXPECT_EQ(
       "! host \"\\Hosts\\h1\": IP not captured: the command language cannot carry its value \"10.0.0.1 "
@@ -554,8 +561,8 @@ TEST_F(EmitterTest, ASettingTheLanguageCannotCarryLeavesItsLineWithANote) {
 
 TEST_F(EmitterTest, ALineTheLanguageCannotCarryLeavesItsObjectOutWithWhatDependsOnIt) {
   const AnswerToken& disk = bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "redundancy", "vraid6"));
-  ASSERT_EQ(0, emit_vdisk(ctx_, state_, disk));
-  ASSERT_EQ(0, emit_luns(ctx_, state_, disk, LunNameSource::CurrentObject));
+  ASSERT_EQ(0, emit_vdisk(state_, disk));
+  ASSERT_EQ(0, emit_luns(state_, disk, LunNameSource::CurrentObject));
 
   EXPECT_EQ(
       "! virtual disk \"\\Virtual Disks\\db01\" not captured: the command language cannot carry "
@@ -570,8 +577,7 @@ TEST_F(EmitterTest, ALineTheLanguageCannotCarryLeavesItsObjectOutWithWhatDepends
 }
 
 TEST_F(EmitterTest, UnexpectedWriteCacheStopsWithTheChoices) {
-  EXPECT_EQ(
-      1, emit_vdisk(ctx_, state_, bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "writecache", "off"))));
+  EXPECT_EQ(1, emit_vdisk(state_, bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "writecache", "off"))));
 
   EXPECT_EQ("\nError: Cannot translate token \"off\".  Choices are the following:\nwriteback\nwritethrough",
             messages_.text());
@@ -592,9 +598,10 @@ TEST_F(EmitterTest, WorldWideLunNameByMode) {
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer, prover_, c.mode);
-    ASSERT_EQ(0, emit_vdisk(ctx_, state,
-                            bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "wwlunid", c.wwlunid))));
+    CaptureSource source = source_for(messages_.get());
+    EmitterState state(source, writer, prover_, c.mode);
+    ASSERT_EQ(0,
+              emit_vdisk(state, bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "wwlunid", c.wwlunid))));
     const std::string text = lines.text();
     const std::string set_line =
         "SET VDISK \"\\Virtual Disks\\db01\" WORLD_WIDE_LUN_NAME=" + c.wwlunid + "\n";
@@ -607,11 +614,10 @@ TEST_F(EmitterTest, WorldWideLunNameByMode) {
 
 TEST_F(EmitterTest, LunsOfTheDiskJustWrittenAndOfADiskByItsOwnName) {
   const AnswerToken& disk = bridge(vdisk("\\Virtual Disks\\db01\\ACTIVE"));
-  ASSERT_EQ(0, emit_vdisk(ctx_, state_, disk));
-  ASSERT_EQ(0, emit_luns(ctx_, state_, disk, LunNameSource::CurrentObject));
+  ASSERT_EQ(0, emit_vdisk(state_, disk));
+  ASSERT_EQ(0, emit_luns(state_, disk, LunNameSource::CurrentObject));
   state_.current_object_name = "something else";
-  ASSERT_EQ(0,
-            emit_luns(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db02\\ACTIVE")), LunNameSource::OwnName));
+  ASSERT_EQ(0, emit_luns(state_, bridge(vdisk("\\Virtual Disks\\db02\\ACTIVE")), LunNameSource::OwnName));
 
   const std::string text = lines_.text();
   EXPECT_EQ(
@@ -627,18 +633,17 @@ TEST_F(EmitterTest, LunWithoutItsHostFails) {
                        "<presentations><presentation><lunnumber>4"
                        "</lunnumber></presentation></presentations>");
 
-  EXPECT_EQ(1, emit_luns(ctx_, state_, bridge(fields), LunNameSource::OwnName));
+  EXPECT_EQ(1, emit_luns(state_, bridge(fields), LunNameSource::OwnName));
   EXPECT_EQ("\nError: Required token \"hostname\" not found", messages_.text());
 }
 
 TEST_F(EmitterTest, ContainerWithItsCapacityNumberAndComment) {
-  ASSERT_EQ(0, emit_container(ctx_, state_,
-                              bridge({{"objectid", "c1"},
-                                      {"objectname", "\\Virtual Disks\\spare01"},
-                                      {"diskgroupname", "\\Disk Groups\\Fast"},
-                                      {"allocatedcapacity", "10 GB"},
-                                      {"redundancy", "vraid1"},
-                                      {"comments", "For copies, later"}})));
+  ASSERT_EQ(0, emit_container(state_, bridge({{"objectid", "c1"},
+                                              {"objectname", "\\Virtual Disks\\spare01"},
+                                              {"diskgroupname", "\\Disk Groups\\Fast"},
+                                              {"allocatedcapacity", "10 GB"},
+                                              {"redundancy", "vraid1"},
+                                              {"comments", "For copies, later"}})));
 
   EXPECT_EQ(
       "ADD CONTAINER \"\\Virtual Disks\\spare01\" DISK_GROUP=\"\\Disk Groups\\Fast\" SIZE=10 "
@@ -653,8 +658,8 @@ TEST_F(EmitterTest, ControllersWithTheirOwnNamesWriteNothing) {
   const std::vector<Fields> both = {
       {{"Name", "\\Hardware\\Controller Enclosure\\Controller A"}, {"ID", "c-a"}},
       {{"Name", "\\Hardware\\Controller Enclosure\\Controller B"}, {"ID", "c-b"}}};
-  ASSERT_EQ(0, emit_controller(ctx_, state_, soap(both), 0));
-  ASSERT_EQ(0, emit_controller(ctx_, state_, soap(both), 1));
+  ASSERT_EQ(0, emit_controller(state_, soap(both), 0));
+  ASSERT_EQ(0, emit_controller(state_, soap(both), 1));
 
   EXPECT_EQ("", lines_.text());
   EXPECT_FALSE(state_.written);
@@ -664,9 +669,9 @@ TEST_F(EmitterTest, RenamedControllerGetsTheNoteWithBothOriginalNames) {
   const std::vector<Fields> both = {
       {{"Name", "\\Hardware\\Controller Enclosure\\Controller A"}, {"ID", "c-a"}},
       {{"Name", "\\Hardware\\Controller Enclosure\\Left"}, {"ID", "c-b"}}};
-  ASSERT_EQ(0, emit_controller(ctx_, state_, soap(both), 0));
+  ASSERT_EQ(0, emit_controller(state_, soap(both), 0));
   EXPECT_EQ("", lines_.text());
-  ASSERT_EQ(0, emit_controller(ctx_, state_, soap(both), 1));
+  ASSERT_EQ(0, emit_controller(state_, soap(both), 1));
 
   EXPECT_EQ(
       "! \n"
@@ -688,8 +693,8 @@ TEST_F(EmitterTest, ControllerCommentAndRenameAreNotedAndTheConsoleHearsTheRenam
   const AnswerToken& both =
       soap({{{"Name", "\\Hardware\\Controller Enclosure\\Left"}, {"ID", "c-a"}, {"Comments", "Top"}},
             {{"Name", "\\Hardware\\Controller Enclosure\\Controller B"}, {"ID", "c-b"}, {"Comments", ""}}});
-  ASSERT_EQ(0, emit_controller(ctx_, state_, both, 0));
-  ASSERT_EQ(0, emit_controller(ctx_, state_, both, 1));
+  ASSERT_EQ(0, emit_controller(state_, both, 0));
+  ASSERT_EQ(0, emit_controller(state_, both, 1));
 
   const std::string text = lines_.text();
   EXPECT_EQ(
@@ -726,18 +731,18 @@ TEST_F(EmitterTest, HardwareNamedByHandOrCommentedIsNoted) {
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer, prover_);
-    ASSERT_EQ(0, emit_hardware(ctx_, state,
-                               bridge({{"objectid", "x"}, {"objectname", c.name}, {"comments", c.comment}}),
-                               c.kind));
+    CaptureSource source = source_for(messages_.get());
+    EmitterState state(source, writer, prover_);
+    ASSERT_EQ(
+        0, emit_hardware(state, bridge({{"objectid", "x"}, {"objectname", c.name}, {"comments", c.comment}}),
+                         c.kind));
     EXPECT_EQ(c.notes, lines.text()) << c.name;
     EXPECT_FALSE(state.written) << c.name;
   }
 }
 
 TEST_F(EmitterTest, SecondControllerNeedsItsOwnNameInItsAnswer) {
-  EXPECT_EQ(1,
-            emit_controller(ctx_, state_, soap({{{"Name", "\\Hardware\\Controller B"}, {"ID", "c-b"}}}), 1));
+  EXPECT_EQ(1, emit_controller(state_, soap({{{"Name", "\\Hardware\\Controller B"}, {"ID", "c-b"}}}), 1));
 
   EXPECT_EQ("\nError: Required token \"Name\" not found", messages_.text());
 }
@@ -750,7 +755,7 @@ TEST_F(EmitterTest, ThirdControllerEndsTheRun) {
   EXPECT_EXIT(
       {
         session_.program.output_stream = stderr;
-        emit_controller(ctx_, state_, third, 2);
+        emit_controller(state_, third, 2);
       },
       ::testing::ExitedWithCode(1),
       "^\nError: Number of expected controllers exceeded\n\nPress return to exit$");
@@ -824,7 +829,7 @@ TEST_F(EmitterTest, DrGroupWithTwoMembersReadsEachMemberAndItsRemoteDisk) {
                              {"objectname", "\\Virtual Disks\\db02\\ACTIVE"},
                              {"diskgroupname", "\\Disk Groups\\Bulk"},
                              {"redundancy", "vraid5"}})};
-  ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state_), selected_system(ctx_),
+  ASSERT_EQ(0, emit_dr_group(knowing_porto(state_), selected_system(session_),
                              bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"},
                                               {"\\Virtual Disks\\db02\\ACTIVE", "v-db02"}}))));
 
@@ -911,10 +916,11 @@ TEST_F(EmitterTest, MissingRemoteInformationIsNotedAndTheMemberLineGoesWithoutIt
     CapturedStream messages;
     session_.program.output_stream = messages.get();
     CaptureLineWriter writer(lines.get(), messages.get());
-    EmitterState state(writer, prover_);
+    CaptureSource source = source_for(messages.get());
+    EmitterState state(source, writer, prover_);
     replies_.assign(c.replies.begin(), c.replies.end());
     sent_.clear();
-    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_),
+    ASSERT_EQ(0, emit_dr_group(knowing_porto(state), selected_system(session_),
                                bridge(dr_group({{member, "v-db01"}}))))
         << c.note;
     const std::string text = lines.text();
@@ -952,13 +958,14 @@ TEST_F(EmitterTest, LogGroupsOnlyOnNewLinksAndOnlyWhenTheyNameAGroup) {
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer, prover_);
+    CaptureSource source = source_for(messages_.get());
+    EmitterState state(source, writer, prover_);
     replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01", {})};
     Fields group = dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}});
     group = with(group, "linkversion", c.link_version);
     group = with(group, "logdiskdiskgroupname", c.local_log);
     group = with(group, "remotelogdiskdiskgroupname", c.remote_log);
-    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_), bridge(group)));
+    ASSERT_EQ(0, emit_dr_group(knowing_porto(state), selected_system(session_), bridge(group)));
     EXPECT_EQ("ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\"" + c.settings +
                   " VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"\n",
               first_command_line(lines.text()))
@@ -997,7 +1004,8 @@ TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer, prover_);
+    CaptureSource source = source_for(messages_.get());
+    EmitterState state(source, writer, prover_);
     replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01", {})};
     Fields group = dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}});
     group = with(group, "accessmode", "n/a");
@@ -1007,7 +1015,7 @@ TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
     group = with(group, "drcomments", c.comment);
     group = with(group, "drmlogsize", c.log_size);
     group = with(group, "linkdownautosuspend", c.autosuspend);
-    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_), bridge(group)));
+    ASSERT_EQ(0, emit_dr_group(knowing_porto(state), selected_system(session_), bridge(group)));
     const std::string text = from_first_command(lines.text());
     EXPECT_EQ(head + c.tail, text.substr(text.find('\n') + 1)) << c.log_size;
   }
@@ -1037,7 +1045,7 @@ TEST_F(EmitterTest, DrMembersGoWithTheirDisksAndTheGroupWithItsMembers) {
   group = with(group, "objectname", "\\Data Replication\\drg|1");
   group = with(group, "linkversion", "3000");
   group = with(group, "drcomments", std::string(129, 'r'));
-  ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state_), selected_system(ctx_), bridge(group)));
+  ASSERT_EQ(0, emit_dr_group(knowing_porto(state_), selected_system(session_), bridge(group)));
 
   const std::string text = lines_.text();
   EXPECT_EQ(
@@ -1089,9 +1097,10 @@ TEST_F(EmitterTest, DrGroupLeftOutWithItsMembersOrItsDestinationSystem) {
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer, prover_);
+    CaptureSource source = source_for(messages_.get());
+    EmitterState state(source, writer, prover_);
     replies_ = {member_answer(member, "v-1", {})};
-    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_), bridge(c.group))) << c.note;
+    ASSERT_EQ(0, emit_dr_group(knowing_porto(state), selected_system(session_), bridge(c.group))) << c.note;
     EXPECT_EQ(c.note, lines.text());
     EXPECT_FALSE(state.written) << c.note;
   }
@@ -1115,8 +1124,9 @@ TEST_F(EmitterTest, ACopysOwnSettingsAreNotedBeforeItsMemberLine) {
                              {"comments", "The copy"}})};
   CapturedStream lines;
   CaptureLineWriter writer(lines.get(), messages_.get());
-  EmitterState state(writer, prover_, 1);  // SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME
-  ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_),
+  CaptureSource source = source_for(messages_.get());
+  EmitterState state(source, writer, prover_, 1);  // SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME
+  ASSERT_EQ(0, emit_dr_group(knowing_porto(state), selected_system(session_),
                              bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
 
   const std::string copy = "! destination virtual disk \"\\Virtual Disks\\db01\": ";
@@ -1141,10 +1151,10 @@ TEST_F(EmitterTest, DestinationNamesAreTheDestinationCapturesOwn) {
                              {"objectname", "\\Virtual Disks\\copy,2\\ACTIVE"},
                              {"diskgroupname", "\\Disk Groups\\Default Disk Group"},
                              {"redundancy", "vraid1"}})};
-  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_),
+  ASSERT_EQ(0, emit_dr_group(state_, selected_system(session_),
                              bridge(with(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}),
                                          "objectname", "\\Data Replication\\drg:1"))));
-  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_),
+  ASSERT_EQ(0, emit_dr_group(state_, selected_system(session_),
                              bridge(with(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}),
                                          "objectname", "\\Data Replication\\drg:2"))));
 
@@ -1162,7 +1172,7 @@ TEST_F(EmitterTest, DestinationNamesAreTheDestinationCapturesOwn) {
 }
 
 TEST_F(EmitterTest, MemberReadThatFailsFailsTheGroup) {
-  EXPECT_EQ(1, emit_dr_group(ctx_, knowing_porto(state_), selected_system(ctx_),
+  EXPECT_EQ(1, emit_dr_group(knowing_porto(state_), selected_system(session_),
                              bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
 
   EXPECT_EQ(1u, sent_.size());

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "e2e/sim_server.h"
 #include "requests/answer_reader.h"
-#include "session/command_exchange.h"
+#include "requests/fetch.h"
+#include "session/command_values.h"
 #include "session/session.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scripted_client.h"
@@ -42,11 +44,15 @@ class ExchangeAgainstSim : public ::testing::Test {
     session_.system_id = kLisbonId;
   }
   std::string output() { return out_.text(); }
-  /// Keeps the reply of a read for the checks; its status.
+  /// Keeps the reply of a read for the checks and prints what it says, as a command does; its status.
   int read(Reply reply) {
     reply_ = std::move(reply);
+    std::fputs(reply_.message.c_str(), out_.get());
     return reply_.status;
   }
+  /// The session's server access and selected system, as an action hands them down.
+  ServerAccess access() const { return server_access(session_); }
+  SystemId system() const { return selected_system(session_); }
   /// The value of the field `name` of every element of the answer's list, in list order.
   std::vector<std::string> element_fields(const std::string& name) const {
     std::vector<std::string> values;
@@ -82,7 +88,7 @@ TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheBridgeBeforeOneIsSelected) 
   ASSERT_TRUE(server.ready()) << server.ready_line();
   select_manager(server.address());
 
-  EXPECT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
+  EXPECT_EQ(0, read(fetch_properties(access(), system(), ObjectKind::Systems, "")));
   EXPECT_EQ("", output());
   EXPECT_EQ(kDemoSystems, element_fields("Name"));
   EXPECT_EQ(kLisbonId, element_fields("ID").front());
@@ -93,7 +99,7 @@ TEST_F(ExchangeAgainstSim, SystemIsReadByItsOwnId) {
   ASSERT_TRUE(server.ready()) << server.ready_line();
   select_manager(server.address());
 
-  EXPECT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, kLisbonId)));
+  EXPECT_EQ(0, read(fetch_properties(access(), system(), ObjectKind::Systems, kLisbonId)));
   EXPECT_EQ("", output());
   EXPECT_EQ(std::vector<std::string>{"Lisbon"}, element_fields("Name"));
 }
@@ -103,7 +109,7 @@ TEST_F(ExchangeAgainstSim, SystemsAreListedThroughTheObjectInterface) {
   ASSERT_TRUE(server.ready()) << server.ready_line();
   select_manager(server.address());
 
-  EXPECT_EQ(0, read(fetch_objects(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
+  EXPECT_EQ(0, read(fetch_objects(access(), system(), ObjectKind::Systems, "", std::string())));
   EXPECT_EQ("", output());
   EXPECT_EQ(kDemoSystemsShown, element_fields("Name"));
 }
@@ -113,13 +119,12 @@ TEST_F(ExchangeAgainstSim, LocateLightIsSwitchedOnAndReadBack) {
   ASSERT_TRUE(server.ready()) << server.ready_line();
   select_manager(server.address());
   select_lisbon();
-  ASSERT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Disks, "")));
+  ASSERT_EQ(0, read(fetch_properties(access(), system(), ObjectKind::Disks, "")));
   const std::vector<std::string> disks = element_fields("ID");
   ASSERT_FALSE(disks.empty());
 
-  session_.command_area.command_flags |= CMD_ON;
-  EXPECT_EQ(0, read(set_locate(ctx_, selected_system(ctx_), ObjectKind::Disks, disks.front())));
-  ASSERT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Disks, disks.front())));
+  EXPECT_EQ(0, read(set_locate(access(), system(), ObjectKind::Disks, disks.front(), true)));
+  ASSERT_EQ(0, read(fetch_properties(access(), system(), ObjectKind::Disks, disks.front())));
   EXPECT_EQ(std::vector<std::string>{"on"}, element_fields("locate"));
   EXPECT_EQ("", output());
 }
@@ -129,7 +134,7 @@ TEST_F(ExchangeAgainstSim, PassingConditionIsRetriedUntilItClears) {
   ASSERT_TRUE(server.ready()) << server.ready_line();
   select_manager(server.address());
 
-  EXPECT_EQ(0, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
+  EXPECT_EQ(0, read(fetch_properties(access(), system(), ObjectKind::Systems, "")));
   EXPECT_EQ("\nRetrying command.", output());
   EXPECT_EQ((std::vector<uint32_t>{10000, 10000}), waits_);
   EXPECT_EQ(kDemoSystems, element_fields("Name"));
@@ -142,7 +147,7 @@ TEST_F(ExchangeAgainstSim, RetriesRunOutOnAPassingCondition) {
   session_.program.retries_minutes = 1;
   session_.flags |= RETRY_INFO;
 
-  EXPECT_EQ(1, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
+  EXPECT_EQ(1, read(fetch_properties(access(), system(), ObjectKind::Systems, "")));
   std::string announcements;
   for (int retry = 0; retry < 6; ++retry)
     announcements += "\n\tRetry on [18070] (ERROR_CODE_APIBUSY)";
@@ -156,7 +161,7 @@ TEST_F(ExchangeAgainstSim, ServerPageWithoutRetriesIsReportedDown) {
   select_manager(server.address());
   session_.program.retries_minutes = 0;
 
-  EXPECT_EQ(1, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
+  EXPECT_EQ(1, read(fetch_properties(access(), system(), ObjectKind::Systems, "")));
   EXPECT_EQ("\nError: Server currently down, stopped or restarting", output());
   EXPECT_TRUE(waits_.empty());
 }
@@ -167,7 +172,7 @@ TEST_F(ExchangeAgainstSim, RefusedCredentialsAreTheLibraryError) {
   select_manager(server.address());
   session_.password = "not-the-password";
 
-  EXPECT_EQ(1, read(fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Systems, "")));
+  EXPECT_EQ(1, read(fetch_properties(access(), system(), ObjectKind::Systems, "")));
   EXPECT_EQ(
       "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_PERMISSIONDENIED_ERROR : Invalid username or "
       "password.\n",

@@ -15,15 +15,16 @@ namespace {
 
 class CacheIndexTest : public ::testing::Test {
  protected:
-  CacheIndexTest() { ctx.session = &session; }
-
   void add_all(ObjectKind kind, const std::vector<std::string>& names) {
     for (const std::string& name : names)
-      cache_add(ctx, kind, name, "id");
+      cache_add(session.object_cache, kind, name, "id");
   }
 
   /// The next command starts with a fresh command area; the cache stays.
-  void next_command() { session.command_area = CommandArea{}; }
+  void next_command() {
+    session.command_area = CommandArea{};
+    session.object_cache.restart_duplicate_numbers();
+  }
 
   std::vector<std::string> cached(ObjectKind kind) const {
     std::vector<std::string> names;
@@ -33,7 +34,6 @@ class CacheIndexTest : public ::testing::Test {
   }
 
   SessionState session;
-  CommandContext ctx;
 };
 
 struct ChainCase {
@@ -75,9 +75,9 @@ TEST_F(CacheIndexTest, DroppedAndClearedEntriesNumberNothingAndOtherKindsStayInd
   add_all(ObjectKind::Hosts, {"h"});
   add_all(ObjectKind::Vdisks, {"v"});
   add_all(ObjectKind::Folders, {"f"});
-  cache_drop_kind(ctx, ObjectKind::Hosts);
+  cache_drop_kind(session.object_cache, ObjectKind::Hosts);
   // The virtual disk family goes together, whichever member is dropped.
-  cache_drop_kind(ctx, ObjectKind::snapclone);
+  cache_drop_kind(session.object_cache, ObjectKind::snapclone);
   add_all(ObjectKind::Hosts, {"h"});
   add_all(ObjectKind::Vdisks, {"v"});
   add_all(ObjectKind::Folders, {"f"});

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "objects/display.h"
-#include "session/command_exchange.h"
+#include "session/command_values.h"
 #include "session/session.h"
 #include "test_support/captured_stream.h"
 
@@ -36,8 +36,9 @@ TEST(DisplayNesting, DeeplyNestedCategoriesPrintTheInnermostFieldAtItsColumn) {
   ctx.session = &session;
 
   AnswerToken root;
-  ASSERT_EQ(0, parse_soap_answer(ctx.out(), ctx.area().list_label, nested_categories(), root));
-  print_tokens(ctx, &root, 0);
+  std::string message;
+  ASSERT_EQ(0, parse_soap_answer(nested_categories(), ctx.area().list_label, root, message));
+  print_tokens(ctx.out(), display_options(session), &root, 0, ctx.area().list_label);
   const std::string printed = out.text();
 
   // Unlabelled categories have no heading; at 80 columns the name column is 26 wide, two more per level.

@@ -12,7 +12,7 @@
 #include "objects/display.h"
 #include "objects/lookup.h"
 #include "objects/objects_test_support.h"
-#include "session/command_exchange.h"
+#include "session/command_values.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -43,8 +43,9 @@ class DisplayTest : public ScriptedSessionTest {
   std::string print(const std::string& answer, uint32_t width = 80) {
     session.program.display_width = width;
     AnswerToken root;
-    EXPECT_EQ(0, parse_soap_answer(ctx.out(), ctx.area().list_label, answer, root));
-    print_tokens(ctx, &root, 0);
+    std::string message;
+    EXPECT_EQ(0, parse_soap_answer(answer, ctx.area().list_label, root, message));
+    print_tokens(ctx.out(), display(), &root, 0, ctx.area().list_label);
     return output();
   }
 
@@ -157,10 +158,10 @@ TEST_F(DisplayTest, MembersAreHeadedByLabelOrCountAndPrintedAtTheirDepth) {
     SCOPED_TRACE(c.title);
     session.command_area.list_label = std::string();
     const std::unique_ptr<AnswerToken> list = list_of(c);
-    print_members(ctx, list.get(), c.depth);
+    print_members(ctx.out(), display(), list.get(), c.depth, ctx.area().list_label);
     EXPECT_EQ(c.printed, output());
   }
-  print_members(ctx, nullptr, 0);
+  print_members(ctx.out(), display(), nullptr, 0, ctx.area().list_label);
   EXPECT_EQ("", output());
 }
 
@@ -201,7 +202,7 @@ TEST_F(DisplayTest, LongValuesAreFoldedAtBlanksOrCutWhereThereIsNone) {
   };
   for (const auto& [value, printed] : cases) {
     SCOPED_TRACE(value);
-    print_wrapped(ctx, 29, value);
+    print_wrapped(ctx.out(), session.program.display_width, 29, value);
     EXPECT_EQ(printed, output());
   }
 }
@@ -209,9 +210,9 @@ TEST_F(DisplayTest, LongValuesAreFoldedAtBlanksOrCutWhereThereIsNone) {
 TEST_F(DisplayTest, ValuesPrintUnfoldedWhenNestingLeavesNoWidth) {
   session.program.display_width = 30;
   const std::string value = "a value that is much longer than thirty characters";
-  print_wrapped(ctx, 30, value);
+  print_wrapped(ctx.out(), session.program.display_width, 30, value);
   EXPECT_EQ(value, output());
-  print_wrapped(ctx, 31, value);
+  print_wrapped(ctx.out(), session.program.display_width, 31, value);
   EXPECT_EQ(value, output());
 }
 
@@ -228,13 +229,15 @@ TEST_F(DisplayTest, RegressionCaptureHidesValuesThatChangeFromRunToRun) {
 
 TEST_F(DisplayTest, ShowListsTheNamesOfTheKindUnderItsHeading) {
   answers = {object_list({{"sys1", "1"}, {"sys2", "2"}, {"sys1", "3"}})};
-  EXPECT_EQ(0, show_objects(ctx, ObjectKind::Systems));
+  EXPECT_EQ(0, show_kind_objects(access(), streams(), system(), ObjectKind::Systems, ctx.area().object_name,
+                                 std::string()));
   EXPECT_EQ("\nSystems available on this Manager:\n  sys1\n  sys2\n  sys1{1}", output());
 }
 
 TEST_F(DisplayTest, ShowOfAKindWithoutObjectsSaysSo) {
   answers = {object_list({})};
-  EXPECT_EQ(0, show_objects(ctx, ObjectKind::Hosts));
+  EXPECT_EQ(0, show_kind_objects(access(), streams(), system(), ObjectKind::Hosts, ctx.area().object_name,
+                                 std::string()));
   EXPECT_EQ("\nHosts available on this Cell:\n  No Hosts found", output());
 }
 
@@ -242,7 +245,8 @@ TEST_F(DisplayTest, ShowFullPrintsEveryObjectSeparatedByAnEmptyLine) {
   answers = {object_list({{"\\Hosts\\h1", "1"}, {"\\Hosts\\h2", "2"}}),
              soap_fields("<Name>\\Hosts\\h1</Name>"), soap_fields("<Name>\\Hosts\\h2</Name>")};
   ctx.area().command_flags |= CMD_FULL;
-  EXPECT_EQ(0, show_objects(ctx, ObjectKind::Hosts));
+  EXPECT_EQ(0, show_kind_objects(access(), streams(), system(), ObjectKind::Hosts, ctx.area().object_name,
+                                 std::string()));
   EXPECT_EQ("\nHosts available on this Cell:\n\\Hosts\\h1 information:" + field(26, "Name", "\\Hosts\\h1") +
                 "\n\n\\Hosts\\h2 information:" + field(26, "Name", "\\Hosts\\h2"),
             output());
@@ -253,27 +257,31 @@ TEST_F(DisplayTest, ShowFullPrintsEveryObjectSeparatedByAnEmptyLine) {
 TEST_F(DisplayTest, ShowOfANamedObjectFindsItByATrailingPartOfItsPath) {
   answers = {object_list({{"\\Virtual Disks\\vd1\\ACTIVE", "v1"}}), soap_fields("<Lun>5</Lun>")};
   ctx.area().object_name = "vd1";
-  EXPECT_EQ(0, show_objects(ctx, ObjectKind::Vdisks));
+  EXPECT_EQ(0, show_kind_objects(access(), streams(), system(), ObjectKind::Vdisks, ctx.area().object_name,
+                                 std::string()));
   EXPECT_EQ("\n\\Virtual Disks\\vd1\\ACTIVE information:" + field(26, "Lun", "5"), output());
 }
 
 TEST_F(DisplayTest, ShowOfALunNeedsItsFullPath) {
   answers = {object_list({{"\\Hosts\\h1\\3", "l3"}})};
   ctx.area().object_name = "3";
-  EXPECT_EQ(1, show_objects(ctx, ObjectKind::LUNs));
+  EXPECT_EQ(1, show_kind_objects(access(), streams(), system(), ObjectKind::LUNs, ctx.area().object_name,
+                                 std::string()));
   EXPECT_EQ("\nError: 3 not found (for this object type, you need to specify the full path name)", output());
   EXPECT_EQ(1u, requests.size());
 }
 
 TEST_F(DisplayTest, ShowStopsWhenTheListFails) {
   answers = {soap_fields("<NotSuccessMsg>System locked</NotSuccessMsg>")};
-  EXPECT_EQ(1, show_objects(ctx, ObjectKind::Hosts));
+  EXPECT_EQ(1, show_kind_objects(access(), streams(), system(), ObjectKind::Hosts, ctx.area().object_name,
+                                 std::string()));
   EXPECT_EQ("\nError: System locked", output());
 }
 
 TEST_F(DisplayTest, LsListsTheNamesFromTheBridgeList) {
   answers = {bridge_answer(bridge_object("sys1", "s1") + bridge_object("sys2", "s2"))};
-  EXPECT_EQ(0, list_objects_display(ctx, ObjectKind::Systems));
+  EXPECT_EQ(0, list_kind_objects(access(), streams(), system(), ObjectKind::Systems, ctx.area().object_name,
+                                 std::string()));
   EXPECT_EQ("\nSystems available on this Manager:\n  sys1\n  sys2", output());
 }
 
@@ -282,7 +290,8 @@ TEST_F(DisplayTest, LsFullPrintsEachObjectOfTheBridgeAnswerAligned) {
              bridge_answer("<object><objectid>s1</objectid><objectname>sys1</objectname>"
                            "<ports><port>p1</port></ports></object>")};
   ctx.area().command_flags |= CMD_FULL;
-  EXPECT_EQ(0, list_objects_display(ctx, ObjectKind::Systems));
+  EXPECT_EQ(0, list_kind_objects(access(), streams(), system(), ObjectKind::Systems, ctx.area().object_name,
+                                 std::string()));
   EXPECT_EQ(
       "\nSystems available on this Manager:"
       "\nsys1 information:"
@@ -299,7 +308,8 @@ TEST_F(DisplayTest, LsOfANamedObjectWithXmlPrintsIndentedXml) {
              bridge_answer(bridge_object("g1", "g1"))};
   ctx.area().object_name = "g1";
   ctx.area().command_flags |= CMD_XML;
-  EXPECT_EQ(0, list_objects_display(ctx, ObjectKind::Disk_Groups));
+  EXPECT_EQ(0, list_kind_objects(access(), streams(), system(), ObjectKind::Disk_Groups,
+                                 ctx.area().object_name, std::string()));
   EXPECT_EQ(
       "\n\\Disk Groups\\g1 information:"
       "\n<object>\n  <objectid>g1</objectid>\n  <objectname>g1</objectname>\n</object>\n",
@@ -310,7 +320,8 @@ TEST_F(DisplayTest, LsOfANamedVirtualDiskAlsoFindsSnapshots) {
   session.object_cache.push_back({ObjectKind::snapshot, "\\Virtual Disks\\vd1\\snap1", "old"});
   answers = {bridge_answer(bridge_object("\\Virtual Disks\\vd1\\ACTIVE", "v1")), bridge_answer("")};
   ctx.area().object_name = "snap1";
-  EXPECT_EQ(1, list_objects_display(ctx, ObjectKind::Vdisks));
+  EXPECT_EQ(1, list_kind_objects(access(), streams(), system(), ObjectKind::Vdisks, ctx.area().object_name,
+                                 std::string()));
   // The virtual disk list replaced the whole family, so the old snapshot is gone.
   EXPECT_EQ("\nError: snap1 not found", output());
 }
@@ -321,7 +332,7 @@ TEST_F(DisplayTest, UnreadableBridgeAnswerPrintsNothingMore) {
     AnswerToken root;
     NodeHandle response;
     EXPECT_EQ(1, convert_bridge_answer(answer, root, response));
-    print_xml_answer(ctx, response);
+    print_xml_answer(session.program.standard_output, display(), response);
   }
   EXPECT_EQ("", output());
 }
@@ -329,7 +340,8 @@ TEST_F(DisplayTest, UnreadableBridgeAnswerPrintsNothingMore) {
 TEST_F(DisplayTest, FindPrintsTheObjectsFound) {
   put_property(ctx.pending(), "findnodewwname", "5000-1FE1-5000-0010");
   answers = {bridge_answer(bridge_object("sys1", "s1") + "<other>ignored</other>")};
-  EXPECT_EQ(0, find_objects_display(ctx, ObjectKind::Systems));
+  EXPECT_EQ(0, find_and_show_objects(access().server, streams(), display(), ctx.area().request,
+                                     ObjectKind::Systems));
   EXPECT_EQ(
       "\nobject"
       "\n  objectid .............................: s1"
@@ -340,7 +352,8 @@ TEST_F(DisplayTest, FindPrintsTheObjectsFound) {
 TEST_F(DisplayTest, LocateSwitchesTheLightOfTheNamedObjectWithoutDisplay) {
   answers = {bridge_answer(bridge_object("\\Disks\\Shelf 1\\Bay 2", "d2")), bridge_answer("")};
   ctx.area().object_name = "Bay 2";
-  EXPECT_EQ(0, locate_by_name(ctx, ObjectKind::Disks));
+  EXPECT_EQ(0, locate_named_object(access(), streams(), system(), ObjectKind::Disks, ctx.area().object_name,
+                                   (ctx.area().command_flags & CMD_ON) != 0, std::string()));
   EXPECT_EQ("", output());
   ASSERT_EQ(2u, requests.size());
   EXPECT_NE(std::string::npos, requests[1].find("<objectid>d2</objectid>"));

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "objects/lookup.h"
@@ -30,13 +31,14 @@ class CacheTest : public ScriptedSessionTest {
  protected:
   void refresh(ObjectKind kind, const std::vector<NamedObject>& objects) {
     read_answer(object_list(objects));
-    ASSERT_EQ(0, cache_refresh(ctx, kind, tokens.get()));
+    ASSERT_TRUE(cache_refresh(cache(), kind, tokens.get()).taken());
   }
 
   /// The next command starts with a fresh command area; the cache stays.
   void next_command() {
     session.command_area = CommandArea{};
     session.command_area.list_label = std::string();
+    session.object_cache.restart_duplicate_numbers();
   }
 
   std::vector<std::string> cached(ObjectKind kind) const {
@@ -87,24 +89,24 @@ TEST_F(CacheTest, ElementNameAndElementIdCountAndTheLaterFieldOfAPairWins) {
       "<ElementName>sys1</ElementName><ElementID>e1</ElementID><Other>o</Other>"
       "<Name>first</Name><ElementID>e2</ElementID><ElementName>second</ElementName>"
       "</ArrayOfString>");
-  ASSERT_EQ(0, cache_refresh(ctx, ObjectKind::Systems, tokens.get()));
+  ASSERT_TRUE(cache_refresh(cache(), ObjectKind::Systems, tokens.get()).taken());
   EXPECT_EQ((std::vector<std::string>{"sys1=e1", "second=e2"}), cached(ObjectKind::Systems));
 }
 
 TEST_F(CacheTest, AnswerWithoutElementsEmptiesTheKind) {
   refresh(ObjectKind::Hosts, {{"h1", "1"}});
   read_answer("<SOAP:Envelope><SOAP:Body><SuccessMsg>ok</SuccessMsg></SOAP:Body></SOAP:Envelope>");
-  EXPECT_EQ(0, cache_refresh(ctx, ObjectKind::Hosts, tokens.get()));
+  EXPECT_TRUE(cache_refresh(cache(), ObjectKind::Hosts, tokens.get()).taken());
   EXPECT_TRUE(cached(ObjectKind::Hosts).empty());
   EXPECT_EQ("", output());
 }
 
 TEST_F(CacheTest, ElementWithoutIdIsReportedWithTheTokenList) {
-  read_answer(
+  answers = {
       "<ArrayOfString xsd:type=\"u:string[2,2]\">"
       "<Name>h1</Name><ID>1</ID><Name>h2</Name><Comment>no id</Comment>"
-      "</ArrayOfString>");
-  EXPECT_EQ(1, cache_refresh(ctx, ObjectKind::Hosts, tokens.get()));
+      "</ArrayOfString>"};
+  EXPECT_EQ(1, said(list_objects(access(), system(), ObjectKind::Hosts, std::string())).status);
   EXPECT_EQ(
       "\nError: Name \"Name\" and/or Id \"ID\" not found in token list"
       "\n  Member [0]:"
@@ -139,23 +141,23 @@ TEST_F(CacheTest, DroppingAKindRemovesItsEntriesAndTheVirtualDiskFamilyGoesToget
     SCOPED_TRACE(c.name);
     session.object_cache.clear();
     for (K kind : {K::Systems, K::Vdisks, K::LUNs, K::container, K::snapshot, K::snapclone, K::Hosts})
-      cache_add(ctx, kind, "o", "1");
-    cache_drop_kind(ctx, c.dropped);
+      cache_add(cache(), kind, "o", "1");
+    cache_drop_kind(cache(), c.dropped);
     EXPECT_EQ(c.left, cached_kinds());
   }
 }
 
 TEST_F(CacheTest, ListingAFamilyMemberKeepsOnlyThatMember) {
-  cache_add(ctx, ObjectKind::Vdisks, "vd", "1");
-  cache_add(ctx, ObjectKind::container, "c", "2");
+  cache_add(cache(), ObjectKind::Vdisks, "vd", "1");
+  cache_add(cache(), ObjectKind::container, "c", "2");
   refresh(ObjectKind::snapshot, {{"s", "3"}});
   EXPECT_EQ(std::vector<ObjectKind>{ObjectKind::snapshot}, cached_kinds());
 }
 
 TEST_F(CacheTest, HasKindLooksAtExactlyThatKind) {
-  cache_add(ctx, ObjectKind::snapshot, "s", "1");
-  EXPECT_TRUE(cache_has_kind(ctx, ObjectKind::snapshot));
-  EXPECT_FALSE(cache_has_kind(ctx, ObjectKind::Vdisks));
+  cache_add(cache(), ObjectKind::snapshot, "s", "1");
+  EXPECT_TRUE(cache_has_kind(cache(), ObjectKind::snapshot));
+  EXPECT_FALSE(cache_has_kind(cache(), ObjectKind::Vdisks));
 }
 
 /// The caches of one system as the lookups read them: every kind as its own list gives it.
@@ -259,7 +261,7 @@ TEST_F(LookupRuleTest, ANamePicksTheObjectItNamesOrNothing) {
   };
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(std::string(kind_display_name(c.scope.kind)) + " [" + c.typed + "]");
-    const NameMatches found = cache_match(ctx, c.scope, c.typed, true);
+    const NameMatches found = cache_match(cache(), c.scope, c.typed, true);
     std::vector<std::string> ids;
     if (found.entry) {
       ids.push_back(found.entry->id);
@@ -275,44 +277,44 @@ TEST_F(LookupRuleTest, ANamePicksTheObjectItNamesOrNothing) {
 // A list of containers or snapshots read as such gives its members their part by kind.
 TEST_F(CacheTest, MembersListedByTheirOwnKindKeepTheirPart) {
   refresh(ObjectKind::container, {{"\\Virtual Disks\\Lab\\c2\\ACTIVE", "c2"}});
-  EXPECT_EQ("c2", cache_find_family(ctx, kEmptyContainers, "c2")->id);
-  EXPECT_EQ(nullptr, cache_find_family(ctx, kActiveVdisks, "c2"));
+  EXPECT_EQ("c2", cache_find_family(cache(), kEmptyContainers, "c2")->id);
+  EXPECT_EQ(nullptr, cache_find_family(cache(), kActiveVdisks, "c2"));
   refresh(ObjectKind::snapshot, {{"\\Virtual Disks\\s1", "s1"}});
-  EXPECT_EQ("s1", cache_find_family(ctx, kPresentableVdisks, "s1")->id);
-  EXPECT_EQ(nullptr, cache_find_family(ctx, kEmptyContainers, "s1"));
+  EXPECT_EQ("s1", cache_find_family(cache(), kPresentableVdisks, "s1")->id);
+  EXPECT_EQ(nullptr, cache_find_family(cache(), kEmptyContainers, "s1"));
 }
 
 TEST_F(LookupRuleTest, ANameOfMoreThanOneObjectIsReportedWithTheirPaths) {
-  EXPECT_EQ(nullptr, find_family_or_report(ctx, ObjectKind::Vdisks, "web01", true));
+  EXPECT_EQ(nullptr, said(find_family_named(cache(), ObjectKind::Vdisks, "web01", true)).entry);
   EXPECT_EQ(
       "\nError: web01 matches more than one object:\n  \\Virtual Disks\\web01\\ACTIVE\n"
       "  \\Virtual Disks\\Prod\\web01\\ACTIVE",
       out.take());
-  EXPECT_EQ(nullptr, find_or_report(ctx, ObjectKind::Hosts, "web01"));
+  EXPECT_EQ(nullptr, said(find_named(cache(), ObjectKind::Hosts, "web01")).entry);
   EXPECT_EQ("\nError: web01 matches more than one object:\n  \\Hosts\\Web\\web01\n  \\Hosts\\web01",
             out.take());
-  EXPECT_EQ(nullptr, cache_find(ctx, ObjectKind::Hosts, "web01"));
+  EXPECT_EQ(nullptr, cache_find(cache(), ObjectKind::Hosts, "web01"));
   EXPECT_EQ("", out.take());
 }
 
 TEST_F(CacheTest, LunsAreFoundByTheirFullPathOnly) {
-  cache_add(ctx, ObjectKind::LUNs, "\\Hosts\\h1\\1", "lun1");
-  EXPECT_EQ(nullptr, cache_find(ctx, ObjectKind::LUNs, "1"));
-  EXPECT_EQ(nullptr, cache_find(ctx, ObjectKind::LUNs, "h1\\1"));
-  const CacheEntry* entry = cache_find(ctx, ObjectKind::LUNs, "\\Hosts\\h1\\1");
+  cache_add(cache(), ObjectKind::LUNs, "\\Hosts\\h1\\1", "lun1");
+  EXPECT_EQ(nullptr, cache_find(cache(), ObjectKind::LUNs, "1"));
+  EXPECT_EQ(nullptr, cache_find(cache(), ObjectKind::LUNs, "h1\\1"));
+  const CacheEntry* entry = cache_find(cache(), ObjectKind::LUNs, "\\Hosts\\h1\\1");
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ("lun1", entry->id);
 }
 
 TEST_F(CacheTest, FindLooksAtOneKindAndTheFamilyFindAlsoAtCopiesOfVirtualDisks) {
-  cache_add(ctx, ObjectKind::snapshot, "\\Virtual Disks\\vd1\\snap1", "s1");
-  cache_add(ctx, ObjectKind::Hosts, "h1", "h1");
-  EXPECT_EQ(nullptr, cache_find(ctx, ObjectKind::Vdisks, "snap1"));
-  const CacheEntry* entry = cache_find_family(ctx, ObjectKind::Vdisks, "snap1");
+  cache_add(cache(), ObjectKind::snapshot, "\\Virtual Disks\\vd1\\snap1", "s1");
+  cache_add(cache(), ObjectKind::Hosts, "h1", "h1");
+  EXPECT_EQ(nullptr, cache_find(cache(), ObjectKind::Vdisks, "snap1"));
+  const CacheEntry* entry = cache_find_family(cache(), ObjectKind::Vdisks, "snap1");
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ("s1", entry->id);
-  EXPECT_EQ(nullptr, cache_find_family(ctx, ObjectKind::snapshot, "h1"));
-  EXPECT_EQ(nullptr, cache_find_family(ctx, ObjectKind::container, "snap1"));
+  EXPECT_EQ(nullptr, cache_find_family(cache(), ObjectKind::snapshot, "h1"));
+  EXPECT_EQ(nullptr, cache_find_family(cache(), ObjectKind::container, "snap1"));
 }
 
 struct ReportCase {
@@ -331,9 +333,9 @@ TEST_F(CacheTest, NotFoundMessages) {
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.message);
     out.take();
-    EXPECT_EQ(nullptr, find_family_or_report(ctx, c.kind, "nothing", c.quiet));
+    EXPECT_EQ(nullptr, said(find_family_named(cache(), c.kind, "nothing", c.quiet)).entry);
     if (!c.quiet) {
-      EXPECT_EQ(nullptr, find_or_report(ctx, c.kind, "nothing"));
+      EXPECT_EQ(nullptr, said(find_named(cache(), c.kind, "nothing")).entry);
     }
     const std::string once(c.message);
     EXPECT_EQ(c.quiet ? once : once + once, out.take());
@@ -342,7 +344,8 @@ TEST_F(CacheTest, NotFoundMessages) {
 
 TEST_F(CacheTest, LookupListsTheKindAndReleasesTheAnswer) {
   answers = {object_list({{"\\Hosts\\h1", "id-1"}, {"\\Hosts\\h2", "id-2"}})};
-  const CacheEntry* entry = lookup_object(ctx, selected_system(ctx), ObjectKind::Hosts, "h2");
+  const CacheEntry* entry =
+      said(lookup_object(access(), system(), ObjectKind::Hosts, "h2", std::string())).entry;
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ("id-2", entry->id);
   ASSERT_EQ(1u, requests.size());
@@ -351,17 +354,21 @@ TEST_F(CacheTest, LookupListsTheKindAndReleasesTheAnswer) {
 
 TEST_F(CacheTest, BridgeLookupReportsANameNotListedUnlessQuiet) {
   answers = {bridge_list({{"sys1", "s1"}}), bridge_list({{"sys1", "s1"}})};
-  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, selected_system(ctx), ObjectKind::Systems, "sys2", true));
+  EXPECT_EQ(
+      nullptr,
+      said(lookup_object_bridge(access(), system(), ObjectKind::Systems, "sys2", true, std::string())).entry);
   EXPECT_EQ("", output());
-  EXPECT_EQ(nullptr, lookup_object_bridge(ctx, selected_system(ctx), ObjectKind::Systems, "sys2", false));
+  EXPECT_EQ(nullptr,
+            said(lookup_object_bridge(access(), system(), ObjectKind::Systems, "sys2", false, std::string()))
+                .entry);
   EXPECT_EQ("\nError: sys2 not found", output());
   EXPECT_EQ((std::vector<std::string>{"sys1=s1"}), cached(ObjectKind::Systems));
 }
 
 TEST_F(CacheTest, FailedListLeavesTheCacheAlone) {
-  cache_add(ctx, ObjectKind::Hosts, "h1", "1");
+  cache_add(cache(), ObjectKind::Hosts, "h1", "1");
   answers = {"<SOAP:Envelope><SOAP:Body><NotSuccessMsg>locked</NotSuccessMsg></SOAP:Body></SOAP:Envelope>"};
-  EXPECT_EQ(1, list_objects(ctx, selected_system(ctx), ObjectKind::Hosts).status);
+  EXPECT_EQ(1, said(list_objects(access(), system(), ObjectKind::Hosts, std::string())).status);
   EXPECT_EQ("\nError: locked", output());
   EXPECT_EQ((std::vector<std::string>{"h1=1"}), cached(ObjectKind::Hosts));
 }
@@ -372,7 +379,9 @@ TEST_F(CacheDeathTest, EmptyNameFromTheServerEndsTheRun) {
   CapturedFile input;
   input.give("\n");
   session.program.standard_input = input.get();
-  EXPECT_EXIT(cache_add(ctx, ObjectKind::Hosts, "", "id-7"), ::testing::ExitedWithCode(1), "");
+  answers = {object_list({{"", "id-7"}})};
+  EXPECT_EXIT(list_objects(access(), system(), ObjectKind::Hosts, std::string()),
+              ::testing::ExitedWithCode(1), "");
   const std::string text = output();
   const std::string head =
       "\nError: Zero length name string found in object being added\nObject being added:\n\n     ";
@@ -395,21 +404,21 @@ TEST_F(CacheTest, LookupNamesFindEachObjectOfTheScopeOnce) {
   // "web01" is the disk's own: the snapshot stands inside its path. The two db01 share their component.
   EXPECT_EQ((std::vector<std::string>{"snap01", "web01", "\\Virtual Disks\\Lab\\db01",
                                       "\\Virtual Disks\\Prod\\db01", "spare01"}),
-            lookup_names(ctx, ObjectKind::Vdisks));
+            lookup_names(cache(), ObjectKind::Vdisks));
   EXPECT_EQ((std::vector<std::string>{"web01", "\\Virtual Disks\\Lab\\db01", "\\Virtual Disks\\Prod\\db01"}),
-            lookup_names(ctx, kActiveVdisks));
+            lookup_names(cache(), kActiveVdisks));
   EXPECT_EQ((std::vector<std::string>{"snap01", "web01", "\\Virtual Disks\\Lab\\db01",
                                       "\\Virtual Disks\\Prod\\db01"}),
-            lookup_names(ctx, kPresentableVdisks));
-  EXPECT_EQ((std::vector<std::string>{"spare01"}), lookup_names(ctx, kEmptyContainers));
+            lookup_names(cache(), kPresentableVdisks));
+  EXPECT_EQ((std::vector<std::string>{"spare01"}), lookup_names(cache(), kEmptyContainers));
 
   refresh(ObjectKind::Folders, {{"\\Hosts\\", "f1"}, {"\\Hosts\\Web\\", "f2"}, {"\\Virtual Disks\\", "f3"}});
   EXPECT_EQ((std::vector<std::string>{"Hosts", "Web", "Virtual Disks"}),
-            lookup_names(ctx, ObjectKind::Folders));
+            lookup_names(cache(), ObjectKind::Folders));
 
   refresh(ObjectKind::LUNs, {{"\\Hosts\\web01\\1", "l1"}});
-  EXPECT_EQ((std::vector<std::string>{"\\Hosts\\web01\\1"}), lookup_names(ctx, ObjectKind::LUNs));
-  EXPECT_TRUE(lookup_names(ctx, ObjectKind::Hosts).empty());
+  EXPECT_EQ((std::vector<std::string>{"\\Hosts\\web01\\1"}), lookup_names(cache(), ObjectKind::LUNs));
+  EXPECT_TRUE(lookup_names(cache(), ObjectKind::Hosts).empty());
 }
 
 // Completion and the lookups agree: in every scope, each name offered picks one object of the scope, and
@@ -421,8 +430,8 @@ TEST_F(LookupRuleTest, EveryNameOfferedPicksItsOwnObject) {
         NameScope(ObjectKind::Hosts), NameScope(ObjectKind::LUNs), NameScope(ObjectKind::Power)}) {
     SCOPED_TRACE(std::string(kind_display_name(scope.kind)) + " " + std::string(scope.root));
     std::vector<std::string> picked;
-    for (const std::string& name : lookup_names(ctx, scope)) {
-      const CacheEntry* entry = cache_find_family(ctx, scope, name);
+    for (const std::string& name : lookup_names(cache(), scope)) {
+      const CacheEntry* entry = cache_find_family(cache(), scope, name);
       ASSERT_NE(nullptr, entry) << name;
       picked.push_back(entry->id);
     }
@@ -431,7 +440,7 @@ TEST_F(LookupRuleTest, EveryNameOfferedPicksItsOwnObject) {
       const bool kind_fits =
           scope.kind == ObjectKind::Vdisks ? entry.kind == ObjectKind::Vdisks : entry.kind == scope.kind;
       if (kind_fits && entry.name.starts_with(scope.root) &&
-          cache_find_family(ctx, scope, entry.name) == &entry)
+          cache_find_family(cache(), scope, entry.name) == &entry)
         in_scope.push_back(entry.id);
     }
     EXPECT_FALSE(picked.empty());
@@ -442,42 +451,56 @@ TEST_F(LookupRuleTest, EveryNameOfferedPicksItsOwnObject) {
 // A list is held for what it was read for (the manager, or the system the list request named) until its
 // kind or family is dropped; a refresh that is no list request holds nothing.
 TEST_F(CacheTest, AListIsHeldForWhatItWasReadFor) {
-  const SystemId system = selected_system(ctx);
+  const SystemId selected = system();
   refresh(ObjectKind::Hosts, {{"h", "1"}});
-  EXPECT_FALSE(cache_holds_list(ctx, system, ObjectKind::Hosts));
+  EXPECT_FALSE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::Hosts),
+                                ObjectKind::Hosts));
   answers = {bridge_list({}), bridge_list({{"sys", "sys-id"}}), bridge_list({{"v", "1"}})};
-  ASSERT_EQ(0, list_objects_bridge(ctx, system, ObjectKind::container).status);
-  EXPECT_TRUE(cache_holds_list(ctx, system, ObjectKind::container));
-  EXPECT_FALSE(cache_holds_list(ctx, std::string_view("other-id"), ObjectKind::container));
-  ASSERT_EQ(0, list_objects_bridge(ctx, system, ObjectKind::Systems).status);
-  EXPECT_TRUE(cache_holds_list(ctx, std::string_view("other-id"), ObjectKind::Systems));
+  ASSERT_EQ(0, said(list_objects_bridge(access(), selected, ObjectKind::container, std::string())).status);
+  EXPECT_TRUE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::container),
+                               ObjectKind::container));
+  EXPECT_FALSE(cache_holds_list(
+      cache(), list_scope(session.request_target(), std::string_view("other-id"), ObjectKind::container),
+      ObjectKind::container));
+  ASSERT_EQ(0, said(list_objects_bridge(access(), selected, ObjectKind::Systems, std::string())).status);
+  EXPECT_TRUE(cache_holds_list(
+      cache(), list_scope(session.request_target(), std::string_view("other-id"), ObjectKind::Systems),
+      ObjectKind::Systems));
   session.manager_address = "127.0.0.2";
-  EXPECT_FALSE(cache_holds_list(ctx, system, ObjectKind::Systems));
+  EXPECT_FALSE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::Systems),
+                                ObjectKind::Systems));
 
   // Virtual disks are listed with their family: the containers' list is gone.
-  ASSERT_EQ(0, list_objects_bridge(ctx, system, ObjectKind::Vdisks).status);
-  EXPECT_FALSE(cache_holds_list(ctx, system, ObjectKind::container));
-  EXPECT_TRUE(cache_holds_list(ctx, system, ObjectKind::Vdisks));
+  ASSERT_EQ(0, said(list_objects_bridge(access(), selected, ObjectKind::Vdisks, std::string())).status);
+  EXPECT_FALSE(cache_holds_list(
+      cache(), list_scope(session.request_target(), selected, ObjectKind::container), ObjectKind::container));
+  EXPECT_TRUE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::Vdisks),
+                               ObjectKind::Vdisks));
 }
 
-// A quiet refresh takes only a list the cache takes without a message or a fatal stop.
-TEST_F(CacheTest, QuietRefreshRefusesListsTheCacheWouldRefuse) {
-  refresh(ObjectKind::Hosts, {{"h1", "1"}});
+// A list read outside a command's exchanges (completion's) goes into the cache as a list request puts it,
+// and only when the cache takes it whole: an element without a name or an id, or with an empty name, is
+// refused without a message and holds no list.
+TEST_F(CacheTest, ATakenListIsHeldAndARefusedOneIsNot) {
+  const std::string_view scope = list_scope(session.request_target(), system(), ObjectKind::Hosts);
   AnswerToken good;
   ASSERT_EQ(0, convert_bridge_answer(bridge_list({{"h2", "2"}, {"h2", "3"}}), good));
-  EXPECT_TRUE(cache_refresh_quietly(ctx, selected_system(ctx), ObjectKind::Hosts, good));
-  EXPECT_TRUE(cache_holds_list(ctx, selected_system(ctx), ObjectKind::Hosts));
+  EXPECT_TRUE(cache_take_list(cache(), scope, ObjectKind::Hosts, &good).taken());
+  EXPECT_TRUE(cache_holds_list(cache(), scope, ObjectKind::Hosts));
   EXPECT_EQ((std::vector<std::string>{"h2=2", "h2{1}=3"}), cached(ObjectKind::Hosts));
 
-  for (const std::string& answer :
-       {bridge_list({{"h3", "4"}, {"", "5"}}),
-        std::string(
-            "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse><object><objectname>h4"
-            "</objectname></object></NsaServerOperationResponse></Body></Envelope>")}) {
-    AnswerToken refused;
-    ASSERT_EQ(0, convert_bridge_answer(answer, refused));
-    EXPECT_FALSE(cache_refresh_quietly(ctx, selected_system(ctx), ObjectKind::Hosts, refused));
-    EXPECT_EQ((std::vector<std::string>{"h2=2", "h2{1}=3"}), cached(ObjectKind::Hosts));
+  const std::vector<std::pair<std::string, CacheRefresh::Outcome>> refused = {
+      {bridge_list({{"h3", "4"}, {"", "5"}}), CacheRefresh::Outcome::EmptyName},
+      {"<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse><object><objectname>h4"
+       "</objectname></object></NsaServerOperationResponse></Body></Envelope>",
+       CacheRefresh::Outcome::MissingNameOrId},
+  };
+  for (const auto& [answer, outcome] : refused) {
+    SCOPED_TRACE(answer);
+    AnswerToken list;
+    ASSERT_EQ(0, convert_bridge_answer(answer, list));
+    EXPECT_EQ(outcome, cache_take_list(cache(), scope, ObjectKind::Hosts, &list).outcome);
+    EXPECT_FALSE(cache_holds_list(cache(), scope, ObjectKind::Hosts));
   }
   EXPECT_EQ("", output());
 }

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "session/command_exchange.h"
+#include "objects/display.h"
+#include "objects/lookup.h"
+#include "session/checks.h"
+#include "session/command_values.h"
 #include "session/session.h"
 #include "test_support/answers.h"
 #include "test_support/captured_stream.h"
@@ -46,12 +50,33 @@ class ScriptedSessionTest : public ::testing::Test {
     session.system_name = "sys";
     ctx.session = &session;
     session.command_area.list_label = std::string();
+    session.command_area.request.on_overflow = session_fatal_exit(session);
   }
 
   /// Reads an object-interface answer into `tokens`, as a list request brings it.
   void read_answer(const std::string& answer) {
     tokens = std::make_unique<AnswerToken>();
-    ASSERT_EQ(0, parse_soap_answer(ctx.out(), ctx.area().list_label, answer, *tokens));
+    std::string message;
+    ASSERT_EQ(0, parse_soap_answer(answer, ctx.area().list_label, *tokens, message));
+  }
+
+  /// What an action hands down: the session's lists and lookups, its selected system, its display.
+  ListAccess access() {
+    return ListAccess{server_access(session), session.object_cache, display_options(session)};
+  }
+  SystemId system() const { return selected_system(session); }
+  DisplayOptions display() const { return display_options(session); }
+  DisplayStreams streams() const {
+    return DisplayStreams{session.program.output_stream, session.program.standard_output};
+  }
+  ObjectCache& cache() { return session.object_cache; }
+
+  /// Prints what a result says and keeps its list label, as the action that asked for it does; the result.
+  template <typename Result>
+  Result said(Result result) {
+    std::fwrite(result.message.data(), 1, result.message.size(), out.get());
+    session.command_area.list_label = result.list_label;
+    return result;
   }
 
   /// Everything printed so far.

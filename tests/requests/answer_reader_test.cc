@@ -9,7 +9,6 @@
 #include "client/bridge_namespaces.h"
 #include "requests/answer_reader_test_support.h"
 #include "requests/composer.h"
-#include "session/command_exchange.h"
 #include "session/session.h"
 
 namespace tolvix {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "session/command_exchange.h"
 #include "session/session.h"
 #include "test_support/captured_stream.h"
 
@@ -26,15 +26,25 @@ class AnswerTest : public ::testing::Test {
   /// Reads the answer into a fresh list with the command's list label, as a command's read does.
   int parse(const std::string& answer) {
     tokens_ = std::make_unique<AnswerToken>();
-    return parse_soap_answer(stream_.get(), session_.command_area.list_label, answer, *tokens_);
+    std::string message;
+    const int status = parse_soap_answer(answer, session_.command_area.list_label, *tokens_, message);
+    said(message);
+    return status;
   }
   int convert(const std::string& answer) {
     tokens_ = std::make_unique<AnswerToken>();
     return convert_bridge_answer(answer, *tokens_);
   }
   const AnswerToken& tokens() const { return *tokens_; }
-  /// evaluate_status of the list read last, on the captured stream.
-  int evaluate(bool tolerate) { return evaluate_status(stream_.get(), tokens_.get(), tolerate); }
+  /// evaluate_status of the list read last, what it says printed on the captured stream.
+  int evaluate(bool tolerate) {
+    std::string message;
+    const int status = evaluate_status(tokens_.get(), tolerate, message);
+    said(message);
+    return status;
+  }
+  /// Prints a reader's message, as its caller does.
+  void said(const std::string& message) { std::fwrite(message.data(), 1, message.size(), stream_.get()); }
 
   /// The list read last.
   std::unique_ptr<AnswerToken> tokens_;

@@ -1,4 +1,4 @@
-#include "session/command_exchange.h"
+#include "requests/exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "client/emclientapi.h"
 #include "client/interruption.h"
 #include "requests/composer.h"
+#include "session/command_values.h"
 #include "session/session.h"
 #include "test_support/captured_stream.h"
 #include "test_support/loopback_address.h"
@@ -74,7 +75,9 @@ class ExchangeTest : public ::testing::Test {
 
   /// Sends the command's request text as it stands; its result stays for the checks.
   int send() {
-    result_ = send_request(ctx_);
+    result_ = send_request(exchange_settings(session_), session_.command_area.request.text);
+    // The caller prints what a failed exchange says.
+    std::fwrite(result_.message.data(), 1, result_.message.size(), session_.program.output_stream);
     return result_.status;
   }
   const std::string& answer_text() const { return result_.answer; }

@@ -1,4 +1,4 @@
-#include "session/command_exchange.h"
+#include "requests/fetch.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
+#include "session/command_values.h"
 #include "session/session.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scripted_client.h"
@@ -156,18 +157,37 @@ TEST_P(FetchRequest, SendsTheWholeRequest) {
   EXPECT_EQ("", output());
 }
 
-// The reads address the selected system, as the commands' reads do.
+/// The reply with what it says printed on the command's output stream, as the command prints it.
+Reply printed(CommandContext& ctx, Reply reply) {
+  std::fwrite(reply.message.data(), 1, reply.message.size(), ctx.out());
+  return reply;
+}
+
+// The reads address the selected system with the session's server access, as the commands' reads do.
 Fetch objects(ObjectKind kind, std::string id) {
-  return [kind, id](CommandContext& ctx) { return fetch_objects(ctx, selected_system(ctx), kind, id); };
+  return [kind, id](CommandContext& ctx) {
+    const SessionState& session = ctx.state();
+    return printed(ctx, fetch_objects(server_access(session), selected_system(session), kind, id,
+                                      ctx.area().list_label));
+  };
 }
 Fetch properties(ObjectKind kind, std::string id) {
-  return [kind, id](CommandContext& ctx) { return fetch_properties(ctx, selected_system(ctx), kind, id); };
+  return [kind, id](CommandContext& ctx) {
+    const SessionState& session = ctx.state();
+    return printed(ctx, fetch_properties(server_access(session), selected_system(session), kind, id));
+  };
 }
 Fetch locate(ObjectKind kind, std::string id) {
-  return [kind, id](CommandContext& ctx) { return set_locate(ctx, selected_system(ctx), kind, id); };
+  return [kind, id](CommandContext& ctx) {
+    const SessionState& session = ctx.state();
+    const bool on = (ctx.area().command_flags & CMD_ON) != 0;
+    return printed(ctx, set_locate(server_access(session), selected_system(session), kind, id, on));
+  };
 }
 Fetch find(ObjectKind kind) {
-  return [kind](CommandContext& ctx) { return find_objects(ctx, kind); };
+  return [kind](CommandContext& ctx) {
+    return printed(ctx, find_objects(server_access(ctx.state()), ctx.area().request, kind));
+  };
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -379,14 +399,14 @@ TEST_F(FetchTest, ReadsAreRequestsOfTheirOwnAndLeaveThePendingPropertiesAlone) {
 TEST_F(FetchTest, PendingPropertiesSurviveAFailedExchange) {
   code_ = 105;
   put_property(ctx_.pending(), "comments", "nightly");
-  EXPECT_EQ(1, fetch_objects(ctx_, selected_system(ctx_), ObjectKind::Disk_Groups, "").status);
+  EXPECT_EQ(1, objects(ObjectKind::Disk_Groups, "")(ctx_).status);
   ASSERT_EQ(1u, ctx_.pending().size());
   EXPECT_EQ("nightly", ctx_.pending().front().value);
 }
 
 TEST_F(FetchTest, CommandRequestAfterALookupStillCarriesItsComment) {
   put_property(ctx_.pending(), "comments", "nightly");
-  ASSERT_EQ(0, fetch_objects(ctx_, selected_system(ctx_), ObjectKind::Disk_Groups, "").status);
+  ASSERT_EQ(0, objects(ObjectKind::Disk_Groups, "")(ctx_).status);
   RequestArea& request = session_.command_area.request;
   begin_object_request(request, session_.request_target(), "Create", "Storage");
   write_typed_properties(request);
@@ -397,7 +417,7 @@ TEST_F(FetchTest, CommandRequestAfterALookupStillCarriesItsComment) {
 TEST_F(FetchTest, FindUsesUpThePendingCriteria) {
   answer_ = kBridgeList;
   put_property(ctx_.pending(), "findnodewwname", "5000-1FE1-5000-A9F0");
-  EXPECT_EQ(0, find_objects(ctx_, ObjectKind::Hosts).status);
+  EXPECT_EQ(0, find(ObjectKind::Hosts)(ctx_).status);
   EXPECT_TRUE(ctx_.pending().empty());
 }
 
@@ -430,7 +450,7 @@ TEST_F(FetchTest, EachReadBringsTheTokensOfItsOwnAnswer) {
 
 TEST_F(FetchTest, FailedExchangeBringsTheLibraryCodeAndNoTokens) {
   code_ = 105;
-  const Reply reply = fetch_properties(ctx_, selected_system(ctx_), ObjectKind::Disks, "");
+  const Reply reply = properties(ObjectKind::Disks, "")(ctx_);
   EXPECT_EQ(1, reply.status);
   EXPECT_EQ(105, reply.client_error);
   EXPECT_EQ(nullptr, reply.tokens);

@@ -301,7 +301,7 @@ class ConvertNumberTest : public SupportTest, public ::testing::WithParamInterfa
 TEST_P(ConvertNumberTest, ConvertsOrNamesTheText) {
   const NumberCase& c = GetParam();
   uint32_t value = 12345;
-  EXPECT_EQ(c.status, convert_number(ctx, value, c.text, c.base));
+  EXPECT_EQ(c.status, convert_number(ctx.out(), value, c.text, c.base));
   if (c.status == 0) {
     EXPECT_EQ(c.value, value);
     EXPECT_EQ("", output());

@@ -400,7 +400,7 @@ TEST_F(DriverTest, OverlongScriptLineStopsTheRunUnderHaltOnError) {
   EXPECT_TRUE(stopped());
 }
 
-TEST_F(DriverTest, ScriptRunsInScriptModeAndRestoresTheModeAndListLabel) {
+TEST_F(DriverTest, ScriptRunsInScriptModeAndRestoresTheMode) {
   session_.program.input_mode = INPUT_ARGUMENTS;
   const std::string inner = scratch_.write("inner.tlx", "PROBE\n");
   const std::string outer = scratch_.write("outer.tlx", "PROBE\nFILE " + inner + "\nPROBE\n");
@@ -409,13 +409,6 @@ TEST_F(DriverTest, ScriptRunsInScriptModeAndRestoresTheModeAndListLabel) {
   for (const ProbeRecord& record : probe_records)
     EXPECT_EQ(INPUT_SCRIPT, record.input_mode);
   EXPECT_EQ(INPUT_ARGUMENTS, session_.program.input_mode);
-
-  std::FILE* script = std::fopen(scratch_.write("label.tlx", "LABEL inner\n").c_str(), "r");
-  ASSERT_NE(nullptr, script);
-  session_.command_area.list_label = "outer";
-  run_script_loop(ctx_, script);
-  std::fclose(script);
-  EXPECT_EQ("outer", session_.command_area.list_label.value_or("(none)"));
 }
 
 TEST_F(DriverTest, RegressionCaptureEchoesScriptLinesToBothStreams) {

@@ -1,13 +1,14 @@
-// The generic SET and DELETE: what they send, the safe-delete rules for systems with virtual disks and
-// for virtual disks presented as LUNs, and the SUCCESS / FAILURE verdict of change answers.
+// The generic SET and DELETE actions: what they send, the safe-delete rules for systems with virtual disks
+// and for virtual disks presented as LUNs, and the SUCCESS / FAILURE verdict of change answers.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "objects/generic_operations.h"
+#include "commands/object_commands.h"
 #include "objects/objects_test_support.h"
 #include "session/session.h"
 
@@ -85,7 +86,10 @@ TEST_F(ObjectsTest, SuccessEvaluationHasThreeOutcomes) {
     out.restart();
     ctx.area().command_flags = 0;
     read_answer(c.answer);
-    EXPECT_EQ(c.result, evaluate_success(ctx, tokens.get()));
+    std::string message;
+    const int result = record_change(ctx, evaluate_change(tokens.get(), message));
+    std::fputs(message.c_str(), ctx.out());
+    EXPECT_EQ(c.result, result);
     EXPECT_EQ(c.flags, ctx.area().command_flags);
     EXPECT_EQ(c.printed, output());
   }
