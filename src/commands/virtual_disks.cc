@@ -66,7 +66,7 @@ int put_disk_group_id(CommandContext& ctx, SystemId system, std::string_view pro
 /// "diskgroupid" = the id of the default disk group, for a container without DISK_GROUP. 0 or 1.
 int put_default_disk_group_id(CommandContext& ctx, SystemId system) {
   // A list that could not be read says nothing about the default group: its own message stands alone.
-  if (list_objects_bridge(ctx, system, ObjectKind::Disk_Groups).status != 0) return 1;
+  if (list_for_lookup(ctx, system, ObjectKind::Disk_Groups, ListInterface::Bridge).status != 0) return 1;
   const CacheEntry* group = cache_find_family(ctx, ObjectKind::Disk_Groups, kDefaultDiskGroupName);
   if (group == nullptr) {
     std::fputs("\nError: Disk group not specified and the \"Default Disk Group\" does not exist.", ctx.out());

@@ -112,10 +112,12 @@ std::string_view list_scope(const CommandContext& ctx, SystemId system, ObjectKi
   return manager ? std::string_view(*manager) : std::string_view();
 }
 
-/// cache_refresh, noting on success that the kind's entries are the whole list for the system.
-int refresh_listed(CommandContext& ctx, SystemId system, ObjectKind kind, const AnswerToken* root) {
+/// cache_refresh, noting on success that the kind's entries are the whole list for the system, read
+/// through `via`.
+int refresh_listed(CommandContext& ctx, SystemId system, ObjectKind kind, ListInterface via,
+                   const AnswerToken* root) {
   if (cache_refresh(ctx, kind, root) != 0) return 1;
-  ctx.session->object_cache.mark_listed(kind, list_scope(ctx, system, kind));
+  ctx.session->object_cache.mark_listed(kind, list_scope(ctx, system, kind), via);
   return 0;
 }
 
@@ -145,12 +147,11 @@ std::string_view last_component(ObjectKind kind, std::string_view path) {
   return cut == std::string_view::npos ? trimmed : trimmed.substr(cut + 1);
 }
 
-using ListFetch = Reply (*)(CommandContext&, SystemId, ObjectKind, std::string_view);
-
-ListResult list_into_cache(CommandContext& ctx, SystemId system, ObjectKind kind, ListFetch fetch) {
-  const Reply reply = fetch(ctx, system, kind, "");
+ListResult list_into_cache(CommandContext& ctx, SystemId system, ObjectKind kind, ListInterface via) {
+  const Reply reply = via == ListInterface::Object ? fetch_objects(ctx, system, kind, "")
+                                                   : fetch_properties(ctx, system, kind, "");
   if (!reply.ok()) return ListResult{1, reply.client_error};
-  return ListResult{refresh_listed(ctx, system, kind, reply.tokens.get()), 0};
+  return ListResult{refresh_listed(ctx, system, kind, via, reply.tokens.get()), 0};
 }
 
 }  // namespace
@@ -197,7 +198,7 @@ int cache_refresh(CommandContext& ctx, ObjectKind kind, const AnswerToken* root)
 }
 
 bool cache_refresh_quietly(CommandContext& ctx, SystemId system, ObjectKind kind, const AnswerToken& root) {
-  return cache_takes(root) && refresh_listed(ctx, system, kind, &root) == 0;
+  return cache_takes(root) && refresh_listed(ctx, system, kind, ListInterface::Bridge, &root) == 0;
 }
 
 bool cache_holds_list(const CommandContext& ctx, SystemId system, ObjectKind kind) {
@@ -246,23 +247,47 @@ const CacheEntry* find_family_or_report(CommandContext& ctx, ObjectKind kind, st
   return entry;
 }
 
+void cache_drop_changed(CommandContext& ctx, KindSet changed) {
+  ObjectCache& cache = ctx.session->object_cache;
+  for (size_t index = 0; index < kObjectKindCount; ++index) {
+    const auto kind = static_cast<ObjectKind>(index);
+    if (!changed.has(kind)) continue;
+    const auto dropped = [kind](ObjectKind cached) { return dropped_with(kind, cached); };
+    cache.remove_kinds(dropped);
+    cache.forget_set_aside(dropped);
+  }
+}
+
 ListResult list_objects(CommandContext& ctx, SystemId system, ObjectKind kind) {
-  return list_into_cache(ctx, system, kind, fetch_objects);
+  return list_into_cache(ctx, system, kind, ListInterface::Object);
 }
 
 ListResult list_objects_bridge(CommandContext& ctx, SystemId system, ObjectKind kind) {
-  return list_into_cache(ctx, system, kind, fetch_properties);
+  return list_into_cache(ctx, system, kind, ListInterface::Bridge);
+}
+
+ListResult list_for_lookup(CommandContext& ctx, SystemId system, ObjectKind kind, ListInterface via) {
+  ObjectCache& cache = ctx.session->object_cache;
+  const std::string_view scope = list_scope(ctx, system, kind);
+  if (cache.holds_run_list(kind, scope, via)) return ListResult{};
+  // The virtual disk family comes in one list: a list of one of its kinds replaces the others, so its
+  // lists are never set aside.
+  if (!in_vdisk_family(kind)) {
+    if (cache.take_back(kind, scope, via)) return ListResult{};
+    cache.set_aside(kind);
+  }
+  return list_into_cache(ctx, system, kind, via);
 }
 
 const CacheEntry* lookup_object(CommandContext& ctx, SystemId system, ObjectKind kind,
                                 std::string_view name) {
-  if (list_objects(ctx, system, kind).status != 0) return nullptr;
+  if (list_for_lookup(ctx, system, kind, ListInterface::Object).status != 0) return nullptr;
   return find_or_report(ctx, kind, name);
 }
 
 const CacheEntry* lookup_object_bridge(CommandContext& ctx, SystemId system, ObjectKind kind,
                                        std::string_view name, bool quiet) {
-  if (list_objects_bridge(ctx, system, kind).status != 0) return nullptr;
+  if (list_for_lookup(ctx, system, kind, ListInterface::Bridge).status != 0) return nullptr;
   return find_family_or_report(ctx, kind, name, quiet);
 }
 
