@@ -119,7 +119,7 @@ int store(CommandContext& ctx) {
 }
 
 /// The command may change the names or ids of objects of these kinds: the driver drops their lists
-/// before the action runs, whatever comes of it.
+/// before and after the action runs, whatever comes of it.
 template <ObjectKind... Kinds>
 int changes(CommandContext& ctx) {
   (ctx.area().changed_kinds.add(Kinds), ...);

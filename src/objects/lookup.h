@@ -68,8 +68,8 @@ ListResult list_objects_bridge(CommandContext& ctx, SystemId system, ObjectKind 
 /// The kind's list that a lookup by name reads. While a script run is open, a list of the kind read in
 /// the run for the same system (the manager, for systems) through the same interface serves as it stands,
 /// and so does one the run set aside while it read the kind of another system (a DR destination's disk
-/// groups, between the source's); otherwise the list is read as list_objects or list_objects_bridge
-/// read it.
+/// groups, between the source's) or through the other interface; otherwise the list is read as
+/// list_objects or list_objects_bridge read it.
 ListResult list_for_lookup(CommandContext& ctx, SystemId system, ObjectKind kind, ListInterface via);
 /// list_for_lookup through the object interface, then find_or_report: the entry, or null after a message.
 const CacheEntry* lookup_object(CommandContext& ctx, SystemId system, ObjectKind kind, std::string_view name);
@@ -77,9 +77,9 @@ const CacheEntry* lookup_object(CommandContext& ctx, SystemId system, ObjectKind
 /// message unless `quiet`).
 const CacheEntry* lookup_object_bridge(CommandContext& ctx, SystemId system, ObjectKind kind,
                                        std::string_view name, bool quiet);
-/// Drops the lists of the kinds a command may change the names or ids of, before it runs, so that no
-/// lookup after it uses a list it may have made stale: with Vdisks the whole family, with All every kind;
-/// lists set aside go too.
+/// Drops the lists of the kinds a command may change the names or ids of, so that no lookup uses a list
+/// the command may have made stale: with Vdisks the whole family, with All every kind; lists set aside go
+/// too.
 void cache_drop_changed(CommandContext& ctx, KindSet changed);
 
 }  // namespace tolvix

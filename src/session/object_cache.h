@@ -116,7 +116,8 @@ class ObjectCache {
     ListInterface via = ListInterface::Object;
     uint64_t run = 0;
   };
-  /// A list of a kind read in the open run for another scope than the one held now.
+  /// A list of a kind read in the open run for another scope, or through another interface, than the
+  /// one held now.
   struct AsideList {
     ObjectKind kind = ObjectKind::All;
     ListMark mark;

@@ -43,9 +43,10 @@ constexpr uint16_t kHidden = NODE_HIDDEN;
 constexpr uint16_t kDebugOnly = NODE_HIDDEN | NODE_EXACT;
 constexpr uint16_t kLast = NODE_LAST;
 
-// What a command may change the names or ids of: the lists of these kinds are dropped before it runs, so
-// that a script's later lookups read them afresh. The LUNs' paths name their virtual disks and hosts, the
-// disks' paths their disk groups; a folder's path begins the path of everything in it.
+// What a command may change the names or ids of: the driver drops the lists of these kinds before and
+// after it runs, so that neither its own lookups nor a script's later ones use a list it may have made
+// stale. The LUNs' paths name their virtual disks and hosts, the disks' paths their disk groups; a
+// folder's path begins the path of everything in it.
 constexpr CommandOperation changes_vdisks = changes<K::Vdisks, K::LUNs>;
 constexpr CommandOperation changes_hosts_and_luns = changes<K::Hosts, K::LUNs>;
 constexpr CommandOperation changes_disk_groups = changes<K::Disk_Groups, K::Disks>;
