@@ -9,16 +9,14 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
 
-#include "test_support/loopback_address.h"
+#include "loopback_peer.h"
 #include "whole_request.h"
 
 namespace {
@@ -26,47 +24,11 @@ namespace {
 constexpr uint16_t kPort = loopback::kManagerPort;
 constexpr std::chrono::seconds kLifetime(20);
 
-/// Closes the descriptor it holds.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  int get() const { return descriptor_; }
+using bench::Descriptor;
+using bench::listen_on_random_loopback;
 
- private:
-  int descriptor_;
-};
-
-/// A listening socket on port 12301 of a random loopback address, or -1.
-int listen_on_random_loopback(std::string& address) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener < 0) return -1;
-  address = loopback::bind_random_address(listener, kPort);
-  if (address.empty() || ::listen(listener, 1) != 0) {
-    ::close(listener);
-    return -1;
-  }
-  return listener;
-}
-
-int milliseconds_left(std::chrono::steady_clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-/// Waits until the descriptor is readable or the deadline passes.
 bool wait_readable(int descriptor, std::chrono::steady_clock::time_point deadline) {
-  pollfd waiting{descriptor, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&waiting, 1, milliseconds_left(deadline));
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0;
+  return bench::wait_for(descriptor, POLLIN, deadline);
 }
 
 }  // namespace

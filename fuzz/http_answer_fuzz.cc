@@ -1,8 +1,9 @@
 // The HTTP answer reader over arbitrary bytes from the server: the bytes arrive in pieces as the exchange
-// receives them, the framing decides after each piece whether the answer is whole (putting a chunked body
-// together) or no HTTP answer at all, an answer without a length or chunks ends where the server closes,
-// and a whole answer is judged, unwrapped and classified for retry.
+// receives them, the framing decides after each piece whether the answer is whole (skipping interim
+// answers, putting a chunked body together), too large, or no HTTP answer at all, an answer without a length
+// or chunks ends where the server closes, and a whole answer is judged, unwrapped and classified for retry.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -51,12 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     progress = framing.Follow(raw);
     if (raw.size() > before) fuzz::report_fault("the framing made the answer longer");
   }
-  if (progress == AnswerProgress::kInvalid) return 0;
+  if (progress == AnswerProgress::kInvalid || progress == AnswerProgress::kTooLarge) return 0;
   // An answer that never completed is taken as it stands only when the server closes an answer without a
   // length or chunks.
-  if (progress != AnswerProgress::kComplete && (raw.empty() || AnswerAnnouncesItsEnd(raw))) return 0;
+  if (progress != AnswerProgress::kComplete && !framing.EndsAtClose()) return 0;
+  if (framing.Start() > raw.size()) fuzz::report_fault("the answer starts past the bytes");
+  raw.erase(0, framing.Start());
   // A chunked answer is put together in raw and ends at its first NUL.
-  if (framing.Chunked()) text.assign(raw.c_str());
+  if (framing.Chunked()) {
+    text.assign(raw.c_str());
+  } else {
+    text.erase(0, std::min(framing.Start(), text.size()));
+  }
 
   if (JudgeAnswer(raw) != EMClientAPIError::EMCLIENTAPI_SUCCESS) return 0;
   SMessage payload;

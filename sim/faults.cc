@@ -41,15 +41,18 @@ bool parse_what(std::string_view what, FaultRule& rule) {
                                      {"split", FaultKind::kSplit},
                                      {"close", FaultKind::kClose},
                                      {"banner", FaultKind::kBanner},
-                                     {"chunked", FaultKind::kChunked}};
+                                     {"chunked", FaultKind::kChunked},
+                                     {"lose-answer", FaultKind::kLoseAnswer}};
   for (const Plain& p : kPlain) {
     if (name == p.name && equals == std::string_view::npos) {
       rule.kind = p.kind;
       return true;
     }
   }
-  static constexpr Plain kValued[] = {
-      {"status", FaultKind::kStatus}, {"delay", FaultKind::kDelay}, {"drop-idle", FaultKind::kDropIdle}};
+  static constexpr Plain kValued[] = {{"status", FaultKind::kStatus},
+                                      {"delay", FaultKind::kDelay},
+                                      {"drop-idle", FaultKind::kDropIdle},
+                                      {"cut", FaultKind::kCut}};
   for (const Plain& p : kValued) {
     if (name != p.name || equals == std::string_view::npos) continue;
     auto n = parse_decimal(argument);
@@ -81,7 +84,7 @@ bool parse_fault(std::string_view text, FaultRule& rule, std::string& error) {
       !parse_what(rest.substr(colon + 1), rule)) {
     error = "invalid fault rule '" + std::string(text) +
             "' (expected [OPERATION@]N|N-M|all:status=CODE|doctype|empty|unauthorized|delay=MS|split|close|"
-            "drop-idle=MS|banner|chunked)";
+            "drop-idle=MS|banner|chunked|lose-answer|cut=BYTES)";
     return false;
   }
   return true;
@@ -114,7 +117,11 @@ FaultPlan FaultRules::plan(const std::string& operation) {
         // The first rule that replaces the answer wins.
         if (!plan.answer) {
           plan.answer = rule.kind;
-          plan.status = rule.value;
+          if (rule.kind == FaultKind::kCut) {
+            plan.cut_bytes = rule.value;
+          } else {
+            plan.status = rule.value;
+          }
           plan.rule = text;
         }
         break;

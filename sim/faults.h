@@ -20,6 +20,8 @@ enum class FaultKind {
   kDropIdle,
   kBanner,
   kChunked,
+  kLoseAnswer,
+  kCut,
 };
 
 /// One rule: which requests (by operation and by count) and what happens to them.
@@ -28,7 +30,7 @@ struct FaultRule {
   std::uint64_t first = 1;
   std::uint64_t last = 0;  ///< 0: no end ("all")
   FaultKind kind = FaultKind::kStatus;
-  int value = 0;  ///< status code or milliseconds
+  int value = 0;  ///< status code, milliseconds or bytes
   std::uint64_t seen = 0;
 };
 
@@ -37,9 +39,10 @@ bool parse_fault(std::string_view text, FaultRule& rule, std::string& error);
 
 /// What the rules decided for one request.
 struct FaultPlan {
-  /// kStatus, kDoctype, kEmpty, kUnauthorized, kClose or kBanner replace the answer
+  /// kStatus, kDoctype, kEmpty, kUnauthorized, kClose, kBanner, kLoseAnswer or kCut replace the answer
   std::optional<FaultKind> answer;
   int status = 0;
+  int cut_bytes = 0;  ///< kCut: how much of the HTTP answer goes out
   int delay_ms = 0;
   bool split = false;
   bool chunked = false;

@@ -9,6 +9,7 @@
 #include <event2/keyvalq_struct.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string_view>
 
 namespace sim {
 
@@ -38,6 +40,8 @@ constexpr const char* kXmlType = "text/xml; charset=utf-8";
 constexpr std::string_view kBanner = "SSH-2.0-OpenSSH_9.2p1 helmgate-sim\r\n";
 /// The chunked answer's chunks are small, so that even a short answer has several and a long one many.
 constexpr std::size_t kChunkSize = 100;
+/// How long the cut fault waits for room in the socket before it gives the rest of its bytes up.
+constexpr int kCutWriteWaitMs = 1000;
 // The program keeps its connection for the whole run and never expects the server to drop it; a
 // connection silent for a day has been abandoned.
 constexpr int kAbandonedAfterSeconds = 24 * 3600;
@@ -76,6 +80,13 @@ std::string chunked_body(const std::string& body) {
   }
   coded += "0\r\nX-Helmgate-Chunks: " + std::to_string(count) + "\r\n\r\n";
   return coded;
+}
+
+/// The whole HTTP answer of an element-manager body as the server writes it: with its length, or in chunks.
+std::string http_answer_bytes(const std::string& body, bool chunked) {
+  std::string bytes = "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(kXmlType) + "\r\n";
+  if (chunked) return bytes + "Transfer-Encoding: chunked\r\n\r\n" + chunked_body(body);
+  return bytes + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 /// Chunked answers need HTTP/1.1 on the request (the program always sends it).
@@ -277,6 +288,18 @@ void Server::handle(evhttp_request* request) {
     evhttp_connection_set_timeout_tv(evhttp_request_get_connection(request), &idle);
   }
   std::string body;
+  if (plan.answer == FaultKind::kLoseAnswer || plan.answer == FaultKind::kCut) {
+    // The element manager carries the request out; its answer is lost on the way.
+    Answer answer = element_manager_.answer(inner);
+    const bool lose = plan.answer == FaultKind::kLoseAnswer;
+    log_.write(&inner, lose ? "fault lose-answer" : "fault cut", answer.status, peer);
+    if (answer.changed) save();
+    const std::size_t cut = lose ? 0 : static_cast<std::size_t>(plan.cut_bytes);
+    close_after(request,
+                http_answer_bytes(transport_answer(answer.inner), plan.chunked && takes_chunks(request)),
+                cut);
+    return;
+  }
   if (plan.answer) {
     // An injected fault answers in place of the element manager: the model stays as it was.
     switch (*plan.answer) {
@@ -327,6 +350,29 @@ void Server::handle(evhttp_request* request) {
     return;
   }
   reply(request, 200, "OK", body, kXmlType);
+}
+
+void Server::close_after(evhttp_request* request, const std::string& bytes, std::size_t count) {
+  const evutil_socket_t fd = connection_socket(request);
+  if (fd >= 0) {
+    // Written past evhttp, which never sends an answer of its own for this request.
+    std::string_view rest = std::string_view(bytes).substr(0, count);
+    while (!rest.empty()) {
+      const ssize_t sent = send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+      if (sent > 0) {
+        rest.remove_prefix(static_cast<std::size_t>(sent));
+        continue;
+      }
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        pollfd writable{fd, POLLOUT, 0};
+        if (poll(&writable, 1, kCutWriteWaitMs) > 0) continue;
+      }
+      break;
+    }
+    // The bytes go first, then the end of the connection, as when a server dies halfway through.
+    shutdown(fd, SHUT_WR);
+  }
+  evhttp_connection_free(evhttp_request_get_connection(request));
 }
 
 void Server::start_answer(evhttp_request* request, std::size_t length, bool chunked) {

@@ -73,6 +73,8 @@ class Server {
   void reply(evhttp_request* request, int code, const char* reason, const std::string& body,
              const char* type);
   void reply_unauthorized(evhttp_request* request);
+  /// Sends the first `count` bytes of `bytes` on the request's connection, then closes it.
+  void close_after(evhttp_request* request, const std::string& bytes, std::size_t count);
   void send_later(evhttp_request* request, std::string body, int delay_ms, bool split, bool chunked);
   /// Sends the status line and the header of an element-manager answer: with its length, or announcing
   /// chunks.

@@ -227,10 +227,11 @@ EMClientAPIError EMClientAPITNGStartDiskExercise(const char* host, const char* u
         add_disk(disk);
     }
     for (const SString& name : names) {
-      // A name matches the first disk whose name begins with it, so a fully qualified name finds its own
-      // disk.
-      auto disk = std::find_if(disks.begin(), disks.end(),
-                               [&name](const ObjectListItem& item) { return item.name.Find(name) == 0; });
+      // Only a disk's whole full name names it: a start of one (an empty piece of the list included) would
+      // exercise a disk no one named.
+      auto disk = std::find_if(disks.begin(), disks.end(), [&name](const ObjectListItem& item) {
+        return item.name.Text() && name.Text() && std::strcmp(item.name.Text(), name.Text()) == 0;
+      });
       if (disk == disks.end()) return ReportError(EMClientAPIError::EMCLIENTAPI_OBJECTNOTFOUND_ERROR);
       add_disk(*disk);
     }

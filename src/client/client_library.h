@@ -73,9 +73,14 @@ class ClientLibrary {
   bool WaitForPool(int32_t steps, bool forever);
   int32_t PoolWaitSteps() const;
   void Sleep(std::chrono::milliseconds duration);
-  /// Wrap, send, read the whole answer, take its payload out; the request's text is not changed.
-  EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload);
-  /// ExchangeOnce with one reconnect after a transport failure and the resends on passing conditions.
+  /// Wrap, send, read the whole answer, take its payload out; the request's text is not changed. A
+  /// connection the server has closed is reopened first. handed_over: the whole request went to the socket.
+  EMClientAPIError ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload,
+                                bool& handed_over);
+  /// ExchangeOnce for a request that reads, or (write) changes something: a write whose answer is lost
+  /// after it went out ends with 114, its connection closed, and must not be sent again.
+  EMClientAPIError Exchange(SConnection& connection, SMessage& request, std::string& payload, bool write);
+  /// Exchange with one reconnect after a transport failure and the resends on passing conditions.
   EMClientAPIError SendWithRetry(SConnection& connection, SMessage& request, std::string& payload,
                                  int32_t retries);
 

@@ -21,7 +21,6 @@ namespace tolvix {
 
 namespace {
 
-constexpr size_t kPieceSize = 5120;
 // A receive waits in slices, so that a silent server is noticed and an arriving answer is read at once.
 constexpr std::chrono::milliseconds kWaitSlice(250);
 
@@ -151,6 +150,17 @@ EMClientAPIError SConnection::Send(std::string_view bytes) {
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
+bool SConnection::ReadyForRequest() {
+  if (!m_bOpen) return false;
+  pollfd entry{m_socket.get(), POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&entry, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  // Between answers nothing is due from the server: anything readable is its close, a reset or stray bytes.
+  return ready == 0;
+}
+
 EMClientAPIError SConnection::ReceiveChunk(std::string& piece) {
   piece.clear();
   return ReceiveAppend(piece);
@@ -181,12 +191,12 @@ EMClientAPIError SConnection::ReceiveAppend(std::string& bytes) {
     }
     read_first = false;
     const size_t before = bytes.size();
-    bytes.resize(before + kPieceSize);
-    ssize_t received = ::recv(m_socket.get(), bytes.data() + before, kPieceSize, flags);
+    bytes.resize(before + kReceivePieceSize);
+    ssize_t received = ::recv(m_socket.get(), bytes.data() + before, kReceivePieceSize, flags);
     const int receive_error = errno;
     bytes.resize(before + static_cast<size_t>(std::max<ssize_t>(received, 0)));
     if (received > 0) {
-      m_bLastPieceFull = static_cast<size_t>(received) == kPieceSize;
+      m_bLastPieceFull = static_cast<size_t>(received) == kReceivePieceSize;
       return EMClientAPIError::EMCLIENTAPI_SUCCESS;
     }
     m_bLastPieceFull = false;

@@ -2,6 +2,7 @@
 // One TCP connection to the management server, with the receive that waits for data in short slices.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class SocketHandle {
 
 class DebugLog;
 
+/// The most one receive hands over.
+inline constexpr size_t kReceivePieceSize = 5120;
+
 /// One connection of the pool; its failures are recorded in the debug log of the library that made it.
 class SConnection {
  public:
@@ -66,6 +70,9 @@ class SConnection {
   void LimitTo(std::optional<std::chrono::steady_clock::time_point> deadline) { m_deadline = deadline; }
 
   bool IsOpen() const { return m_bOpen; }
+  /// Looks without waiting whether an open connection can carry a request: false once the server has
+  /// closed or reset it, or has sent bytes nobody asked for (they would be taken for the next answer).
+  bool ReadyForRequest();
   /// The dotted local address the connection leaves from, read when it opened; none when it could not be
   /// read.
   const std::optional<std::string>& LocalAddress() const { return m_localAddress; }

@@ -14,6 +14,7 @@
 #include "client/allocation_boundary.h"
 #include "client/debug_log.h"
 #include "client/http_answer.h"
+#include "client/request_kind.h"
 #include "client/transport.h"
 
 namespace tolvix {
@@ -55,50 +56,99 @@ SString TargetPort(SMessage& request) {
   return port.Length() > 0 ? port : SString(kKeepAlivePort);
 }
 
+/// Failures of the connection that one reconnect may repair.
 bool IsTransportFailure(EMClientAPIError code) {
   return code == EMClientAPIError::EMCLIENTAPISOCKET_SOCKETNOTOPEN_ERROR ||
          code == EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR ||
          code == EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR;
 }
 
-/// Reads pieces until the answer is complete into raw. The answer's text is raw itself unless a piece held
-/// a NUL byte: then cut_text holds every piece up to its first NUL, as the library's texts end there (a
-/// chunked answer, put together in raw, is cut at its first NUL). 1000, unreported, when the peer sends no
-/// HTTP answer: it is judged at once, not waited for.
+/// Failures of the connection after the request went out: the answer, if the server gave one, is lost.
+bool IsLostAnswer(EMClientAPIError code) {
+  return IsTransportFailure(code) || code == EMClientAPIError::EMCLIENTAPISOCKET_SETSOCKETOPTION_ERROR ||
+         code == EMClientAPIError::EMCLIENTAPISOCKET_RECEIVETIMEOUT_ERROR;
+}
+
+/// Room for the next piece without growing past what the answer may still take: a block of twice the
+/// bound is never asked for.
+void MakeRoomForPiece(std::string& raw, const AnswerFraming& framing) {
+  const size_t needed = raw.size() + kReceivePieceSize;
+  if (raw.capacity() >= needed) return;
+  raw.reserve(std::max(needed, std::min(2 * raw.capacity(), framing.MostBytes() + kReceivePieceSize)));
+}
+
+/// The answer's text as the library's texts hold it: each piece up to its first NUL byte. cuts are the
+/// ranges, from a NUL to the end of its piece, that the text leaves out.
+std::string TextWithoutCuts(std::string_view raw, const std::vector<std::pair<size_t, size_t>>& cuts) {
+  std::string text;
+  size_t at = 0;
+  for (const auto& [from, to] : cuts) {
+    text.append(raw.substr(at, from - at));
+    at = to;
+  }
+  text.append(raw.substr(at));
+  return text;
+}
+
+/// What the received answer says beyond its bytes.
+struct AnswerEnd {
+  /// The connection may carry the next request.
+  bool keeps_connection = false;
+};
+
+/// Reads pieces until the answer is complete into raw, interim answers dropped from its front. The
+/// answer's text is raw itself unless a piece held a NUL byte: then cut_text holds every piece up to its
+/// first NUL, as the library's texts end there (a chunked answer, put together in raw, is cut at its first
+/// NUL). 1000, unreported, when the peer sends no HTTP answer: it is judged at once, not waited for; 303,
+/// unreported, for an answer past the bound.
 EMClientAPIError ReceiveAnswer(SConnection& connection, std::string& raw,
-                               std::optional<std::string>& cut_text) {
+                               std::optional<std::string>& cut_text, AnswerEnd& end) {
   AnswerFraming framing;
+  std::vector<std::pair<size_t, size_t>> cuts;
   bool room_made = false;
   for (;;) {
+    MakeRoomForPiece(raw, framing);
     const size_t before = raw.size();
-    EMClientAPIError result = connection.ReceiveAppend(raw);
-    if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
-      // An answer without a length ends where the server closes the connection.
-      bool ended_by_close = connection.ClosedByServer() && !raw.empty() && !AnswerAnnouncesItsEnd(raw);
-      return ended_by_close ? EMClientAPIError::EMCLIENTAPI_SUCCESS : result;
+    const EMClientAPIError result = connection.ReceiveAppend(raw);
+    AnswerProgress progress;
+    if (result == EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+      if (!framing.Chunked()) {
+        const size_t nul = raw.find('\0', before);
+        if (nul != std::string::npos) cuts.emplace_back(nul, raw.size());
+      }
+      progress = framing.Follow(raw);
+    } else if (connection.ClosedByServer() && framing.EndsAtClose()) {
+      // An answer without a length or chunks ends where the server closes the connection.
+      progress = AnswerProgress::kComplete;
+    } else {
+      return result;
     }
-    if (!framing.Chunked()) {
-      const std::string_view piece = std::string_view(raw).substr(before);
-      const size_t nul = piece.find('\0');
-      if (nul != std::string_view::npos && !cut_text) cut_text.emplace(raw, 0, before);
-      if (cut_text) cut_text->append(piece.substr(0, nul));
-    }
-    switch (framing.Follow(raw)) {
+    switch (progress) {
       case AnswerProgress::kInvalid:
+        if (!cuts.empty()) cut_text = TextWithoutCuts(raw, cuts);
         return EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR;
+      case AnswerProgress::kTooLarge:
+        return EMClientAPIError::EMCLIENTAPI_ANSWERTOOLARGE_ERROR;
       case AnswerProgress::kComplete:
         if (framing.Chunked()) {
-          cut_text.reset();
           raw.resize(std::min(raw.size(), raw.find('\0')));
+        } else if (!cuts.empty()) {
+          cut_text = TextWithoutCuts(raw, cuts);
+          // No piece of an answer that matters holds a NUL before the answer itself begins.
+          cut_text->erase(0, std::min(framing.Start(), cut_text->size()));
         }
+        raw.erase(0, framing.Start());
+        end.keeps_connection = framing.KeepsConnection() && !connection.ClosedByServer();
         return EMClientAPIError::EMCLIENTAPI_SUCCESS;
       case AnswerProgress::kIncomplete:
         break;
     }
     if (!room_made && framing.Length()) {
-      // A long list arrives in hundreds of pieces: room for all of them at once, not growth by doubling.
+      // A long list arrives in hundreds of pieces: room for all of them at once (and for the last piece's
+      // receive), not growth by doubling.
       room_made = true;
-      if (*framing.Length() <= kLargestReservedAnswer) raw.reserve(*framing.BodyStart() + *framing.Length());
+      if (*framing.Length() <= kLargestReservedAnswer)
+        raw.reserve(*framing.BodyStart() + *framing.Length() + kReceivePieceSize);
     }
   }
 }
@@ -235,8 +285,15 @@ EMClientAPIError ClientLibrary::SendAndHandOver(const char* request, int32_t ret
   return result;
 }
 
-EMClientAPIError ClientLibrary::ExchangeOnce(SConnection& connection, SMessage& request,
-                                             std::string& payload) {
+EMClientAPIError ClientLibrary::ExchangeOnce(SConnection& connection, SMessage& request, std::string& payload,
+                                             bool& handed_over) {
+  handed_over = false;
+  // A kept connection that the server closed while it was idle is reopened before anything goes out on
+  // it: afterwards the request could not be told apart from one the server may have carried out.
+  if (!connection.ReadyForRequest()) {
+    EMClientAPIError reopened = connection.Open(request.Host(), TargetPort(request));
+    if (reopened != EMClientAPIError::EMCLIENTAPI_SUCCESS) return reopened;
+  }
   ScratchText wrapped_text(wrapped_);
   std::string& wrapped = wrapped_text.text();
   EMClientAPIError result = WrapTextTransport(log_, caches_, request, connection.LocalAddress(), wrapped);
@@ -245,14 +302,24 @@ EMClientAPIError ClientLibrary::ExchangeOnce(SConnection& connection, SMessage& 
   log_.Dump(1, " ** Request sent to server ->", wrapped);
   result = connection.Send(wrapped);
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  handed_over = true;
   log_.Trace(2, " ** Request sent to server");
 
   ScratchText raw_text(raw_);
   std::string& raw = raw_text.text();
   std::optional<std::string> cut_text;
-  result = ReceiveAnswer(connection, raw, cut_text);
+  AnswerEnd end;
+  result = ReceiveAnswer(connection, raw, cut_text, end);
+  if (result == EMClientAPIError::EMCLIENTAPI_ANSWERTOOLARGE_ERROR) {
+    // Whatever more the server sends is never read: the connection goes with it.
+    connection.Close();
+    return ReportError(log_, result);
+  }
   // What came from a peer that answers no HTTP is traced and judged like an answer without XML.
   const bool framed = result == EMClientAPIError::EMCLIENTAPI_SUCCESS;
+  // "Connection: close", an HTTP/1.0 answer, or one that ended with the connection: the next request
+  // goes on a new one.
+  if (framed && !end.keeps_connection) connection.Close();
   if (!framed && result != EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR) return result;
   const std::string_view text = cut_text ? std::string_view(*cut_text) : std::string_view(raw);
   log_.Trace(2, " ** Response from server received");
@@ -266,15 +333,29 @@ EMClientAPIError ClientLibrary::ExchangeOnce(SConnection& connection, SMessage& 
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;
 }
 
+EMClientAPIError ClientLibrary::Exchange(SConnection& connection, SMessage& request, std::string& payload,
+                                         bool write) {
+  bool handed_over = false;
+  EMClientAPIError result = ExchangeOnce(connection, request, payload, handed_over);
+  if (write && handed_over && IsLostAnswer(result)) {
+    // The server has the whole request and may have carried it out: sending it again could make the
+    // change twice, so the command ends here and the connection, with whatever may still come, goes.
+    connection.Close();
+    return ReportError(log_, EMClientAPIError::EMCLIENTAPISOCKET_ANSWERLOST_ERROR);
+  }
+  return result;
+}
+
 EMClientAPIError ClientLibrary::SendWithRetry(SConnection& connection, SMessage& request,
                                               std::string& payload, int32_t retries) {
   log_.Dump(1, " ** Original received request from application ->", View(request));
-  EMClientAPIError result = ExchangeOnce(connection, request, payload);
+  const bool write = IsWriteRequest(View(request));
+  EMClientAPIError result = Exchange(connection, request, payload, write);
   if (IsTransportFailure(result)) {
-    // A kept-alive connection the server dropped between commands is repaired here, once.
+    // A read whose connection failed, or a write that never left, is sent once more on a new connection.
     result = connection.Open(request.Host(), TargetPort(request));
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-    result = ExchangeOnce(connection, request, payload);
+    result = Exchange(connection, request, payload, write);
   }
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   log_.Trace(2, " ** Request has been sent to server and response received");
@@ -285,7 +366,7 @@ EMClientAPIError ClientLibrary::SendWithRetry(SConnection& connection, SMessage&
     log_.Trace(2, " ** Retrying to send the command due to a server condition.");
     ++made;
     Sleep(RetryDelay(status));
-    result = ExchangeOnce(connection, request, payload);
+    result = Exchange(connection, request, payload, write);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
     status = ClassifyRetryStatus(payload.c_str(), made);
   }
@@ -370,12 +451,13 @@ EMClientAPIError ClientLibrary::SendCommandOnce(const char* request, std::string
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
   }
   log_.Dump(1, " ** Original received request from application ->", View(message));
+  const bool write = IsWriteRequest(View(message));
   std::string payload;
-  result = ExchangeOnce(*connection, message, payload);
+  result = Exchange(*connection, message, payload, write);
   if (kept_alive && IsTransportFailure(result)) {
     result = OpenByDeadline(host, port, deadline, connection);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
-    result = ExchangeOnce(*connection, message, payload);
+    result = Exchange(*connection, message, payload, write);
   }
   // A failed connection goes with this scope: closed, and out of the pool already.
   if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;

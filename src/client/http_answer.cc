@@ -14,6 +14,14 @@ constexpr size_t kHttpStartChecked = 5;
 constexpr std::string_view kXmlDeclaration = "<?xml version";
 constexpr std::string_view kRefusal = "Unauthorized";
 constexpr size_t kLargestLength = std::numeric_limits<size_t>::max() / 2;
+constexpr std::string_view kHttp10 = "HTTP/1.0";
+/// Interim answers come before the answer itself; 101 would switch protocols, which is never asked for.
+constexpr int kFirstInterim = 100;
+constexpr int kFirstFinal = 200;
+constexpr int kSwitchingProtocols = 101;
+/// Answers that never carry a body, whatever their header says.
+constexpr int kNoContent = 204;
+constexpr int kNotModified = 304;
 
 /// End of the first empty line, if one has arrived.
 std::optional<size_t> EndOfEmptyLine(std::string_view bytes) {
@@ -80,6 +88,21 @@ std::optional<size_t> ChunkSize(std::string_view line) {
   return size;
 }
 
+bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0;
+}
+
+/// Calls `visit` with every element of a comma-separated header value, blanks trimmed.
+template <typename Visit>
+void ForEachListElement(std::string_view value, Visit visit) {
+  for (;;) {
+    const size_t comma = value.find(',');
+    visit(TrimmedBlanks(value.substr(0, comma)));
+    if (comma == std::string_view::npos) return;
+    value.remove_prefix(comma + 1);
+  }
+}
+
 /// The line that starts at `from`, without its line end, and where the next one starts; none until its
 /// line feed has arrived.
 std::optional<std::pair<std::string_view, size_t>> LineAt(std::string_view bytes, size_t from) {
@@ -136,10 +159,37 @@ bool AnswerIsChunked(std::string_view header) {
   });
 }
 
-bool AnswerAnnouncesItsEnd(std::string_view bytes) {
-  std::optional<size_t> body = AnswerBodyStart(bytes);
-  const std::string_view header = body ? bytes.substr(0, *body) : bytes;
-  return AnswerContentLength(header).has_value() || AnswerIsChunked(header);
+std::optional<int> AnswerStatus(std::string_view header) {
+  const std::string_view line = header.substr(0, header.find('\n'));
+  size_t at = line.find(' ');
+  if (at == std::string_view::npos) return std::nullopt;
+  while (at < line.size() && line[at] == ' ')
+    ++at;
+  int status = 0;
+  for (size_t digit = 0; digit < 3; ++digit, ++at) {
+    if (at >= line.size() || !std::isdigit(static_cast<unsigned char>(line[at]))) return std::nullopt;
+    status = status * 10 + (line[at] - '0');
+  }
+  if (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) return std::nullopt;
+  return status;
+}
+
+bool AnswerKeepsConnection(std::string_view header) {
+  bool close = false;
+  bool keep_alive = false;
+  AnyHeaderLine(header, [&](std::string_view line) {
+    const std::optional<std::string_view> value = FieldValue(line, "connection");
+    if (value) {
+      ForEachListElement(*value, [&](std::string_view option) {
+        close = close || EqualsIgnoringCase(option, "close");
+        keep_alive = keep_alive || EqualsIgnoringCase(option, "keep-alive");
+      });
+    }
+    return false;
+  });
+  if (close) return false;
+  // HTTP/1.1 keeps its connections unless told otherwise; HTTP/1.0 only when told so.
+  return header.substr(0, kHttp10.size()) != kHttp10 || keep_alive;
 }
 
 EMClientAPIError JudgeAnswer(std::string_view bytes) {
@@ -152,6 +202,17 @@ EMClientAPIError JudgeAnswer(std::string_view bytes) {
 }
 
 AnswerProgress ChunkedBody::Follow(std::string& bytes) {
+  const AnswerProgress progress = FollowChunks(bytes);
+  if (progress == AnswerProgress::kIncomplete && read_ > write_) {
+    // What was read and not kept (size lines, line ends) goes at once: the bytes hold the data and the
+    // few bytes not read yet, however small the chunks.
+    bytes.erase(write_, read_ - write_);
+    read_ = write_;
+  }
+  return progress;
+}
+
+AnswerProgress ChunkedBody::FollowChunks(std::string& bytes) {
   for (;;) {
     switch (part_) {
       case Part::kSizeLine: {
@@ -159,6 +220,7 @@ AnswerProgress ChunkedBody::Follow(std::string& bytes) {
         if (!line) return AnswerProgress::kIncomplete;
         const std::optional<size_t> size = ChunkSize(line->first);
         if (!size) return AnswerProgress::kInvalid;
+        if (*size > kLargestAnswer - (write_ - start_)) return AnswerProgress::kTooLarge;
         read_ = line->second;
         data_left_ = *size;
         // The chunk of size 0 is the last one; the trailer follows it.
@@ -207,22 +269,54 @@ AnswerProgress ChunkedBody::Follow(std::string& bytes) {
   }
 }
 
+size_t AnswerFraming::MostBytes() const {
+  if (!body_) return kLargestAnswer;
+  return *body_ + (length_ ? *length_ : kLargestAnswer);
+}
+
+AnswerProgress AnswerFraming::ReadHeader(std::string_view header) {
+  const std::optional<int> status = AnswerStatus(header);
+  const bool carries_no_body = status == kNoContent || status == kNotModified;
+  chunked_ = !carries_no_body && AnswerIsChunked(header);
+  if (carries_no_body) {
+    length_ = 0;
+  } else if (!chunked_) {
+    length_ = AnswerContentLength(header);
+  }
+  if (length_ && *length_ > kLargestAnswer) return AnswerProgress::kTooLarge;
+  refusal_ = header.find(kRefusal) != std::string_view::npos;
+  // A refusal without a length is judged at its header; what may follow it is not waited for.
+  const bool unframed = !chunked_ && !length_;
+  ends_at_close_ = unframed && !refusal_;
+  keeps_connection_ = !unframed && AnswerKeepsConnection(header);
+  chunks_ = ChunkedBody(*body_);
+  return AnswerProgress::kIncomplete;
+}
+
 AnswerProgress AnswerFraming::Follow(std::string& bytes) {
-  if (!AnswerStartsAsHttp(bytes)) return AnswerProgress::kInvalid;
-  if (!body_) {
-    body_ = AnswerBodyStart(bytes);
-    if (!body_) return AnswerProgress::kIncomplete;
-    const std::string_view header = std::string_view(bytes).substr(0, *body_);
-    chunked_ = AnswerIsChunked(header);
-    if (!chunked_) length_ = AnswerContentLength(header);
-    refusal_ = header.find(kRefusal) != std::string_view::npos;
-    chunks_ = ChunkedBody(*body_);
+  while (!body_) {
+    const std::string_view answer = std::string_view(bytes).substr(start_);
+    if (!AnswerStartsAsHttp(answer)) return AnswerProgress::kInvalid;
+    const std::optional<size_t> header_end = AnswerBodyStart(answer);
+    if (!header_end)
+      return bytes.size() > kLargestAnswer ? AnswerProgress::kTooLarge : AnswerProgress::kIncomplete;
+    const std::string_view header = answer.substr(0, *header_end);
+    const std::optional<int> status = AnswerStatus(header);
+    if (status && *status >= kFirstInterim && *status < kFirstFinal) {
+      if (*status == kSwitchingProtocols) return AnswerProgress::kInvalid;
+      // "100 Continue" and the like: the answer itself follows.
+      start_ += *header_end;
+      continue;
+    }
+    body_ = start_ + *header_end;
+    const AnswerProgress progress = ReadHeader(header);
+    if (progress != AnswerProgress::kIncomplete) return progress;
   }
   if (chunked_) return chunks_.Follow(bytes);
   const size_t received = bytes.size() - *body_;
-  // Without a length the first piece of body completes the answer; a refusal may come without any.
-  const bool complete = length_ ? received >= *length_ : received > 0 || refusal_;
-  return complete ? AnswerProgress::kComplete : AnswerProgress::kIncomplete;
+  if (length_) return received >= *length_ ? AnswerProgress::kComplete : AnswerProgress::kIncomplete;
+  if (refusal_) return AnswerProgress::kComplete;
+  return received > kLargestAnswer ? AnswerProgress::kTooLarge : AnswerProgress::kIncomplete;
 }
 
 }  // namespace tolvix

@@ -21,12 +21,27 @@ int record_occupancy_alarm(CommandContext& ctx) {
   return 0;
 }
 
-int put_folder_id(CommandContext& ctx, SystemId system, std::string_view property) {
+std::optional<std::string> lookup_folder_id(CommandContext& ctx, SystemId system, std::string_view path,
+                                            std::string_view root) {
+  // A full path names its root itself; a shorter one is looked for below the command's root only.
+  if (path.starts_with('\\') && !path.starts_with(root)) {
+    const std::string shown_path(path);
+    const std::string shown_root(root);
+    std::fprintf(ctx.out(), "\nError: %s is not below %s", shown_path.c_str(), shown_root.c_str());
+    return std::nullopt;
+  }
+  const CacheEntry* folder =
+      lookup_object(ctx, system, NameScope(ObjectKind::Folders, VdiskMembers::Any, root), path);
+  if (folder == nullptr) return std::nullopt;
+  return folder->id;
+}
+
+int put_folder_id(CommandContext& ctx, SystemId system, std::string_view property, std::string_view root) {
   const Text& path = ctx.area().folder_path;
   if (!path) return 0;
-  const CacheEntry* folder = lookup_object(ctx, system, ObjectKind::Folders, *path);
-  if (folder == nullptr) return 1;
-  put_property(ctx.pending(), property, folder->id);
+  const std::optional<std::string> folder = lookup_folder_id(ctx, system, *path, root);
+  if (!folder) return 1;
+  put_property(ctx.pending(), property, *folder);
   return 0;
 }
 
@@ -42,7 +57,7 @@ int create_in_system(CommandContext& ctx, SystemId system, std::string_view type
 int add_disk_group(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
   const SystemId system = selected_system(ctx);
-  if (put_folder_id(ctx, system, "FolderID") != 0) return 1;
+  if (put_folder_id(ctx, system, "FolderID", kDiskGroupsRoot) != 0) return 1;
   return create_in_system(ctx, system, kind_object_type(ObjectKind::Disk_Groups));
 }
 

@@ -1,13 +1,14 @@
 #include "commands/dr_groups.h"
 
-#include <strings.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "commands/disk_groups.h"
 #include "objects/display.h"
 #include "objects/generic_operations.h"
 #include "objects/lookup.h"
@@ -31,11 +32,11 @@ int report_missing(CommandContext& ctx, const char* keyword) {
   return 1;
 }
 
-/// The id of the object of the kind named `name` in the storage system `system`, listed through the object
+/// The id of the object of the scope named `name` in the storage system `system`, listed through the object
 /// interface; none after the lookup's message. A copy: the next list of the kind replaces the cache entry.
-std::optional<std::string> lookup_id(CommandContext& ctx, SystemId system, ObjectKind kind,
+std::optional<std::string> lookup_id(CommandContext& ctx, SystemId system, const NameScope& scope,
                                      std::string_view name) {
-  const CacheEntry* entry = lookup_object(ctx, system, kind, name);
+  const CacheEntry* entry = lookup_object(ctx, system, scope, name);
   if (!entry) return std::nullopt;
   return entry->id;
 }
@@ -77,17 +78,23 @@ int add_member(CommandContext& ctx, SystemId system, const std::string& group_id
   return set_object(ctx, ObjectKind::Vdisks);
 }
 
-/// DELETE_VDISK, DETACH_VDISK: only a disk the group lists as a member leaves it.
+/// DELETE_VDISK, DETACH_VDISK: only the disk the name picks, and only when the group lists its id as a
+/// member's, leaves the group.
 int remove_member(CommandContext& ctx, SystemId system, const std::string& group_id) {
   CommandArea& area = ctx.area();
   const Reply group = fetch_objects(ctx, system, ObjectKind::DR_Groups, group_id);
   if (!group.ok()) return 1;
   const std::string& member = *area.object_name;
-  for (const std::string& name : token_values(group.tokens.get(), "objectname")) {
-    if (strcasecmp(name.c_str(), member.c_str()) == 0) return set_object(ctx, ObjectKind::Vdisks);
+  const CacheEntry* vdisk = lookup_object_bridge(ctx, system, ObjectKind::Vdisks, member, false);
+  if (!vdisk) return 1;
+  const std::string member_id = vdisk->id;
+  // The group's own "objectid" stands among its members' ids.
+  const std::vector<std::string> ids = token_values(group.tokens.get(), "objectid");
+  if (member_id == group_id || std::find(ids.begin(), ids.end(), member_id) == ids.end()) {
+    std::fprintf(ctx.out(), "\nError: %s not a member of %s", member.c_str(), area.vdisk_name->c_str());
+    return 1;
   }
-  std::fprintf(ctx.out(), "\nError: %s not a member of %s", member.c_str(), area.vdisk_name->c_str());
-  return 1;
+  return set_object_with_id(ctx, system, ObjectKind::Vdisks, member_id);
 }
 
 /// Empties the pending list and marks the member named next for removal in the given way.
@@ -178,11 +185,12 @@ int add_dr_group(CommandContext& ctx) {
   if (!area.destination_system) return report_missing(ctx, "DESTINATION_SYSTEM");
   PendingPropertyList& pending = ctx.pending();
   if (area.folder_path) {
-    const std::optional<std::string> folder = lookup_id(ctx, system, ObjectKind::Folders, *area.folder_path);
+    const std::optional<std::string> folder =
+        lookup_folder_id(ctx, system, *area.folder_path, kDataReplicationRoot);
     if (!folder) return 1;
     append_property(pending, "objectid", *folder);
   }
-  const std::optional<std::string> source = lookup_id(ctx, system, ObjectKind::Vdisks, *area.vdisk_name);
+  const std::optional<std::string> source = lookup_id(ctx, system, kActiveVdisks, *area.vdisk_name);
   if (!source) return 1;
   append_property(pending, "virtualdiskid", *source);
   const std::optional<std::string> destination =

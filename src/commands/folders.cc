@@ -19,9 +19,9 @@ int add_folder(CommandContext& ctx) {
     return 1;
   }
   if (require_system(ctx) != 0) return 1;
-  // The request names the parent folder by its id.
+  // The request names the parent folder by its id; it may stand below any root.
   const SystemId system = selected_system(ctx);
-  if (put_folder_id(ctx, system, "ID") != 0) return 1;
+  if (put_folder_id(ctx, system, "ID", {}) != 0) return 1;
   return create_in_system(ctx, system, kind_object_type(ObjectKind::Folders));
 }
 

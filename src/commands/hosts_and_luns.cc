@@ -78,7 +78,7 @@ int add_host(CommandContext& ctx) {
     return 1;
   }
   const SystemId system = selected_system(ctx);
-  if (put_folder_id(ctx, system, "FolderID") != 0) return 1;
+  if (put_folder_id(ctx, system, "FolderID", kHostsRoot) != 0) return 1;
   return create_in_system(ctx, system, kind_object_type(ObjectKind::Hosts));
 }
 
@@ -96,7 +96,7 @@ int add_lun(CommandContext& ctx) {
   const CacheEntry* host = lookup_object(ctx, system, ObjectKind::Hosts, *area.host_name);
   if (host == nullptr) return 1;
   put_property(ctx.pending(), "StorageClientID", host->id);
-  const CacheEntry* vdisk = lookup_object_bridge(ctx, system, ObjectKind::Vdisks, *area.vdisk_name, false);
+  const CacheEntry* vdisk = lookup_object_bridge(ctx, system, kPresentableVdisks, *area.vdisk_name, false);
   if (vdisk == nullptr) return 1;
   put_property(ctx.pending(), "StorageID", vdisk->id);
   return create_in_system(ctx, system, kind_object_type(ObjectKind::LUNs));

@@ -1,6 +1,7 @@
 #include "commands/storage_systems.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,9 @@ bool code_between(int32_t code, EMClientAPIError first, EMClientAPIError last) {
 /// second lookup through the object interface would fail the same way.
 bool client_error_ends_lookup(int32_t code) {
   using E = EMClientAPIError;
-  return code_between(code, E::EMCLIENTAPISOCKET_STARTUP_ERROR,
-                      E::EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR) ||
+  return code_between(code, E::EMCLIENTAPISOCKET_STARTUP_ERROR, E::EMCLIENTAPISOCKET_ANSWERLOST_ERROR) ||
          code_between(code, E::EMCLIENTAPI_SESSIONKEYNOTFOUND_ERROR, E::EMCLIENTAPI_NOCONTROLLERDATA_ERROR) ||
-         code_between(code, E::EMCLIENTAPI_BUFFERTOOSMALL_ERROR, E::EMCLIENTAPI_ALLOCATION_ERROR) ||
+         code_between(code, E::EMCLIENTAPI_BUFFERTOOSMALL_ERROR, E::EMCLIENTAPI_ANSWERTOOLARGE_ERROR) ||
          code_between(code, E::EMCLIENTAPI_OPENPERSISTCOOKIEFILE_ERROR, E::EMCLIENTAPI_WRITECLIENTFILE_ERROR);
 }
 
@@ -54,8 +54,14 @@ int select_system(CommandContext& ctx) {
   // The manager's systems are listed whatever system is selected now.
   const SystemId selected = selected_system(ctx);
   const ListResult listed = list_objects_bridge(ctx, selected, ObjectKind::Systems);
-  const CacheEntry* system =
-      listed.status == 0 ? find_family_or_report(ctx, ObjectKind::Systems, name, true) : nullptr;
+  const NameMatches found =
+      listed.status == 0 ? cache_match(ctx, ObjectKind::Systems, name, true) : NameMatches{};
+  // A name that picks more than one system is no system of the object interface's either.
+  if (found.ambiguous()) {
+    report_name_matches(ctx, ObjectKind::Systems, name, found, false);
+    return 1;
+  }
+  const CacheEntry* system = found.entry;
   if (!system) {
     // Only the code of this lookup's own exchange decides whether the second lookup is worth sending.
     if (client_error_ends_lookup(listed.client_error)) return 1;
@@ -85,12 +91,17 @@ int add_system(CommandContext& ctx) {
 }
 
 int set_system(CommandContext& ctx) {
-  const int result = set_object(ctx, ObjectKind::Systems);
-  // A refused rename leaves the system its old name: the selection keeps it too, or the prompt would show,
-  // and DELETE SYSTEM would accept, the name of another system.
+  const SystemId selected = selected_system(ctx);
+  const std::optional<std::string> id = named_object_id(ctx, selected, ObjectKind::Systems);
+  if (!id) return 1;
+  const int result = set_object_with_id(ctx, selected, ObjectKind::Systems, *id);
+  // The selection takes the new name only when the system renamed is the selected one, by id: a name may
+  // have passed to another system since it was selected (renamed from another session). A refused rename
+  // leaves the system its old name, and the selection keeps it too.
+  SessionState& session = ctx.state();
   const bool renamed = (ctx.area().command_flags & CMD_SUCCESS) != 0;
-  if (renamed && ctx.area().new_name && names_selected_system(ctx)) {
-    ctx.state().system_name = *ctx.area().new_name;
+  if (renamed && ctx.area().new_name && session.system_id && *session.system_id == *id) {
+    session.system_name = *ctx.area().new_name;
     cache_drop_kind(ctx, ObjectKind::Systems);
   }
   return result;

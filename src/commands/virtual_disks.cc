@@ -92,16 +92,16 @@ int add_copy_of_vdisk(CommandContext& ctx, CopyType type) {
   }
   if (require_system(ctx) != 0) return 1;
   const SystemId system = selected_system(ctx);
-  if (put_folder_id(ctx, system, "FolderID") != 0) return 1;
+  if (put_folder_id(ctx, system, "FolderID", kVirtualDisksRoot) != 0) return 1;
   if (put_disk_group_id(ctx, system, "GroupID") != 0) return 1;
   if (area.container_name) {
     // Containers are listed with the virtual disks of the bridge interface.
     const CacheEntry* container =
-        lookup_object_bridge(ctx, system, ObjectKind::Vdisks, *area.container_name, false);
+        lookup_object_bridge(ctx, system, kEmptyContainers, *area.container_name, false);
     if (container == nullptr) return 1;
     put_property(ctx.pending(), "attachcontainerid", container->id);
   }
-  const CacheEntry* source = lookup_object(ctx, system, ObjectKind::Vdisks, *area.source_vdisk);
+  const CacheEntry* source = lookup_object(ctx, system, kActiveVdisks, *area.source_vdisk);
   if (source == nullptr) return 1;
   const std::string source_id = source->id;
   RequestArea& request = area.request;
@@ -134,7 +134,7 @@ int add_vdisk(CommandContext& ctx) {
     return 1;
   }
   const SystemId system = selected_system(ctx);
-  if (put_folder_id(ctx, system, "FolderID") != 0) return 1;
+  if (put_folder_id(ctx, system, "FolderID", kVirtualDisksRoot) != 0) return 1;
   if (put_disk_group_id(ctx, system, "GroupID") != 0) return 1;
   return create_in_system(ctx, system, kind_object_type(ObjectKind::Vdisks));
 }
@@ -165,7 +165,7 @@ int add_container(CommandContext& ctx) {
   if (require_system(ctx) != 0) return 1;
   const SystemId system = selected_system(ctx);
   if (area.folder_path) {
-    if (put_folder_id(ctx, system, "objectid") != 0) return 1;
+    if (put_folder_id(ctx, system, "objectid", kVirtualDisksRoot) != 0) return 1;
   } else {
     put_property(ctx.pending(), "objectid", kRootContainerFolderId);
   }

@@ -164,7 +164,7 @@ void add_file_names(const Word& word, std::vector<Candidate>& found) {
 
 /// What the source has for a slot that names existing objects; nothing for any other slot.
 ObjectNames names_for(const GrammarNode& slot, NameSource* names) {
-  if (names == nullptr || slot.names == kNamesNoObject) return {};
+  if (names == nullptr || slot.names.kind == kNamesNoObject) return {};
   return names->names_of(slot.names);
 }
 

@@ -27,9 +27,9 @@ struct Completion {
   std::string help;
 };
 
-/// What a source of names gives for one kind of object.
+/// What a source of names gives for the objects of one scope.
 struct ObjectNames {
-  /// The names by which the lookups find the kind's objects; none when the source has none to give (no
+  /// The names by which the lookups find the scope's objects; none when the source has none to give (no
   /// manager or system selected).
   std::optional<std::vector<std::string>> names;
   /// The source tried to read the names and could not: TAB leaves the line as it was and shows nothing.
@@ -40,14 +40,14 @@ struct ObjectNames {
 class NameSource {
  public:
   virtual ~NameSource() = default;
-  virtual ObjectNames names_of(ObjectKind kind) = 0;
+  virtual ObjectNames names_of(const NameScope& scope) = 0;
 };
 
 /// Completion for `line`, the text before the cursor. The visible, matchable keywords of the table the line
 /// has reached that begin with the unfinished word (in any case); the choices after an '='; the value
 /// slot's help text; after FILE, CAPTURE and REGRESSION the names of the file system, read relative to
 /// the current directory; and in a slot that names existing objects the names `names` gives for their
-/// kind that begin with the word (in name order, those the line can carry there only).
+/// scope that begin with the word (in name order, those the line can carry there only).
 Completion complete_command(const GrammarNode* root, std::string_view line, NameSource* names = nullptr);
 
 /// The candidates in columns that fit `width`, and the help text on a line of its own; every line begins

@@ -25,6 +25,9 @@ enum NodeFlag : uint16_t {
   NODE_PASSWORD = 0x0800,
   /// A value slot that takes a file name: completion offers the files of a folder.
   NODE_FILE_NAME = 0x1000,
+  /// A keyword whose '=' must be followed by a value: an empty one ('=' at the end of the line, or "") names
+  /// nothing and fails the line.
+  NODE_NEEDS_VALUE = 0x2000,
   NODE_LAST = 0x8000,
 };
 
@@ -40,10 +43,10 @@ struct GrammarNode {
   const GrammarNode* children;
   /// The keyword in upper case, or the help text of a value slot.
   const char* text;
-  /// The kind of existing object on the selected manager or system that a value slot names, whose names
+  /// The existing objects on the selected manager or system that a value slot names, whose names
   /// completion offers; kNamesNoObject for every other node (keywords, new names, numbers, texts, and the
   /// names of objects on another system).
-  ObjectKind names = kNamesNoObject;
+  NameScope names = kNamesNoObject;
 };
 
 /// The result of match_command, of every matcher step and of every callback.

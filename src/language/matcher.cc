@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "language/command_characters.h"
@@ -283,6 +284,8 @@ class LineWalk {
   bool checks_characters() const { return passwords_ == nullptr; }
 
   int equals_step(const GrammarNode& node);
+  bool value_follows();
+  int report_missing_value(const GrammarNode& node);
   int scan_value(const GrammarNode& node, const Token& matched);
   int scan_quoted(const GrammarNode& node);
   int scan_number(const GrammarNode& node, const Token& matched, uint32_t base);
@@ -332,6 +335,7 @@ int LineWalk::run(const GrammarNode* root) {
       if (status == MATCH_SYNTAX_ERROR && node->children != nullptr) note_unscanned_rest(node->children);
       return status;
     }
+    if (live() && has(*node, NODE_NEEDS_VALUE) && !value_follows()) return report_missing_value(*node);
     if (const int status = scan_value(*node, token); status != MATCH_OK) return status;
     if (live() && node->callback != nullptr) {
       if (const int result = node->callback(ctx_); result != 0) return result;
@@ -364,6 +368,22 @@ int LineWalk::equals_step(const GrammarNode& node) {
   }
   if (*ctx_.cursor == kHelpRequest) return live() ? print_equals_help(node, ctx_) : MATCH_HELP_SHOWN;
   return MATCH_SYNTAX_ERROR;
+}
+
+/// A token stands after the '=': the value, or a '?' that asks for help with it.
+bool LineWalk::value_follows() {
+  const char* const cursor = ctx_.cursor;
+  const uint32_t remaining = ctx_.remaining;
+  Token value;
+  const bool found = scan_token(ctx_, value) == MATCH_OK;
+  ctx_.cursor = cursor;
+  ctx_.remaining = remaining;
+  return found;
+}
+
+int LineWalk::report_missing_value(const GrammarNode& node) {
+  std::fprintf(ctx_.out(), "\nError: %s requires a value", node.text);
+  return MATCH_CALLBACK_FAILED;
 }
 
 int LineWalk::scan_value(const GrammarNode& node, const Token& matched) {

@@ -30,18 +30,6 @@ constexpr std::string_view kVdiskHasLuns =
 constexpr std::string_view kVdiskDeleteWarning =
     "\nThis command will also delete all LUNs associated with this storage!";
 
-/// The id of the object the command names, looked up in the kind's bridge list; none after a message.
-std::optional<std::string> look_up_named_object(CommandContext& ctx, SystemId system, ObjectKind kind) {
-  const Text& name = ctx.area().object_name;
-  if (!name) {
-    std::fprintf(ctx.out(), "\nError: Incomplete command");
-    return std::nullopt;
-  }
-  const CacheEntry* entry = lookup_object_bridge(ctx, system, kind, *name, false);
-  if (!entry) return std::nullopt;
-  return entry->id;
-}
-
 /// A guarded deletion goes ahead: refused with SAFE_DELETE on, confirmed at the prompt with it off, and
 /// unasked in scripts and program arguments.
 bool guarded_delete_allowed(CommandContext& ctx, std::string_view refusal, std::string_view warning) {
@@ -87,13 +75,24 @@ void compose_object_request(CommandContext& ctx, SystemId system, std::string_vi
 
 }  // namespace
 
+std::optional<std::string> named_object_id(CommandContext& ctx, SystemId system, ObjectKind kind) {
+  const Text& name = ctx.area().object_name;
+  if (!name) {
+    std::fprintf(ctx.out(), "\nError: Incomplete command");
+    return std::nullopt;
+  }
+  const CacheEntry* entry = lookup_object_bridge(ctx, system, kind, *name, false);
+  if (!entry) return std::nullopt;
+  return entry->id;
+}
+
 int send_change(CommandContext& ctx) {
   return send_command_request(ctx, AnswerForm::Soap, Verdict::Change).status;
 }
 
 int delete_object(CommandContext& ctx, ObjectKind kind) {
   const SystemId system = selected_system(ctx);
-  const std::optional<std::string> id = look_up_named_object(ctx, system, kind);
+  const std::optional<std::string> id = named_object_id(ctx, system, kind);
   if (!id) return 1;
   return delete_object_with_id(ctx, system, kind, *id);
 }
@@ -117,16 +116,20 @@ int delete_object_with_id(CommandContext& ctx, SystemId system, ObjectKind kind,
 
 int set_object(CommandContext& ctx, ObjectKind kind) {
   const SystemId system = selected_system(ctx);
-  const std::optional<std::string> id = look_up_named_object(ctx, system, kind);
+  const std::optional<std::string> id = named_object_id(ctx, system, kind);
   if (!id) return 1;
+  return set_object_with_id(ctx, system, kind, *id);
+}
+
+int set_object_with_id(CommandContext& ctx, SystemId system, ObjectKind kind, const std::string& id) {
   if (kind == ObjectKind::DR_Groups) {
     RequestArea& request = ctx.area().request;
     begin_bridge_operation(request, ctx.state().request_target(), "setproperties", BridgeVersion::V3_2);
-    put_property(request.pending_properties, "objectid", *id);
+    put_property(request.pending_properties, "objectid", id);
     write_plain_properties(request);
     end_bridge_operation(request);
   } else {
-    compose_object_request(ctx, system, "Set", kind, *id);
+    compose_object_request(ctx, system, "Set", kind, id);
   }
   return send_change(ctx);
 }

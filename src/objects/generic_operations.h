@@ -2,6 +2,7 @@
 // The generic SET and DELETE of a named object, with the safe-delete rules that protect systems with
 // virtual disks and virtual disks presented as LUNs, and the SUCCESS / FAILURE verdict of change answers.
 
+#include <optional>
 #include <string>
 
 #include "requests/answer_reader.h"
@@ -19,6 +20,11 @@ int delete_object(CommandContext& ctx, ObjectKind kind);
 int delete_object_with_id(CommandContext& ctx, SystemId system, ObjectKind kind, const std::string& id);
 /// SET of the object named by the command with the properties its keywords collected. 0 or 1.
 int set_object(CommandContext& ctx, ObjectKind kind);
+/// set_object for the object `id` of the storage system `system`, already looked up by the caller. 0 or 1.
+int set_object_with_id(CommandContext& ctx, SystemId system, ObjectKind kind, const std::string& id);
+/// The id of the object the command names, looked up in the kind's bridge list: none after the message
+/// ("\nError: Incomplete command" without a name, or the lookup's).
+std::optional<std::string> named_object_id(CommandContext& ctx, SystemId system, ObjectKind kind);
 /// A generic operation on the objects of one kind: set_object, delete_object, and the displays
 /// list_objects_display, show_objects, find_objects_display and locate_by_name.
 using KindOperation = int (*)(CommandContext& ctx, ObjectKind kind);

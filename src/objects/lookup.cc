@@ -28,43 +28,6 @@ bool dropped_with(ObjectKind dropped, ObjectKind kind) {
   return kind == dropped;
 }
 
-/// `name` stands in `entry_name` as whole path components: at its start or after a backslash, and at its
-/// end or before a backslash. Only the first occurrence counts.
-bool ends_path_components(std::string_view entry_name, std::string_view name) {
-  // An empty name would stand before the leading backslash of every full path.
-  if (name.empty()) return false;
-  const size_t at = entry_name.find(name);
-  if (at == std::string_view::npos) return false;
-  const size_t end = at + name.size();
-  const bool starts_component = at == 0 || entry_name[at - 1] == '\\';
-  const bool ends_component = end == entry_name.size() || entry_name[end] == '\\';
-  return starts_component && ends_component;
-}
-
-bool name_matches(ObjectKind kind, std::string_view entry_name, std::string_view name) {
-  if (entry_name == name) return true;
-  // A LUN's path names its host and its virtual disk; a trailing part could name another LUN.
-  if (kind == ObjectKind::LUNs) return false;
-  return ends_path_components(entry_name, name);
-}
-
-const CacheEntry* find_entry(const CommandContext& ctx, std::string_view name,
-                             bool (*accepts)(ObjectKind wanted, ObjectKind kind), ObjectKind wanted) {
-  for (const CacheEntry& entry : ctx.session->object_cache) {
-    if (accepts(wanted, entry.kind) && name_matches(entry.kind, entry.name, name)) return &entry;
-  }
-  return nullptr;
-}
-
-bool same_kind(ObjectKind wanted, ObjectKind kind) {
-  return wanted == kind;
-}
-
-bool same_family(ObjectKind wanted, ObjectKind kind) {
-  if (wanted == ObjectKind::Vdisks) return in_vdisk_family(kind);
-  return wanted == kind;
-}
-
 void print_not_found(CommandContext& ctx, ObjectKind kind, std::string_view name) {
   const std::string shown(name);
   if (kind == ObjectKind::LUNs) {
@@ -133,18 +96,105 @@ bool cache_takes(const AnswerToken& root) {
 constexpr char kPathSeparator = '\\';
 constexpr std::string_view kActiveSuffix = "\\ACTIVE";
 
-/// The path without what no lookup needs: a folder's closing backslash, a virtual disk's "\ACTIVE".
-std::string_view trimmed_path(ObjectKind kind, std::string_view path) {
-  if (kind == ObjectKind::Vdisks && path.ends_with(kActiveSuffix)) path.remove_suffix(kActiveSuffix.size());
-  while (path.size() > 1 && path.back() == kPathSeparator)
-    path.remove_suffix(1);
-  return path;
+/// What a member of the virtual disk family is for the places that name one.
+enum class FamilyRole { Active, Snapshot, Container };
+
+/// The role of a family member: from its kind when a list of that member kind was read; in a list of
+/// virtual disks, from its path. An active disk, snapclones too, is its family's "\ACTIVE"; a snapshot
+/// stands in the folder of its source's family, beside that "\ACTIVE"; anything else is a container.
+FamilyRole family_role(const ObjectCache& cache, const CacheEntry& entry) {
+  if (entry.kind == ObjectKind::container) return FamilyRole::Container;
+  if (entry.kind == ObjectKind::snapshot) return FamilyRole::Snapshot;
+  if (entry.kind == ObjectKind::snapclone) return FamilyRole::Active;
+  const std::string_view name = entry.name;
+  if (name.ends_with(kActiveSuffix)) return FamilyRole::Active;
+  const size_t cut = name.rfind(kPathSeparator);
+  if (cut != std::string_view::npos && cut > 0) {
+    const std::string family_active = std::string(name.substr(0, cut)) + std::string(kActiveSuffix);
+    if (cache.next_named(entry.kind, family_active, 0) != 0) return FamilyRole::Snapshot;
+  }
+  return FamilyRole::Container;
 }
 
-std::string_view last_component(ObjectKind kind, std::string_view path) {
-  const std::string_view trimmed = trimmed_path(kind, path);
-  const size_t cut = trimmed.rfind(kPathSeparator);
-  return cut == std::string_view::npos ? trimmed : trimmed.substr(cut + 1);
+bool members_take(VdiskMembers members, FamilyRole role) {
+  switch (members) {
+    case VdiskMembers::Any:
+      return true;
+    case VdiskMembers::Active:
+      return role == FamilyRole::Active;
+    case VdiskMembers::Presentable:
+      return role != FamilyRole::Container;
+    case VdiskMembers::Containers:
+      return role == FamilyRole::Container;
+  }
+  return false;
+}
+
+/// The entry is one the scope's names may pick.
+bool in_scope(const ObjectCache& cache, const NameScope& scope, const CacheEntry& entry, bool family) {
+  const bool kind_fits =
+      family && scope.kind == ObjectKind::Vdisks ? in_vdisk_family(entry.kind) : entry.kind == scope.kind;
+  if (!kind_fits || !entry.name.starts_with(scope.root)) return false;
+  return scope.members == VdiskMembers::Any || !in_vdisk_family(entry.kind) ||
+         members_take(scope.members, family_role(cache, entry));
+}
+
+/// The entry's name without what a typed name may leave off: a family member's final "\ACTIVE", a folder's
+/// final backslash. Empty when nothing is left off.
+std::string_view shortened_form(const CacheEntry& entry) {
+  std::string_view name = entry.name;
+  if (in_vdisk_family(entry.kind) && name.ends_with(kActiveSuffix)) {
+    name.remove_suffix(kActiveSuffix.size());
+    return name;
+  }
+  if (entry.kind == ObjectKind::Folders && name.size() > 1 && name.back() == kPathSeparator) {
+    name.remove_suffix(1);
+    return name;
+  }
+  return {};
+}
+
+/// `typed` is the form itself, or follows a backslash at its end.
+bool ends_form(std::string_view form, std::string_view typed) {
+  if (form.empty() || !form.ends_with(typed)) return false;
+  return form.size() == typed.size() || form[form.size() - typed.size() - 1] == kPathSeparator;
+}
+
+/// A LUN's path names its host and its virtual disk: only the whole path names the LUN.
+bool matched_by_trailing_part(const CacheEntry& entry, std::string_view typed) {
+  if (entry.kind == ObjectKind::LUNs) return false;
+  return ends_form(entry.name, typed) || ends_form(shortened_form(entry), typed);
+}
+
+/// Calls `visit` with every name that matches the entry by its trailing parts: each form, and what follows
+/// each backslash in it.
+template <typename Visit>
+void for_each_trailing_name(const CacheEntry& entry, Visit&& visit) {
+  if (entry.kind == ObjectKind::LUNs) return;
+  for (const std::string_view form : {std::string_view(entry.name), shortened_form(entry)}) {
+    for (size_t at = 0; at < form.size();) {
+      visit(form.substr(at));
+      const size_t cut = form.find(kPathSeparator, at);
+      if (cut == std::string_view::npos) break;
+      at = cut + 1;
+    }
+  }
+}
+
+/// The last path component of the shortened form: the name completion offers first.
+std::string_view last_component(const CacheEntry& entry) {
+  const std::string_view shortened = shortened_form(entry);
+  const std::string_view form = shortened.empty() ? std::string_view(entry.name) : shortened;
+  const size_t cut = form.rfind(kPathSeparator);
+  return cut == std::string_view::npos ? form : form.substr(cut + 1);
+}
+
+void print_ambiguous(CommandContext& ctx, std::string_view name,
+                     const std::vector<const CacheEntry*>& matches) {
+  const std::string shown(name);
+  std::fprintf(ctx.out(), "\nError: %s matches more than one object:", shown.c_str());
+  for (const CacheEntry* entry : matches)
+    std::fprintf(ctx.out(), "\n  %s", entry->name.c_str());
 }
 
 ListResult list_into_cache(CommandContext& ctx, SystemId system, ObjectKind kind, ListInterface via) {
@@ -205,19 +255,41 @@ bool cache_holds_list(const CommandContext& ctx, SystemId system, ObjectKind kin
   return ctx.session->object_cache.holds_list(kind, list_scope(ctx, system, kind));
 }
 
-std::vector<std::string> lookup_names(const CommandContext& ctx, ObjectKind kind) {
-  std::unordered_map<std::string_view, size_t> sharing;
-  for (const CacheEntry& entry : ctx.session->object_cache) {
-    if (entry.kind == kind) ++sharing[last_component(kind, entry.name)];
+std::vector<std::string> lookup_names(const CommandContext& ctx, const NameScope& scope) {
+  const ObjectCache& cache = ctx.session->object_cache;
+  std::vector<const CacheEntry*> scoped;
+  for (const CacheEntry& entry : cache) {
+    if (in_scope(cache, scope, entry, true)) scoped.push_back(&entry);
   }
+  // What each name would pick, by the rule of cache_match: the first object named so exactly, or else
+  // the objects it matches by a trailing part (each counted once).
+  std::unordered_map<std::string_view, const CacheEntry*> named_exactly;
+  struct Matched {
+    size_t objects = 0;
+    const CacheEntry* last = nullptr;
+  };
+  std::unordered_map<std::string_view, Matched> matched;
+  for (const CacheEntry* entry : scoped) {
+    named_exactly.emplace(entry->name, entry);
+    for_each_trailing_name(*entry, [&](std::string_view name) {
+      Matched& picks = matched[name];
+      if (picks.last == entry) return;
+      ++picks.objects;
+      picks.last = entry;
+    });
+  }
+  const auto picks = [&](std::string_view name, const CacheEntry* entry) {
+    if (name.empty()) return false;
+    if (const auto exact = named_exactly.find(name); exact != named_exactly.end())
+      return exact->second == entry;
+    const auto found = matched.find(name);
+    return found != matched.end() && found->second.objects == 1 && found->second.last == entry;
+  };
   std::vector<std::string> names;
-  for (const CacheEntry& entry : ctx.session->object_cache) {
-    if (entry.kind != kind) continue;
-    const std::string_view component = last_component(kind, entry.name);
-    const std::string_view forms[] = {sharing[component] == 1 ? component : std::string_view(),
-                                      trimmed_path(kind, entry.name), entry.name};
-    for (const std::string_view form : forms) {
-      if (!form.empty() && cache_find(ctx, kind, form) == &entry) {
+  for (const CacheEntry* entry : scoped) {
+    const std::string_view shortened = shortened_form(*entry);
+    for (const std::string_view form : {last_component(*entry), shortened, std::string_view(entry->name)}) {
+      if (picks(form, entry)) {
         names.emplace_back(form);
         break;
       }
@@ -226,25 +298,47 @@ std::vector<std::string> lookup_names(const CommandContext& ctx, ObjectKind kind
   return names;
 }
 
-const CacheEntry* cache_find(const CommandContext& ctx, ObjectKind kind, std::string_view name) {
-  return find_entry(ctx, name, same_kind, kind);
+NameMatches cache_match(const CommandContext& ctx, const NameScope& scope, std::string_view name,
+                        bool family) {
+  NameMatches found;
+  if (name.empty()) return found;
+  const ObjectCache& cache = ctx.session->object_cache;
+  for (const CacheEntry& entry : cache) {
+    if (!in_scope(cache, scope, entry, family)) continue;
+    if (entry.name == name) return NameMatches{&entry, {}};
+    if (matched_by_trailing_part(entry, name)) found.matches.push_back(&entry);
+  }
+  if (found.matches.size() == 1) found.entry = found.matches.front();
+  return found;
 }
 
-const CacheEntry* cache_find_family(const CommandContext& ctx, ObjectKind kind, std::string_view name) {
-  return find_entry(ctx, name, same_family, kind);
+const CacheEntry* cache_find(const CommandContext& ctx, ObjectKind kind, std::string_view name) {
+  return cache_match(ctx, kind, name, false).entry;
+}
+
+const CacheEntry* cache_find_family(const CommandContext& ctx, const NameScope& scope,
+                                    std::string_view name) {
+  return cache_match(ctx, scope, name, true).entry;
+}
+
+const CacheEntry* report_name_matches(CommandContext& ctx, ObjectKind kind, std::string_view name,
+                                      const NameMatches& found, bool quiet) {
+  if (found.entry) return found.entry;
+  if (found.ambiguous()) {
+    print_ambiguous(ctx, name, found.matches);
+  } else if (!quiet) {
+    print_not_found(ctx, kind, name);
+  }
+  return nullptr;
 }
 
 const CacheEntry* find_or_report(CommandContext& ctx, ObjectKind kind, std::string_view name) {
-  const CacheEntry* entry = cache_find(ctx, kind, name);
-  if (!entry) print_not_found(ctx, kind, name);
-  return entry;
+  return report_name_matches(ctx, kind, name, cache_match(ctx, kind, name, false), false);
 }
 
-const CacheEntry* find_family_or_report(CommandContext& ctx, ObjectKind kind, std::string_view name,
+const CacheEntry* find_family_or_report(CommandContext& ctx, const NameScope& scope, std::string_view name,
                                         bool quiet) {
-  const CacheEntry* entry = cache_find_family(ctx, kind, name);
-  if (!entry && !quiet) print_not_found(ctx, kind, name);
-  return entry;
+  return report_name_matches(ctx, scope.kind, name, cache_match(ctx, scope, name, true), quiet);
 }
 
 void cache_drop_changed(CommandContext& ctx, KindSet changed) {
@@ -279,16 +373,16 @@ ListResult list_for_lookup(CommandContext& ctx, SystemId system, ObjectKind kind
   return list_into_cache(ctx, system, kind, via);
 }
 
-const CacheEntry* lookup_object(CommandContext& ctx, SystemId system, ObjectKind kind,
+const CacheEntry* lookup_object(CommandContext& ctx, SystemId system, const NameScope& scope,
                                 std::string_view name) {
-  if (list_for_lookup(ctx, system, kind, ListInterface::Object).status != 0) return nullptr;
-  return find_or_report(ctx, kind, name);
+  if (list_for_lookup(ctx, system, scope.kind, ListInterface::Object).status != 0) return nullptr;
+  return report_name_matches(ctx, scope.kind, name, cache_match(ctx, scope, name, false), false);
 }
 
-const CacheEntry* lookup_object_bridge(CommandContext& ctx, SystemId system, ObjectKind kind,
+const CacheEntry* lookup_object_bridge(CommandContext& ctx, SystemId system, const NameScope& scope,
                                        std::string_view name, bool quiet) {
-  if (list_for_lookup(ctx, system, kind, ListInterface::Bridge).status != 0) return nullptr;
-  return find_family_or_report(ctx, kind, name, quiet);
+  if (list_for_lookup(ctx, system, scope.kind, ListInterface::Bridge).status != 0) return nullptr;
+  return find_family_or_report(ctx, scope, name, quiet);
 }
 
 }  // namespace tolvix

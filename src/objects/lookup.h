@@ -37,20 +37,42 @@ bool cache_refresh_quietly(CommandContext& ctx, SystemId system, ObjectKind kind
 /// True when the cache holds a whole list of the kind, read by a list request for the manager (systems) or
 /// for `system` (every other kind) and not dropped since.
 bool cache_holds_list(const CommandContext& ctx, SystemId system, ObjectKind kind);
-/// Every cached object of exactly the kind once, in cache order, by a name cache_find finds it by: its last
-/// path component (a virtual disk's without "\ACTIVE"), or, where another object of the kind shares that
-/// component or the lookup would find another object by it, its path (LUNs always go by their path).
-std::vector<std::string> lookup_names(const CommandContext& ctx, ObjectKind kind);
+/// Every object of the scope once, in cache order, by a name the lookups find it by in that scope: its last
+/// path component (a virtual disk's without "\ACTIVE", a folder's without its closing backslash), or, where
+/// that picks another object or more than one, its path without those, or its full path (LUNs always go by
+/// their full path).
+std::vector<std::string> lookup_names(const CommandContext& ctx, const NameScope& scope);
 
-/// The first entry of the kind whose name is `name`, or ends in it at backslash boundaries (not for LUNs,
-/// which are found by their full path only). Null when none matches; prints nothing.
+/// What a name typed for an object picks among the objects of a scope.
+struct NameMatches {
+  /// The object picked: the first one the name equals, or else the only one it matches; null otherwise.
+  const CacheEntry* entry = nullptr;
+  /// When no object is named so exactly: every object the name matches, in cache order.
+  std::vector<const CacheEntry*> matches;
+
+  bool ambiguous() const { return entry == nullptr && matches.size() > 1; }
+};
+
+/// The one rule by which a typed name picks an object. A name equal to a cached name (numbered duplicates
+/// such as "x{1}" included) is that object at once; otherwise an object matches when the name equals, or
+/// follows a backslash at the end of, one of its forms: its cached name, a virtual disk family member's
+/// name without a final "\ACTIVE", a folder's name without its final backslash. LUNs go by their full path
+/// only. An empty name picks nothing. `family`: a scope of Vdisks also takes containers, snapshots and
+/// snapclones.
+NameMatches cache_match(const CommandContext& ctx, const NameScope& scope, std::string_view name,
+                        bool family);
+/// The entry of exactly the kind that `name` picks; null when it picks none or more than one. Prints nothing.
 const CacheEntry* cache_find(const CommandContext& ctx, ObjectKind kind, std::string_view name);
-/// cache_find where Vdisks also finds containers, snapshots and snapclones.
-const CacheEntry* cache_find_family(const CommandContext& ctx, ObjectKind kind, std::string_view name);
-/// cache_find, printing the not-found message when none matches.
+/// cache_find in a scope, where Vdisks also takes containers, snapshots and snapclones.
+const CacheEntry* cache_find_family(const CommandContext& ctx, const NameScope& scope, std::string_view name);
+/// The object the matches picked, or null after the message: "\nError: %s not found" (unless `quiet`), or
+/// "\nError: %s matches more than one object:" with each full path on a line of its own.
+const CacheEntry* report_name_matches(CommandContext& ctx, ObjectKind kind, std::string_view name,
+                                      const NameMatches& found, bool quiet);
+/// cache_find, printing the not-found or more-than-one message when it picks no object.
 const CacheEntry* find_or_report(CommandContext& ctx, ObjectKind kind, std::string_view name);
-/// cache_find_family, printing the not-found message unless `quiet`.
-const CacheEntry* find_family_or_report(CommandContext& ctx, ObjectKind kind, std::string_view name,
+/// cache_find_family, printing the more-than-one message, and the not-found message unless `quiet`.
+const CacheEntry* find_family_or_report(CommandContext& ctx, const NameScope& scope, std::string_view name,
                                         bool quiet);
 
 /// How a list went: 0, or 1 after a message; and the client library's code should its exchange have failed.
@@ -71,11 +93,13 @@ ListResult list_objects_bridge(CommandContext& ctx, SystemId system, ObjectKind 
 /// groups, between the source's) or through the other interface; otherwise the list is read as
 /// list_objects or list_objects_bridge read it.
 ListResult list_for_lookup(CommandContext& ctx, SystemId system, ObjectKind kind, ListInterface via);
-/// list_for_lookup through the object interface, then find_or_report: the entry, or null after a message.
-const CacheEntry* lookup_object(CommandContext& ctx, SystemId system, ObjectKind kind, std::string_view name);
-/// list_for_lookup through the bridge interface, then find_family_or_report: the entry, or null (after a
-/// message unless `quiet`).
-const CacheEntry* lookup_object_bridge(CommandContext& ctx, SystemId system, ObjectKind kind,
+/// list_for_lookup of the scope's kind through the object interface, then the name looked up in the scope
+/// as find_or_report does: the entry, or null after a message.
+const CacheEntry* lookup_object(CommandContext& ctx, SystemId system, const NameScope& scope,
+                                std::string_view name);
+/// list_for_lookup of the scope's kind through the bridge interface, then find_family_or_report: the
+/// entry, or null (after a message, where `quiet` leaves out only the not-found one).
+const CacheEntry* lookup_object_bridge(CommandContext& ctx, SystemId system, const NameScope& scope,
                                        std::string_view name, bool quiet);
 /// Drops the lists of the kinds a command may change the names or ids of, so that no lookup uses a list
 /// the command may have made stale: with Vdisks the whole family, with All every kind; lists set aside go

@@ -45,6 +45,39 @@ struct CacheEntry {
   std::string id;
 };
 
+/// Which members of the virtual disk family a name may pick; the objects of every other kind are all
+/// open to it.
+enum class VdiskMembers : uint8_t {
+  /// Virtual disks, snapshots, snapclones and containers.
+  Any,
+  /// Active virtual disks, snapclones among them: what a snapshot, a copy or a DR group is made of.
+  Active,
+  /// What a host may be given as a LUN: active virtual disks, snapshots and snapclones.
+  Presentable,
+  /// Empty containers, which a copy fills.
+  Containers,
+};
+
+/// The objects a name typed in one place may pick: those of one kind (for Vdisks, where a lookup takes the
+/// family, the members given), and only those whose full path begins with `root` when one is given.
+struct NameScope {
+  ObjectKind kind = ObjectKind::All;
+  VdiskMembers members = VdiskMembers::Any;
+  std::string_view root;
+
+  constexpr NameScope() = default;
+  constexpr NameScope(ObjectKind of_kind, VdiskMembers taken = VdiskMembers::Any, std::string_view below = {})
+      : kind(of_kind), members(taken), root(below) {}
+  bool operator==(const NameScope&) const = default;
+};
+
+/// The containers a copy may fill: CONTAINER= of ADD COPY.
+inline constexpr NameScope kEmptyContainers{ObjectKind::Vdisks, VdiskMembers::Containers};
+/// The disks a snapshot, a copy or a DR group is made of: VDISK= of ADD SNAPSHOT, ADD COPY and ADD DR_GROUP.
+inline constexpr NameScope kActiveVdisks{ObjectKind::Vdisks, VdiskMembers::Active};
+/// The disks a LUN may present: VDISK= of ADD LUN.
+inline constexpr NameScope kPresentableVdisks{ObjectKind::Vdisks, VdiskMembers::Presentable};
+
 /// The session's cache, oldest entry first. Entries do not move, so a found entry stays valid until its
 /// kind is dropped (a later list of the same kind, or of the virtual disk family). Every kind's names are
 /// indexed, so numbering a duplicate looks its name up instead of walking the kind: a list of n objects

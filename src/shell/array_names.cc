@@ -23,7 +23,8 @@ int read_through_library(const char* request, std::string& answer) {
 ArrayNames::ArrayNames(CommandContext& ctx, CommandSender send)
     : ctx_(ctx), send_(send ? std::move(send) : CommandSender(read_through_library)) {}
 
-ObjectNames ArrayNames::names_of(ObjectKind kind) {
+ObjectNames ArrayNames::names_of(const NameScope& scope) {
+  const ObjectKind kind = scope.kind;
   const SessionState& session = ctx_.state();
   if (!session.manager_address) return {};
   if (kind != ObjectKind::Systems && !session.system_id) return {};
@@ -36,7 +37,7 @@ ObjectNames ArrayNames::names_of(ObjectKind kind) {
         read_object_list_once(session.request_target(), system, kind, send_);
     if (!list || !cache_refresh_quietly(ctx_, system, kind, *list)) return {std::nullopt, true};
   }
-  return {lookup_names(ctx_, kind), false};
+  return {lookup_names(ctx_, scope), false};
 }
 
 void ArrayNames::next_command() {

@@ -23,7 +23,7 @@ class ArrayNames : public NameSource {
   /// `send` unset: the client library, one exchange within kCompletionReadLimit.
   explicit ArrayNames(CommandContext& ctx, CommandSender send = {});
 
-  ObjectNames names_of(ObjectKind kind) override;
+  ObjectNames names_of(const NameScope& scope) override;
   /// A command has run: each kind may be read once more.
   void next_command();
 

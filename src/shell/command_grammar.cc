@@ -34,6 +34,8 @@ using A = CommandArea;
 using K = ObjectKind;
 
 constexpr uint16_t kEquals = NODE_EQUALS;
+/// A keyword that names something: its '=' must be followed by a name.
+constexpr uint16_t kEqualsName = NODE_EQUALS | NODE_NEEDS_VALUE;
 constexpr uint16_t kEqualsDecimal = NODE_EQUALS | NODE_DECIMAL;
 constexpr uint16_t kEqualsQuoted = NODE_EQUALS | NODE_QUOTED;
 constexpr uint16_t kValue = NODE_VALUE;
@@ -123,7 +125,7 @@ constexpr GrammarNode kNewName[] = {
 template <CommandOperation Renames>
 constexpr GrammarNode kCommentOrName[] = {
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
-    {kEquals | kLast, nullptr, kNewName<Renames>, "NAME"},
+    {kEqualsName | kLast, nullptr, kNewName<Renames>, "NAME"},
 };
 
 template <ObjectKind Kind, CommandOperation Renames = changes<Kind>>
@@ -203,8 +205,8 @@ constexpr GrammarNode kAddContainerDiskGroup[] = {
 };
 
 constexpr GrammarNode kAddContainerOptions[] = {
-    {kEquals, nullptr, kAddContainerDiskGroup, "DISK_GROUP"},
-    {kEquals | kHidden, nullptr, kAddContainerDiskGroup, "GROUP"},
+    {kEqualsName, nullptr, kAddContainerDiskGroup, "DISK_GROUP"},
+    {kEqualsName | kHidden, nullptr, kAddContainerDiskGroup, "GROUP"},
     {kEquals, nullptr, kTargetRedundancy<kAddContainerOptions>, "REDUNDANCY"},
     {kEqualsDecimal | kLast, record_container_capacity, kAddContainerOptions, "SIZE"},
 };
@@ -218,7 +220,7 @@ constexpr GrammarNode kAddContainerName[] = {
 extern const GrammarNode kAddCopyOptions[];
 
 constexpr GrammarNode kAddCopyContainer[] = {
-    {kValue | kLast, store<&A::container_name>, kAddCopyOptions, kContainerNameHelp, ObjectKind::container},
+    {kValue | kLast, store<&A::container_name>, kAddCopyOptions, kContainerNameHelp, kEmptyContainers},
 };
 
 constexpr GrammarNode kAddCopyDiskGroup[] = {
@@ -226,7 +228,7 @@ constexpr GrammarNode kAddCopyDiskGroup[] = {
 };
 
 constexpr GrammarNode kAddCopySource[] = {
-    {kValue | kLast, store<&A::source_vdisk>, kAddCopyOptions, kVdiskNameHelp, ObjectKind::Vdisks},
+    {kValue | kLast, store<&A::source_vdisk>, kAddCopyOptions, kVdiskNameHelp, kActiveVdisks},
 };
 
 constexpr GrammarNode kAddCopyLunWwn[] = {
@@ -234,13 +236,13 @@ constexpr GrammarNode kAddCopyLunWwn[] = {
 };
 
 constexpr GrammarNode kAddCopyOptions[] = {
-    {kEquals, nullptr, kAddCopyContainer, "CONTAINER"},
-    {kEquals, nullptr, kAddCopyDiskGroup, "DISK_GROUP"},
-    {kEquals | kHidden, nullptr, kAddCopyDiskGroup, "GROUP"},
+    {kEqualsName, nullptr, kAddCopyContainer, "CONTAINER"},
+    {kEqualsName, nullptr, kAddCopyDiskGroup, "DISK_GROUP"},
+    {kEqualsName | kHidden, nullptr, kAddCopyDiskGroup, "GROUP"},
     {kEqualsDecimal, check_os_unit_id, kAddCopyOptions, "OS_UNIT_ID"},
     {kEquals, nullptr, kRedundancyType<kAddCopyOptions>, "REDUNDANCY"},
-    {kEquals | kHidden, nullptr, kAddCopySource, "STORAGE"},
-    {kEquals, nullptr, kAddCopySource, "VDISK"},
+    {kEqualsName | kHidden, nullptr, kAddCopySource, "STORAGE"},
+    {kEqualsName, nullptr, kAddCopySource, "VDISK"},
     {0, put<"creationmode", "synchronous">, kAddCopyOptions, "WAIT_FOR_COMPLETION"},
     {0, put<"creationmode", "asynchronous">, kAddCopyOptions, "NOWAIT_FOR_COMPLETION"},
     {kEquals | kLast, nullptr, kAddCopyLunWwn, "WORLD_WIDE_LUN_NAME"},
@@ -321,7 +323,7 @@ constexpr GrammarNode kAddDrGroupMaxLogSize[] = {
 };
 
 constexpr GrammarNode kAddDrGroupSource[] = {
-    {kValue | kLast, store<&A::vdisk_name>, kAddDrGroupOptions, kVdiskNameHelp, ObjectKind::Vdisks},
+    {kValue | kLast, store<&A::vdisk_name>, kAddDrGroupOptions, kVdiskNameHelp, kActiveVdisks},
 };
 
 constexpr GrammarNode kAddDrGroupWriteMode[] = {
@@ -332,15 +334,15 @@ constexpr GrammarNode kAddDrGroupWriteMode[] = {
 constexpr GrammarNode kAddDrGroupOptions[] = {
     {kEquals, nullptr, kAddDrGroupAccessMode, "ACCESSMODE"},
     {kEqualsQuoted, record_dr_comment, kAddDrGroupOptions, "COMMENT"},
-    {kEquals, nullptr, kAddDrGroupDestinationDiskGroup, "DESTINATION_DISK_GROUP"},
-    {kEquals, nullptr, kAddDrGroupDestinationSystem, "DESTINATION_SYSTEM"},
-    {kEquals, nullptr, kAddDrGroupDestinationVdisk, "DESTINATION_VDISK_NAME"},
+    {kEqualsName, nullptr, kAddDrGroupDestinationDiskGroup, "DESTINATION_DISK_GROUP"},
+    {kEqualsName, nullptr, kAddDrGroupDestinationSystem, "DESTINATION_SYSTEM"},
+    {kEqualsName, nullptr, kAddDrGroupDestinationVdisk, "DESTINATION_VDISK_NAME"},
     {kEquals, nullptr, kAddDrGroupLinkDown, "LINK_DOWN_AUTOSUSPEND"},
-    {kEquals, nullptr, kAddDrGroupLogDestination, "LOG_DESTINATION_DISK_GROUP"},
-    {kEquals, nullptr, kAddDrGroupLogSource, "LOG_SOURCE_DISK_GROUP"},
+    {kEqualsName, nullptr, kAddDrGroupLogDestination, "LOG_DESTINATION_DISK_GROUP"},
+    {kEqualsName, nullptr, kAddDrGroupLogSource, "LOG_SOURCE_DISK_GROUP"},
     {kEquals, nullptr, kAddDrGroupMaxLogSize, "MAX_LOG_SIZE"},
     {kEquals, nullptr, kTargetRedundancy<kAddDrGroupOptions>, "TARGETREDUNDANCY"},
-    {kEquals, nullptr, kAddDrGroupSource, "VDISK"},
+    {kEqualsName, nullptr, kAddDrGroupSource, "VDISK"},
     {kEquals | kLast, nullptr, kAddDrGroupWriteMode, "WRITEMODE"},
 };
 
@@ -368,7 +370,7 @@ constexpr GrammarNode kAddHostOptions[] = {
     {kEqualsQuoted, check_comment, kAddHostOptions, "COMMENT"},
     {kEquals, nullptr, kAddHostIp, "IP"},
     {kEquals, nullptr, kOperatingSystem<kAddHostOptions>, "OPERATING_SYSTEM"},
-    {kEquals | kLast, nullptr, kAddHostAdapter, "WORLD_WIDE_NAME"},
+    {kEqualsName | kLast, nullptr, kAddHostAdapter, "WORLD_WIDE_NAME"},
 };
 
 constexpr GrammarNode kAddHostName[] = {
@@ -383,13 +385,13 @@ constexpr GrammarNode kAddLunHost[] = {
 };
 
 constexpr GrammarNode kAddLunVdisk[] = {
-    {kValue | kLast, store<&A::vdisk_name>, kAddLunOptions, kVdiskNameHelp, ObjectKind::Vdisks},
+    {kValue | kLast, store<&A::vdisk_name>, kAddLunOptions, kVdiskNameHelp, kPresentableVdisks},
 };
 
 constexpr GrammarNode kAddLunOptions[] = {
-    {kEquals, nullptr, kAddLunHost, "HOST"},
-    {kEquals | kHidden, nullptr, kAddLunVdisk, "STORAGE"},
-    {kEquals | kLast, nullptr, kAddLunVdisk, "VDISK"},
+    {kEqualsName, nullptr, kAddLunHost, "HOST"},
+    {kEqualsName | kHidden, nullptr, kAddLunVdisk, "STORAGE"},
+    {kEqualsName | kLast, nullptr, kAddLunVdisk, "VDISK"},
 };
 
 constexpr GrammarNode kAddLunNumber[] = {
@@ -405,7 +407,7 @@ constexpr GrammarNode kAddSnapshotAllocation[] = {
 };
 
 constexpr GrammarNode kAddSnapshotSource[] = {
-    {kValue | kLast, store<&A::source_vdisk>, kAddSnapshotOptions, kVdiskNameHelp, ObjectKind::Vdisks},
+    {kValue | kLast, store<&A::source_vdisk>, kAddSnapshotOptions, kVdiskNameHelp, kActiveVdisks},
 };
 
 constexpr GrammarNode kAddSnapshotLunWwn[] = {
@@ -416,8 +418,8 @@ constexpr GrammarNode kAddSnapshotOptions[] = {
     {kEquals, nullptr, kAddSnapshotAllocation, "ALLOCATION_POLICY"},
     {kEqualsDecimal, check_os_unit_id, kAddSnapshotOptions, "OS_UNIT_ID"},
     {kEquals, nullptr, kRedundancyType<kAddSnapshotOptions>, "REDUNDANCY"},
-    {kEquals | kHidden, nullptr, kAddSnapshotSource, "STORAGE"},
-    {kEquals, nullptr, kAddSnapshotSource, "VDISK"},
+    {kEqualsName | kHidden, nullptr, kAddSnapshotSource, "STORAGE"},
+    {kEqualsName, nullptr, kAddSnapshotSource, "VDISK"},
     {kEquals | kLast, nullptr, kAddSnapshotLunWwn, "WORLD_WIDE_LUN_NAME"},
 };
 
@@ -466,8 +468,8 @@ constexpr GrammarNode kAddVdiskLunWwn[] = {
 
 constexpr GrammarNode kAddVdiskOptions[] = {
     {kEqualsQuoted, check_comment, kAddVdiskOptions, "COMMENT"},
-    {kEquals, nullptr, kAddVdiskDiskGroup, "DISK_GROUP"},
-    {kEquals | kHidden, nullptr, kAddVdiskDiskGroup, "GROUP"},
+    {kEqualsName, nullptr, kAddVdiskDiskGroup, "DISK_GROUP"},
+    {kEqualsName | kHidden, nullptr, kAddVdiskDiskGroup, "GROUP"},
     {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "mirrored">>, kAddVdiskOptions,
      "MIRRORED_WRITEBACK"},
     {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "notmirrored">>, kAddVdiskOptions,
@@ -816,10 +818,10 @@ constexpr GrammarNode kSetDiskGroupSparePolicy[] = {
 };
 
 constexpr GrammarNode kSetDiskGroupOptions[] = {
-    {kEqualsDecimal, then<put_number<"AddDiskCount">, changes<K::Disks>>, nullptr, "ADD"},
+    {kEqualsDecimal | NODE_NEEDS_VALUE, then<put_number<"AddDiskCount">, changes<K::Disks>>, nullptr, "ADD"},
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
-    {kEquals, nullptr, kSetDiskGroupDisk, "DELETE"},
-    {kEquals, nullptr, kNewName<changes_disk_groups>, "NAME"},
+    {kEqualsName, nullptr, kSetDiskGroupDisk, "DELETE"},
+    {kEqualsName, nullptr, kNewName<changes_disk_groups>, "NAME"},
     {kEqualsDecimal, record_occupancy_alarm, nullptr, "OCCUPANCY_ALARM"},
     {kEquals | kLast, nullptr, kSetDiskGroupSparePolicy, "SPARE_POLICY"},
 };
@@ -843,8 +845,8 @@ constexpr GrammarNode kSetDrGroupMemberRemoteName[] = {
 };
 
 constexpr GrammarNode kSetDrGroupMemberOptions[] = {
-    {kEquals, nullptr, kSetDrGroupMemberDiskGroup, "DESTINATION_DISK_GROUP"},
-    {kEquals, nullptr, kSetDrGroupMemberRemoteName, "DESTINATION_VDISK_NAME"},
+    {kEqualsName, nullptr, kSetDrGroupMemberDiskGroup, "DESTINATION_DISK_GROUP"},
+    {kEqualsName, nullptr, kSetDrGroupMemberRemoteName, "DESTINATION_VDISK_NAME"},
     {kEquals | kLast, nullptr, kTargetRedundancy<kSetDrGroupMemberOptions>, "TARGETREDUNDANCY"},
 };
 
@@ -882,10 +884,10 @@ constexpr GrammarNode kSetDrGroupWriteMode[] = {
 
 constexpr GrammarNode kSetDrGroupOptions[] = {
     {kEquals, nullptr, kSetDrGroupAccessMode, "ACCESSMODE"},
-    {kEquals, then<begin_member_add, changes_dr_groups>, kSetDrGroupAddedMember, "ADD_VDISK"},
+    {kEqualsName, then<begin_member_add, changes_dr_groups>, kSetDrGroupAddedMember, "ADD_VDISK"},
     {kEqualsQuoted, record_dr_comment, nullptr, "COMMENT"},
-    {kEquals, then<begin_member_delete, changes_dr_groups>, kSetDrGroupRemovedMember, "DELETE_VDISK"},
-    {kEquals, then<begin_member_detach, changes_dr_groups>, kSetDrGroupRemovedMember, "DETACH_VDISK"},
+    {kEqualsName, then<begin_member_delete, changes_dr_groups>, kSetDrGroupRemovedMember, "DELETE_VDISK"},
+    {kEqualsName, then<begin_member_detach, changes_dr_groups>, kSetDrGroupRemovedMember, "DETACH_VDISK"},
     {kHidden, then<append<"sitefailover", "resume">, changes_dr_groups>, nullptr, "FAILOVER"},
     {0, then<append<"sitefailover", "resume">, changes_dr_groups>, nullptr, "FAILOVER_RESUME"},
     {0, then<append<"sitefailover", "suspend">, changes_dr_groups>, nullptr, "FAILOVER_SUSPEND"},
@@ -894,7 +896,7 @@ constexpr GrammarNode kSetDrGroupOptions[] = {
     {kEquals, nullptr, kSetDrGroupLinkDown, "LINK_DOWN_AUTOSUSPEND"},
     {kEquals, nullptr, kSetDrGroupMaxLogSize, "MAX_LOG_SIZE"},
     {0, append<"failsafe", "disable">, nullptr, "NOFAILSAFE"},
-    {kEquals, nullptr, kSetDrGroupNewName, "NAME"},
+    {kEqualsName, nullptr, kSetDrGroupNewName, "NAME"},
     {0, append<"suspend", "suspend">, nullptr, "SUSPEND"},
     {0, append<"suspend", "resume">, nullptr, "NOSUSPEND"},
     {kEquals | kLast, nullptr, kSetDrGroupWriteMode, "WRITEMODE"},
@@ -919,11 +921,11 @@ constexpr GrammarNode kSetHostIp[] = {
 };
 
 constexpr GrammarNode kSetHostOptions[] = {
-    {kEquals, put<"Operation", "addAdapterID">, kSetHostAdapter, "ADD_WORLD_WIDE_NAME"},
+    {kEqualsName, put<"Operation", "addAdapterID">, kSetHostAdapter, "ADD_WORLD_WIDE_NAME"},
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
-    {kEquals, put<"Operation", "deleteAdapterID">, kSetHostAdapter, "DELETE_WORLD_WIDE_NAME"},
+    {kEqualsName, put<"Operation", "deleteAdapterID">, kSetHostAdapter, "DELETE_WORLD_WIDE_NAME"},
     {kEquals, nullptr, kSetHostIp, "IP"},
-    {kEquals, nullptr, kNewName<changes_hosts_and_luns>, "NAME"},
+    {kEqualsName, nullptr, kNewName<changes_hosts_and_luns>, "NAME"},
     {kEquals | kLast, nullptr, kOperatingSystem<nullptr>, "OPERATING_SYSTEM"},
 };
 
@@ -957,7 +959,7 @@ constexpr GrammarNode kSetSystemOptions[] = {
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
     {kEqualsDecimal, check_os_unit_id, nullptr, "CONSOLE_LUN_ID"},
     {0, put<"assumemanagement", "true">, nullptr, "MANAGE"},
-    {kEquals | kLast, nullptr, kNewName<changes<K::Systems>>, "NAME"},
+    {kEqualsName | kLast, nullptr, kNewName<changes<K::Systems>>, "NAME"},
 };
 
 constexpr GrammarNode kSetSystemName[] = {
@@ -980,7 +982,7 @@ constexpr GrammarNode kSetVdiskOptions[] = {
      "NOMIRRORED_WRITEBACK"},
     {kEquals, nullptr, kMirrorCache<nullptr>, "MIRRORCACHE"},
     {kEquals, nullptr, kWriteCache<nullptr>, "WRITECACHE"},
-    {kEquals, nullptr, kNewName<changes_vdisks>, "NAME"},
+    {kEqualsName, nullptr, kNewName<changes_vdisks>, "NAME"},
     {kEqualsDecimal, check_os_unit_id, nullptr, "OS_UNIT_ID"},
     {kEquals, nullptr, kPreferredPath<nullptr>, "PREFERRED_PATH"},
     {0, record_preferred_path<PreferredPath::NO_PREFERENCE>, nullptr, "NOPREFERRED_PATH"},

@@ -138,9 +138,6 @@ TEST_F(ApiOperationsTest, StartDiskExerciseOnTheNamedDisks) {
       {"\\Hardware\\Rack 1\\Disk 002", "<diskid>D2</diskid>"},
       {" \\Hardware\\Rack 1\\Disk 002 , \\Hardware\\Rack 1\\Disk 001,  ",
        "<diskid>D2</diskid><diskid>D1</diskid>"},
-      // An empty name between two commas matches the first disk.
-      {"\\Hardware\\Rack 1\\Disk 002,,\\Hardware",
-       "<diskid>D2</diskid><diskid>D1</diskid><diskid>D1</diskid>"},
   };
   std::vector<ScriptedReply> replies;
   for (size_t i = 0; i < std::size(table); ++i) {
@@ -168,14 +165,28 @@ TEST_F(ApiOperationsTest, StartDiskExerciseOnTheNamedDisks) {
   }
 }
 
+// Only a disk's whole full name names it: a short name, the start of a name and an empty piece of the list
+// name no disk, and no start is sent.
 TEST_F(ApiOperationsTest, StartWithAnUnknownDiskSendsNothing) {
-  LoopbackServer server({Reply(kDiskList), Reply("<unexpected/>")});
+  const char* const lists[] = {
+      "\\Hardware\\Rack 1\\Disk 001,Disk 9",
+      "\\Hardware\\Rack 1\\Disk 00",
+      "\\Hardware",
+      "\\Hardware\\Rack 1\\Disk 002,,\\Hardware\\Rack 1\\Disk 001",
+      "Disk 001",
+  };
+  std::vector<ScriptedReply> replies;
+  for (size_t i = 0; i < std::size(lists); ++i)
+    replies.push_back(Reply(kDiskList));
+  LoopbackServer server(replies);
   ASSERT_TRUE(server.listening());
   std::unique_ptr<char[]> description;
-  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_OBJECTNOTFOUND_ERROR,
-            EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p",
-                                            "\\Hardware\\Rack 1\\Disk 001,Disk 9", "S1", description));
-  EXPECT_EQ(1u, server.requests().size());
+  for (const char* list : lists) {
+    EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_OBJECTNOTFOUND_ERROR,
+              EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p", list, "S1", description))
+        << list;
+  }
+  EXPECT_EQ(std::size(lists), server.requests().size());
   EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR,
             EMClientAPITNGStartDiskExercise(server.address().c_str(), "u", "p", nullptr, "S1", description));
 }

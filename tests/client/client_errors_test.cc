@@ -41,6 +41,9 @@ TEST(ErrorTextTest, EveryCodeHasItsNameAndText) {
        "string)."},
       {113,
        "EMCLIENTAPISOCKET_CANNOTRESOLVELOCALHOSTIP_ERROR : Error cannot resolve the local host IP address."},
+      {114,
+       "EMCLIENTAPISOCKET_ANSWERLOST_ERROR : The request was sent but its answer was lost; it may have been "
+       "carried out. Check the result before repeating the command."},
       {200,
        "EMCLIENTAPI_RESQUESTINVALID_ERROR : The request provided is invalid. If debug mode is enabled, "
        "additional "
@@ -56,6 +59,7 @@ TEST(ErrorTextTest, EveryCodeHasItsNameAndText) {
       {300, "EMCLIENTAPI_INVALIDPARAMETER_ERROR : The function received an invalid parameter."},
       {301, "EMCLIENTAPI_BUFFERTOOSMALL_ERROR : The result buffer provided is too small."},
       {302, "EMCLIENTAPI_ALLOCATION_ERROR : Error allocating buffer memory."},
+      {303, "EMCLIENTAPI_ANSWERTOOLARGE_ERROR : The server's answer exceeds the size limit of 256 MiB."},
       {400, "EMCLIENTAPI_OPENDEBUGFILE_ERROR : Error opening debug output file."},
       {401, "EMCLIENTAPI_OPENPERSISTCOOKIEFILE_ERROR : Error opening persistent session information file."},
       {402, "EMCLIENTAPI_OPENCLIENTFILE_ERROR : Error opening the client file after the transfer."},

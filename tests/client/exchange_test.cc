@@ -32,6 +32,18 @@ std::string BridgeRequest(const std::string& address, const std::string& port = 
          "</NsaServerOperation>\n</Body>\n</Envelope>\n";
 }
 
+/// A bridge request that changes something on the server.
+std::string WriteRequest(const std::string& address) {
+  std::string request = BridgeRequest(address);
+  for (const char* tag : {"<getobjectlist>", "</getobjectlist>"}) {
+    const std::string from(tag);
+    std::string to = from;
+    to.replace(to.find("getobjectlist"), 13, "createobject");
+    request.replace(request.find(from), from.size(), to);
+  }
+  return request;
+}
+
 std::string StatusAnswer(int status) {
   return "<Envelope><Header><version>3.2</version></Header><Body><statuscode>" + std::to_string(status) +
          "</statuscode></Body></Envelope>";
@@ -209,15 +221,19 @@ TEST_F(ExchangeTest, ContentLengthCountsTheBodyFromTheDeclarationOn) {
   EXPECT_EQ(1, server.connections());
 }
 
-TEST_F(ExchangeTest, WithoutContentLengthTheFirstPieceOfBodyCompletesTheAnswer) {
-  std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n";
-  ScriptedReply together = Reply({header + ServerAnswerBody(kInnerAnswer)});
-  ScriptedReply header_first = Reply({header, ServerAnswerBody("<later/>")});
-  LoopbackServer server({together, header_first});
+TEST_F(ExchangeTest, AnswerWithoutLengthOrChunksIsReadToTheCloseAndItsConnectionNotReused) {
+  // An HTTP/1.0 server writes a long answer in parts and then closes: all of it is the answer.
+  const std::string inner = "<list>" + std::string(40000, 'x') + "</list>";
+  const std::string body = ServerAnswerBody(inner);
+  ScriptedReply in_parts = Reply({"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" + body.substr(0, 100),
+                                  body.substr(100, 20000), body.substr(20100)});
+  in_parts.close_after = true;
+  LoopbackServer server({in_parts, Reply({ServerAnswer("<next/>")})});
   ASSERT_TRUE(server.listening());
-  // The server keeps the connection open: the answer must not wait for its end.
-  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(server.address())));
-  EXPECT_EQ("<later/>", Send(BridgeRequest(server.address())));
+  EXPECT_EQ(inner, Send(BridgeRequest(server.address())));
+  EXPECT_EQ("<next/>", Send(BridgeRequest(server.address())));
+  EXPECT_EQ(2, server.connections());
+  EXPECT_EQ(2u, server.requests().size());
 }
 
 TEST_F(ExchangeTest, AnswersWithoutXmlAreRefusals) {
@@ -316,6 +332,128 @@ TEST_F(ExchangeTest, AnswerWithoutLengthEndsWhereTheServerCloses) {
   Send(BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
   Send(BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR);
   EXPECT_EQ(2u, server.requests().size());
+}
+
+// Every case below leaves its connection open after its answer: none may be waited for past its end.
+TEST_F(ExchangeTest, AnswersThatCarryNoBodyAreJudgedAtTheirHeader) {
+  const struct {
+    const char* answer;
+    EMClientAPIError result;
+  } table[] = {
+      {"HTTP/1.1 204 No Content\r\nServer: nginx\r\n\r\n",
+       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR},
+      {"HTTP/1.1 304 Not Modified\r\nContent-Length: 512\r\n\r\n",
+       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR},
+      {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n",
+       EMClientAPIError::EMCLIENTAPITNG_SOAPSERVER_RESPONSE_INVALID_ERROR},
+      {"HTTP/1.1 204 No Content\r\nWWW-Authenticate: Basic realm=\"Unauthorized\"\r\n\r\n",
+       EMClientAPIError::EMCLIENTAPI_PERMISSIONDENIED_ERROR},
+  };
+  std::vector<ScriptedReply> replies;
+  for (const auto& c : table)
+    replies.push_back(Reply({c.answer}));
+  LoopbackServer server(replies);
+  ASSERT_TRUE(server.listening());
+  for (const auto& c : table)
+    Send(BridgeRequest(server.address()), c.result);
+  EXPECT_EQ(4u, server.requests().size());
+}
+
+TEST_F(ExchangeTest, InterimAnswersBeforeTheAnswerAreSkipped) {
+  const std::string inner = "<list>" + std::string(20000, 'x') + "</list>";
+  const std::string body = ServerAnswerBody(kInnerAnswer);
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", body.size());
+  ScriptedReply before_chunks =
+      Reply({"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                                  std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n"});
+  const std::string large = ServerAnswer(inner);
+  ScriptedReply before_a_long_answer =
+      Reply({"HTTP/1.1 100 Continue\r\n\r\n" + large.substr(0, 3000), large.substr(3000)});
+  LoopbackServer server({before_chunks, before_a_long_answer});
+  ASSERT_TRUE(server.listening());
+  EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(server.address())));
+  EXPECT_EQ(inner, Send(BridgeRequest(server.address())));
+  EXPECT_EQ(1, server.connections());
+}
+
+TEST_F(ExchangeTest, AnswerThatEndsItsConnectionHasTheNextRequestSentOnANewOne) {
+  const std::string busy = ServerAnswerBody(StatusAnswer(18034));
+  const std::string length = "Content-Length: " + std::to_string(busy.size()) + "\r\n\r\n";
+  // The library's own resend of a passing condition goes on a new connection, not the closed one.
+  ScriptedReply closing = Reply({"HTTP/1.1 200 OK\r\nConnection: close\r\n" + length + busy});
+  closing.close_after = true;
+  // HTTP/1.0 keeps a connection only when it says so, whatever the server then does.
+  ScriptedReply old_server = Reply({"HTTP/1.0 200 OK\r\n" + length + busy});
+  ScriptedReply old_server_kept = Reply({"HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n" + length + busy});
+  LoopbackServer server({closing, Reply({ServerAnswer(StatusAnswer(0))}), old_server,
+                         Reply({ServerAnswer(StatusAnswer(0))}), old_server_kept,
+                         Reply({ServerAnswer(StatusAnswer(0))})});
+  ASSERT_TRUE(server.listening());
+  for (int connections : {2, 3, 3}) {
+    EXPECT_EQ(StatusAnswer(0), Send(BridgeRequest(server.address())));
+    EXPECT_EQ(connections, server.connections());
+  }
+  EXPECT_EQ((std::vector<int64_t>{1000, 1000, 1000}), delays_);
+  EXPECT_EQ(6u, server.requests().size());
+}
+
+TEST_F(ExchangeTest, LostAnswerOfAWriteIsNeverSentAgainWhileAReadIsSentOnce) {
+  const std::string answer = ServerAnswer(kInnerAnswer);
+  ScriptedReply no_answer;
+  no_answer.close_after = true;
+  ScriptedReply cut = Reply({answer.substr(0, 200)});
+  cut.close_after = true;
+  ScriptedReply header_cut = Reply({answer.substr(0, 30)});
+  header_cut.close_after = true;
+  for (const ScriptedReply& fault : {no_answer, cut, header_cut}) {
+    SCOPED_TRACE(fault.pieces.empty() ? 0 : fault.pieces[0].size());
+    LoopbackServer server({fault, fault, Reply({answer})});
+    ASSERT_TRUE(server.listening());
+    Send(WriteRequest(server.address()), EMClientAPIError::EMCLIENTAPISOCKET_ANSWERLOST_ERROR);
+    EXPECT_EQ(1u, server.requests().size());
+    // The next command (a read) goes on a new connection; its own lost answer is fetched again.
+    EXPECT_EQ(kInnerAnswer, Send(BridgeRequest(server.address())));
+    EXPECT_EQ(3u, server.requests().size());
+    EXPECT_EQ(3, server.connections());
+  }
+}
+
+TEST_F(ExchangeTest, WriteOnAConnectionTheServerClosedWhileIdleGoesOutOnceOnANewOne) {
+  ScriptedReply first = Reply({ServerAnswer("<first/>")});
+  first.close_after = true;
+  LoopbackServer server(
+      {first, Reply({ServerAnswer(StatusAnswer(18034))}), Reply({ServerAnswer("<made/>")})});
+  ASSERT_TRUE(server.listening());
+  EXPECT_EQ("<first/>", Send(BridgeRequest(server.address())));
+  std::this_thread::sleep_for(milliseconds(50));  // let the close arrive before the next command
+  // A passing condition the server reports is still waited out and the write sent again.
+  EXPECT_EQ("<made/>", Send(WriteRequest(server.address())));
+  EXPECT_EQ(3u, server.requests().size());
+  EXPECT_EQ(2, server.connections());
+  EXPECT_EQ(std::vector<int64_t>{1000}, delays_);
+}
+
+TEST_F(ExchangeTest, AnswerPastTheBoundEndsAtOnceAndItsConnectionGoes) {
+  const std::string block(64 * 1024, 'x');
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx\r\n", block.size());
+  const std::string declaration = "<?xml version=\"1.0\"?><r><xmlPayload>";
+  ScriptedReply lying = Reply({"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n" + declaration});
+  lying.endless = block;
+  ScriptedReply endless_chunks = Reply({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"});
+  endless_chunks.endless = size + block + "\r\n";
+  ScriptedReply endless_until_close = Reply({"HTTP/1.0 200 OK\r\n\r\n" + declaration});
+  endless_until_close.endless = block;
+  LoopbackServer server({lying, endless_chunks, endless_until_close, Reply({ServerAnswer("<after/>")})});
+  ASSERT_TRUE(server.listening());
+  for (int i = 0; i < 3; ++i)
+    Send(BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPI_ANSWERTOOLARGE_ERROR);
+  EXPECT_TRUE(server.WaitForClientCloses(3));
+  // None is sent again; the next command connects anew.
+  EXPECT_EQ("<after/>", Send(BridgeRequest(server.address())));
+  EXPECT_EQ(4, server.connections());
+  EXPECT_EQ(4u, server.requests().size());
 }
 
 TEST_F(ExchangeTest, SilentServerTimesOutWhenNotWaitingForever) {

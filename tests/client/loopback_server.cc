@@ -14,6 +14,8 @@ namespace {
 
 // The server stops by itself, whatever the test does.
 constexpr std::chrono::seconds kLifetime(20);
+// An endless answer ends all the same after this much.
+constexpr size_t kMostEndlessBytes = size_t{1} << 30;
 
 std::string Escape(const std::string& text) {
   std::string escaped;
@@ -48,13 +50,15 @@ std::optional<size_t> WholeRequest(const std::string& bytes) {
   return body + length;
 }
 
-void WriteAll(int descriptor, const std::string& bytes) {
+/// False once the client has gone.
+bool WriteAll(int descriptor, const std::string& bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
     ssize_t n = ::send(descriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     sent += static_cast<size_t>(n);
   }
+  return true;
 }
 
 }  // namespace
@@ -115,6 +119,15 @@ void LoopbackServer::Answer(Peer& peer, bool& keep) {
   for (size_t i = 0; i < reply.pieces.size(); ++i) {
     if (i > 0) std::this_thread::sleep_for(reply.gap);
     WriteAll(peer.descriptor, reply.pieces[i]);
+  }
+  if (!reply.endless.empty()) {
+    for (size_t written = 0; written < kMostEndlessBytes && !stop_; written += reply.endless.size()) {
+      if (!WriteAll(peer.descriptor, reply.endless)) {
+        ++closed_by_client_;
+        break;
+      }
+    }
+    keep = false;
   }
   if (reply.close_after) keep = false;
 }

@@ -22,6 +22,7 @@ struct ScriptedReply {
   std::chrono::milliseconds gap{20};   // between two pieces
   bool close_after = false;            // close the connection once the pieces are written
   bool silent = false;                 // read the request, never answer
+  std::string endless;                 // after the pieces, written again and again until the client goes
 };
 
 /// An answer as the management server sends it: the inner answer escaped inside "xmlPayload".
@@ -44,7 +45,7 @@ class LoopbackServer {
   std::vector<std::string> peers() const;
   /// Connections accepted so far.
   int connections() const { return connections_; }
-  /// Connections the client has closed so far.
+  /// Connections the client has closed so far (an endless answer's among them, once its write fails).
   int closed_by_client() const { return closed_by_client_; }
   /// Every whole request received, in order.
   std::vector<std::string> requests() const;

@@ -362,20 +362,22 @@ TEST_F(DrGroupCommandTest, MemberOfAnUnknownGroupSendsNoChange) {
   }
 }
 
-TEST_F(DrGroupCommandTest, RemovedMemberIsFoundByItsNameInAnyCase) {
+// The member is the disk its name picks in the disk list, short or full; the group must list that disk's id,
+// however it spells the disk's name.
+TEST_F(DrGroupCommandTest, RemovedMemberIsTheDiskItsNamePicksWhenTheGroupListsItsId) {
   struct Case {
     const char* keyword;
     const char* how;
+    const char* member;
   };
-  for (const Case& c : {Case{"DELETE_VDISK", "delete"}, Case{"DETACH_VDISK", "detach"}}) {
+  for (const Case& c : {Case{"DELETE_VDISK", "delete", "test01"},
+                        Case{"DETACH_VDISK", "detach", "\"\\Virtual Disks\\Lab\\test01\\ACTIVE\""}}) {
     SCOPED_TRACE(c.keyword);
     sent_.clear();
-    // The group may spell its members in another letter case than the disk list does.
     replies_ = {object_list(kDrGroups),
                 group_properties(kRemotePorto, "\\VIRTUAL DISKS\\LAB\\TEST01\\ACTIVE"), bridge_list(kVdisks),
                 kSuccess};
-    EXPECT_FALSE(
-        run(std::string("SET DR_GROUP drg1 ") + c.keyword + "=\"\\Virtual Disks\\Lab\\test01\\ACTIVE\""));
+    EXPECT_FALSE(run(std::string("SET DR_GROUP drg1 ") + c.keyword + "=" + c.member));
     EXPECT_EQ((std::vector<std::string>{
                   list_request("drmgroup"), group_properties_request(), bridge_list_request("virtualdisk"),
                   object_request("Set", "Storage", {{"ID", kMemberVdiskId}, {"ElementID", kSystemId}},
@@ -385,11 +387,24 @@ TEST_F(DrGroupCommandTest, RemovedMemberIsFoundByItsNameInAnyCase) {
   }
 }
 
+// A disk the group does not list by id stays out, also one whose name differs from a member's in letter
+// case only.
 TEST_F(DrGroupCommandTest, RemovingADiskOutsideTheGroupSendsNoChange) {
-  replies_ = {object_list(kDrGroups), group_properties(kRemotePorto)};
-  EXPECT_TRUE(run("SET DR_GROUP drg1 DETACH_VDISK=\"\\Virtual Disks\\db01\\ACTIVE\""));
-  EXPECT_EQ((std::vector<std::string>{list_request("drmgroup"), group_properties_request()}), sent_);
-  EXPECT_EQ("\nError: \\Virtual Disks\\db01\\ACTIVE not a member of drg1", out_.text());
+  std::vector<NamedObject> disks = kVdisks;
+  disks.push_back({"\\Virtual Disks\\db01\\ACTIVE", "5608100000000000000000000000000000000071"});
+  disks.push_back({"\\Virtual Disks\\WEB01\\ACTIVE", "5608100000000000000000000000000000000072"});
+  for (const char* member : {"db01", "\"\\Virtual Disks\\WEB01\\ACTIVE\""}) {
+    SCOPED_TRACE(member);
+    sent_.clear();
+    replies_ = {object_list(kDrGroups), group_properties(kRemotePorto), bridge_list(disks)};
+    EXPECT_TRUE(run(std::string("SET DR_GROUP drg1 DETACH_VDISK=") + member));
+    EXPECT_EQ((std::vector<std::string>{list_request("drmgroup"), group_properties_request(),
+                                        bridge_list_request("virtualdisk")}),
+              sent_);
+    std::string shown(member);
+    if (shown.front() == '"') shown = shown.substr(1, shown.size() - 2);
+    EXPECT_EQ("\nError: " + shown + " not a member of drg1", fresh_output());
+  }
 }
 
 TEST_F(DrGroupCommandTest, DeleteSendsTheGroupAndTheSelectedSystem) {

@@ -130,7 +130,8 @@ TEST_F(CommandLine, CheckReportsEachFailingLineWithItsEchoAndMessage) {
                 "DEBUG ARE_YOU_SURE INFORMATION\n"
                 "L VD\n"
                 "FILE nested.tlx\n"
-                "FILE missing.tlx\n");
+                "FILE missing.tlx\n"
+                "SET DR_GROUP drg_db01 DETACH_VDISK=\n");
   folder_.write("nested.tlx", "ADD HOST abcdefghijabcdefghijabcdefghijabc\nLS HOST\n");
   const FullRun run = run_in(folder_, {"--check", "night.tlx"});
   EXPECT_EQ(1, run.exit_code);
@@ -159,7 +160,10 @@ TEST_F(CommandLine, CheckReportsEachFailingLineWithItsEchoAndMessage) {
       "Error: Name too long, limit 32 characters\n"
       "night.tlx:14: NoSystemSelected> FILE missing.tlx\n"
       "\n"
-      "Error: Open of missing.tlx failed, No such file or directory\n",
+      "Error: Open of missing.tlx failed, No such file or directory\n"
+      "night.tlx:15: NoSystemSelected> SET DR_GROUP drg_db01 DETACH_VDISK=\n"
+      "\n"
+      "Error: DETACH_VDISK requires a value\n",
       run.output);
 }
 

@@ -80,12 +80,12 @@ TEST(DiskGroupEndToEnd, RefusalsOfTheServerAndBeforeSending) {
   ASSERT_TRUE(sim.ready());
   const TolvixRun run =
       run_tolvix(on_system(sim, "Faro",
-                           {"ADD DISK_GROUP g2 DEVICE_COUNT=20", "ADD DISK_GROUP \"\\Nope\\g3\"",
+                           {"ADD DISK_GROUP g2 DEVICE_COUNT=20", "ADD DISK_GROUP \"Nope\\g3\"",
                             "ADD DISK_GROUP g4 OCCUPANCY_ALARM=0", "ADD DISK_GROUP g4 OCCUPANCY_ALARM=101",
                             "ADD DISK_GROUP g4%"}));
   EXPECT_EQ(selected(sim, "Faro") + faro("ADD DISK_GROUP g2 DEVICE_COUNT=20") +
                 "\nError: Not enough ungrouped online disks: 20 requested, 8 available" +
-                faro("ADD DISK_GROUP \"\\Nope\\g3\"") + "\nError: \\Nope\\ not found" +
+                faro("ADD DISK_GROUP \"Nope\\g3\"") + "\nError: Nope\\ not found" +
                 faro("ADD DISK_GROUP g4 OCCUPANCY_ALARM=0") +
                 "\nError: Occupancy alarm level must be 1 to 100 inclusive" +
                 faro("ADD DISK_GROUP g4 OCCUPANCY_ALARM=101") +

@@ -280,9 +280,11 @@ TEST_P(DrGroupEndToEnd, MembersAreAddedDetachedAndDeleted) {
        "TARGETREDUNDANCY=VRAID1",
        ""},
       {"SET DR_GROUP drg_db ADD_VDISK=web01", ""},
-      // Membership is decided by the full name the group reports, in any letter case.
-      {"SET DR_GROUP drg_db DELETE_VDISK=web01", "\nError: web01 not a member of drg_db"},
-      {"SET DR_GROUP drg_db DELETE_VDISK=\"\\Virtual Disks\\web01\\ACTIVE\"", ""},
+      // The member is the disk the name picks, by the id the group reports: the short name will do, and a
+      // disk that left the group is no member any more.
+      {"SET DR_GROUP drg_db DELETE_VDISK=web01", ""},
+      {"SET DR_GROUP drg_db DELETE_VDISK=\"\\Virtual Disks\\web01\\ACTIVE\"",
+       "\nError: \\Virtual Disks\\web01\\ACTIVE not a member of drg_db"},
       {"SET DR_GROUP drg_db DETACH_VDISK=\"\\virtual disks\\app01\\active\"",
        "\nError: \\virtual disks\\app01\\active not found"},
       {"SET DR_GROUP drg_db DETACH_VDISK=\"\\Virtual Disks\\app01\\ACTIVE\"", ""},
@@ -323,10 +325,11 @@ TEST_P(DrGroupEndToEnd, MembersAreAddedDetachedAndDeleted) {
                                          {"addtogroupid", kGroupId}}),
                 group_list,
                 kGroupRead,
+                vdisk_list,
+                member_change(kWeb01Id, {{"removefromdrgroup", "delete"}, {"scellid", kLisbonId}}),
                 group_list,
                 kGroupRead,
                 vdisk_list,
-                member_change(kWeb01Id, {{"removefromdrgroup", "delete"}, {"scellid", kLisbonId}}),
                 group_list,
                 kGroupRead,
                 vdisk_list,

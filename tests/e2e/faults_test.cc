@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "client/client_library.h"
@@ -53,8 +54,10 @@ const std::string kPermissionDenied =
 const std::string kConnectRefused =
     "\nError: EMClientAPITNG error ->\nEMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection "
     "with the server.\n";
-const std::string kReceiveFailed =
-    "\nError: EMClientAPITNG error ->\nEMCLIENTAPISOCKET_RECEIVE_ERROR : Network receive failed.\n";
+const std::string kAnswerLost =
+    "\nError: EMClientAPITNG error ->\nEMCLIENTAPISOCKET_ANSWERLOST_ERROR : The request was sent but its "
+    "answer "
+    "was lost; it may have been carried out. Check the result before repeating the command.\n";
 const std::string kInvalidResponse =
     "\nError: EMClientAPITNG error ->\nEMCLIENTAPI_INVALIDSERVERRESPONSE_ERROR : The response sent by the "
     "server is invalid.\n";
@@ -154,8 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
         OvercomeCase{"BusyStatusesResentByTheLibrary",
                      {"Create@1:status=18034", "Create@2:status=24004"},
                      {"fault status", "fault status", "ok"}},
-        // A connection closed without an answer gets one reconnect and one resend.
-        OvercomeCase{"ConnectionClosedWithoutAnswer", {"Create@1:close"}, {"fault close", "ok"}},
         // The HTTP header arrives 50 ms before the body.
         OvercomeCase{"HeaderAndBodyInTwoWrites", {"Create@1:split"}, {"ok"}},
         // A slow answer is waited for over several receive polls; the wait is the server's, 1.2 seconds.
@@ -202,13 +203,96 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "CredentialRefused", {"Create@1:unauthorized"}, kPermissionDenied, {"fault unauthorized"}},
         FailureCase{"EmptyPayload", {"Create@1:empty"}, kInvalidResponse, {"fault empty"}},
-        // The one reconnect is spent; the second closed connection ends the command.
-        FailureCase{
-            "ConnectionClosedTwice", {"Create@1-2:close"}, kReceiveFailed, {"fault close", "fault close"}},
+        // The whole request went out: the server may have carried it out, so it is never sent again.
+        FailureCase{"ConnectionClosedWithoutAnswer", {"Create@1:close"}, kAnswerLost, {"fault close"}},
+        FailureCase{"ConnectionClosedTwice", {"Create@1-2:close"}, kAnswerLost, {"fault close"}},
         // Another service's banner and then silence: judged at once, though the program waits forever for
         // a server that answers nothing at all; the next command gets a new connection.
         FailureCase{"PeerThatIsNoHttpServer", {"Create@1:banner"}, kNoHttpAnswer, {"fault banner"}}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------
+// Writes whose answer is lost after the server carried them out: the command ends with the lost-answer
+// text, the request reached the server once, and the change stands.
+
+struct LostAnswerCase {
+  const char* name;
+  std::string fault;      ///< the rule, without its operation
+  std::string command;    ///< the write
+  std::string operation;  ///< the write's operation, as the server logs it
+  std::string check;      ///< a command that shows the change
+  std::string shows;      ///< what its output holds once the change is made
+};
+
+/// Names the case in test listings.
+void PrintTo(const std::tuple<LostAnswerCase, bool>& c, std::ostream* out) {
+  *out << std::get<0>(c).name << (std::get<1>(c) ? ", halting" : "");
+}
+
+class WriteAnswerLost : public ::testing::TestWithParam<std::tuple<LostAnswerCase, bool>> {};
+
+TEST_P(WriteAnswerLost, EndsTheCommandAndTheChangeIsMadeOnce) {
+  const auto& [c, halt] = GetParam();
+  FaultySim sim({c.operation + "@1:" + c.fault});
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  const std::string on_error = halt ? "SET OPTIONS ON_ERROR=HALT_ON_ERROR" : "SET OPTIONS ON_ERROR=CONTINUE";
+
+  const TolvixRun run = run_tolvix(on_system(sim, "Lisbon", {on_error, c.command, c.check}), "\n");
+
+  const std::string failed =
+      selected(sim, "Lisbon") + echo("Lisbon", on_error) + echo("Lisbon", c.command) + kAnswerLost;
+  ASSERT_EQ(failed, run.output.substr(0, failed.size()));
+  const std::string rest = run.output.substr(failed.size());
+  if (halt) {
+    EXPECT_EQ("\n\nPress return to exit", rest);
+    EXPECT_EQ(1, run.exit_code);
+  } else {
+    EXPECT_EQ(0u, rest.find(echo("Lisbon", c.check)));
+    EXPECT_NE(std::string::npos, rest.find(c.shows)) << rest;
+    EXPECT_EQ(0, run.exit_code);
+  }
+  // The write reached the server once, and the server carried it out.
+  const std::string verdict = c.fault == "lose-answer" ? "fault lose-answer" : "fault cut";
+  std::vector<std::string> writes;
+  for (const std::string& operation : sim.operations()) {
+    if (operation.rfind(c.operation + " ", 0) == 0) writes.push_back(operation);
+  }
+  EXPECT_EQ(1u, writes.size());
+  const std::vector<std::string> exchanges = sim.exchanges();
+  EXPECT_EQ(1, std::count_if(exchanges.begin(), exchanges.end(), [&](const std::string& exchange) {
+              return exchange.size() > verdict.size() + 4 &&
+                     exchange.compare(exchange.size() - verdict.size() - 4, std::string::npos,
+                                      " -> " + verdict) == 0;
+            }));
+  const TolvixRun after = run_tolvix(on_system(sim, "Lisbon", {c.check}));
+  EXPECT_NE(std::string::npos, after.output.find(c.shows)) << after.output;
+}
+
+const LostAnswerCase kLostAnswerCases[] = {
+    {"FolderAnswerLost", "lose-answer", kAddFolder, "Create", "LS FOLDER", "\n  \\Virtual Disks\\faults\\"},
+    {"FolderAnswerCut", "cut=200", kAddFolder, "Create", "LS FOLDER", "\n  \\Virtual Disks\\faults\\"},
+    {"VdiskAnswerLost", "lose-answer", "ADD VDISK kv SIZE=1", "Create", "LS VDISK",
+     "\n  \\Virtual Disks\\kv\\ACTIVE"},
+    {"VdiskAnswerCut", "cut=200", "ADD VDISK kv SIZE=1", "Create", "LS VDISK",
+     "\n  \\Virtual Disks\\kv\\ACTIVE"},
+    // The server answers for both controllers: A is the first, restarted once.
+    {"RestartAnswerLost", "lose-answer", "RESTART \"Controller A\"", "Set", "SHOW POWER \"Controller A\"",
+     "Controller A" + shown("ID", "4308100000000000000000000000000000000021") +
+         shown("Operational_state", "good") + shown("Restarts", "1")},
+    {"RestartAnswerCut", "cut=200", "RESTART \"Controller A\"", "Set", "SHOW POWER \"Controller A\"",
+     "Controller A" + shown("ID", "4308100000000000000000000000000000000021") +
+         shown("Operational_state", "good") + shown("Restarts", "1")},
+    // The library's own request that starts a disk exercise is a write too.
+    {"ExerciseStartAnswerLost", "lose-answer", "EXERCISE_DISK START ALL", "startdiskexercise",
+     "EXERCISE_DISK SUMMARY", "\nDisk exercise running on 28 disk(s), run 1:"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ServerFaults, WriteAnswerLost,
+                         ::testing::Combine(::testing::ValuesIn(kLostAnswerCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<LostAnswerCase, bool>>& row) {
+                           return std::string(std::get<0>(row.param).name) +
+                                  (std::get<1>(row.param) ? "Halting" : "Continuing");
+                         });
 
 // ---------------------------------------------------------------------------------------------------------
 
@@ -253,9 +337,9 @@ TEST(ServerFaults, KeptAliveConnectionDroppedBetweenCommandsIsRepairedWithinTheC
 
   EXPECT_EQ(lisbon_output(sim, steps), run.output);
   EXPECT_EQ(folder_exchanges({"ok"}), sim.exchanges());
-  // Three requests reached the server after the trace began; the first went out twice, once on the dropped
-  // connection and once on the new one.
-  EXPECT_EQ(4u, requests_sent(sim.scratch()));
+  // Three requests reached the server after the trace began, each sent once: the dropped connection was
+  // found closed and reopened before the first went out.
+  EXPECT_EQ(3u, requests_sent(sim.scratch()));
 }
 
 TEST(ServerFaults, RefusedConnectionGivesTheConnectTextUntilTheServerIsUp) {

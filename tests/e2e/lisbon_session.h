@@ -64,6 +64,8 @@ class LisbonSession : public ::testing::Test {
 
   /// Operation and type (or bridge object type) of every request the server received, in order.
   std::vector<std::string> logged_requests() const { return server_->operations(); }
+  /// The logged operation, type and properties of every request the server received, in order.
+  std::vector<std::string> sent_requests() const { return server_->sent(); }
 
   std::string address_;
 

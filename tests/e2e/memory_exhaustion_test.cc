@@ -201,11 +201,12 @@ class MemoryExhaustionTest : public ::testing::Test {
 };
 
 TEST_F(MemoryExhaustionTest, AnswerTooLargeForTheMemoryLeftFailsItsCommandAndTheRunGoesOn) {
-  // The first connection gets the 400 MB answer; the one the next command opens gets a short list.
-  StreamingPeer peer({answer_of_size(memory_limit::kBeyondTheLimit), system_list({{"Lisbon", kLisbonId}})});
+  // The first connection gets an answer of 200 MB, within the bound on answers but beyond the memory the
+  // program has under 150 MB of address space; the one the next command opens gets a short list.
+  constexpr size_t kAddressSpace = 150 * memory_limit::kMegabyte;
+  StreamingPeer peer({answer_of_size(200 * memory_limit::kMegabyte), system_list({{"Lisbon", kLisbonId}})});
   ASSERT_FALSE(peer.address().empty());
-  const TolvixRun run =
-      run_tolvix(on_manager(peer, {"LS SYSTEM", "LS SYSTEM"}), {}, {}, memory_limit::kAddressSpace);
+  const TolvixRun run = run_tolvix(on_manager(peer, {"LS SYSTEM", "LS SYSTEM"}), {}, {}, kAddressSpace);
   EXPECT_EQ(manager_selected_at(peer) + echo("NoSystemSelected", "LS SYSTEM") + kAllocationFailed +
                 echo("NoSystemSelected", "LS SYSTEM") + "\nSystems available on this Manager:\n  Lisbon",
             run.output);

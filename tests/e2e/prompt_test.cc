@@ -357,6 +357,18 @@ TEST_F(PromptAtTerminal, CompletesTheNamesOfTheSelectedManagerAndSystem) {
   run.type("w\t");
   EXPECT_TRUE(run.wait_for_cursor_row(lisbon + "SHOW VDISK web01 ")) << run.shown();
   run.type(kKillLine);
+  // A slot offers only what its command can name there, from the same list: a copy fills a container, a
+  // snapshot is taken of an active disk, and "web01" is the disk's name, not its snapshot's.
+  run.type("ADD COPY c CONTAINER=\t");
+  EXPECT_TRUE(run.wait_for_cursor_row(lisbon + "ADD COPY c CONTAINER=spare01 ")) << run.shown();
+  run.type(kKillLine);
+  row = run.screen().cursor_row_index();
+  run.type("ADD SNAPSHOT s VDISK=\t");
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, lisbon + "ADD SNAPSHOT s VDISK=")) << run.shown();
+  EXPECT_EQ(
+      (std::vector<std::string>{"db01    test01  web01", "Name of Vdisk", lisbon + "ADD SNAPSHOT s VDISK="}),
+      run.rows_from(row + 1));
+  run.type(kKillLine);
 
   // The hosts a HOST= names; several that share a start are listed with it filled in.
   row = run.screen().cursor_row_index();

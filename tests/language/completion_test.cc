@@ -157,15 +157,15 @@ TEST(CompleteCommand, NeverOfferedNodesOfTheFixture) {
 /// Names of a fixed set, per kind, with the kinds asked for noted; or a read that fails.
 class FixedNames : public NameSource {
  public:
-  ObjectNames names_of(ObjectKind kind) override {
-    asked.push_back(kind);
+  ObjectNames names_of(const NameScope& scope) override {
+    asked.push_back(scope);
     if (fails) return {std::nullopt, true};
-    if (kind == ObjectKind::Hosts) return {Names{"web01", "db01", "esx01"}, false};
+    if (scope.kind == ObjectKind::Hosts) return {Names{"web01", "db01", "esx01"}, false};
     return {Names{"web01", "db01", "F", "NOFULLY", "Default Disk Group", "Default Pool", "odd\"name", "?x",
                   "(p) q", "x=y"},
             false};
   }
-  std::vector<ObjectKind> asked;
+  std::vector<NameScope> asked;
   bool fails = false;
 };
 
@@ -212,8 +212,10 @@ TEST(CompleteCommand, NameSlotsOfferTheNamesTheLineCanCarry) {
              });
 }
 
-TEST(CompleteCommand, EachNameSlotAsksForItsKindAndNewNamesAskForNothing) {
-  const std::vector<std::pair<std::string, std::optional<ObjectKind>>> slots = {
+// A slot asks for the objects its action looks among: CONTAINER= for containers, the sources of copies and
+// DR groups for active disks, a LUN's disk for anything but a container.
+TEST(CompleteCommand, EachNameSlotAsksForItsScopeAndNewNamesAskForNothing) {
+  const std::vector<std::pair<std::string, std::optional<NameScope>>> slots = {
       {"SELECT SYSTEM ", ObjectKind::Systems},
       {"SHOW HOST ", ObjectKind::Hosts},
       {"LS DISK_GROUP ", ObjectKind::Disk_Groups},
@@ -221,7 +223,12 @@ TEST(CompleteCommand, EachNameSlotAsksForItsKindAndNewNamesAskForNothing) {
       {"SET CONTROLLER ", ObjectKind::controller},
       {"SET DISK_GROUP g DELETE=", ObjectKind::Disks},
       {"DELETE LUN ", ObjectKind::LUNs},
-      {"ADD COPY c CONTAINER=", ObjectKind::container},
+      {"ADD COPY c CONTAINER=", kEmptyContainers},
+      {"ADD COPY c VDISK=", kActiveVdisks},
+      {"ADD SNAPSHOT s VDISK=", kActiveVdisks},
+      {"ADD DR_GROUP d VDISK=", kActiveVdisks},
+      {"ADD LUN 1 VDISK=", kPresentableVdisks},
+      {"SET VDISK ", ObjectKind::Vdisks},
       {"ADD DR_GROUP d DESTINATION_SYSTEM=", ObjectKind::Systems},
       {"ADD DR_GROUP d LOG_SOURCE_DISK_GROUP=", ObjectKind::Disk_Groups},
       {"SET DR_GROUP d ADD_VDISK=", ObjectKind::Vdisks},
@@ -233,11 +240,11 @@ TEST(CompleteCommand, EachNameSlotAsksForItsKindAndNewNamesAskForNothing) {
       {"ADD DR_GROUP d DESTINATION_VDISK_NAME=", std::nullopt},
       {"SHOW MANAGER ", std::nullopt},
   };
-  for (const auto& [line, kind] : slots) {
+  for (const auto& [line, scope] : slots) {
     SCOPED_TRACE(line);
     FixedNames names;
     complete_command(command_grammar_root(), line, &names);
-    EXPECT_EQ(kind ? std::vector<ObjectKind>{*kind} : std::vector<ObjectKind>{}, names.asked);
+    EXPECT_EQ(scope ? std::vector<NameScope>{*scope} : std::vector<NameScope>{}, names.asked);
   }
 }
 

@@ -158,50 +158,141 @@ TEST_F(CacheTest, HasKindLooksAtExactlyThatKind) {
   EXPECT_FALSE(cache_has_kind(ctx, ObjectKind::Vdisks));
 }
 
-struct FindCase {
-  const char* typed;
-  const char* found_id;  // null: not found
+/// The caches of one system as the lookups read them: every kind as its own list gives it.
+class LookupRuleTest : public CacheTest {
+ protected:
+  void SetUp() override {
+    refresh(ObjectKind::Vdisks, {{"\\Virtual Disks\\Lab\\vd1\\ACTIVE", "vd1"},
+                                 {"\\Virtual Disks\\Lab\\test01\\2024_06_01", "snap"},
+                                 {"\\Virtual Disks\\Lab\\test01\\ACTIVE", "test01"},
+                                 {"\\Virtual Disks\\c1", "container-c1"},
+                                 {"\\Virtual Disks\\Lab\\c1\\ACTIVE", "disk-c1"},
+                                 {"\\Virtual Disks\\web01\\ACTIVE", "web01"},
+                                 {"\\Virtual Disks\\Prod\\web01\\ACTIVE", "prod-web01"},
+                                 {"x", "x"},
+                                 {"x", "x-again"}});
+    refresh(ObjectKind::Folders, {{"\\Hosts\\", "hosts"},
+                                  {"\\Hosts\\Web\\", "hosts-web"},
+                                  {"\\Hosts\\Lab\\", "hosts-lab"},
+                                  {"\\Virtual Disks\\", "vdisks"},
+                                  {"\\Virtual Disks\\Lab\\", "vdisks-lab"}});
+    refresh(ObjectKind::Hosts, {{"\\Hosts\\Web\\web01", "host-web"},
+                                {"\\Hosts\\web01", "host"},
+                                {"\\Hosts\\Lab\\h1", "lab-h1"},
+                                {"h1", "h1"}});
+    refresh(ObjectKind::LUNs, {{"\\Hosts\\h1\\1", "lun1"}});
+    refresh(ObjectKind::Power, {{"\\Hardware\\Controller Enclosure\\Controller A", "ctl-a"},
+                                {"\\Hardware\\Controller Enclosure\\Controller B", "ctl-b"}});
+  }
 };
 
-TEST_F(CacheTest, FindsByFullPathOrTrailingPathComponents) {
-  cache_add(ctx, ObjectKind::Vdisks, "\\Virtual Disks\\Lab\\vd1\\ACTIVE", "vd1");
-  cache_add(ctx, ObjectKind::Vdisks, "\\Virtual Disks\\x1\\x", "x");
-  cache_add(ctx, ObjectKind::Vdisks, "plain", "plain");
-  const std::vector<FindCase> cases = {
-      {"\\Virtual Disks\\Lab\\vd1\\ACTIVE", "vd1"},
-      {"vd1", "vd1"},
-      {"Lab\\vd1", "vd1"},
-      {"vd1\\ACTIVE", "vd1"},
-      {"ACTIVE", "vd1"},
-      {"Virtual Disks", "vd1"},
-      {"vd", nullptr},
-      {"Disks\\La", nullptr},
-      {"VD1", nullptr},
-      {"d1\\ACTIVE", nullptr},
-      // Only the first occurrence is tried: "x" first stands inside "x1".
-      {"x", nullptr},
-      {"x1\\x", "x"},
-      {"plain", "plain"},
-      {"", nullptr},
+struct RuleCase {
+  NameScope scope;
+  const char* typed;
+  /// The id found; or, for a name that matches more than one object, all their ids in cache order; none
+  /// for a name that picks nothing.
+  std::vector<std::string> ids;
+};
+
+TEST_F(LookupRuleTest, ANamePicksTheObjectItNamesOrNothing) {
+  const NameScope vdisks(ObjectKind::Vdisks);
+  const NameScope folders(ObjectKind::Folders);
+  const NameScope hosts(ObjectKind::Hosts);
+  const NameScope folders_below_vdisks(ObjectKind::Folders, VdiskMembers::Any, "\\Virtual Disks\\");
+  using Ids = std::vector<std::string>;
+  const std::vector<RuleCase> cases = {
+      // A full path, and every trailing part of it at a backslash; "\ACTIVE" may be left off.
+      {vdisks, "\\Virtual Disks\\Lab\\vd1\\ACTIVE", Ids{"vd1"}},
+      {vdisks, "\\Virtual Disks\\Lab\\vd1", Ids{"vd1"}},
+      {vdisks, "Lab\\vd1", Ids{"vd1"}},
+      {vdisks, "vd1", Ids{"vd1"}},
+      {vdisks, "vd1\\ACTIVE", Ids{"vd1"}},
+      // Not at a backslash, not in the name's letter case, or not at the end.
+      {vdisks, "vd", Ids{}},
+      {vdisks, "d1\\ACTIVE", Ids{}},
+      {vdisks, "VD1", Ids{}},
+      {vdisks, "Disks\\La", Ids{}},
+      // What stands only inside a path names nothing: a root, a folder, a disk inside its snapshot's path.
+      {vdisks, "Virtual Disks", Ids{}},
+      {vdisks, "Lab", Ids{}},
+      {vdisks, "test01", Ids{"test01"}},
+      {vdisks, "2024_06_01", Ids{"snap"}},
+      {ObjectKind::Power, "Hardware", Ids{}},
+      {ObjectKind::Power, "Controller Enclosure", Ids{}},
+      {ObjectKind::Power, "Controller B", Ids{"ctl-b"}},
+      {vdisks, "", Ids{}},
+      // More than one match, and no name equal: every match.
+      {vdisks, "web01", Ids{"web01", "prod-web01"}},
+      {vdisks, "\\Virtual Disks\\web01", Ids{"web01"}},
+      {vdisks, "c1", Ids{"container-c1", "disk-c1"}},
+      {vdisks, "ACTIVE", Ids{"vd1", "test01", "disk-c1", "web01", "prod-web01"}},
+      // A name equal to a cached name is that object at once, numbered duplicates included.
+      {vdisks, "x", Ids{"x"}},
+      {vdisks, "x{1}", Ids{"x-again"}},
+      {hosts, "h1", Ids{"h1"}},
+      {hosts, "\\Hosts\\web01", Ids{"host"}},
+      {hosts, "web01", Ids{"host-web", "host"}},
+      {hosts, "Web\\web01", Ids{"host-web"}},
+      // Folders also go without their closing backslash.
+      {folders, "\\Hosts\\Web", Ids{"hosts-web"}},
+      {folders, "\\Hosts\\Web\\", Ids{"hosts-web"}},
+      {folders, "Web", Ids{"hosts-web"}},
+      {folders, "Web\\", Ids{"hosts-web"}},
+      {folders, "Hosts", Ids{"hosts"}},
+      {folders, "Lab\\", Ids{"hosts-lab", "vdisks-lab"}},
+      {folders_below_vdisks, "Lab\\", Ids{"vdisks-lab"}},
+      {folders_below_vdisks, "Web", Ids{}},
+      // Each slot among the kinds it can name.
+      {kEmptyContainers, "c1", Ids{"container-c1"}},
+      {kEmptyContainers, "vd1", Ids{}},
+      {kActiveVdisks, "c1", Ids{"disk-c1"}},
+      {kActiveVdisks, "2024_06_01", Ids{}},
+      {kActiveVdisks, "test01", Ids{"test01"}},
+      {kPresentableVdisks, "c1", Ids{"disk-c1"}},
+      {kPresentableVdisks, "2024_06_01", Ids{"snap"}},
+      {kPresentableVdisks, "\\Virtual Disks\\c1", Ids{}},
+      {hosts, "vd1", Ids{}},
+      // LUNs by their full path only.
+      {ObjectKind::LUNs, "\\Hosts\\h1\\1", Ids{"lun1"}},
+      {ObjectKind::LUNs, "h1\\1", Ids{}},
+      {ObjectKind::LUNs, "1", Ids{}},
   };
-  for (const FindCase& c : cases) {
-    SCOPED_TRACE(c.typed);
-    const CacheEntry* entry = cache_find(ctx, ObjectKind::Vdisks, c.typed);
-    if (c.found_id) {
-      ASSERT_NE(nullptr, entry);
-      EXPECT_EQ(c.found_id, entry->id);
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(std::string(kind_display_name(c.scope.kind)) + " [" + c.typed + "]");
+    const NameMatches found = cache_match(ctx, c.scope, c.typed, true);
+    std::vector<std::string> ids;
+    if (found.entry) {
+      ids.push_back(found.entry->id);
     } else {
-      EXPECT_EQ(nullptr, entry);
+      for (const CacheEntry* entry : found.matches)
+        ids.push_back(entry->id);
+      EXPECT_NE(1u, ids.size());
     }
+    EXPECT_EQ(c.ids, ids);
   }
 }
 
-TEST_F(CacheTest, OldestMatchingEntryWinsEvenOverALaterExactName) {
-  cache_add(ctx, ObjectKind::Hosts, "\\Hosts\\Lab\\h1", "in-folder");
-  cache_add(ctx, ObjectKind::Hosts, "h1", "exact");
-  const CacheEntry* entry = cache_find(ctx, ObjectKind::Hosts, "h1");
-  ASSERT_NE(nullptr, entry);
-  EXPECT_EQ("in-folder", entry->id);
+// A list of containers or snapshots read as such gives its members their part by kind.
+TEST_F(CacheTest, MembersListedByTheirOwnKindKeepTheirPart) {
+  refresh(ObjectKind::container, {{"\\Virtual Disks\\Lab\\c2\\ACTIVE", "c2"}});
+  EXPECT_EQ("c2", cache_find_family(ctx, kEmptyContainers, "c2")->id);
+  EXPECT_EQ(nullptr, cache_find_family(ctx, kActiveVdisks, "c2"));
+  refresh(ObjectKind::snapshot, {{"\\Virtual Disks\\s1", "s1"}});
+  EXPECT_EQ("s1", cache_find_family(ctx, kPresentableVdisks, "s1")->id);
+  EXPECT_EQ(nullptr, cache_find_family(ctx, kEmptyContainers, "s1"));
+}
+
+TEST_F(LookupRuleTest, ANameOfMoreThanOneObjectIsReportedWithTheirPaths) {
+  EXPECT_EQ(nullptr, find_family_or_report(ctx, ObjectKind::Vdisks, "web01", true));
+  EXPECT_EQ(
+      "\nError: web01 matches more than one object:\n  \\Virtual Disks\\web01\\ACTIVE\n"
+      "  \\Virtual Disks\\Prod\\web01\\ACTIVE",
+      out.take());
+  EXPECT_EQ(nullptr, find_or_report(ctx, ObjectKind::Hosts, "web01"));
+  EXPECT_EQ("\nError: web01 matches more than one object:\n  \\Hosts\\Web\\web01\n  \\Hosts\\web01",
+            out.take());
+  EXPECT_EQ(nullptr, cache_find(ctx, ObjectKind::Hosts, "web01"));
+  EXPECT_EQ("", out.take());
 }
 
 TEST_F(CacheTest, LunsAreFoundByTheirFullPathOnly) {
@@ -293,19 +384,24 @@ TEST_F(CacheDeathTest, EmptyNameFromTheServerEndsTheRun) {
 }
 
 // The names completion offers are those the lookups find each object by: the last component, a virtual
-// disk's without "\ACTIVE", a folder's without its closing backslash; the path where that component is
-// shared or would find another object first; LUNs always by their path.
-TEST_F(CacheTest, LookupNamesFindEachObjectOfTheKindOnce) {
+// disk's without "\ACTIVE", a folder's without its closing backslash; the path where that component picks
+// another object or more than one; LUNs always by their path. Each slot offers only its own objects.
+TEST_F(CacheTest, LookupNamesFindEachObjectOfTheScopeOnce) {
   refresh(ObjectKind::Vdisks, {{"\\Virtual Disks\\web01\\snap01", "1"},
                                {"\\Virtual Disks\\web01\\ACTIVE", "2"},
                                {"\\Virtual Disks\\Lab\\db01\\ACTIVE", "3"},
                                {"\\Virtual Disks\\Prod\\db01\\ACTIVE", "4"},
                                {"\\Virtual Disks\\spare01", "5"}});
-  // "web01" would find the snapshot listed first; the two db01 share their component.
-  EXPECT_EQ(
-      (std::vector<std::string>{"snap01", "\\Virtual Disks\\web01\\ACTIVE", "\\Virtual Disks\\Lab\\db01",
-                                "\\Virtual Disks\\Prod\\db01", "spare01"}),
-      lookup_names(ctx, ObjectKind::Vdisks));
+  // "web01" is the disk's own: the snapshot stands inside its path. The two db01 share their component.
+  EXPECT_EQ((std::vector<std::string>{"snap01", "web01", "\\Virtual Disks\\Lab\\db01",
+                                      "\\Virtual Disks\\Prod\\db01", "spare01"}),
+            lookup_names(ctx, ObjectKind::Vdisks));
+  EXPECT_EQ((std::vector<std::string>{"web01", "\\Virtual Disks\\Lab\\db01", "\\Virtual Disks\\Prod\\db01"}),
+            lookup_names(ctx, kActiveVdisks));
+  EXPECT_EQ((std::vector<std::string>{"snap01", "web01", "\\Virtual Disks\\Lab\\db01",
+                                      "\\Virtual Disks\\Prod\\db01"}),
+            lookup_names(ctx, kPresentableVdisks));
+  EXPECT_EQ((std::vector<std::string>{"spare01"}), lookup_names(ctx, kEmptyContainers));
 
   refresh(ObjectKind::Folders, {{"\\Hosts\\", "f1"}, {"\\Hosts\\Web\\", "f2"}, {"\\Virtual Disks\\", "f3"}});
   EXPECT_EQ((std::vector<std::string>{"Hosts", "Web", "Virtual Disks"}),
@@ -314,6 +410,33 @@ TEST_F(CacheTest, LookupNamesFindEachObjectOfTheKindOnce) {
   refresh(ObjectKind::LUNs, {{"\\Hosts\\web01\\1", "l1"}});
   EXPECT_EQ((std::vector<std::string>{"\\Hosts\\web01\\1"}), lookup_names(ctx, ObjectKind::LUNs));
   EXPECT_TRUE(lookup_names(ctx, ObjectKind::Hosts).empty());
+}
+
+// Completion and the lookups agree: in every scope, each name offered picks one object of the scope, and
+// every object of the scope is offered once.
+TEST_F(LookupRuleTest, EveryNameOfferedPicksItsOwnObject) {
+  for (const NameScope& scope :
+       {NameScope(ObjectKind::Vdisks), kEmptyContainers, kActiveVdisks, kPresentableVdisks,
+        NameScope(ObjectKind::Folders), NameScope(ObjectKind::Folders, VdiskMembers::Any, "\\Hosts\\"),
+        NameScope(ObjectKind::Hosts), NameScope(ObjectKind::LUNs), NameScope(ObjectKind::Power)}) {
+    SCOPED_TRACE(std::string(kind_display_name(scope.kind)) + " " + std::string(scope.root));
+    std::vector<std::string> picked;
+    for (const std::string& name : lookup_names(ctx, scope)) {
+      const CacheEntry* entry = cache_find_family(ctx, scope, name);
+      ASSERT_NE(nullptr, entry) << name;
+      picked.push_back(entry->id);
+    }
+    std::vector<std::string> in_scope;
+    for (const CacheEntry& entry : session.object_cache) {
+      const bool kind_fits =
+          scope.kind == ObjectKind::Vdisks ? entry.kind == ObjectKind::Vdisks : entry.kind == scope.kind;
+      if (kind_fits && entry.name.starts_with(scope.root) &&
+          cache_find_family(ctx, scope, entry.name) == &entry)
+        in_scope.push_back(entry.id);
+    }
+    EXPECT_FALSE(picked.empty());
+    EXPECT_EQ(in_scope, picked);
+  }
 }
 
 // A list is held for what it was read for (the manager, or the system the list request named) until its

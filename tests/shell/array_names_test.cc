@@ -76,6 +76,21 @@ TEST_F(ArrayNamesTest, TheListOfAKindIsReadOnceAsLsReadsItAndThenCached) {
   EXPECT_EQ(2u, requests.size());
 }
 
+// The places that name some members of the virtual disk family read the virtual disks' list, as their
+// commands do, once, and offer only those members.
+TEST_F(ArrayNamesTest, SlotsOfSomeVirtualDisksShareTheVirtualDiskList) {
+  select_system();
+  answers = {test_support::bridge_list({{"\\Virtual Disks\\web01\\ACTIVE", "v1"},
+                                        {"\\Virtual Disks\\web01\\snap01", "s1"},
+                                        {"\\Virtual Disks\\spare01", "c1"}})};
+  EXPECT_EQ((Names{"spare01"}), names.names_of(kEmptyContainers).names);
+  EXPECT_EQ((Names{"web01"}), names.names_of(kActiveVdisks).names);
+  EXPECT_EQ((Names{"web01", "snap01"}), names.names_of(kPresentableVdisks).names);
+  EXPECT_EQ((Names{"web01", "snap01", "spare01"}), names.names_of(ObjectKind::Vdisks).names);
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_NE(std::string::npos, requests.front().find("<objecttype>virtualdisk</objecttype>"));
+}
+
 TEST_F(ArrayNamesTest, AFailedReadIsNotRepeatedUntilTheNextCommand) {
   select_system();
   failure = 1000;

@@ -1486,6 +1486,55 @@ TEST(ValueRules, RefusedValuesStopTheMatchWithTheirMessage) {
                         "^\nError: Invalid character \"%\" in comments at or near here"}});
 }
 
+// A keyword that names something refuses an empty value, '=' at the end of the line or "", with the keyword
+// in full, before any callback records anything; '?' after it still asks for help.
+TEST(ValueRules, KeywordsThatNameSomethingNeedAName) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {"ADD SNAPSHOT s VDISK=", "VDISK"},
+      {"ADD SNAPSHOT s STORAGE=\"\"", "STORAGE"},
+      {"ADD COPY c VD=", "VDISK"},
+      {"ADD COPY c VDISK=v CONTAINER=", "CONTAINER"},
+      {"ADD COPY c GROUP=", "GROUP"},
+      {"ADD VDISK v SIZE=1 DISK_GROUP=\"\"", "DISK_GROUP"},
+      {"ADD CONTAINER k DISK_GROUP=", "DISK_GROUP"},
+      {"ADD LUN 9 HOST=", "HOST"},
+      {"ADD LUN 9 HOST=h VDISK=( )", "VDISK"},
+      {"ADD DR_GROUP d DESTINATION_SYSTEM=", "DESTINATION_SYSTEM"},
+      {"ADD DR_GROUP d DESTINATION_DISK_GROUP=", "DESTINATION_DISK_GROUP"},
+      {"ADD DR_GROUP d LOG_SOURCE_DISK_GROUP=", "LOG_SOURCE_DISK_GROUP"},
+      {"ADD DR_GROUP d LOG_DESTINATION_DISK_GROUP=", "LOG_DESTINATION_DISK_GROUP"},
+      {"ADD DR_GROUP d DESTINATION_VDISK_NAME=", "DESTINATION_VDISK_NAME"},
+      {"ADD HOST h WORLD_WIDE_NAME=", "WORLD_WIDE_NAME"},
+      {"SET DR_GROUP d ADD_VDISK=", "ADD_VDISK"},
+      {"SET DR_GROUP d ADD_VDISK=v DESTINATION_DISK_GROUP=", "DESTINATION_DISK_GROUP"},
+      {"SET DR_GROUP d ADD_VDISK=v DESTINATION_VDISK_NAME=\"\"", "DESTINATION_VDISK_NAME"},
+      {"SET DR_GROUP d DELETE_VDISK=", "DELETE_VDISK"},
+      {"SET DR_GROUP d DETACH_VDISK=\"\"", "DETACH_VDISK"},
+      {"SET DR_GROUP d NAME=", "NAME"},
+      {"SET HOST h ADD_WORLD_WIDE_NAME=", "ADD_WORLD_WIDE_NAME"},
+      {"SET HOST h DELETE_WORLD_WIDE_NAME=  ", "DELETE_WORLD_WIDE_NAME"},
+      {"SET HOST h NAME=", "NAME"},
+      {"SET DISK_GROUP g ADD=", "ADD"},
+      {"SET DISK_GROUP g ADD=\"\"", "ADD"},
+      {"SET DISK_GROUP g DELETE=", "DELETE"},
+      {"SET DISK_GROUP g NAME=", "NAME"},
+      {"SET VDISK v NAME=", "NAME"},
+      {"SET SYSTEM s NAME=", "NAME"},
+      {"SET FOLDER f NAME=", "NAME"},
+      {"SET CONTROLLER c NAME=\"\"", "NAME"},
+  };
+  std::vector<Refusal> refusals;
+  for (const auto& [line, keyword] : lines)
+    refusals.push_back({line, MATCH_CALLBACK_FAILED, "\nError: " + keyword + " requires a value"});
+  expect_refusals(refusals);
+  GrammarHarness harness;
+  EXPECT_EQ(MATCH_CALLBACK_FAILED, harness.match("SET DR_GROUP d DELETE_VDISK="));
+  // The member keyword's own callback, which empties the request, never ran.
+  EXPECT_EQ(kSetDrGroupSeed, harness.pending());
+  EXPECT_EQ(MATCH_HELP_SHOWN, harness.match("ADD LUN 9 VDISK=?"));
+  EXPECT_EQ(MATCH_OK, harness.match("ADD LUN 9 VDISK=v"));
+}
+
 TEST(ValueRules, MarkupInUncheckedRequestValuesIsRefused) {
   const std::vector<std::pair<std::string, char>> lines = {
       {"ADD VDISK v WORLD_WIDE_LUN_NAME=6000<1", '<'},

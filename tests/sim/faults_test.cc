@@ -141,10 +141,67 @@ TEST(Faults, CloseDropsTheConnectionWithoutAnswerAndChangesNothing) {
   BridgeAnswer disks;
   ASSERT_TRUE(read_bridge_answer(payload(again.exchange(list)), disks));
   EXPECT_EQ("", disks.id_of("\\Virtual Disks\\closed\\ACTIVE"));
-  // The program resends once after a failed exchange: the second Create goes through.
+  // The model stayed as it was: the same Create, sent again, goes through.
   TableAnswer created;
   ASSERT_TRUE(read_table_answer(payload(again.exchange(create)), created));
   EXPECT_TRUE(created.field("SuccessMsg"));
+}
+
+/// Sends the request on a new connection and reads whatever comes until the server closes it.
+std::string bytes_until_close(const std::string& address, const std::string& payload) {
+  Connection c;
+  if (!c.open(address)) return "<no connection>";
+  if (!c.send_raw(
+          http_request(transport_body(payload), basic_credential(kDemoUser, kDemoPassword), "mgr:12301"))) {
+    return "<not sent>";
+  }
+  // Never found, so the read goes on to the end of the connection.
+  std::string bytes = c.read_until_end("\n\n\n\n");
+  if (!c.closed_by_peer(Milliseconds(3000))) bytes += "<still open>";
+  return bytes;
+}
+
+TEST(Faults, LoseAnswerAndCutCarryTheRequestOutAndLoseAllOrPartOfTheAnswer) {
+  TempDir dir;
+  ServerProcess server;
+  ASSERT_TRUE(
+      server.start({"--log", dir.file("log"), "--fault", "Create@1:lose-answer", "--fault",
+                    "Create@2:cut=200", "--fault", "Create@3:cut=100000", "--fault", "Create@3:chunked"}));
+  Lab lab;
+  const std::string lisbon = lab.system_id("Lisbon");
+  const auto create = [&](const std::string& name) {
+    return object_request("Create", "Storage", {{"Name", name}, {"Size", "1"}, {"ElementID", lisbon}});
+  };
+  EXPECT_EQ("", bytes_until_close(server.address(), create("lost")));
+  const std::string cut = bytes_until_close(server.address(), create("cut"));
+  EXPECT_EQ(200u, cut.size());
+  EXPECT_EQ(0u, cut.find("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "));
+  EXPECT_NE(std::string::npos, cut.find("\r\n\r\n<?xml version"));
+  // A cut longer than the answer sends it whole, here in chunks, and then closes all the same.
+  const std::string whole = bytes_until_close(server.address(), create("whole"));
+  EXPECT_NE(std::string::npos, whole.find("Transfer-Encoding: chunked\r\n\r\n"));
+  EXPECT_EQ(whole.size() - 4, whole.rfind("\r\n\r\n"));
+  EXPECT_NE(std::string::npos, whole.find("SuccessMsg"));
+
+  // Each was carried out once.
+  Connection c;
+  ASSERT_TRUE(c.open(server.address()));
+  BridgeAnswer disks;
+  ASSERT_TRUE(
+      read_bridge_answer(payload(c.exchange(bridge_request(
+                             "4.00", "getobjectlist", {{"scellid", lisbon}, {"objecttype", "virtualdisk"}}))),
+                         disks));
+  for (const char* name : {"lost", "cut", "whole"})
+    EXPECT_NE("", disks.id_of("\\Virtual Disks\\" + std::string(name) + "\\ACTIVE")) << name;
+  server.stop();
+  std::istringstream log(read_file(dir.file("log")));
+  std::vector<std::string> verdicts;
+  for (std::string line; std::getline(log, line);) {
+    const auto entry = nlohmann::json::parse(line);
+    if (entry["operation"] == "Create")
+      verdicts.push_back(entry["answer"].get<std::string>() + " " + entry["status"].dump());
+  }
+  EXPECT_EQ((std::vector<std::string>{"fault lose-answer 0", "fault cut 0", "fault cut 0"}), verdicts);
 }
 
 TEST(Faults, DropIdleClosesAKeptConnection) {

@@ -178,11 +178,28 @@ TEST(FaultRules, ParsedRulesAndTheirWindows) {
     const char* text;
     bool valid;
   };
-  const Case cases[] = {
-      {"1:close", true},   {"Get@2-4:status=18018", true}, {"all:delay=10", true}, {"3:drop-idle=100", true},
-      {"0:close", false},  {"4-2:close", false},           {"1:status=0", false},  {"1:delay", false},
-      {"@1:close", false}, {"1:split=3", false},           {"close", false},       {"x:close", false},
-      {"1:banner", true},  {"Get@all:chunked", true},      {"1:banner=2", false},  {"1:chunked=1", false}};
+  const Case cases[] = {{"1:close", true},
+                        {"Get@2-4:status=18018", true},
+                        {"all:delay=10", true},
+                        {"3:drop-idle=100", true},
+                        {"0:close", false},
+                        {"4-2:close", false},
+                        {"1:status=0", false},
+                        {"1:delay", false},
+                        {"@1:close", false},
+                        {"1:split=3", false},
+                        {"close", false},
+                        {"x:close", false},
+                        {"1:banner", true},
+                        {"Get@all:chunked", true},
+                        {"1:banner=2", false},
+                        {"1:chunked=1", false},
+                        {"Create@1:lose-answer", true},
+                        {"1:lose-answer=1", false},
+                        {"Set@2:cut=200", true},
+                        {"1:cut", false},
+                        {"1:cut=0", true},
+                        {"1:cut=x", false}};
   for (const Case& c : cases) {
     sim::FaultRule rule;
     std::string error;
