@@ -122,8 +122,10 @@ bool read_request(std::string_view payload, Request& request, std::string& error
   request = Request{};
   std::string text = tolerant_form(payload);
   pugi::xml_document doc;
-  pugi::xml_parse_result parsed =
-      doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  // A value made of blanks only is a value all the same (a name or a comment of blanks): the element's only
+  // text is kept, while the blanks between elements still go.
+  pugi::xml_parse_result parsed = doc.load_buffer(
+      text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
   if (!parsed) {
     error = std::string("The request is not readable XML: ") + parsed.description();
     return false;

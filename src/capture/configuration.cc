@@ -19,7 +19,9 @@
 
 #include "capture/checksum.h"
 #include "capture/emitters.h"
+#include "capture/line_proof.h"
 #include "capture/line_writer.h"
+#include "capture/name_census.h"
 #include "client/owned_file.h"
 #include "objects/lookup.h"
 #include "session/checks.h"
@@ -37,8 +39,9 @@ constexpr size_t kDotsPerLine = 60;
 // ---- step files -----------------------------------------------------------------------------------------
 
 /// The temporary file of the step being written, removed should the run end before the step does: at exit
-/// (a fatal condition ends the run through exit, past every destructor) and on SIGINT and SIGTERM. The
-/// path is kept in a fixed buffer, so that the signal handler only has to unlink it.
+/// (a fatal condition ends the run through exit, past every destructor) and on the signals that end a run:
+/// SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT. The path is kept in a fixed buffer, so that the
+/// signal handler only has to unlink it.
 class UnfinishedStepFile {
  public:
   /// Watches `path` (the file must exist already, and signals stay blocked until the path is watched).
@@ -49,26 +52,26 @@ class UnfinishedStepFile {
     watched_ = 1;
     static const bool registered = std::atexit(remove_watched) == 0;
     static_cast<void>(registered);
-    catch_signal(SIGINT, previous_interrupt_, interrupt_caught_);
-    catch_signal(SIGTERM, previous_terminate_, terminate_caught_);
+    for (Caught& caught : caught_)
+      catch_signal(caught);
   }
 
   /// The step's file is complete, or already gone: nothing to remove any more.
   static void forget() {
     watched_ = 0;
-    release_signal(SIGINT, previous_interrupt_, interrupt_caught_);
-    release_signal(SIGTERM, previous_terminate_, terminate_caught_);
+    for (Caught& caught : caught_)
+      release_signal(caught);
   }
 
-  /// Blocks SIGINT and SIGTERM while it lives: the temporary file is created and watched before either
-  /// can end the run.
+  /// Blocks the signals that end a run while it lives: the temporary file is created and watched before any
+  /// of them can end it.
   class SignalsHeld {
    public:
     SignalsHeld() {
       sigset_t held;
       sigemptyset(&held);
-      sigaddset(&held, SIGINT);
-      sigaddset(&held, SIGTERM);
+      for (const Caught& caught : caught_)
+        sigaddset(&held, caught.signal);
       sigprocmask(SIG_BLOCK, &held, &before_);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -80,6 +83,13 @@ class UnfinishedStepFile {
   };
 
  private:
+  /// A signal that ends a run, and what it did before the step caught it.
+  struct Caught {
+    int signal;
+    struct sigaction previous;
+    bool caught;
+  };
+
   static void remove_watched() {
     if (watched_) unlink(path_);
   }
@@ -87,31 +97,36 @@ class UnfinishedStepFile {
   /// Removes the file, then lets the signal end the run as it would have without the capture.
   static void on_signal(int signal) {
     remove_watched();
-    sigaction(signal, signal == SIGINT ? &previous_interrupt_ : &previous_terminate_, nullptr);
+    for (const Caught& caught : caught_) {
+      if (caught.signal == signal) sigaction(signal, &caught.previous, nullptr);
+    }
     raise(signal);
   }
 
-  /// A signal the run ignores (started in the background) stays ignored.
-  static void catch_signal(int signal, struct sigaction& previous, bool& caught) {
-    if (caught || sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  /// Only a signal that would end the run is caught: one the run ignores (started in the background) stays
+  /// ignored, and one the run handles itself (Ctrl-C at the prompt, which gives the command up) ends the step
+  /// as a failed step ends, the file removed with it.
+  static void catch_signal(Caught& caught) {
+    if (caught.caught || sigaction(caught.signal, nullptr, &caught.previous) != 0 ||
+        caught.previous.sa_handler != SIG_DFL) {
+      return;
+    }
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
-    caught = sigaction(signal, &action, nullptr) == 0;
+    caught.caught = sigaction(caught.signal, &action, nullptr) == 0;
   }
 
-  static void release_signal(int signal, const struct sigaction& previous, bool& caught) {
-    if (caught) sigaction(signal, &previous, nullptr);
-    caught = false;
+  static void release_signal(Caught& caught) {
+    if (caught.caught) sigaction(caught.signal, &caught.previous, nullptr);
+    caught.caught = false;
   }
 
   // A step file name is at most a command line long; the temporary name adds seven characters.
   static inline char path_[2 * kMaxLineLength] = {};
   static inline volatile std::sig_atomic_t watched_ = 0;
-  static inline struct sigaction previous_interrupt_ {};
-  static inline struct sigaction previous_terminate_ {};
-  static inline bool interrupt_caught_ = false;
-  static inline bool terminate_caught_ = false;
+  static inline Caught caught_[] = {
+      {SIGINT, {}, false}, {SIGTERM, {}, false}, {SIGHUP, {}, false}, {SIGQUIT, {}, false}};
 };
 
 /// A step file under construction. It is written to a temporary file beside its final name and takes
@@ -235,42 +250,6 @@ void show_progress(CaptureRun& run) {
   ++run.visited;
 }
 
-/// The name book of a kind whose names the step files write, or null.
-NameBook* name_book(CaptureNames& names, ObjectKind kind) {
-  switch (kind) {
-    case ObjectKind::Disk_Groups:
-      return &names.disk_groups;
-    case ObjectKind::Folders:
-      return &names.folders;
-    case ObjectKind::Hosts:
-      return &names.hosts;
-    case ObjectKind::Vdisks:
-      return &names.vdisks;
-    case ObjectKind::container:
-      return &names.containers;
-    case ObjectKind::DR_Groups:
-      return &names.dr_groups;
-    default:
-      return nullptr;
-  }
-}
-
-/// Decides how the listed names of the kind are written; virtual disks by the families of active ones.
-void decide_names(CaptureNames& names, ObjectKind kind, const std::vector<CacheEntry>& entries) {
-  NameBook* book = name_book(names, kind);
-  if (book == nullptr) return;
-  constexpr std::string_view kActive = "\\ACTIVE";
-  std::vector<std::string> listed;
-  for (const CacheEntry& entry : entries) {
-    if (kind != ObjectKind::Vdisks) {
-      listed.push_back(entry.name);
-    } else if (entry.name.size() > kActive.size() && entry.name.ends_with(kActive)) {
-      listed.push_back(entry.name.substr(0, entry.name.size() - kActive.size()));
-    }
-  }
-  book->decide(listed);
-}
-
 /// Lists the kind into the object cache and copies its entries, in the order of the server's answer.
 int list_kind(CaptureRun& run, ObjectKind kind, Reader reader, std::vector<CacheEntry>& entries) {
   CommandContext& ctx = run.ctx;
@@ -279,18 +258,6 @@ int list_kind(CaptureRun& run, ObjectKind kind, Reader reader, std::vector<Cache
   if (listed.status != 0) return 1;
   for (const CacheEntry& entry : ctx.state().object_cache) {
     if (entry.kind == kind) entries.push_back(entry);
-  }
-  decide_names(run.emitters.names, kind, entries);
-  return 0;
-}
-
-/// The names of kinds a step refers to without visiting them; Step1A lists them all before their
-/// dependants, so only a capture that starts later lists them here.
-int ensure_names(CaptureRun& run, std::initializer_list<std::pair<ObjectKind, Reader>> kinds) {
-  for (const auto& [kind, reader] : kinds) {
-    if (name_book(run.emitters.names, kind)->decided()) continue;
-    std::vector<CacheEntry> entries;
-    if (list_kind(run, kind, reader, entries) != 0) return 1;
   }
   return 0;
 }
@@ -320,13 +287,15 @@ int visit_objects(CaptureRun& run, ObjectKind kind, Reader reader, const ObjectV
   return 0;
 }
 
-/// Folders are visited by depth, so that every folder is created after the folder that holds it: first
-/// the folders below the root folders (three backslashes), then those below them, while a pass finds any.
+/// Folders are visited by depth, so that every folder is created after the folder that holds it: the root
+/// folders (two backslashes; only a comment of theirs can be lost), then the folders below them (three),
+/// then those below them, while a pass finds any.
 int visit_folders_by_depth(CaptureRun& run, const ObjectVisit& visit) {
+  constexpr long kRootDepth = 2;
   std::vector<CacheEntry> entries;
   if (list_kind(run, ObjectKind::Folders, Reader::Object, entries) != 0) return 1;
   size_t visited = 0;
-  for (long depth = 3;; ++depth) {
+  for (long depth = kRootDepth;; ++depth) {
     bool found = false;
     for (const CacheEntry& entry : entries) {
       if (std::count(entry.name.begin(), entry.name.end(), '\\') != depth) continue;
@@ -334,7 +303,7 @@ int visit_folders_by_depth(CaptureRun& run, const ObjectVisit& visit) {
       if (visit_object(run, ObjectKind::Folders, Reader::Object, entry, visited, visit) != 0) return 1;
       ++visited;
     }
-    if (!found) return 0;
+    if (!found && depth > kRootDepth) return 0;
   }
 }
 
@@ -344,14 +313,6 @@ int visit_folders_by_depth(CaptureRun& run, const ObjectVisit& visit) {
 std::string dr_role(const AnswerToken& object) {
   const std::string* role = find_token_nth(&object, "drmmode", 1);
   return role == nullptr ? std::string() : *role;
-}
-
-/// Each step file first makes the replay stop at the first command that fails.
-int write_options_line(CaptureLineWriter& writer) {
-  return writer.begin_line("SET") && writer.append_keyword("OPTIONS") &&
-                 writer.append_setting("ON_ERROR", "HALT_ON_ERROR") && writer.write_line()
-             ? 0
-             : 1;
 }
 
 /// Step1A: the system, its disk groups, folders, hosts, virtual disks outside replication with their
@@ -379,10 +340,19 @@ int capture_step_1a(CaptureRun& run) {
   const auto controller = [&](const AnswerToken& object, size_t position) {
     return emit_controller(ctx, state, object, position);
   };
+  const auto hardware = [&](Hardware kind) {
+    return [&ctx, &state, kind](const AnswerToken& object, size_t) {
+      return emit_hardware(ctx, state, object, kind);
+    };
+  };
   return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, vdisk_and_luns) != 0 ||
                  visit_objects(run, ObjectKind::container, Reader::Bridge, object_emitter(emit_container)) !=
                      0 ||
-                 visit_objects(run, ObjectKind::Power, Reader::Object, controller) != 0
+                 visit_objects(run, ObjectKind::Power, Reader::Object, controller) != 0 ||
+                 visit_objects(run, ObjectKind::diskshelf, Reader::Bridge, hardware(Hardware::DiskShelf)) !=
+                     0 ||
+                 visit_objects(run, ObjectKind::cabinet, Reader::Bridge, hardware(Hardware::Cabinet)) != 0 ||
+                 visit_objects(run, ObjectKind::Disks, Reader::Bridge, hardware(Hardware::Disk)) != 0
              ? 1
              : 0;
 }
@@ -415,21 +385,16 @@ int capture_replication_copies(CaptureRun& run) {
   return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, [&](const AnswerToken& object, size_t) {
     const std::string role = dr_role(object);
     if (role != "slave" && role != "destination") return 0;
-    return emit_luns(ctx, state, object, LunNameSource::OwnName);
+    return emit_luns(ctx, state, object, LunNameSource::CopyName);
   });
 }
 
 int capture_step_body(CaptureRun& run, uint32_t step) {
-  if (write_options_line(run.emitters.writer) != 0) return 1;
-  // Disks name their disk group and folders; LUNs their hosts; DR members their virtual disks.
-  constexpr std::pair<ObjectKind, Reader> kGroups{ObjectKind::Disk_Groups, Reader::Bridge};
-  constexpr std::pair<ObjectKind, Reader> kFolders{ObjectKind::Folders, Reader::Object};
-  constexpr std::pair<ObjectKind, Reader> kHosts{ObjectKind::Hosts, Reader::Object};
-  constexpr std::pair<ObjectKind, Reader> kVdisks{ObjectKind::Vdisks, Reader::Bridge};
-  const int listed = step == STEP_1A  ? 0
-                     : step == STEP_2 ? ensure_names(run, {kGroups, kFolders, kVdisks})
-                                      : ensure_names(run, {kGroups, kFolders, kHosts});
-  if (listed != 0) return 1;
+  if (emit_options_line(run.ctx, run.emitters) != 0) return 1;
+  // The names of every kind are decided together, before the first line names any of them: the server
+  // judges a name against everything in its folder.
+  CaptureNames& names = run.emitters.names;
+  if (!names.decided && decide_capture_names(run.ctx, run.system, run.emitters.prover, names) != 0) return 1;
   switch (step) {
     case STEP_1A:
       return capture_step_1a(run);
@@ -479,8 +444,18 @@ void print_close_error(std::FILE* out, int error) {
   std::fprintf(out, "\nError: Cannot close ouput file.  Error detected:\n       %s", std::strerror(error));
 }
 
+/// What a capture command decides once for all its steps: how names are written, and the command
+/// language every line is proved against.
+struct CaptureDecisions {
+  explicit CaptureDecisions(const GrammarNode* language) : prover(language) {}
+  LineProver prover;
+  CaptureNames names;
+  DestinationNames destinations;
+};
+
 /// Runs one step into its file, or onto the console without a file name. 0, or 1 after the messages.
-int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_date, CaptureNames& names) {
+int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_date,
+                 CaptureDecisions& decided) {
   if (require_system(ctx) != 0) return 1;
   SessionState& session = ctx.state();
   std::FILE* out = ctx.out();
@@ -507,7 +482,8 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
     std::fputs("\n\n\n", output);
   }
   CaptureLineWriter writer(output, out);
-  EmitterState emitters(writer, ctx.area().capture_wwn_mode, &names);
+  EmitterState emitters(writer, decided.prover, ctx.area().capture_wwn_mode, &decided.names,
+                        &decided.destinations);
   // A header that cannot be written ends the capture; the step file goes with it.
   if (file && (!writer.write_comment("") || !writer.write_comment(kChecksumStartMarker)))
     return ended_early();
@@ -544,6 +520,24 @@ int capture_step(CommandContext& ctx, uint32_t step, std::string_view capture_da
   return failed ? ended_early() : 0;
 }
 
+/// The name the server gives every storage system not yet initialized.
+constexpr std::string_view kUninitializedSystemName = "Uninitialized Storage System";
+
+/// A system not yet initialized has no configuration: its Step1A would hold the options line alone and
+/// replay as a success that rebuilds nothing. 0 when the selected system can be captured (or when none is
+/// selected, which each step reports), 1 after the message.
+int refuse_uninitialized_system(CommandContext& ctx) {
+  const SessionState& session = ctx.state();
+  if (!session.manager_address || !session.system_id) return 0;
+  const SystemId system = selected_system(ctx);
+  const Reply read = fetch_objects(ctx, system, ObjectKind::Systems, *session.system_id);
+  if (!read.ok()) return 1;
+  const std::string* name = find_token_nth(read.tokens.get(), "Name", 1);
+  if (name == nullptr || *name != kUninitializedSystemName) return 0;
+  std::fputs("\nError: Cannot capture an uninitialized storage system", ctx.out());
+  return 1;
+}
+
 /// Lists the step files that exist already and asks before they are overwritten. 0 to go on, 1 aborted.
 int confirm_overwrite(CommandContext& ctx, const std::string& file_name, uint32_t first_step) {
   std::vector<std::string> existing;
@@ -567,7 +561,10 @@ std::string_view capture_step_name(uint32_t step) {
 }
 
 std::string step_file_name(std::string_view file_name, uint32_t step) {
-  const size_t extension = std::min(file_name.find('.'), file_name.size());
+  // The folders before the file's own name stay whole: only its first "." begins the extension.
+  const size_t slash = file_name.rfind('/');
+  const size_t own_name = slash == std::string_view::npos ? 0 : slash + 1;
+  const size_t extension = std::min(file_name.find('.', own_name), file_name.size());
   return std::string(file_name.substr(0, extension)) + "_" + std::string(capture_step_name(step)) +
          std::string(file_name.substr(extension));
 }
@@ -585,13 +582,15 @@ int record_capture_file_name(CommandContext& ctx) {
   return 0;
 }
 
-int capture_configuration(CommandContext& ctx) {
-  return capture_configuration_dated(ctx, capture_date_text(std::time(nullptr)));
+int capture_configuration(CommandContext& ctx, const GrammarNode* language) {
+  return capture_configuration_dated(ctx, language, capture_date_text(std::time(nullptr)));
 }
 
-int capture_configuration_dated(CommandContext& ctx, std::string_view capture_date) {
+int capture_configuration_dated(CommandContext& ctx, const GrammarNode* language,
+                                std::string_view capture_date) {
   CommandArea& area = ctx.area();
   const uint32_t first_step = std::min<uint32_t>(area.capture_start_step, STEP_3);
+  if (refuse_uninitialized_system(ctx) != 0) return 1;
   if (area.capture_file_name) {
     if (confirm_overwrite(ctx, *area.capture_file_name, first_step) != 0) return 1;
   }
@@ -600,9 +599,9 @@ int capture_configuration_dated(CommandContext& ctx, std::string_view capture_da
       "complete.\n\n",
       ctx.out());
   // Names are decided once per capture, from the lists of their kinds, so that all steps agree.
-  CaptureNames names;
+  CaptureDecisions decided(language);
   for (uint32_t step = first_step; step < kCaptureStepCount; ++step) {
-    if (capture_step(ctx, step, capture_date, names) != 0) return 1;
+    if (capture_step(ctx, step, capture_date, decided) != 0) return 1;
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "language/grammar_node.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -46,16 +47,18 @@ int record_capture_wwn_mode(CommandContext& ctx) {
 
 /// "Step1A" ... "Step3".
 std::string_view capture_step_name(uint32_t step);
-/// The step file of `file_name`: the name split at its first "." into stem and extension, joined by "_"
-/// and the step name: config.txt gives config_Step1A.txt.
+/// The step file of `file_name`: its last path component split at its first "." into stem and extension,
+/// joined by "_" and the step name: config.txt gives config_Step1A.txt, a.b/x gives a.b/x_Step1A.
 std::string step_file_name(std::string_view file_name, uint32_t step);
 /// The capture date: the local time as in "Mon Dec 21 10:40:18 2026".
 std::string capture_date_text(std::time_t when);
 
-/// CAPTURE CONFIGURATION [file ...]: writes the selected system's configuration as step scripts.
-int capture_configuration(CommandContext& ctx);
+/// CAPTURE CONFIGURATION [file ...]: writes the selected system's configuration as step scripts, every
+/// line proved against `language`, the command language its replay is read with.
+int capture_configuration(CommandContext& ctx, const GrammarNode* language);
 /// CAPTURE CONFIGURATION with the capture date given, so that the headers can be compared whole.
-int capture_configuration_dated(CommandContext& ctx, std::string_view capture_date);
+int capture_configuration_dated(CommandContext& ctx, const GrammarNode* language,
+                                std::string_view capture_date);
 /// CAPTURE VALIDATE file: checks a step script against its checksum.
 int validate_capture(CommandContext& ctx);
 

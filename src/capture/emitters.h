@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "capture/capture_names.h"
+#include "capture/line_proof.h"
 #include "capture/line_writer.h"
 #include "requests/answer_reader.h"
 #include "requests/reply.h"
@@ -66,6 +68,8 @@ struct DefaultGroupCandidate {
   std::string comment;
   /// Said before the comment's line when the comment had to be cut.
   std::string comment_note;
+  /// Said before the group's own settings: its disk type not carried.
+  std::vector<std::string> notes;
 };
 
 /// A composed ADD DISK_GROUP line, written after the system's lines.
@@ -73,32 +77,43 @@ struct RememberedGroupLine {
   std::string line;
   std::string name;
   WrittenName written;
-  /// Said before the line when the group's comment had to be cut.
-  std::string comment_note;
+  /// Said before the line: a comment cut, a setting the command language cannot carry.
+  std::vector<std::string> notes;
 };
+
+/// The name books of the DR destination systems, by system id, decided when Step2 first names one.
+using DestinationNames = std::map<std::string, CaptureNames, std::less<>>;
 
 /// What the emitters of one step share, across the objects they visit.
 struct EmitterState {
-  /// `capture_names` are the name books of the capture command; without them the step keeps its own.
-  explicit EmitterState(CaptureLineWriter& line_writer, uint32_t world_wide_name_mode = 0,
-                        CaptureNames* capture_names = nullptr)
+  /// `capture_names` and `destination_names` are the name books of the capture command; without them the
+  /// step keeps its own. Every line is proved with `line_prover` before it is written.
+  EmitterState(CaptureLineWriter& line_writer, const LineProver& line_prover,
+               uint32_t world_wide_name_mode = 0, CaptureNames* capture_names = nullptr,
+               DestinationNames* destination_names = nullptr)
       : writer(line_writer),
+        prover(line_prover),
         wwn_mode(world_wide_name_mode),
-        names(capture_names != nullptr ? *capture_names : own_names) {}
+        names(capture_names != nullptr ? *capture_names : own_names),
+        destinations(destination_names != nullptr ? *destination_names : own_destinations) {}
   EmitterState(const EmitterState&) = delete;
   EmitterState& operator=(const EmitterState&) = delete;
 
   CaptureLineWriter& writer;
+  const LineProver& prover;
   /// capture_wwn_mode: 0 none, 1 SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME, 2 SAVE_ALL_WORLD_WIDE_LUN_NAME.
   uint32_t wwn_mode;
 
  private:
   CaptureNames own_names;
+  DestinationNames own_destinations;
 
  public:
-  /// How the objects' names are written, decided over the lists of their kinds.
+  /// How the objects' names are written, decided over the lists of the captured system.
   CaptureNames& names;
-  /// Every cut, rename and omission of the step, in the order the step file says them.
+  DestinationNames& destinations;
+  /// Every cut, rename, omission and note of the step, in the order the step file says them; the console
+  /// hears them after the step.
   std::vector<std::string> notes;
   /// Set by every line written for an object; a step that writes none leaves no file.
   bool written = false;
@@ -116,6 +131,9 @@ struct EmitterState {
 
 // Each emitter reads the properties of one object from `object` and returns 0, or 1 after its message.
 
+/// SET OPTIONS ON_ERROR=HALT_ON_ERROR: each step file first makes the replay stop at the first command that
+/// fails. It sets the written flag of no step.
+int emit_options_line(CommandContext& ctx, EmitterState& state);
 /// Composes and remembers the group's ADD DISK_GROUP line and weighs the group as the default candidate.
 int emit_disk_group(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
 /// ADD SYSTEM with the candidate's settings, then SELECT SYSTEM.
@@ -123,24 +141,32 @@ int emit_system(CommandContext& ctx, EmitterState& state, const AnswerToken& obj
 /// The remembered ADD DISK_GROUP lines but the candidate's, then the candidate's rename, occupancy and
 /// comment lines; empties the remembered lines.
 int emit_default_group_lines(CommandContext& ctx, EmitterState& state);
-/// ADD FOLDER for folders below the virtual disk and host root folders.
+/// ADD FOLDER for folders below the virtual disk and host root folders; a note for a root folder's comment
+/// and for a folder no command creates.
 int emit_folder(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
 /// ADD HOST with the first adapter, SET HOST ... ADD_WORLD_WIDE_NAME for each further one.
 int emit_host(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
-/// ADD VDISK for an active virtual disk, and its world wide LUN name when the mode keeps it.
+/// ADD VDISK for an active virtual disk, and its world wide LUN name when the mode keeps it; a note for a
+/// snapshot and each of its LUNs.
 int emit_vdisk(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
-/// Where the LUN emitter takes the virtual disk's name from.
-enum class LunNameSource { CurrentObject, OwnName };
+/// Where the LUN emitter takes the virtual disk's name from: the disk just written, its own name (a disk
+/// whose own line another step wrote), or its own name as a DR copy (whose own line no step of this system
+/// writes: a copy left out is said here, before its LUNs).
+enum class LunNameSource { CurrentObject, OwnName, CopyName };
 /// ADD LUN for each presentation of an active virtual disk.
 int emit_luns(CommandContext& ctx, EmitterState& state, const AnswerToken& object, LunNameSource source);
 /// ADD CONTAINER, and SET VDISK ... COMMENT when the container has a comment.
 int emit_container(CommandContext& ctx, EmitterState& state, const AnswerToken& object);
-/// Keeps the controller's name (position 0 or 1); after the second, the rename note when one was renamed.
-/// A third controller is an inconsistent system and ends the run.
+/// Keeps the controller's name (position 0 or 1) and notes its comment; after the second, the rename note
+/// when one was renamed. A third controller is an inconsistent system and ends the run.
 int emit_controller(CommandContext& ctx, EmitterState& state, const AnswerToken& object, size_t position);
+/// The hardware whose name or comment a replay does not bring back, each read through the bridge.
+enum class Hardware { DiskShelf, Cabinet, Disk };
+/// Notes a renamed disk shelf, cabinet or disk, and its comment: a replay does not change the hardware.
+int emit_hardware(CommandContext& ctx, EmitterState& state, const AnswerToken& object, Hardware kind);
 /// ADD DR_GROUP with the first member, SET DR_GROUP ... ADD_VDISK for the others, then the group's settings.
 /// Reads each member's properties in the storage system `system` and those of its remote disk in the remote
-/// system from the server.
+/// system from the server; the names it gives the destination are the destination's own capture's.
 int emit_dr_group(CommandContext& ctx, EmitterState& state, SystemId system, const AnswerToken& object);
 
 }  // namespace tolvix

@@ -1,6 +1,8 @@
 #include "capture/line_writer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 namespace tolvix {
@@ -29,37 +31,78 @@ char to_upper(char c) {
 
 bool CaptureLineWriter::begin_line(std::string_view word) {
   line_.clear();
-  return append(word);
+  pieces_.clear();
+  return append(word, LinePiece::Form::Word, Need::Required, word);
 }
 
-bool CaptureLineWriter::append_keyword(std::string_view text) {
-  return append(" " + std::string(text));
+bool CaptureLineWriter::append_keyword(std::string_view text, Need need) {
+  return append(" " + std::string(text), LinePiece::Form::Word, need, text);
 }
 
 bool CaptureLineWriter::append_quoted(std::string_view text) {
-  return append(" \"" + std::string(text) + "\"");
+  return append(" \"" + std::string(text) + "\"", LinePiece::Form::Quoted, Need::Required, text);
 }
 
-bool CaptureLineWriter::append_setting(std::string_view keyword, std::string_view value) {
-  return append(" " + std::string(keyword) + "=" + std::string(value));
+bool CaptureLineWriter::append_setting(std::string_view keyword, std::string_view value, Need need) {
+  return append(" " + std::string(keyword) + "=" + std::string(value), LinePiece::Form::Setting, need, value);
 }
 
-bool CaptureLineWriter::append_quoted_setting(std::string_view keyword, std::string_view value) {
-  return append(" " + std::string(keyword) + "=\"" + std::string(value) + "\"");
+bool CaptureLineWriter::append_quoted_setting(std::string_view keyword, std::string_view value, Need need) {
+  return append(" " + std::string(keyword) + "=\"" + std::string(value) + "\"",
+                LinePiece::Form::QuotedSetting, need, value);
 }
 
-bool CaptureLineWriter::append(std::string_view piece) {
+std::string_view CaptureLineWriter::piece_text(size_t index) const {
+  const LinePiece& piece = pieces_.at(index);
+  return std::string_view(line_).substr(piece.begin, piece.end - piece.begin);
+}
+
+std::string_view CaptureLineWriter::piece_keyword(size_t index) const {
+  const LinePiece& piece = pieces_.at(index);
+  if (piece.form != LinePiece::Form::Setting && piece.form != LinePiece::Form::QuotedSetting) {
+    return piece_text(index);
+  }
+  return std::string_view(line_).substr(piece.begin, piece.value_begin - 1 - piece.begin);
+}
+
+void CaptureLineWriter::drop_piece(size_t index) {
+  const LinePiece dropped = pieces_.at(index);
+  // The piece goes with the blank before it (the first piece has none, the blank after it goes instead).
+  const size_t from = index == 0 ? 0 : dropped.begin - 1;
+  const size_t to = index == 0 && pieces_.size() > 1 ? pieces_[1].begin : dropped.end;
+  line_.erase(from, to - from);
+  pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(index));
+  for (size_t later = index; later < pieces_.size(); ++later) {
+    LinePiece& piece = pieces_[later];
+    piece.begin -= to - from;
+    piece.end -= to - from;
+    piece.value_begin -= std::min(piece.value_begin, to - from);
+  }
+}
+
+bool CaptureLineWriter::append(std::string_view piece, LinePiece::Form form, Need need,
+                               std::string_view given) {
   if (line_.size() + piece.size() >= kCaptureLineCapacity) {
     std::fprintf(messages_, "\nError: Command becomes too long when adding %.*s.  Command so far:\n       %s",
                  static_cast<int>(piece.size()), piece.data(), line_.c_str());
     return false;
   }
+  LinePiece noted;
+  noted.form = form;
+  noted.need = need;
+  noted.given = std::string(given);
+  noted.begin = line_.size() + (piece.starts_with(' ') ? 1 : 0);
   // Quoted names and comments keep their case; keywords and plain values are written in upper case.
   const bool quoted = piece.find('"') != std::string_view::npos;
+  const bool setting = form == LinePiece::Form::Setting || form == LinePiece::Form::QuotedSetting;
   for (const char c : piece) {
     if (is_control(c)) continue;
+    // The keyword of a setting ends at its first '='.
+    if (setting && c == '=' && noted.value_begin == 0) noted.value_begin = line_.size() + 1;
     line_.push_back(quoted ? c : to_upper(c));
   }
+  noted.end = line_.size();
+  pieces_.push_back(noted);
   return true;
 }
 

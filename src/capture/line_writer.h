@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvix {
 
@@ -14,6 +15,29 @@ constexpr size_t kCaptureLineCapacity = 2048;
 /// The longest comment text on one line: "! " and the text must fit the 2047 characters the script reader
 /// takes for one line, or the replay of the step file stops at that line.
 constexpr size_t kCommentLineTextLimit = kCaptureLineCapacity - 1 - 2;
+
+/// Whether a line can go without a piece: a property the line sets besides what it is for.
+enum class Need { Required, Optional };
+
+/// One piece of the line under construction, where it stands and what form it has, so that the line can
+/// be proved piece by piece and a piece the command language cannot carry can be taken out again.
+struct LinePiece {
+  enum class Form {
+    Word,           // a keyword or a plain value: ADD, READ_CACHE, the LUN number
+    Quoted,         // "name"
+    Setting,        // KEYWORD=value
+    QuotedSetting,  // KEYWORD="value"
+  };
+  Form form = Form::Word;
+  /// The piece's first character (after the blank before it) and the end of the piece.
+  size_t begin = 0;
+  size_t end = 0;
+  /// Settings: where the value begins, after the '='; its opening quote for a quoted setting.
+  size_t value_begin = 0;
+  Need need = Need::Required;
+  /// The value as the capture was given it, before the line's letter case: what a note names.
+  std::string given;
+};
 
 /// Writes the command and comment lines of one step. Every operation returns false after it has printed
 /// its message; the emitter then fails its step.
@@ -25,13 +49,22 @@ class CaptureLineWriter {
   /// Empties the line, then appends `word`.
   bool begin_line(std::string_view word);
   /// Appends a blank and the text.
-  bool append_keyword(std::string_view text);
+  bool append_keyword(std::string_view text, Need need = Need::Required);
   /// Appends a blank and the text in double quotes.
   bool append_quoted(std::string_view text);
   /// Appends a blank and keyword=value.
-  bool append_setting(std::string_view keyword, std::string_view value);
+  bool append_setting(std::string_view keyword, std::string_view value, Need need = Need::Required);
   /// Appends a blank and keyword="value".
-  bool append_quoted_setting(std::string_view keyword, std::string_view value);
+  bool append_quoted_setting(std::string_view keyword, std::string_view value, Need need = Need::Required);
+
+  /// The pieces of the line under construction, in line order.
+  const std::vector<LinePiece>& pieces() const { return pieces_; }
+  /// The text of a piece as the line holds it.
+  std::string_view piece_text(size_t index) const;
+  /// A setting's keyword, or a word piece's text.
+  std::string_view piece_keyword(size_t index) const;
+  /// Takes a piece out of the line under construction.
+  void drop_piece(size_t index);
   /// Writes the line under construction and a newline.
   bool write_line();
   /// Writes a finished line, composed earlier, and a newline.
@@ -44,12 +77,13 @@ class CaptureLineWriter {
   std::FILE* output() const { return output_; }
 
  private:
-  bool append(std::string_view piece);
+  bool append(std::string_view piece, LinePiece::Form form, Need need, std::string_view given);
   bool write_text(std::string_view text);
 
   std::FILE* output_;
   std::FILE* messages_;
   std::string line_;
+  std::vector<LinePiece> pieces_;
 };
 
 /// A comment value as the capture writes it: every non-printable character and every character of

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +48,13 @@ class ClientLibrary {
   void CloseIdleConnections();
   /// The receive time-out of connections made afterwards (60 seconds at start).
   void SetReceiveTimeout(std::chrono::milliseconds timeout) { receive_timeout_ = timeout; }
-  /// The sleeper for retry delays and pool waits; an empty one sleeps for real.
+  /// The sleeper for retry delays and pool waits; an empty one sleeps for real, until an interruption.
   void SetSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
+  /// Called before every command's exchange, whose answer may be long in coming: the program writes out
+  /// what it has printed, so that a run ended while it waits has lost none of it.
+  void SetBeforeExchange(std::function<void()> before_exchange) {
+    before_exchange_ = std::move(before_exchange);
+  }
   size_t PooledConnectionCount() const { return connections_.size(); }
 
   DebugLog& Log() { return log_; }
@@ -100,6 +106,7 @@ class ClientLibrary {
   std::chrono::milliseconds receive_timeout_{60000};
   bool wait_forever_ = false;
   Sleeper sleeper_;
+  std::function<void()> before_exchange_;
 };
 
 /// The instance the design's entry points work on: the one installed now, else the library's own.

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "client/debug_log.h"
+#include "client/interruption.h"
 
 namespace tolvix {
 
@@ -113,7 +114,7 @@ EMClientAPIError SConnection::Open(const SString& host, const SString& port) {
   } else {
     do {
       result = ::connect(socket_handle.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (result != 0 && errno == EINTR);
+    } while (result != 0 && errno == EINTR && !InterruptionRaised());
   }
   if (result != 0) return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_CONNECT_ERROR);
   // The address the requests leave from is what the server sees: it goes into their "<hostip>".
@@ -143,7 +144,7 @@ EMClientAPIError SConnection::Send(std::string_view bytes) {
   do {
     // A server that closed its end must fail the send, not end the process with SIGPIPE.
     sent = ::send(m_socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
+  } while (sent < 0 && errno == EINTR && !InterruptionRaised());
   if (sent < 0 || static_cast<size_t>(sent) < bytes.size()) {
     return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR);
   }
@@ -206,8 +207,10 @@ EMClientAPIError SConnection::ReceiveAppend(std::string& bytes) {
       errno = ECONNRESET;
       return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
     }
-    // Nothing within the slice (or a signal): the wait goes on, or runs out above.
-    if (receive_error != EAGAIN && receive_error != EWOULDBLOCK && receive_error != EINTR) {
+    // Nothing within the slice (or a signal): the wait goes on, or runs out above, or ends at an
+    // interruption.
+    if ((receive_error != EAGAIN && receive_error != EWOULDBLOCK && receive_error != EINTR) ||
+        InterruptionRaised()) {
       errno = receive_error;
       return SocketFailure(m_log, EMClientAPIError::EMCLIENTAPISOCKET_RECEIVE_ERROR);
     }
@@ -228,7 +231,7 @@ int SConnection::ConnectByDeadline(int descriptor, const sockaddr_in& address) {
       }
       pollfd writable{descriptor, POLLOUT, 0};
       const int ready = ::poll(&writable, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 && errno == EINTR && !InterruptionRaised()) continue;
       if (ready < 0) return -1;
       if (ready == 0) continue;
       int error = 0;

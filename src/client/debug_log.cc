@@ -1,6 +1,7 @@
 #include "client/debug_log.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -119,16 +120,17 @@ EMClientAPIError DebugLog::Write(const char* message, int32_t force) {
   if (size_limit_ == 0) size_limit_ = kDefaultSizeLimit;
   if (size_limit_ < kSmallestSizeLimit) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
 
-  OwnedFile file(std::fopen(file_name_.c_str(), "a+"));
+  // The log holds the traffic: it is its owner's to read, and a link in its place is not written through.
+  OwnedFile file = OpenPrivateFile(file_name_.c_str(), true);
   if (!file) return EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR;
   std::string rotated = file_name_ + ".old";
-  std::fseek(file.get(), 0, SEEK_END);
-  if (std::ftell(file.get()) > size_limit_) {
-    // Only the previous generation is kept.
+  struct stat status {};
+  if (fstat(fileno(file.get()), &status) == 0 && status.st_size > size_limit_) {
+    // Only the previous generation is kept. Removing and renaming follow no link either.
     file.reset();
     std::remove(rotated.c_str());
     std::rename(file_name_.c_str(), rotated.c_str());
-    file.reset(std::fopen(file_name_.c_str(), "a"));
+    file = OpenPrivateFile(file_name_.c_str(), true);
     if (!file) return EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR;
   }
   std::string time_text = TimeText();
@@ -166,7 +168,7 @@ void DebugLog::PerformanceCheck(const char* label) {
 
 EMClientAPIError WriteAllocationLog(const char* message) {
   if (message == nullptr) return EMClientAPIError::EMCLIENTAPI_INVALIDPARAMETER_ERROR;
-  OwnedFile file(std::fopen(kDefaultLogFileName, "a"));
+  OwnedFile file = OpenPrivateFile(kDefaultLogFileName, true);
   if (!file) return EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR;
   std::fprintf(file.get(), "%s\n", message);
   return EMClientAPIError::EMCLIENTAPI_SUCCESS;

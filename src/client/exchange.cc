@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "client/allocation_boundary.h"
 #include "client/debug_log.h"
 #include "client/http_answer.h"
+#include "client/interruption.h"
 #include "client/request_kind.h"
 #include "client/transport.h"
 
@@ -188,7 +188,7 @@ void ClientLibrary::Sleep(std::chrono::milliseconds duration) {
   if (sleeper_) {
     sleeper_(duration);
   } else {
-    std::this_thread::sleep_for(duration);
+    SleepUnlessInterrupted(duration);
   }
 }
 
@@ -256,6 +256,9 @@ EMClientAPIError ClientLibrary::AcquireConnection(const SString& host, const SSt
 /// the command's.
 template <typename HandOver>
 EMClientAPIError ClientLibrary::SendAndHandOver(const char* request, int32_t retries, HandOver hand_over) {
+  if (before_exchange_) before_exchange_();
+  // An interrupted command sends nothing more.
+  if (InterruptionRaised()) return GiveUpForInterruption(log_, false);
   SMessage message(request);
   SString host = message.Host();
   // Only port 12301 keeps its connection: every other port gets a fresh one for each command. The
@@ -264,10 +267,14 @@ EMClientAPIError ClientLibrary::SendAndHandOver(const char* request, int32_t ret
   SString port = TargetPort(message);
 
   EMClientAPIError result = OpenPool(host, port);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+    return InterruptionRaised() ? GiveUpForInterruption(log_, false) : result;
+  }
   SConnection* connection = nullptr;
   result = AcquireConnection(host, port, connection);
-  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) {
+    return InterruptionRaised() ? GiveUpForInterruption(log_, false) : result;
+  }
   if (log_.TraceLevel() >= 2) log_.PerformanceCheck("Start Command");
 
   std::string payload;
@@ -337,6 +344,12 @@ EMClientAPIError ClientLibrary::Exchange(SConnection& connection, SMessage& requ
                                          bool write) {
   bool handed_over = false;
   EMClientAPIError result = ExchangeOnce(connection, request, payload, handed_over);
+  if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS && InterruptionRaised()) {
+    // Given up for Ctrl-C: the connection goes at once, so that no answer arriving late is read on it. A
+    // write the server has whole may have been carried out, and says so.
+    connection.Close();
+    return GiveUpForInterruption(log_, write && handed_over);
+  }
   if (write && handed_over && IsLostAnswer(result)) {
     // The server has the whole request and may have carried it out: sending it again could make the
     // change twice, so the command ends here and the connection, with whatever may still come, goes.
@@ -351,7 +364,7 @@ EMClientAPIError ClientLibrary::SendWithRetry(SConnection& connection, SMessage&
   log_.Dump(1, " ** Original received request from application ->", View(request));
   const bool write = IsWriteRequest(View(request));
   EMClientAPIError result = Exchange(connection, request, payload, write);
-  if (IsTransportFailure(result)) {
+  if (IsTransportFailure(result) && !InterruptionRaised()) {
     // A read whose connection failed, or a write that never left, is sent once more on a new connection.
     result = connection.Open(request.Host(), TargetPort(request));
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
@@ -366,6 +379,7 @@ EMClientAPIError ClientLibrary::SendWithRetry(SConnection& connection, SMessage&
     log_.Trace(2, " ** Retrying to send the command due to a server condition.");
     ++made;
     Sleep(RetryDelay(status));
+    if (InterruptionRaised()) return GiveUpForInterruption(log_, false);
     result = Exchange(connection, request, payload, write);
     if (result != EMClientAPIError::EMCLIENTAPI_SUCCESS) return result;
     status = ClassifyRetryStatus(payload.c_str(), made);

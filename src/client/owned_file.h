@@ -15,4 +15,10 @@ struct FileCloser {
 /// An open C stream, closed when it goes.
 using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 
+/// Opens `name` for writing a file that may hold traffic or commands: one it creates gets mode 0600, so that
+/// only its owner may read it, and a symbolic link in its place is never followed, so that no one can
+/// point the writes at another file (the open then fails with ELOOP). `append`: writes go to the end;
+/// else the file is emptied. Null with errno set when it cannot be opened.
+OwnedFile OpenPrivateFile(const char* name, bool append);
+
 }  // namespace tolvix

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "client/emclientapi.h"
+#include "client/interruption.h"
 #include "objects/generic_operations.h"
 #include "requests/composer.h"
 #include "requests/reply.h"
@@ -53,8 +54,10 @@ class ManagerLogin {
   std::string system_id_;
 };
 
-/// "\nError: %s" with the library's text for the code; the command fails.
+/// "\nError: %s" with the library's text for the code; the command fails. An exchange given up for Ctrl-C
+/// leaves the word to the command, which reports the interruption.
 int report_library_error(CommandContext& ctx, EMClientAPIError code) {
+  if (GivenUpForInterruption(code)) return 1;
   char text[kErrorTextSize] = {};
   EMClientAPITNGGetErrorText(code, text, sizeof text);
   std::fprintf(ctx.out(), "\nError: %s", text);

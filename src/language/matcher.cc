@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "language/command_characters.h"
 #include "language/syntax_help.h"
@@ -269,9 +270,10 @@ int parse_list(const Token& value, uint32_t base, CommandContext& ctx) {
 /// hide and what completion offers.
 class LineWalk {
  public:
-  /// A live walk when `passwords` and `partial` are none.
-  LineWalk(CommandContext& ctx, std::vector<Span>* passwords, PartialLine* partial = nullptr)
-      : ctx_(ctx), passwords_(passwords), partial_(partial) {}
+  /// A live walk when `passwords` and `partial` are none; it notes its nodes in `matched` when given.
+  LineWalk(CommandContext& ctx, std::vector<Span>* passwords, PartialLine* partial = nullptr,
+           std::vector<MatchedNode>* matched = nullptr)
+      : ctx_(ctx), passwords_(passwords), partial_(partial), matched_(matched) {}
 
   int run(const GrammarNode* root);
 
@@ -291,6 +293,7 @@ class LineWalk {
   int scan_number(const GrammarNode& node, const Token& matched, uint32_t base);
 
   void note_password(const char* begin, const char* end);
+  void note_matched(const GrammarNode& node, const Token& token);
   void note_unbound_token(const GrammarNode* table, const Token& token);
   void note_unscanned_rest(const GrammarNode* table);
 
@@ -302,6 +305,10 @@ class LineWalk {
   CommandContext& ctx_;
   std::vector<Span>* passwords_;
   PartialLine* partial_;
+  std::vector<MatchedNode>* matched_;
+  /// Where the value the last keyword node scanned stands; null when it scanned none.
+  const char* value_begin_ = nullptr;
+  const char* value_end_ = nullptr;
 };
 
 int LineWalk::run(const GrammarNode* root) {
@@ -337,6 +344,7 @@ int LineWalk::run(const GrammarNode* root) {
     }
     if (live() && has(*node, NODE_NEEDS_VALUE) && !value_follows()) return report_missing_value(*node);
     if (const int status = scan_value(*node, token); status != MATCH_OK) return status;
+    note_matched(*node, token);
     if (live() && node->callback != nullptr) {
       if (const int result = node->callback(ctx_); result != 0) return result;
     }
@@ -387,6 +395,8 @@ int LineWalk::report_missing_value(const GrammarNode& node) {
 }
 
 int LineWalk::scan_value(const GrammarNode& node, const Token& matched) {
+  value_begin_ = nullptr;
+  value_end_ = nullptr;
   if (has(node, NODE_QUOTED)) return scan_quoted(node);
   if (const uint32_t base = number_base(node); base != 0) return scan_number(node, matched, base);
   return MATCH_OK;
@@ -402,6 +412,8 @@ int LineWalk::scan_quoted(const GrammarNode& node) {
     if (close != line_end(ctx_) && close != inside) {
       ctx_.value_text = inside;
       ctx_.value_length = static_cast<uint32_t>(close - inside);
+      value_begin_ = inside;
+      value_end_ = close;
       move_to(ctx_, close + 1);
       return MATCH_OK;
     }
@@ -427,12 +439,30 @@ int LineWalk::scan_number(const GrammarNode& node, const Token& matched, uint32_
     stop_at(Expects::kValue, nullptr, &node, value.span_begin);
     return MATCH_INCOMPLETE;
   }
+  if (!has(node, NODE_VALUE)) {
+    value_begin_ = value.text;
+    value_end_ = value.text + value.length;
+  }
   if (has(node, NODE_LIST)) return parse_list(value, base, ctx_);
   if (!parse_number(value.view(), base, ctx_.number)) {
     move_to(ctx_, value.text);
     return MATCH_SYNTAX_ERROR;
   }
   return MATCH_OK;
+}
+
+void LineWalk::note_matched(const GrammarNode& node, const Token& token) {
+  if (matched_ == nullptr) return;
+  MatchedNode noted;
+  noted.node = &node;
+  noted.token_begin = static_cast<size_t>(token.span_begin - ctx_.line_start);
+  noted.token_end = static_cast<size_t>(token.span_end - ctx_.line_start);
+  noted.token = token.view();
+  if (value_begin_ != nullptr) {
+    noted.value_begin = static_cast<size_t>(value_begin_ - ctx_.line_start);
+    noted.value_end = static_cast<size_t>(value_end_ - ctx_.line_start);
+  }
+  matched_->push_back(noted);
 }
 
 void LineWalk::note_password(const char* begin, const char* end) {
@@ -527,17 +557,35 @@ int match_command(const GrammarNode* root, CommandContext& ctx) {
   return LineWalk(ctx, nullptr).run(root);
 }
 
+int match_command_noting(const GrammarNode* root, CommandContext& ctx, std::vector<MatchedNode>& matched) {
+  return LineWalk(ctx, nullptr, nullptr, &matched).run(root);
+}
+
 std::vector<std::pair<size_t, size_t>> matched_password_spans(const GrammarNode* root,
                                                               std::string_view line) {
+  // The driver runs a line without its byte-order mark; the walk reads it as the driver runs it.
+  const size_t mark = byte_order_mark_length(line);
   std::vector<Span> spans;
-  CommandContext dry = context_over(line);
+  CommandContext dry = context_over(line.substr(mark));
   LineWalk(dry, &spans).run(root);
+  for (Span& span : spans)
+    span.first += mark;
   return spans;
 }
 
 std::vector<std::pair<size_t, size_t>> worded_password_spans(std::string_view line) {
+  // Every blank and control character parts two words, and a byte-order mark is none of the line: the words
+  // are read in a copy where each of them is a blank, so that their offsets stay those of the line.
+  std::string parted(line);
+  std::replace_if(
+      parted.begin(), parted.end(),
+      [](char c) {
+        return static_cast<unsigned char>(c) < kFirstPrintable || static_cast<unsigned char>(c) == kDelete;
+      },
+      kBlank);
+  parted.replace(0, byte_order_mark_length(line), byte_order_mark_length(line), kBlank);
   std::vector<Span> spans;
-  CommandContext words = context_over(line);
+  CommandContext words = context_over(parted);
   size_t word_count = 0;
   bool select_first = false;
   bool select_manager = false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/emclientapi.h"
+#include "client/interruption.h"
 
 namespace tolvix {
 
@@ -68,6 +69,8 @@ ExchangeResult exchange_with_retry(const ExchangeSettings& settings, const std::
       result.answer.clear();
       result.status = 1;
       result.client_error = code;
+      // An exchange given up for Ctrl-C leaves the word to the command, which reports the interruption.
+      if (GivenUpForInterruption(static_cast<EMClientAPIError>(code))) return result;
       char text[kErrorTextSize] = {};
       EMClientAPITNGGetErrorText(static_cast<EMClientAPIError>(code), text, sizeof text);
       std::fprintf(settings.out, "\nError: %s", text);

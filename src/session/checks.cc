@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include "client/interruption.h"
+
 namespace tolvix {
 
 namespace {
@@ -189,13 +191,20 @@ int confirm_command(CommandContext& ctx, std::string_view warning) {
   print_text(out, warning);
   std::fputs(
       "\n\nAre you sure you wish to execute this command?\nIf so, type \"Yes\" (Note: case sensitive) ", out);
-  std::fflush(out);
+  flush_output(ctx.state().program);
   char line[kMaxLineLength + 1];
   std::string answer;
-  if (std::fgets(line, sizeof line, ctx.state().program.standard_input) != nullptr) {
+  std::FILE* in = ctx.state().program.standard_input;
+  if (std::fgets(line, sizeof line, in) != nullptr) {
     for (const char* c = line; *c != '\0'; ++c) {
       if (static_cast<signed char>(*c) > 32) answer.push_back(*c);
     }
+  }
+  if (InterruptionRaised()) {
+    // Ctrl-C at the question answers No, and only that: the command goes on as after a No.
+    answer.clear();
+    std::clearerr(in);
+    ClearInterruption();
   }
   if (answer == "Yes") return 0;
   std::fputs("\nCommand aborted\n", out);

@@ -10,6 +10,11 @@ RequestTarget SessionState::request_target() const {
                        password ? std::string_view(*password) : std::string_view()};
 }
 
+void flush_output(const ProgramValues& program) {
+  std::fflush(program.output_stream);
+  if (program.standard_output != program.output_stream) std::fflush(program.standard_output);
+}
+
 std::string prompt_name(const SessionState& session) {
   if (session.flags & (REGRESSION_CAPTURE | REGRESSION_TEST)) return "RegressionTest";
   if (session.system_name) return *session.system_name;

@@ -186,6 +186,10 @@ struct CommandContext {
   std::FILE* out() const { return session->program.output_stream; }
 };
 
+/// Writes out what the program has printed, on the output stream and on standard output: before every wait
+/// (an exchange, a sleep, a read of input), so that a run ended while it waits has lost none of it.
+void flush_output(const ProgramValues& program);
+
 /// "RegressionTest" during a regression run, else the selected system's name, else "NoSystemSelected".
 std::string prompt_name(const SessionState& session);
 

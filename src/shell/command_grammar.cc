@@ -542,7 +542,7 @@ constexpr GrammarNode kValidateFile[] = {
 };
 
 constexpr GrammarNode kCapture[] = {
-    {0, choose<capture_configuration>, kCaptureFile, "CONFIGURATION"},
+    {0, choose<capture_in_command_language>, kCaptureFile, "CONFIGURATION"},
     {kLast, nullptr, kValidateFile, "VALIDATE"},
 };
 
@@ -1072,6 +1072,10 @@ constexpr GrammarNode kRoot[] = {
 
 const GrammarNode* command_grammar_root() {
   return kRoot;
+}
+
+int capture_in_command_language(CommandContext& ctx) {
+  return capture_configuration(ctx, kRoot);
 }
 
 }  // namespace tolvix

@@ -1,14 +1,20 @@
 #include "shell/driver.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
+#include <optional>
 
 #include "client/client_library.h"
 #include "client/emclientapi.h"
+#include "client/interruption.h"
+#include "language/command_characters.h"
 #include "language/matcher.h"
 #include "objects/lookup.h"
 #include "session/checks.h"
@@ -180,8 +186,44 @@ std::vector<std::string> take_arguments(int argc, char** argv, int first, const 
   return arguments;
 }
 
-void real_sleep(uint32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+/// A core file of the program would hold the passwords it was given, in the clear: it writes none, and
+/// no other process of the user may read its memory by attaching to it.
+void keep_memory_out_of_core_files() {
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+/// While it lives, Ctrl-C (SIGINT) interrupts the command under way instead of ending the run. A run that
+/// ignores the signal (started in the background) goes on ignoring it.
+class InterruptsAtThePrompt {
+ public:
+  InterruptsAtThePrompt() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a read of the terminal, a sleep or a wait for an answer that the signal breaks off
+    // returns at once and looks at the interruption.
+    if (sigaction(SIGINT, nullptr, &previous_) != 0 || previous_.sa_handler == SIG_IGN) return;
+    installed_ = sigaction(SIGINT, &action, nullptr) == 0;
+  }
+  ~InterruptsAtThePrompt() {
+    if (installed_) sigaction(SIGINT, &previous_, nullptr);
+    ClearInterruption();
+  }
+  InterruptsAtThePrompt(const InterruptsAtThePrompt&) = delete;
+  InterruptsAtThePrompt& operator=(const InterruptsAtThePrompt&) = delete;
+
+ private:
+  // A signal handler writes nothing: what was printed before is written out before every wait.
+  static void on_interrupt(int) { RaiseInterruption(); }
+
+  struct sigaction previous_ {};
+  bool installed_ = false;
+};
+
+void print_command_interrupted(std::FILE* out) {
+  std::fputs("\nError: Command interrupted", out);
 }
 
 /// The end of the run after the loop: returns the exit code.
@@ -221,12 +263,27 @@ void print_input_stream_error(std::FILE* out, int error) {
   std::fprintf(out, "\nError: Input stream error:\n       %s", std::strerror(error));
 }
 
-// Blanks, line ends, control characters and every byte of 128 and above.
-void trim_line_end(char* line) {
+const char* prepare_line(char* line) {
+  // Blanks, line ends, control characters and every byte of 128 and above.
   size_t length = std::strlen(line);
   while (length > 0 && static_cast<signed char>(line[length - 1]) <= ' ')
     --length;
   line[length] = '\0';
+  return line + command_characters::byte_order_mark_length(line);
+}
+
+ScriptRead read_script_line(std::FILE* script, char (&buffer)[kMaxLineLength + 1], const char*& line) {
+  buffer[0] = '\0';
+  line = buffer;
+  errno = 0;
+  if (std::fgets(buffer, sizeof buffer, script) == nullptr && !std::feof(script)) return ScriptRead::kFailed;
+  if (line_too_long(buffer)) {
+    drop_rest_of_line(script);
+    buffer[0] = '\0';
+    return ScriptRead::kTooLong;
+  }
+  line = prepare_line(buffer);
+  return ScriptRead::kLine;
 }
 
 std::string banner_text() {
@@ -268,7 +325,8 @@ void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, L
   } else {
     failed = report_match_status(ctx, status);
   }
-  if (failed) apply_failure_rule(session);
+  // An interrupted command does not stop the run, whatever ON_ERROR says: the prompt comes back.
+  if (failed && !InterruptionRaised()) apply_failure_rule(session);
   end_command_area(session);
 }
 
@@ -302,20 +360,21 @@ void run_script_loop(CommandContext& ctx, std::FILE* script) {
   // The commands of the script replace the list label of the command that runs it.
   const Text list_label = session.command_area.list_label;
   if (!std::feof(script)) {
-    while (!loop_must_end(session)) {
-      char line[kMaxLineLength + 1] = {};
-      errno = 0;
-      if (std::fgets(line, sizeof line, script) == nullptr && !std::feof(script)) {
+    // An interruption ends the script, and every script that ran it.
+    while (!loop_must_end(session) && !InterruptionRaised()) {
+      char buffer[kMaxLineLength + 1];
+      const char* line = nullptr;
+      flush_output(session.program);
+      const ScriptRead read = read_script_line(script, buffer, line);
+      if (read == ScriptRead::kFailed) {
         print_input_stream_error(session.program.output_stream, errno);
         apply_failure_rule(session);
         break;
       }
-      if (line_too_long(line)) {
-        // The rest of the long line is read as the next line.
+      if (read == ScriptRead::kTooLong) {
         print_line_too_long(session.program.output_stream);
         apply_failure_rule(session);
       } else {
-        trim_line_end(line);
         echo_script_line(session, line);
         run_command(ctx, line, &session.program.command_delay_seconds);
       }
@@ -332,42 +391,55 @@ void run_interactive_loop(CommandContext& ctx) {
   ProgramValues& program = session.program;
   ArrayNames names(ctx);
   const std::unique_ptr<LineReader> reader = make_line_reader(program, active_grammar(session), &names);
-  const bool typed_at_terminal = reads_from_terminal(program);
+  const bool typed = typed_at_terminal(program);
+  // Ctrl-C at an interactive prompt gives up the command, not the run.
+  std::optional<InterruptsAtThePrompt> interrupts;
+  if (typed) interrupts.emplace();
   while (!loop_must_end(session)) {
     maybe_show_hidden_picture(session);
     names.next_command();
-    char line[kMaxLineLength + 1] = {};
-    if (!reader->read_line(prompt_name(session), line, sizeof line)) {
+    char buffer[kMaxLineLength + 1] = {};
+    flush_output(program);
+    ClearInterruption();
+    const bool read = reader->read_line(prompt_name(session), buffer, sizeof buffer);
+    if (InterruptionRaised() || (!read && errno == EINTR)) {
+      // Ctrl-C while the line was typed: it is dropped, nothing runs, and a fresh prompt shows.
+      continue;
+    }
+    if (!read) {
       print_input_stream_error(program.output_stream, errno);
       break;
     }
-    if (line_too_long(line)) {
-      // The characters beyond the limit stay in the input and are read as the next line.
+    if (line_too_long(buffer)) {
+      // The reader has dropped the rest of the line: none of it runs, and the flags stay as they are.
       print_line_too_long(program.output_stream);
       continue;
     }
-    trim_line_end(line);
+    const char* line = prepare_line(buffer);
     // A capture file records the command along with its output, and its carets point into that copy.
     if (program.output_stream != program.standard_output) {
       std::fprintf(program.output_stream, "\n%s%s\n", "> ", shown_command_line(session, line).c_str());
       run_command(ctx, line, nullptr);
     } else {
-      run_command(ctx, line, nullptr, typed_at_terminal ? LineShown::kAsTyped : LineShown::kMasked);
+      run_command(ctx, line, nullptr, typed ? LineShown::kAsTyped : LineShown::kMasked);
     }
+    if (InterruptionRaised()) print_command_interrupted(program.output_stream);
   }
 }
 
 void run_argument_loop(CommandContext& ctx, const std::vector<std::string>& arguments) {
   SessionState& session = ctx.state();
   for (const std::string& argument : arguments) {
+    const char* line = argument.c_str() + command_characters::byte_order_mark_length(argument);
     std::fprintf(session.program.output_stream, "\n%s%c %s\n", prompt_name(session).c_str(), '>',
-                 shown_command_line(session, argument).c_str());
-    run_command(ctx, argument.c_str(), nullptr);
+                 shown_command_line(session, line).c_str());
+    run_command(ctx, line, nullptr);
     if (loop_must_end(session)) break;
   }
 }
 
 int run_program(int argc, char** argv) {
+  keep_memory_out_of_core_files();
   const CommandLine command_line = read_command_line(argc, argv);
   switch (command_line.mode) {
     case CommandLine::Mode::kHelp:
@@ -390,7 +462,13 @@ int run_program(int argc, char** argv) {
   session->program.send_command = [&client](const char* request, std::string& answer) {
     return CodeNumber(client.SendCommand(request, answer, 0));
   };
-  session->program.sleep_milliseconds = real_sleep;
+  ProgramValues& program = session->program;
+  // Nothing printed before a wait is lost should the run end during it.
+  client.SetBeforeExchange([&program] { flush_output(program); });
+  program.sleep_milliseconds = [&program](uint32_t milliseconds) {
+    flush_output(program);
+    SleepUnlessInterrupted(std::chrono::milliseconds(milliseconds));
+  };
   session->vexa_flags = std::string();
   CommandContext ctx;
   ctx.session = session.get();
@@ -415,6 +493,7 @@ int run_program(int argc, char** argv) {
       run_argument_loop(ctx, arguments);
     }
   }
+  client.SetBeforeExchange({});
   return end_run(std::move(session));
 }
 

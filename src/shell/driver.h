@@ -30,11 +30,26 @@ void run_command(CommandContext& ctx, const char* line, const uint32_t* delay,
 /// "Incomplete command" for a line that chose no action, or what `follow` reports.
 bool check_command(CommandContext& ctx, const char* line, const std::function<bool(CommandContext&)>& follow);
 
-/// A script line that fills the whole read buffer without its line end: the limit is 2048 characters.
+/// A line that fills the whole read buffer without its line end: the limit is 2048 characters.
 bool line_too_long(const char* line);
-/// Drops trailing bytes that are, as signed bytes, 32 or less.
-void trim_line_end(char* line);
+/// The line as it is echoed, run and stored, inside `line`: trailing bytes that are, as signed bytes, 32 or
+/// less dropped, and a byte-order mark at its start passed over.
+const char* prepare_line(char* line);
 void print_line_too_long(std::FILE* out);
+
+/// What reading one line of a script gave.
+enum class ScriptRead {
+  /// A line, empty at the end of the file.
+  kLine,
+  /// A line of 2048 characters or more, read to its end and dropped whole: no part of it runs.
+  kTooLong,
+  /// The read failed before the end of the file; errno says why.
+  kFailed,
+};
+
+/// Reads the next physical line of the script into `buffer`; `line` is then the line as prepare_line
+/// gives it (empty unless kLine).
+ScriptRead read_script_line(std::FILE* script, char (&buffer)[kMaxLineLength + 1], const char*& line);
 void print_input_stream_error(std::FILE* out, int error);
 
 /// The banner's text without its line breaks: "Tolvix for Morvane Vantrel Helmgate Quenda 4.1 [v4.1.12]".

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,14 @@ class PlainLineReader : public LineReader {
   bool read_line(const std::string& prompt_name, char* line, size_t size) override {
     print_prompt(out_, prompt_name);
     errno = 0;
-    return std::fgets(line, static_cast<int>(size), in_) != nullptr;
+    if (std::fgets(line, static_cast<int>(size), in_) == nullptr) {
+      // A read broken off by a signal is no end of the input.
+      if (errno == EINTR) std::clearerr(in_);
+      return false;
+    }
+    const size_t length = std::strlen(line);
+    if (length + 1 == size && line[length - 1] != kLineEnd) drop_rest_of_line(in_);
+    return true;
   }
 
  private:
@@ -61,6 +69,25 @@ std::string history_path() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return {};
   return std::string(home) + "/" + kHistoryFileName;
+}
+
+/// The file `path` leads to through every symbolic link, which need not exist yet; `path` itself when it is
+/// no link, empty when it is empty or the links go round in a circle.
+std::string link_target(std::string path) {
+  constexpr int kMostLinks = 40;
+  for (int followed = 0; !path.empty() && followed < kMostLinks; ++followed) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<size_t>(length));
+    if (!target.starts_with('/')) {
+      // A relative link leads from the folder that holds it.
+      const size_t slash = path.rfind('/');
+      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    }
+    path = target;
+  }
+  return {};
 }
 
 /// The line as the prompt loop runs it: without its trailing blanks, line end and control characters.
@@ -100,11 +127,6 @@ class EditingLineReader : public LineReader {
   bool ready() const { return history_ && editor_; }
 
   bool read_line(const std::string& prompt_name, char* line, size_t size) override {
-    if (!rest_.empty()) {
-      // The rest of an over-long line is the next line, as it is from plain input.
-      print_prompt(out_, prompt_name);
-      return take_rest(line, size);
-    }
     std::fputc(kLineEnd, out_);
     std::fflush(out_);
     prompt_ = prompt_name + "> ";
@@ -119,10 +141,14 @@ class EditingLineReader : public LineReader {
       if (count == 0) errno = 0;
       return false;
     }
-    rest_.assign(text, static_cast<size_t>(count));
-    // A line too long to run is not kept either.
-    if (rest_.size() < size) remember(rest_);
-    return take_rest(line, size);
+    const std::string_view typed(text, static_cast<size_t>(count));
+    // A line too long to run is not kept either; only as much of it is handed on as shows that it is.
+    const size_t length = typed.ends_with(kLineEnd) ? typed.size() - 1 : typed.size();
+    if (length < size - 1) remember(typed);
+    const size_t taken = std::min(typed.size(), size - 1);
+    std::memcpy(line, typed.data(), taken);
+    line[taken] = '\0';
+    return true;
   }
 
  private:
@@ -159,14 +185,6 @@ class EditingLineReader : public LineReader {
     return static_cast<size_t>(columns);
   }
 
-  bool take_rest(char* line, size_t size) {
-    const size_t taken = std::min(rest_.size(), size - 1);
-    std::memcpy(line, rest_.data(), taken);
-    line[taken] = '\0';
-    rest_.erase(0, taken);
-    return true;
-  }
-
   /// Keeps the line in the history, every password masked, and writes the history file at once, so that a
   /// run that ends abruptly loses none of it.
   void remember(std::string_view line) {
@@ -179,11 +197,13 @@ class EditingLineReader : public LineReader {
   }
 
   /// The history goes to a new file of mode 0600 that then takes the old one's place: a reader of the file
-  /// never sees it half written, and no other user may read it. A history that cannot be written is left
-  /// as it was; the prompt works on without it.
+  /// never sees it half written, and no other user may read it. Where the history file is a symbolic link
+  /// the user made, the new file is made beside the file it leads to and takes that one's place, so the
+  /// link stays. A history that cannot be written is left as it was; the prompt works on without it.
   void save_history() {
-    if (history_path_.empty()) return;
-    std::string temporary = history_path_ + ".XXXXXX";
+    const std::string target = link_target(history_path_);
+    if (target.empty()) return;
+    std::string temporary = target + ".XXXXXX";
     const int descriptor = mkstemp(temporary.data());
     if (descriptor < 0) return;
     std::FILE* file = fdopen(descriptor, "w");
@@ -195,7 +215,7 @@ class EditingLineReader : public LineReader {
     HistEvent event;
     const bool written = history(history_.get(), &event, H_SAVE_FP, file) >= 0;
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), history_path_.c_str()) != 0) {
+    if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
       unlink(temporary.c_str());
     }
   }
@@ -205,8 +225,6 @@ class EditingLineReader : public LineReader {
   std::FILE* out_;
   std::string history_path_;
   std::string prompt_;
-  /// What is left of the last line read after the part handed out.
-  std::string rest_;
   // The editor goes before the history it uses.
   std::unique_ptr<History, HistoryCloser> history_;
   std::unique_ptr<EditLine, EditorCloser> editor_;
@@ -218,6 +236,15 @@ bool is_terminal(std::FILE* stream) {
 }
 
 }  // namespace
+
+void drop_rest_of_line(std::FILE* in) {
+  for (int c = std::fgetc(in); c != EOF && c != kLineEnd; c = std::fgetc(in)) {
+  }
+}
+
+bool typed_at_terminal(const ProgramValues& program) {
+  return is_terminal(program.standard_input);
+}
 
 bool reads_from_terminal(const ProgramValues& program) {
   return is_terminal(program.standard_input) && is_terminal(program.standard_output);

@@ -3,6 +3,7 @@
 // a history kept across runs and completion from the grammar.
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -19,14 +20,20 @@ class LineReader {
  public:
   virtual ~LineReader() = default;
   /// Shows the prompt ("\n", the prompt name, "> ") and reads one line the way fgets reads it into `line` of
-  /// `size` characters: at most size - 1 of them, the line end included when it fits, the rest of a longer
-  /// line left for the next call. False at the end of input or after a read error, errno telling which.
+  /// `size` characters: at most size - 1 of them, the line end included when it fits. The rest of a longer
+  /// line is read and dropped, so that no part of it is taken for the next line: `line` then holds size - 1
+  /// characters without a line end. False at the end of input or after a read error, errno telling which.
   virtual bool read_line(const std::string& prompt_name, char* line, size_t size) = 0;
 };
 
-/// True when the program's standard input and standard output are both terminals: a line read at the prompt
-/// stands on the screen as it was typed.
+/// Reads and drops what is left of the current line of `in`, its line end included.
+void drop_rest_of_line(std::FILE* in);
+
+/// True when the program's standard input and standard output are both terminals: the prompt edits lines.
 bool reads_from_terminal(const ProgramValues& program);
+/// True when the program's standard input is a terminal: the terminal shows a line typed at the prompt as it
+/// was typed, wherever standard output goes (`tolvix | tee log`).
+bool typed_at_terminal(const ProgramValues& program);
 
 /// The reader of the interactive loop: the editing prompt when the program's standard input and standard
 /// output are both terminals, else plain standard input. `root` is the grammar that completes the lines and

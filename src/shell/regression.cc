@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "client/interruption.h"
 #include "client/owned_file.h"
 #include "shell/driver.h"
 
@@ -122,7 +123,13 @@ class ReferenceReader {
       const bool starts_line = at_line_start_;
       at_line_start_ = !piece.empty() && piece.back() == '\n';
       if (starts_line && piece.starts_with(kCommandLinePrefix)) {
-        block.next_command = std::string(without_line_end(piece).substr(kCommandLinePrefix.size()));
+        // A command is read whole, however long: a piece of it is never run as a command of its own.
+        std::string command = piece;
+        while (!at_line_start_ && read_piece(reference_, piece)) {
+          at_line_start_ = !piece.empty() && piece.back() == '\n';
+          command += piece;
+        }
+        block.next_command = std::string(without_line_end(command).substr(kCommandLinePrefix.size()));
         return block;
       }
       block.lines.push_back(piece);
@@ -204,13 +211,19 @@ unsigned compare_with_reference(CommandContext& ctx, std::FILE* reference, WorkF
 
   program.output_stream = work.get();
   std::optional<std::string> command = compare_block(reader, work, terminal, differences);
-  while (command && !(session.flags & EXIT_REQUESTED)) {
+  // EXIT in the reference ends the test, and so does an interruption.
+  while (command && !(session.flags & EXIT_REQUESTED) && !InterruptionRaised()) {
     work.clear();
     program.output_stream = work.get();
-    // The terminal shows the command as the capture stored it; a hand-edited password stays hidden.
-    std::fprintf(terminal, "\n%s> %s\n", prompt_name(session).c_str(),
-                 shown_command_line(session, *command).c_str());
-    run_command(ctx, command->c_str(), &program.command_delay_seconds);
+    if (command->size() >= kMaxLineLength) {
+      // Refused whole, as the prompt and the scripts refuse such a line: not run, not shown.
+      print_line_too_long(work.get());
+    } else {
+      // The terminal shows the command as the capture stored it; a hand-edited password stays hidden.
+      std::fprintf(terminal, "\n%s> %s\n", prompt_name(session).c_str(),
+                   shown_command_line(session, *command).c_str());
+      run_command(ctx, command->c_str(), &program.command_delay_seconds);
+    }
     command = compare_block(reader, work, terminal, differences);
   }
   program.output_stream = program.standard_output;
@@ -218,7 +231,7 @@ unsigned compare_with_reference(CommandContext& ctx, std::FILE* reference, WorkF
   return differences;
 }
 
-/// The file-name checks REGRESSION CAPTURE and TEST share with FILE: reported, but no failure.
+/// The file-name check REGRESSION CAPTURE and TEST share with FILE.
 bool file_name_too_long(CommandContext& ctx) {
   if (ctx.value_length <= kMaxFileNameLength) return false;
   std::fprintf(ctx.out(), "\nError: Filename too long, limit %u characters",
@@ -226,9 +239,14 @@ bool file_name_too_long(CommandContext& ctx) {
   return true;
 }
 
-OwnedFile open_or_report(CommandContext& ctx, const std::string& name, const char* mode) {
+enum class ReferenceUse { kReplay, kCapture };
+
+/// The reference to replay, or to write: a reference records every command and its output, so one the
+/// capture creates is its owner's alone, and it is never written through a link in its place.
+OwnedFile open_or_report(CommandContext& ctx, const std::string& name, ReferenceUse use) {
   errno = 0;
-  OwnedFile file(std::fopen(name.c_str(), mode));
+  OwnedFile file = use == ReferenceUse::kCapture ? OpenPrivateFile(name.c_str(), false)
+                                                 : OwnedFile(std::fopen(name.c_str(), "r"));
   if (!file) std::fprintf(ctx.out(), "\nError: Open of %s failed, %s", name.c_str(), std::strerror(errno));
   return file;
 }
@@ -243,9 +261,10 @@ int refuse_running_regression(CommandContext& ctx) {
 }
 
 int start_capture(CommandContext& ctx) {
-  if (file_name_too_long(ctx)) return 0;
-  OwnedFile file = open_or_report(ctx, std::string(ctx.value()), "w");
-  if (!file) return 0;
+  // A capture that cannot record fails, as a script that cannot be run does.
+  if (file_name_too_long(ctx)) return 1;
+  OwnedFile file = open_or_report(ctx, std::string(ctx.value()), ReferenceUse::kCapture);
+  if (!file) return 1;
   SessionState& session = ctx.state();
   ProgramValues& program = session.program;
   program.regression_capture_file.reset(file.release());
@@ -281,14 +300,15 @@ int run_regression_test(CommandContext& ctx) {
   const InputMode input_mode = program.input_mode;
   const uint32_t command_delay_seconds = program.command_delay_seconds;
 
-  if (file_name_too_long(ctx)) return 0;
-  const OwnedFile reference = open_or_report(ctx, std::string(ctx.value()), "r");
-  if (!reference) return 0;
+  // A test that cannot compare anything fails: it must not pass for one that found no difference.
+  if (file_name_too_long(ctx)) return 1;
+  const OwnedFile reference = open_or_report(ctx, std::string(ctx.value()), ReferenceUse::kReplay);
+  if (!reference) return 1;
   WorkFile work;
   std::string work_name;
   if (!work.create(work_name)) {
     std::fprintf(ctx.out(), "\nError: Open of %s failed, %s", work_name.c_str(), std::strerror(errno));
-    return 0;
+    return 1;
   }
 
   program.command_delay_seconds = 0;

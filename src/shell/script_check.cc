@@ -98,29 +98,24 @@ class ScriptCheck {
 
 bool ScriptCheck::check_file(const std::string& name, std::FILE* script, unsigned depth) {
   bool passed = true;
-  size_t number = 0;
-  bool continued = false;
-  for (;;) {
-    char line[kMaxLineLength + 1] = {};
-    errno = 0;
-    // The rest of an over-long line is read as a line of its own, as the script loop reads it.
-    if (!continued) ++number;
-    if (std::fgets(line, sizeof line, script) == nullptr) {
-      if (std::feof(script)) break;
+  for (size_t number = 1; !std::feof(script); ++number) {
+    char buffer[kMaxLineLength + 1];
+    const char* line = nullptr;
+    const ScriptRead read = read_script_line(script, buffer, line);
+    const int error = errno;
+    if (read != ScriptRead::kLine) {
+      // An over-long line is reported without its echo: none of it would run, and none of it is shown.
       CapturedOutput message;
-      print_input_stream_error(message.stream(), errno);
+      if (read == ScriptRead::kFailed) {
+        print_input_stream_error(message.stream(), error);
+      } else {
+        print_line_too_long(message.stream());
+      }
       report_line(name + ":" + std::to_string(number) + ": ", message.text());
-      return false;
-    }
-    continued = line_too_long(line);
-    if (continued) {
-      CapturedOutput message;
-      print_line_too_long(message.stream());
-      report_line(name + ":" + std::to_string(number) + ": ", message.text());
+      if (read == ScriptRead::kFailed) return false;
       passed = false;
       continue;
     }
-    trim_line_end(line);
     if (!check_line(name, number, line, depth)) passed = false;
   }
   return passed;

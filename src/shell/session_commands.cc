@@ -146,9 +146,10 @@ OwnedFile open_script(std::FILE* out, std::string_view name, unsigned depth) {
 
 int run_script_file(CommandContext& ctx) {
   SessionState& session = ctx.state();
-  // A refused or unopenable script is reported but does not fail the FILE command.
+  // A script that is refused or cannot be opened fails the FILE command: a mistyped name in a job that
+  // halts on errors must stop it, not pass for a script run.
   OwnedFile script = open_script(ctx.out(), ctx.value(), session.program.script_depth);
-  if (!script) return 0;
+  if (!script) return 1;
   ScriptLevel level(session.program);
   const ScriptRunLists run_lists(session.object_cache);
   const InputMode input_mode = session.program.input_mode;

@@ -19,6 +19,7 @@
 #include "capture/checksum.h"
 #include "capture_test_support.h"
 #include "session/session.h"
+#include "shell/command_grammar.h"
 #include "shell/driver.h"
 #include "test_support/scratch_folder.h"
 
@@ -237,7 +238,7 @@ class CaptureDriverTest : public ::testing::Test {
     if (!file_name.empty()) ctx_.area().capture_file_name = file_name;
     ctx_.area().capture_start_step = start;
     ctx_.area().capture_wwn_mode = wwn_mode;
-    return capture_configuration_dated(ctx_, kDate);
+    return capture_configuration_dated(ctx_, command_grammar_root(), kDate);
   }
   /// Runs one command line; true when it failed.
   bool run(const std::string& line) {
@@ -276,8 +277,9 @@ TEST_F(CaptureDriverTest, WritesStep1AWholeAndReportsTheOtherStepsUnnecessary) {
 
   EXPECT_EQ((std::set<std::string>{"cfg_Step1A.txt"}), files());
   EXPECT_EQ(step_file_text("Step1A", kLisbonStep1aBody), file_text(path("cfg_Step1A.txt")));
-  // Step1A visits the disk group, the system, two folders, the host, two disks and two controllers.
-  EXPECT_EQ(kMayTakeAwhile + generating("cfg_Step1A.txt") + "\n" + dots(9) +
+  // Step1A visits the disk group, the system, four folders (two of them the roots), the host, two disks and
+  // two controllers.
+  EXPECT_EQ(kMayTakeAwhile + generating("cfg_Step1A.txt") + "\n" + dots(11) +
                 "\n    CAPTURE CONFIGURATION Step1A complete and successful" + generating("cfg_Step1B.txt") +
                 "\n" + dots(2) + "\n    CAPTURE CONFIGURATION Step1B" + kUnnecessaryTail +
                 generating("cfg_Step1C.txt") + "\n" + dots(2) + "\n    CAPTURE CONFIGURATION Step1C" +
@@ -292,14 +294,29 @@ TEST_F(CaptureDriverTest, WritesStep1AWholeAndReportsTheOtherStepsUnnecessary) {
 
 TEST_F(CaptureDriverTest, ReadsEveryKindInStepOrder) {
   add_lisbon(array_);
+  array_.add_bridge("diskshelf", "\\Hardware\\Rack 1\\Disk Enclosure 1", "s-1", {{"comments", ""}});
+  array_.add_bridge("cabinet", "\\Hardware\\Rack 1", "k-1", {{"comments", ""}});
+  array_.add_bridge("disk", "\\Disk Groups\\Default Disk Group\\Disk 001", "d-1", {{"comments", ""}});
 
   ASSERT_EQ(0, capture(path("cfg"), STEP_1A));
 
-  const std::vector<std::string> step_1a = {"getobjectlist diskgroup",
+  // First whether the system can be captured, then the names of every kind that shares folders, decided
+  // together; then each kind of Step1A as it is written.
+  const std::vector<std::string> step_1a = {"Get Element sys-1",
+                                            "getobjectlist diskgroup",
+                                            "Get Folder",
+                                            "Get StorageClient",
+                                            "getobjectlist virtualdisk",
+                                            "getobjectlist snapshot",
+                                            "getobjectlist container",
+                                            "getobjectlist drmgroup",
+                                            "getobjectlist diskgroup",
                                             "getproperties diskgroup dg-1",
                                             "Get Element",
                                             "Get Element sys-1",
                                             "Get Folder",
+                                            "Get Folder f-1",
+                                            "Get Folder f-2",
                                             "Get Folder f-4",
                                             "Get Folder f-3",
                                             "Get StorageClient",
@@ -310,13 +327,19 @@ TEST_F(CaptureDriverTest, ReadsEveryKindInStepOrder) {
                                             "getobjectlist container",
                                             "Get Power",
                                             "Get Power c-a",
-                                            "Get Power c-b"};
+                                            "Get Power c-b",
+                                            "getobjectlist diskshelf",
+                                            "getproperties diskshelf s-1",
+                                            "getobjectlist cabinet",
+                                            "getproperties cabinet k-1",
+                                            "getobjectlist disk",
+                                            "getproperties disk d-1"};
   const std::vector<std::string> asked(array_.asked().begin(), array_.asked().begin() + step_1a.size());
   EXPECT_EQ(step_1a, asked);
   EXPECT_EQ("getobjectlist drmgroup", array_.asked()[step_1a.size() + 6]);
 }
 
-TEST(StepFileNames, SplitAtTheFirstDot) {
+TEST(StepFileNames, SplitTheFileOwnNameAtItsFirstDot) {
   struct Case {
     std::string name;
     uint32_t step;
@@ -327,8 +350,13 @@ TEST(StepFileNames, SplitAtTheFirstDot) {
       {"config.txt", STEP_3, "config_Step3.txt"},
       {"config", STEP_1B, "config_Step1B"},
       {"lab.2026.cfg", STEP_2, "lab_Step2.2026.cfg"},
-      {"dir/run.one/cfg", STEP_1C, "dir/run_Step1C.one/cfg"},
+      // The folders before the file's own name stay whole.
+      {"dir/run.one/cfg", STEP_1C, "dir/run.one/cfg_Step1C"},
+      {"./dot.txt", STEP_1A, "./dot_Step1A.txt"},
+      {"a.b/x", STEP_1A, "a.b/x_Step1A"},
+      {"../runs/lab.2026.cfg", STEP_3, "../runs/lab_Step3.2026.cfg"},
       {".hidden", STEP_1A, "_Step1A.hidden"},
+      {"dir/.hidden", STEP_1A, "dir/_Step1A.hidden"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.file, step_file_name(c.name, c.step)) << c.name;
@@ -397,7 +425,22 @@ TEST_F(CaptureDriverTest, AnythingButYesLeavesEveryStepFileAlone) {
       out_.text());
   EXPECT_EQ("kept\n", file_text(path("cfg_Step1A.txt")));
   EXPECT_EQ("kept too\n", file_text(path("cfg_Step3.txt")));
-  EXPECT_TRUE(array_.asked().empty());
+  // Only whether the system can be captured was asked of the server.
+  EXPECT_EQ(std::vector<std::string>{"Get Element sys-1"}, array_.asked());
+}
+
+TEST_F(CaptureDriverTest, UninitializedSystemIsRefusedBeforeAnythingIsAskedWrittenOrRemoved) {
+  array_.add_object("Element", "Uninitialized Storage System", kSystemId, {{"Comments", ""}});
+  session_.system_name = "Uninitialized Storage System [5000-1FE1-5110-0A00]";
+  write_file("cfg_Step1A.txt", "kept\n");
+
+  EXPECT_TRUE(run("CAPTURE CONFIGURATION " + path("cfg.txt")));
+
+  EXPECT_EQ("\nError: Cannot capture an uninitialized storage system", out_.text());
+  EXPECT_EQ(std::set<std::string>{"cfg_Step1A.txt"}, files());
+  EXPECT_EQ("kept\n", file_text(path("cfg_Step1A.txt")));
+  EXPECT_EQ(std::vector<std::string>{"Get Element sys-1"}, array_.asked());
+  EXPECT_EQ(0, std::ftell(input_.get())) << "nothing was asked";
 }
 
 TEST_F(CaptureDriverTest, FailedStepLeavesNoFileAndStopsTheCapture) {
@@ -428,7 +471,7 @@ TEST_F(CaptureDriverTest, StepFileThatCannotBeCreatedStopsTheCapture) {
   EXPECT_EQ(kMayTakeAwhile + generating("missing/cfg_Step1A.txt") + "\nError: Open of " +
                 path("missing/cfg_Step1A.txt") + " failed, No such file or directory",
             out_.text());
-  EXPECT_TRUE(array_.asked().empty());
+  EXPECT_EQ(std::vector<std::string>{"Get Element sys-1"}, array_.asked());
 }
 
 TEST_F(CaptureDriverTest, WithoutSystemNothingIsWrittenOrSent) {
@@ -506,19 +549,24 @@ TEST_F(CaptureDriverTest, DisksGoToTheStepsOfTheirReplicationRoles) {
       body_of(file_text(path("cfg_Step1B.txt"))));
   EXPECT_EQ("ADD LUN 1 VDISK=\"\\Virtual Disks\\db02\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n",
             body_of(file_text(path("cfg_Step1C.txt"))));
-  // The member has no remote information here: its line goes without it, after the warning.
-  EXPECT_EQ(
-      "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
-      "VDISK=\"\\Virtual Disks\\db02\\ACTIVE\"\n"
-      "SET DR_GROUP \"\\Data Replication\\drg1\" ACCESSMODE=READONLY\n"
-      "SET DR_GROUP \"\\Data Replication\\drg1\" WRITEMODE=SYNCHRONOUS\n"
-      "SET DR_GROUP \"\\Data Replication\\drg1\" NOSUSPEND\n"
-      "SET DR_GROUP \"\\Data Replication\\drg1\" NOFAILSAFE\n",
-      body_of(file_text(path("cfg_Step2.txt"))));
+  // The member has no remote information here: its line goes without it, after the note.
+  const std::string note =
+      "member virtual disk \"\\Virtual Disks\\db02\" of DR group \"\\Data Replication\\drg1\": "
+      "DESTINATION_VDISK_NAME, DESTINATION_DISK_GROUP and TARGETREDUNDANCY not captured: a DR error hides "
+      "its "
+      "destination virtual disk (remote vdisk id)";
+  EXPECT_EQ("! " + note +
+                "\nADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
+                "VDISK=\"\\Virtual Disks\\db02\\ACTIVE\"\n"
+                "SET DR_GROUP \"\\Data Replication\\drg1\" ACCESSMODE=READONLY\n"
+                "SET DR_GROUP \"\\Data Replication\\drg1\" WRITEMODE=SYNCHRONOUS\n"
+                "SET DR_GROUP \"\\Data Replication\\drg1\" NOSUSPEND\n"
+                "SET DR_GROUP \"\\Data Replication\\drg1\" NOFAILSAFE\n",
+            body_of(file_text(path("cfg_Step2.txt"))));
   EXPECT_EQ("ADD LUN 1 VDISK=\"\\Virtual Disks\\from_porto\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n",
             body_of(file_text(path("cfg_Step3.txt"))));
-  EXPECT_NE(std::string::npos, out_.text().find("\nWarning: destination virtual disk information for vdisk "
-                                                "\\Virtual Disks\\db02\\ACTIVE was not captured"));
+  EXPECT_NE(std::string::npos,
+            out_.text().find("\nWarning: " + note + "\n    CAPTURE CONFIGURATION Step2 complete"));
 }
 
 TEST_F(CaptureDriverTest, LaterStartListsTheHostsItsLunsNameSoAHostLeftOutTakesItsLuns) {
@@ -540,9 +588,9 @@ TEST_F(CaptureDriverTest, LaterStartListsTheHostsItsLunsNameSoAHostLeftOutTakesI
             out_.text().find(generating("cfg_Step1C.txt") + "\n" + dots(3) + "\nWarning: " + note +
                              "\n    CAPTURE CONFIGURATION Step1C complete and successful"))
       << out_.text();
-  const std::vector<std::string> first = {"getobjectlist diskgroup", "Get Folder", "Get StorageClient",
-                                          "getobjectlist virtualdisk"};
-  EXPECT_EQ(first, std::vector<std::string>(array_.asked().begin(), array_.asked().begin() + 4));
+  const std::vector<std::string> first = {"Get Element sys-1", "getobjectlist diskgroup", "Get Folder",
+                                          "Get StorageClient", "getobjectlist virtualdisk"};
+  EXPECT_EQ(first, std::vector<std::string>(array_.asked().begin(), array_.asked().begin() + 5));
 }
 
 TEST_F(CaptureDriverTest, DrGroupWithoutRoleFailsStep2) {

@@ -15,6 +15,7 @@
 #include "capture_test_support.h"
 #include "session/command_exchange.h"
 #include "session/session.h"
+#include "shell/command_grammar.h"
 
 namespace tolvix {
 
@@ -73,7 +74,8 @@ class EmitterTest : public ::testing::Test {
   CapturedStream lines_;
   CapturedStream messages_;
   CaptureLineWriter writer_{lines_.get(), messages_.get()};
-  EmitterState state_{writer_};
+  LineProver prover_{command_grammar_root()};
+  EmitterState state_{writer_, prover_};
   std::vector<std::unique_ptr<AnswerToken>> roots_;
   std::deque<std::string> replies_;
   std::vector<std::string> sent_;
@@ -245,6 +247,9 @@ TEST_F(EmitterTest, RenamedDefaultGroupIsTheLargestGroupAndGetsItsNameBack) {
   EXPECT_EQ(
       "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=20 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE\n"
       "SELECT SYSTEM \"Lisbon\"\n"
+      "! disk group \"\\Disk Groups\\Solid\": DISKGROUP_DISKTYPE not captured: the command language cannot "
+      "carry "
+      "its value \"ssd\"\n"
       "ADD DISK_GROUP \"\\Disk Groups\\Solid\" DEVICE_COUNT=20 SPARE_POLICY=DOUBLE OCCUPANCY_ALARM=70\n"
       "ADD DISK_GROUP \"\\Disk Groups\\Bulk\" DEVICE_COUNT=12 SPARE_POLICY=NONE "
       "DISKGROUP_DISKTYPE=NEARONLINE "
@@ -318,7 +323,7 @@ TEST_F(EmitterTest, SystemIsRenamedWithANoteOrFailsTheStepWhenItsNameCannotBeWri
     CapturedStream messages;
     session_.program.output_stream = messages.get();
     CaptureLineWriter writer(lines.get(), messages.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     EXPECT_EQ(1, emit_system(ctx_, state, soap({with(lisbon(), "Name", name)}))) << name;
     EXPECT_EQ("", lines.text()) << name;
     EXPECT_EQ(message, messages.text()) << name;
@@ -353,7 +358,7 @@ TEST_F(EmitterTest, GroupTheSystemCreatesIsRenamedWithANoteOrFailsTheStep) {
   // The largest group is the one the replayed ADD SYSTEM creates: without a name it cannot be made.
   CapturedStream lines;
   CaptureLineWriter writer(lines.get(), messages_.get());
-  EmitterState state(writer);
+  EmitterState state(writer, prover_);
   ASSERT_EQ(0, emit_disk_group(ctx_, state,
                                bridge(disk_group("\\Disk Groups\\%", "20", "single", "online", "95"))));
   EXPECT_EQ(1, emit_default_group_lines(ctx_, state));
@@ -363,28 +368,40 @@ TEST_F(EmitterTest, GroupTheSystemCreatesIsRenamedWithANoteOrFailsTheStep) {
       messages_.text());
 }
 
-TEST_F(EmitterTest, FoldersBelowTheVirtualDiskAndHostRootsOnly) {
+TEST_F(EmitterTest, FoldersBelowTheVirtualDiskAndHostRootsOnlyAndANoteForTheOthers) {
   struct Case {
     std::string name;
     std::string comment;
     std::string line;
+    bool written;
   };
   const Case cases[] = {
-      {"\\Virtual Disks\\Lab\\", "", "ADD FOLDER \"\\Virtual Disks\\Lab\"\n"},
+      {"\\Virtual Disks\\Lab\\", "", "ADD FOLDER \"\\Virtual Disks\\Lab\"\n", true},
       {"\\Virtual Disks\\Lab\\Deep\\", "Deep: nested",
-       "ADD FOLDER \"\\Virtual Disks\\Lab\\Deep\" COMMENT=\"Deep nested\"\n"},
-      {"\\Hosts\\Web\\", "?|%,", "ADD FOLDER \"\\Hosts\\Web\"\n"},
-      {"\\Virtual Disks\\", "root", ""},
-      {"\\Disk Groups\\Spare\\", "", ""},
-      {"\\Data Replication\\Site B\\", "", ""},
+       "ADD FOLDER \"\\Virtual Disks\\Lab\\Deep\" COMMENT=\"Deep nested\"\n", true},
+      {"\\Hosts\\Web\\", "?|%,", "ADD FOLDER \"\\Hosts\\Web\"\n", true},
+      // The root folders come with the system: only a comment of theirs is lost.
+      {"\\Virtual Disks\\", "root",
+       "! folder \"\\Virtual Disks\\\": COMMENT not captured: the root folders come with the system\n",
+       false},
+      {"\\Hosts\\", "", "", false},
+      {"\\Disk Groups\\Spare\\", "",
+       "! folder \"\\Disk Groups\\Spare\\\" not captured: ADD FOLDER creates folders below \"\\Virtual "
+       "Disks\\\" and "
+       "\"\\Hosts\\\" only\n",
+       false},
+      {"\\Data Replication\\Site B\\", "",
+       "! folder \"\\Data Replication\\Site B\\\" not captured: ADD FOLDER creates folders below \"\\Virtual "
+       "Disks\\\" and \"\\Hosts\\\" only\n",
+       false},
   };
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     ASSERT_EQ(0, emit_folder(ctx_, state, soap({{{"Name", c.name}, {"ID", "f1"}, {"Comments", c.comment}}})));
     EXPECT_EQ(c.line, lines.text()) << c.name;
-    EXPECT_EQ(!c.line.empty(), state.written) << c.name;
+    EXPECT_EQ(c.written, state.written) << c.name;
   }
 }
 
@@ -489,6 +506,66 @@ TEST_F(EmitterTest, SnapshotsAndOtherFamilyMembersWriteNothing) {
   EXPECT_FALSE(state_.written);
 }
 
+TEST_F(EmitterTest, ASnapshotIsNamedByEachOfItsLunsOrByItself) {
+  NameCensus census;
+  census.snapshots = {"\\Virtual Disks\\db01\\snap1", "\\Virtual Disks\\db01\\snap2"};
+  state_.names.decide(census);
+  Fields unpresented = vdisk("\\Virtual Disks\\db01\\snap2");
+  unpresented.pop_back();
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\db01\\snap1"))));
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(unpresented)));
+  // A member of the family that is no snapshot (a container among the virtual disks) is not named here.
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, bridge(vdisk("\\Virtual Disks\\spare"))));
+
+  const std::string reason =
+      " not captured: a replay does not recreate snapshots, which hold the data of a moment\n";
+  EXPECT_EQ("! LUN 1 of snapshot \"\\Virtual Disks\\db01\\snap1\" to host \"\\Hosts\\db01\"" + reason +
+                "! LUN 7 of snapshot \"\\Virtual Disks\\db01\\snap1\" to host \"\\Hosts\\Web\\web01\"" +
+                reason + "! snapshot \"\\Virtual Disks\\db01\\snap2\"" + reason,
+            lines_.text());
+  EXPECT_EQ(3u, state_.notes.size());
+  EXPECT_FALSE(state_.written);
+}
+
+TEST_F(EmitterTest, ASettingTheLanguageCannotCarryLeavesItsLineWithANote) {
+  ASSERT_EQ(0, emit_host(ctx_, state_,
+                         soap({{{"Name", "\\Hosts\\h1"},
+                                {"ID", "h1"},
+                                {"IPAddress", "10.0.0.1 (lab)"},
+                                {"Operating_system", "OPENVMS"},
+                                {"Port", "5000-1FE1-0015-0B10"},
+                                {"Port", "5000 1FE1"},
+                                {"Comments", "Lab"}}})));
+
+  EXPECT_EQ(
+      "! host \"\\Hosts\\h1\": IP not captured: the command language cannot carry its value \"10.0.0.1 "
+      "(lab)\"\n"
+      "! host \"\\Hosts\\h1\": OPERATING_SYSTEM not captured: the command language cannot carry its value "
+      "\"OPENVMS\"\n"
+      "ADD HOST \"\\Hosts\\h1\" WORLD_WIDE_NAME=5000-1FE1-0015-0B10 COMMENT=\"Lab\"\n"
+      "! host \"\\Hosts\\h1\": ADD_WORLD_WIDE_NAME not captured: the command language cannot carry its value "
+      "\"5000 1FE1\"\n",
+      lines_.text());
+  EXPECT_EQ(3u, state_.notes.size());
+}
+
+TEST_F(EmitterTest, ALineTheLanguageCannotCarryLeavesItsObjectOutWithWhatDependsOnIt) {
+  const AnswerToken& disk = bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "redundancy", "vraid6"));
+  ASSERT_EQ(0, emit_vdisk(ctx_, state_, disk));
+  ASSERT_EQ(0, emit_luns(ctx_, state_, disk, LunNameSource::CurrentObject));
+
+  EXPECT_EQ(
+      "! virtual disk \"\\Virtual Disks\\db01\" not captured: the command language cannot carry "
+      "\"REDUNDANCY=VRAID6\"\n"
+      "! LUN 1 of virtual disk \"\\Virtual Disks\\db01\" left out with its virtual disk\n"
+      "! LUN 7 of virtual disk \"\\Virtual Disks\\db01\" left out with its virtual disk\n",
+      lines_.text());
+  EXPECT_FALSE(state_.written);
+  // Later steps leave it out too: its LUNs by its own name, its DR membership.
+  EXPECT_EQ(NameProblem::NotCarried,
+            state_.names.object_name(state_.names.vdisks, "\\Virtual Disks\\db01").problem);
+}
+
 TEST_F(EmitterTest, UnexpectedWriteCacheStopsWithTheChoices) {
   EXPECT_EQ(
       1, emit_vdisk(ctx_, state_, bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "writecache", "off"))));
@@ -512,7 +589,7 @@ TEST_F(EmitterTest, WorldWideLunNameByMode) {
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer, c.mode);
+    EmitterState state(writer, prover_, c.mode);
     ASSERT_EQ(0, emit_vdisk(ctx_, state,
                             bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "wwlunid", c.wwlunid))));
     const std::string text = lines.text();
@@ -604,6 +681,57 @@ TEST_F(EmitterTest, RenamedControllerGetsTheNoteWithBothOriginalNames) {
       lines_.text());
 }
 
+TEST_F(EmitterTest, ControllerCommentAndRenameAreNotedAndTheConsoleHearsTheRenameToo) {
+  const AnswerToken& both =
+      soap({{{"Name", "\\Hardware\\Controller Enclosure\\Left"}, {"ID", "c-a"}, {"Comments", "Top"}},
+            {{"Name", "\\Hardware\\Controller Enclosure\\Controller B"}, {"ID", "c-b"}, {"Comments", ""}}});
+  ASSERT_EQ(0, emit_controller(ctx_, state_, both, 0));
+  ASSERT_EQ(0, emit_controller(ctx_, state_, both, 1));
+
+  const std::string text = lines_.text();
+  EXPECT_EQ(
+      "! controller \"\\Hardware\\Controller Enclosure\\Left\": COMMENT not captured: a replay does not "
+      "change "
+      "the hardware\n! \n! One or more",
+      text.substr(0, text.find(" individual")));
+  ASSERT_EQ(5u, state_.notes.size());
+  EXPECT_EQ("Original controller names were:", state_.notes[2]);
+  EXPECT_EQ("\\Hardware\\Controller Enclosure\\Left", state_.notes[3]);
+  EXPECT_EQ("\\Hardware\\Controller Enclosure\\Controller B", state_.notes[4]);
+}
+
+TEST_F(EmitterTest, HardwareNamedByHandOrCommentedIsNoted) {
+  struct Case {
+    Hardware kind;
+    std::string name;
+    std::string comment;
+    std::string notes;
+  };
+  const std::string reason = " not captured: a replay does not change the hardware\n";
+  const Case cases[] = {
+      {Hardware::DiskShelf, "\\Hardware\\Rack 1\\Disk Enclosure 12", "", ""},
+      {Hardware::DiskShelf, "\\Hardware\\Rack 1\\Top", "Door",
+       "! disk shelf \"\\Hardware\\Rack 1\\Top\": NAME" + reason +
+           "! disk shelf \"\\Hardware\\Rack 1\\Top\": COMMENT" + reason},
+      {Hardware::Cabinet, "\\Hardware\\Rack 2", "", ""},
+      {Hardware::Cabinet, "\\Hardware\\Rack two", "", "! cabinet \"\\Hardware\\Rack two\": NAME" + reason},
+      {Hardware::Disk, "\\Disk Groups\\Default Disk Group\\Disk 007", "Slot 7",
+       "! disk \"\\Disk Groups\\Default Disk Group\\Disk 007\": COMMENT" + reason},
+      {Hardware::Disk, "\\Disk Groups\\Bulk\\Disk", "",
+       "! disk \"\\Disk Groups\\Bulk\\Disk\": NAME" + reason},
+  };
+  for (const Case& c : cases) {
+    CapturedStream lines;
+    CaptureLineWriter writer(lines.get(), messages_.get());
+    EmitterState state(writer, prover_);
+    ASSERT_EQ(0, emit_hardware(ctx_, state,
+                               bridge({{"objectid", "x"}, {"objectname", c.name}, {"comments", c.comment}}),
+                               c.kind));
+    EXPECT_EQ(c.notes, lines.text()) << c.name;
+    EXPECT_FALSE(state.written) << c.name;
+  }
+}
+
 TEST_F(EmitterTest, SecondControllerNeedsItsOwnNameInItsAnswer) {
   EXPECT_EQ(1,
             emit_controller(ctx_, state_, soap({{{"Name", "\\Hardware\\Controller B"}, {"ID", "c-b"}}}), 1));
@@ -627,6 +755,13 @@ TEST_F(EmitterTest, ThirdControllerEndsTheRun) {
 
 // ---- DR groups -----------------------------------------------------------------------------------------
 
+/// The DR destination "sys-porto" as known to the capture already, holding no names of its own: the
+/// emitter then lists nothing of it.
+EmitterState& knowing_porto(EmitterState& state) {
+  state.destinations["sys-porto"].decided = true;
+  return state;
+}
+
 std::string member_answer(const std::string& name, const std::string& id, const Fields& remote) {
   Fields fields = {{"objectid", id}, {"objectname", name}, {"drmmode", "source"}};
   fields.insert(fields.end(), remote.begin(), remote.end());
@@ -635,6 +770,19 @@ std::string member_answer(const std::string& name, const std::string& id, const 
 
 std::string remote_answer(const Fields& fields) {
   return bridge_answer({bridge_object(fields)});
+}
+
+/// The text from the first command line on: the lines before it are notes.
+std::string from_first_command(const std::string& text) {
+  size_t start = 0;
+  while (text.compare(start, 1, "!") == 0)
+    start = text.find('\n', start) + 1;
+  return text.substr(start);
+}
+
+std::string first_command_line(const std::string& text) {
+  const std::string rest = from_first_command(text);
+  return rest.substr(0, rest.find('\n') + 1);
 }
 
 Fields dr_group(const std::vector<std::pair<std::string, std::string>>& members) {
@@ -673,7 +821,7 @@ TEST_F(EmitterTest, DrGroupWithTwoMembersReadsEachMemberAndItsRemoteDisk) {
                              {"objectname", "\\Virtual Disks\\db02\\ACTIVE"},
                              {"diskgroupname", "\\Disk Groups\\Bulk"},
                              {"redundancy", "vraid5"}})};
-  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_),
+  ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state_), selected_system(ctx_),
                              bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"},
                                               {"\\Virtual Disks\\db02\\ACTIVE", "v-db02"}}))));
 
@@ -704,35 +852,36 @@ TEST_F(EmitterTest, DrGroupWithTwoMembersReadsEachMemberAndItsRemoteDisk) {
   EXPECT_EQ(kSystemId, session_.system_id.value_or(""));
 }
 
-TEST_F(EmitterTest, MissingRemoteInformationWarnsAndTheMemberLineGoesWithoutIt) {
+TEST_F(EmitterTest, MissingRemoteInformationIsNotedAndTheMemberLineGoesWithoutIt) {
   struct Case {
     std::vector<std::string> replies;
     std::string member_line_tail;
-    std::string warning;
+    std::string note;
     size_t requests;
   };
   const std::string member = "\\Virtual Disks\\db01\\ACTIVE";
+  const std::string subject =
+      "member virtual disk \"\\Virtual Disks\\db01\" of DR group \"\\Data Replication\\drg1\"";
   const Case cases[] = {
       {{member_answer(member, "v-db01", {{"remotescellid", "sys-porto"}})},
        "",
-       "\nWarning: destination virtual disk information for vdisk \\Virtual Disks\\db01\\ACTIVE was not "
-       "captured "
-       "due to a DR error (remote vdisk id). Capture configuration will continue.\n",
+       subject +
+           ": DESTINATION_VDISK_NAME, DESTINATION_DISK_GROUP and TARGETREDUNDANCY not captured: a DR error "
+           "hides its destination virtual disk (remote vdisk id)",
        1},
       {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", ""}})},
        "",
-       "\nWarning: destination virtual disk information for vdisk \\Virtual Disks\\db01\\ACTIVE was not "
-       "captured "
-       "due to a DR error (remote scell id). Capture configuration will continue.\n",
+       subject +
+           ": DESTINATION_VDISK_NAME, DESTINATION_DISK_GROUP and TARGETREDUNDANCY not captured: a DR error "
+           "hides its destination virtual disk (remote scell id)",
        1},
       {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
         remote_answer({{"objectid", "r-db01"},
                        {"objectname", "\\Virtual Disks\\db01\\ACTIVE"},
                        {"redundancy", "vraid1"}})},
        " DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db01\\ACTIVE\" TARGETREDUNDANCY=VRAID1",
-       "\nWarning: destination diskgroup for remote virtual disk \\Virtual Disks\\db01\\ACTIVE was not "
-       "captured "
-       "due to a DR error. Capture configuration will continue.\n",
+       subject + ": DESTINATION_DISK_GROUP not captured: a DR error hides the disk group of its destination "
+                 "virtual disk \"\\Virtual Disks\\db01\\ACTIVE\"",
        2},
       {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
         remote_answer({{"objectid", "r-db01"},
@@ -740,9 +889,9 @@ TEST_F(EmitterTest, MissingRemoteInformationWarnsAndTheMemberLineGoesWithoutIt) 
                        {"diskgroupname", "\\Disk Groups\\Bulk"}})},
        " DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db01\\ACTIVE\" DESTINATION_DISK_GROUP=\"\\Disk "
        "Groups\\Bulk\"",
-       "\nWarning: target redundancy for remote virtual disk \\Virtual Disks\\db01\\ACTIVE was not captured "
-       "due "
-       "to a DR error. Capture configuration will continue.\n",
+       subject +
+           ": TARGETREDUNDANCY not captured: a DR error hides the redundancy of its destination virtual "
+           "disk \"\\Virtual Disks\\db01\\ACTIVE\"",
        2},
       {{member_answer(member, "v-db01", {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
         remote_answer({{"objectid", "r-db01"},
@@ -751,7 +900,7 @@ TEST_F(EmitterTest, MissingRemoteInformationWarnsAndTheMemberLineGoesWithoutIt) 
                        {"redundancy", "vraid6"}})},
        " DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db01\\ACTIVE\" DESTINATION_DISK_GROUP=\"\\Disk "
        "Groups\\Bulk\"",
-       "",
+       subject + ": TARGETREDUNDANCY not captured: the command language cannot carry its value \"vraid6\"",
        2},
   };
   for (const Case& c : cases) {
@@ -759,20 +908,23 @@ TEST_F(EmitterTest, MissingRemoteInformationWarnsAndTheMemberLineGoesWithoutIt) 
     CapturedStream messages;
     session_.program.output_stream = messages.get();
     CaptureLineWriter writer(lines.get(), messages.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     replies_.assign(c.replies.begin(), c.replies.end());
     sent_.clear();
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(dr_group({{member, "v-db01"}}))))
-        << c.warning;
+    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_),
+                               bridge(dr_group({{member, "v-db01"}}))))
+        << c.note;
     const std::string text = lines.text();
-    EXPECT_EQ(
-        "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
-        "LOG_DESTINATION_DISK_GROUP=\"\\Disk Groups\\Remote Logs\" LOG_SOURCE_DISK_GROUP=\"\\Disk "
-        "Groups\\Logs\" "
-        "VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"" +
-            c.member_line_tail + "\n",
-        text.substr(0, text.find('\n') + 1));
-    EXPECT_EQ(c.warning, messages.text());
+    // The note stands in the step file before the member line, and the console hears it after the step.
+    EXPECT_EQ("! " + c.note +
+                  "\nADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
+                  "LOG_DESTINATION_DISK_GROUP=\"\\Disk Groups\\Remote Logs\" LOG_SOURCE_DISK_GROUP=\"\\Disk "
+                  "Groups\\Logs\" "
+                  "VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"" +
+                  c.member_line_tail + "\n",
+              text.substr(0, text.find('\n', text.find('\n') + 1) + 1));
+    EXPECT_EQ(std::vector<std::string>{c.note}, state.notes);
+    EXPECT_EQ("", messages.text());
     EXPECT_EQ(c.requests, sent_.size());
     EXPECT_EQ(kSystemId, session_.system_id.value_or(""));
   }
@@ -797,17 +949,16 @@ TEST_F(EmitterTest, LogGroupsOnlyOnNewLinksAndOnlyWhenTheyNameAGroup) {
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01", {})};
     Fields group = dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}});
     group = with(group, "linkversion", c.link_version);
     group = with(group, "logdiskdiskgroupname", c.local_log);
     group = with(group, "remotelogdiskdiskgroupname", c.remote_log);
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(group)));
-    const std::string text = lines.text();
+    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_), bridge(group)));
     EXPECT_EQ("ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\"" + c.settings +
                   " VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"\n",
-              text.substr(0, text.find('\n') + 1))
+              first_command_line(lines.text()))
         << c.link_version << " " << c.local_log << " " << c.remote_log;
   }
 }
@@ -824,20 +975,26 @@ TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
       "SET DR_GROUP \"\\Data Replication\\drg1\" WRITEMODE=SYNCHRONOUS\n"
       "SET DR_GROUP \"\\Data Replication\\drg1\" NOSUSPEND\n"
       "SET DR_GROUP \"\\Data Replication\\drg1\" NOFAILSAFE\n";
+  const auto refused = [](const std::string& size) {
+    return "! DR group \"\\Data Replication\\drg1\": MAX_LOG_SIZE not captured: the command language cannot "
+           "carry "
+           "its value \"" +
+           size + "\"\n";
+  };
   const Case cases[] = {
-      {"100", "", "", ""},
+      {"100", "", "", refused("100")},
       {"0", "unknown", "::",
        "SET DR_GROUP \"\\Data Replication\\drg1\" MAX_LOG_SIZE=0\n"
        "SET DR_GROUP \"\\Data Replication\\drg1\" LINK_DOWN_AUTOSUSPEND=DISABLE\n"},
       {"4294967296", "", "", "SET DR_GROUP \"\\Data Replication\\drg1\" MAX_LOG_SIZE=4294967296\n"},
-      {"4294967297", "", "", ""},
-      {"278527", "", "", ""},
-      {"300000x", "", "", ""},
+      {"4294967297", "", "", refused("4294967297")},
+      {"278527", "", "", refused("278527")},
+      {"300000x", "", "", refused("300000x")},
   };
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01", {})};
     Fields group = dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}});
     group = with(group, "accessmode", "n/a");
@@ -847,8 +1004,8 @@ TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
     group = with(group, "drcomments", c.comment);
     group = with(group, "drmlogsize", c.log_size);
     group = with(group, "linkdownautosuspend", c.autosuspend);
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(group)));
-    const std::string text = lines.text();
+    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_), bridge(group)));
+    const std::string text = from_first_command(lines.text());
     EXPECT_EQ(head + c.tail, text.substr(text.find('\n') + 1)) << c.log_size;
   }
 }
@@ -877,22 +1034,22 @@ TEST_F(EmitterTest, DrMembersGoWithTheirDisksAndTheGroupWithItsMembers) {
   group = with(group, "objectname", "\\Data Replication\\drg|1");
   group = with(group, "linkversion", "3000");
   group = with(group, "drcomments", std::string(129, 'r'));
-  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_), bridge(group)));
+  ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state_), selected_system(ctx_), bridge(group)));
 
   const std::string text = lines_.text();
   EXPECT_EQ(
-      "! member virtual disk \"\\Virtual Disks\\%%\\ACTIVE\" of DR group \"\\Data Replication\\drg|1\" left "
+      "! member virtual disk \"\\Virtual Disks\\%%\" of DR group \"\\Data Replication\\drg|1\" left "
       "out "
       "with its virtual disk\n"
       "! DR group \"\\Data Replication\\drg|1\" written as \"\\Data Replication\\drg1\": the command "
       "language "
       "cannot type its name\n"
-      "! destination virtual disk \"\\Virtual Disks\\db:02\\ACTIVE\" written as \"\\Virtual "
-      "Disks\\db02\\ACTIVE\": the command language cannot type its name\n"
+      "! destination virtual disk \"\\Virtual Disks\\db:02\" written as \"\\Virtual "
+      "Disks\\db02\": the command language cannot type its name\n"
       "ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" VDISK=\"\\Virtual "
       "Disks\\db02\\ACTIVE\" DESTINATION_VDISK_NAME=\"\\Virtual Disks\\db02\\ACTIVE\" "
       "DESTINATION_DISK_GROUP=\"\\Disk Groups\\Bulk\" TARGETREDUNDANCY=VRAID5\n"
-      "! member virtual disk \"\\Virtual Disks\\db03\\ACTIVE\" of DR group \"\\Data Replication\\drg|1\" "
+      "! member virtual disk \"\\Virtual Disks\\db03\" of DR group \"\\Data Replication\\drg|1\" "
       "left "
       "out with its destination disk group \"" +
           too_long_group +
@@ -914,8 +1071,12 @@ TEST_F(EmitterTest, DrGroupLeftOutWithItsMembersOrItsDestinationSystem) {
   const Case cases[] = {
       {dr_group({{"\\Virtual Disks\\" + std::string(33, 'd') + "\\ACTIVE", "v-1"}}),
        "! member virtual disk \"\\Virtual Disks\\" + std::string(33, 'd') +
-           "\\ACTIVE\" of DR group \"\\Data Replication\\drg1\" left out with its virtual disk\n"
+           "\" of DR group \"\\Data Replication\\drg1\" left out with its virtual disk\n"
            "! DR group \"\\Data Replication\\drg1\" left out with its members\n"},
+      {dr_group({}),
+       "! DR group \"\\Data Replication\\drg1\" not captured: ADD DR_GROUP creates a DR group with a member, "
+       "and it "
+       "has none\n"},
       {with(dr_group({{member, "v-1"}}), "scellname", "::"),
        "! DR group \"\\Data Replication\\drg1\" left out with its destination system \"::\"\n"},
       {with(dr_group({{member, "v-1"}}), "objectname", "\\Data Replication\\%"),
@@ -925,16 +1086,80 @@ TEST_F(EmitterTest, DrGroupLeftOutWithItsMembersOrItsDestinationSystem) {
   for (const Case& c : cases) {
     CapturedStream lines;
     CaptureLineWriter writer(lines.get(), messages_.get());
-    EmitterState state(writer);
+    EmitterState state(writer, prover_);
     replies_ = {member_answer(member, "v-1", {})};
-    ASSERT_EQ(0, emit_dr_group(ctx_, state, selected_system(ctx_), bridge(c.group))) << c.note;
+    ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_), bridge(c.group))) << c.note;
     EXPECT_EQ(c.note, lines.text());
     EXPECT_FALSE(state.written) << c.note;
   }
 }
 
+TEST_F(EmitterTest, ACopysOwnSettingsAreNotedBeforeItsMemberLine) {
+  replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01",
+                            {{"remotevirtualdiskid", "r-db01"},
+                             {"remotescellid", "sys-porto"},
+                             {"writecache", "writeback"},
+                             {"readcache", "enable"}}),
+              remote_answer({{"objectid", "r-db01"},
+                             {"objectname", "\\Virtual Disks\\db01\\ACTIVE"},
+                             {"objecthexuid", "6005-0000-0000-0001"},
+                             {"diskgroupname", "\\Disk Groups\\Default Disk Group"},
+                             {"redundancy", "vraid1"},
+                             {"writecache", "writethrough"},
+                             {"readcache", "enable"},
+                             {"osunitid", "42"},
+                             {"wwlunid", "6005-0000-0000-0042"},
+                             {"comments", "The copy"}})};
+  CapturedStream lines;
+  CaptureLineWriter writer(lines.get(), messages_.get());
+  EmitterState state(writer, prover_, 1);  // SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME
+  ASSERT_EQ(0, emit_dr_group(ctx_, knowing_porto(state), selected_system(ctx_),
+                             bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
+
+  const std::string copy = "! destination virtual disk \"\\Virtual Disks\\db01\": ";
+  const std::string reason = " not captured: a replayed DR group makes its copies from their source disks\n";
+  const std::string text = lines.text();
+  EXPECT_EQ(copy + "COMMENT" + reason + copy + "OS_UNIT_ID" + reason + copy + "WRITECACHE" + reason + copy +
+                "WORLD_WIDE_LUN_NAME" + reason + "ADD DR_GROUP",
+            text.substr(0, text.find("ADD DR_GROUP") + 12));
+}
+
+TEST_F(EmitterTest, DestinationNamesAreTheDestinationCapturesOwn) {
+  // The destination holds a disk "copy2": the copy "copy,2" would be written under its name, so the member
+  // goes; the group's own name meets a folder of the destination, so the group goes too.
+  NameCensus destination;
+  destination.folders = {"\\Data Replication\\", "\\Data Replication\\drg2\\"};
+  destination.vdisks = {"\\Virtual Disks\\copy2", "\\Virtual Disks\\copy,2"};
+  destination.dr_groups = {"\\Data Replication\\drg:1", "\\Data Replication\\drg:2"};
+  state_.destinations["sys-porto"].decide(destination);
+  replies_ = {member_answer("\\Virtual Disks\\db01\\ACTIVE", "v-db01",
+                            {{"remotevirtualdiskid", "r-db01"}, {"remotescellid", "sys-porto"}}),
+              remote_answer({{"objectid", "r-db01"},
+                             {"objectname", "\\Virtual Disks\\copy,2\\ACTIVE"},
+                             {"diskgroupname", "\\Disk Groups\\Default Disk Group"},
+                             {"redundancy", "vraid1"}})};
+  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_),
+                             bridge(with(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}),
+                                         "objectname", "\\Data Replication\\drg:1"))));
+  ASSERT_EQ(0, emit_dr_group(ctx_, state_, selected_system(ctx_),
+                             bridge(with(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}),
+                                         "objectname", "\\Data Replication\\drg:2"))));
+
+  EXPECT_EQ(
+      "! member virtual disk \"\\Virtual Disks\\db01\" of DR group \"\\Data Replication\\drg:1\" left out "
+      "with its "
+      "destination virtual disk \"\\Virtual Disks\\copy,2\"\n"
+      "! DR group \"\\Data Replication\\drg:1\" left out with its members\n"
+      "! DR group \"\\Data Replication\\drg:2\" left out: it would be written as \"\\Data "
+      "Replication\\drg2\", the "
+      "name of a folder on its destination system\n",
+      lines_.text());
+  // Each destination is listed once: nothing of it was asked here.
+  EXPECT_EQ(2u, sent_.size());
+}
+
 TEST_F(EmitterTest, MemberReadThatFailsFailsTheGroup) {
-  EXPECT_EQ(1, emit_dr_group(ctx_, state_, selected_system(ctx_),
+  EXPECT_EQ(1, emit_dr_group(ctx_, knowing_porto(state_), selected_system(ctx_),
                              bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
 
   EXPECT_EQ(1u, sent_.size());

@@ -1,7 +1,10 @@
 #include "client/debug_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -169,6 +172,47 @@ TEST_F(DebugLogTest, FileNameFromTheEnvironment) {
   EMClientAPIDebugWrite("here", 0);
   EXPECT_FALSE(FileExists(log_path_));
   EXPECT_NE(std::string::npos, ReadFile(other).find("\n\nhere\n"));
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The log holds the traffic: it is its owner's alone, and a link planted in its place (or in place of the
+// log FILE_NAME names) is never written through.
+TEST_F(DebugLogTest, LogIsPrivateAndNeverWrittenThroughALink) {
+  EMClientAPITNGSetDebug(1, nullptr);
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, EMClientAPIDebugWrite("mine", 0));
+  EXPECT_EQ(0600u, ModeOf(log_path_));
+
+  const std::string target = directory_.path() + "/target.txt";
+  std::ofstream(target) << "not the log\n";
+  const std::string planted = directory_.path() + "/planted.txt";
+  ASSERT_EQ(0, symlink(target.c_str(), planted.c_str()));
+  EMClientAPITNGSetDebug(1, planted.c_str());
+  EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR, EMClientAPIDebugWrite("traffic", 0));
+  {
+    ScopedEnvironment name("FILE_NAME", planted);
+    EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR, EMClientAPIDebugWrite("traffic", 0));
+  }
+  EXPECT_EQ("not the log\n", ReadFile(target));
+}
+
+// A link in place of the ".old" generation is replaced by the generation itself; its target stays as it was.
+TEST_F(DebugLogTest, RotationReplacesALinkInPlaceOfTheOldGeneration) {
+  ScopedEnvironment size("FILE_SIZE", "500");
+  const std::string target = directory_.path() + "/target.txt";
+  std::ofstream(target) << "not the log\n";
+  ASSERT_EQ(0, symlink(target.c_str(), (log_path_ + ".old").c_str()));
+  EMClientAPITNGSetDebug(1, nullptr);
+  const std::string line(600, 'x');
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, EMClientAPIDebugWrite(line.c_str(), 0));
+  ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, EMClientAPIDebugWrite("fresh", 0));
+  EXPECT_EQ(std::vector<std::string>{"fresh"}, Messages());
+  EXPECT_EQ(0600u, ModeOf(log_path_ + ".old"));
+  EXPECT_NE(std::string::npos, ReadFile(log_path_ + ".old").find(line));
+  EXPECT_EQ("not the log\n", ReadFile(target));
 }
 
 TEST_F(DebugLogTest, UnopenableFileLosesTheEntry) {

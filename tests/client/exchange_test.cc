@@ -10,6 +10,7 @@
 
 #include "client/client_library.h"
 #include "client/debug_log.h"
+#include "client/interruption.h"
 #include "client_test_support.h"
 #include "loopback_server.h"
 
@@ -477,6 +478,46 @@ TEST_F(ExchangeTest, WaitingForeverOutlastsTheTimeOut) {
   LoopbackServer server({late});
   ASSERT_TRUE(server.listening());
   EXPECT_EQ("<late/>", Send(BridgeRequest(server.address())));
+}
+
+// Ctrl-C while the server holds its answer: the exchange gives up at its next slice, its connection is
+// closed at once, and nothing more is sent while the interruption stands. The read says nothing of its own;
+// the write the server has whole reports its answer lost. Once the interruption is cleared, commands go out.
+TEST_F(ExchangeTest, InterruptionGivesUpTheExchangeAndItsConnection) {
+  EMClientAPITNGSetWaitForever(1);
+  ScriptedReply silent;
+  silent.silent = true;
+  LoopbackServer server({silent, silent, Reply({ServerAnswer("<after/>")})});
+  ASSERT_TRUE(server.listening());
+  struct Case {
+    const char* name;
+    std::string request;
+    EMClientAPIError code;
+    bool says_nothing;
+  };
+  const std::vector<Case> cases = {
+      {"a read", BridgeRequest(server.address()), EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR, true},
+      {"a write", WriteRequest(server.address()), EMClientAPIError::EMCLIENTAPISOCKET_ANSWERLOST_ERROR,
+       false},
+  };
+  for (size_t index = 0; index < cases.size(); ++index) {
+    const Case& c = cases[index];
+    SCOPED_TRACE(c.name);
+    std::thread interrupt([&server, index] {
+      while (server.requests().size() <= index)
+        std::this_thread::sleep_for(milliseconds(10));
+      RaiseInterruption();
+    });
+    Send(c.request, c.code);
+    interrupt.join();
+    EXPECT_EQ(c.says_nothing, GivenUpForInterruption(c.code));
+    EXPECT_TRUE(server.WaitForClientCloses(static_cast<int>(index) + 1));
+    Send(c.request, EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR);
+    EXPECT_EQ(index + 1, server.requests().size());
+    ClearInterruption();
+  }
+  EXPECT_FALSE(GivenUpForInterruption(EMClientAPIError::EMCLIENTAPISOCKET_SEND_ERROR));
+  EXPECT_EQ("<after/>", Send(BridgeRequest(server.address())));
 }
 
 TEST_F(ExchangeTest, RefusedConnection) {

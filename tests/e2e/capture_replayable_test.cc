@@ -119,7 +119,9 @@ TEST_F(ReplayableCapture, EveryChangeIsSaidTwiceAndTheStepFileReplaysToItsEnd) {
     std::string warnings;
     for (const std::string& note : notes_of(kStep1aBody))
       warnings += "\nWarning: " + note;
-    const std::string step_1a = "\nGenerating file sintra_Step1A.txt\n" + std::string(18, '.') + warnings +
+    // A dot for each object Step1A reads: 18 of the configuration, 4 root folders, a disk shelf, a cabinet
+    // and 28 disks.
+    const std::string step_1a = "\nGenerating file sintra_Step1A.txt\n" + std::string(52, '.') + warnings +
                                 "\n    CAPTURE CONFIGURATION Step1A complete and successful\nGenerating file "
                                 "sintra_Step1B.txt";
     EXPECT_NE(std::string::npos, captured.output.find(step_1a)) << captured.output;

@@ -6,20 +6,24 @@
 // What the comparison leaves out, and why: header line 4 holds the capture date, line 6 the manager's
 // address (the second server listens on an address of its own) and line 7 the system's name; they say
 // which capture wrote the file, not what it holds. The two trailer lines are left out with them: the end
-// line's checksum covers the header too. Ids, disk assignments and the world wide LUN names the server
+// line's checksum covers the header too. The notes of the first capture are left out as well: they name
+// what it could not write (the snapshots), which the rebuilt systems therefore do not hold; each row says
+// which notes the first capture warns of. Ids, disk assignments and the world wide LUN names the server
 // generates never appear in the step files (SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME keeps only the one chosen
-// by hand), so everything else must match byte for byte.
+// by hand), so every command line must match byte for byte.
 
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/sim_server.h"
@@ -59,6 +63,12 @@ std::string body(const fs::path& path) {
   return text;
 }
 
+/// Braga keeps a snapshot of app01, which no step file recreates.
+const std::string kBragaSnapshotNote =
+    "snapshot \"\\Virtual Disks\\Prod\\app01\\app01_snap\" not captured: a replay does not recreate "
+    "snapshots, which "
+    "hold the data of a moment";
+
 const std::string kBragaStep1A =
     "ADD SYSTEM \"Braga\" DEVICE_COUNT=10 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE CONSOLE_LUN_ID=7 "
     "COMMENT=\"Source array\"\n"
@@ -87,6 +97,9 @@ const std::string kBragaStep1A =
     "WAIT_FOR_COMPLETION\n"
     "SET VDISK \"\\Virtual Disks\\Prod\\app01\" WORLD_WIDE_LUN_NAME=6005-08B4-0001-4D8A-0000-7000-0000-0A01\n"
     "ADD LUN 3 VDISK=\"\\Virtual Disks\\Prod\\app01\\ACTIVE\" HOST=\"\\Hosts\\Cluster\\node1\"\n"
+    "! " +
+    kBragaSnapshotNote +
+    "\n"
     "ADD VDISK \"\\Virtual Disks\\archive01\" DISK_GROUP=\"\\Disk Groups\\Bulk\" SIZE=50 REDUNDANCY=VRAID0 "
     "WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED NOREAD_CACHE NOWRITE_PROTECT PREFERRED_PATH=PATH_B_BOTH "
     "WAIT_FOR_COMPLETION COMMENT=\"Monthly archive\"\n"
@@ -162,6 +175,7 @@ struct RoundTrip {
   std::string source_stem;  // the capture file names: stem + ".txt"
   std::string destination_stem;
   std::map<std::string, std::string> bodies;  // the step files' expected bodies, when the row gives them
+  std::vector<std::string> notes;             // the first capture's warnings, in order; the second has none
 };
 
 /// A row is named by its title in the test's output.
@@ -214,7 +228,8 @@ const RoundTrip kRoundTrips[] = {
       {"braga_Step1C.txt", kBragaStep1C},
       {"braga_Step2.txt", kBragaStep2},
       {"faro_Step1A.txt", kFaroStep1A},
-      {"faro_Step3.txt", kFaroStep3}}},
+      {"faro_Step3.txt", kFaroStep3}},
+     {kBragaSnapshotNote}},
     {"DemoIntoTheBlankState",
      {},
      "",
@@ -223,18 +238,36 @@ const RoundTrip kRoundTrips[] = {
      "Porto",
      "lisbon",
      "porto",
-     {}},
+     {},
+     // Lisbon presents its snapshot web01\snap01 as a LUN.
+     {e2e::kDemoSnapshotLunNote}},
 };
 
 /// The lines two captures of the same configuration share: all but the date (line 4), the manager
-/// (line 6) and the system (line 7) of the header, and the two trailer lines.
+/// (line 6) and the system (line 7) of the header, the notes of the body (what the first capture could
+/// not write, which the rebuilt system does not hold), and the two trailer lines.
 std::vector<std::string> comparable_lines(std::vector<std::string> lines) {
   constexpr size_t kTrailerLines = 2;
-  if (lines.size() < 7 + kTrailerLines) return lines;
+  constexpr size_t kHeaderLines = 11;
+  if (lines.size() < kHeaderLines + kTrailerLines) return lines;
   lines.resize(lines.size() - kTrailerLines);
+  lines.erase(std::remove_if(lines.begin() + kHeaderLines, lines.end(),
+                             [](const std::string& line) { return line.starts_with("! "); }),
+              lines.end());
   lines.erase(lines.begin() + 5, lines.begin() + 7);
   lines.erase(lines.begin() + 3);
   return lines;
+}
+
+/// The console's warnings, in order, without their "\nWarning: ".
+std::vector<std::string> warnings_of(const std::string& output) {
+  std::vector<std::string> warnings;
+  constexpr std::string_view kWarning = "\nWarning: ";
+  for (size_t at = output.find(kWarning); at != std::string::npos; at = output.find(kWarning, at + 1)) {
+    const size_t start = at + kWarning.size();
+    warnings.push_back(output.substr(start, output.find('\n', start) - start));
+  }
+  return warnings;
 }
 
 class CaptureRoundTrip : public ::testing::TestWithParam<RoundTrip> {
@@ -255,8 +288,10 @@ class CaptureRoundTrip : public ::testing::TestWithParam<RoundTrip> {
     return run_tolvix(commands, {}, folder_.string());
   }
 
-  /// Captures both systems into the subfolder and validates every step file written.
-  void capture_both(const std::string& address, const std::string& subfolder) {
+  /// Captures both systems into the subfolder and validates every step file written; the capture warns of
+  /// exactly `notes`.
+  void capture_both(const std::string& address, const std::string& subfolder,
+                    const std::vector<std::string>& notes) {
     const RoundTrip& trip = GetParam();
     const TolvixRun captured =
         run(address, {"SELECT SYSTEM " + trip.source,
@@ -267,7 +302,7 @@ class CaptureRoundTrip : public ::testing::TestWithParam<RoundTrip> {
                           ".txt SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME"});
     ASSERT_EQ(0, captured.exit_code) << captured.output;
     EXPECT_EQ(std::string::npos, captured.output.find("Error")) << captured.output;
-    EXPECT_EQ(std::string::npos, captured.output.find("Warning")) << captured.output;
+    EXPECT_EQ(notes, warnings_of(captured.output)) << captured.output;
     // Ten steps in all, four of them with nothing to hold.
     EXPECT_EQ(10u, count_of(captured.output, " complete and successful")) << captured.output;
     EXPECT_EQ(4u, count_of(captured.output, "determined that it was unnecessary.  File not generated."))
@@ -304,7 +339,7 @@ TEST_P(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
       ASSERT_EQ(0, built.exit_code) << built.output;
       ASSERT_EQ(std::string::npos, built.output.find("Error")) << built.output;
     }
-    capture_both(source.address(), "original");
+    capture_both(source.address(), "original", trip.notes);
   }
   for (const auto& [name, expected] : trip.bodies)
     EXPECT_EQ(expected, body(folder_ / "original" / name)) << name;
@@ -316,7 +351,7 @@ TEST_P(CaptureRoundTrip, ReplayedStepFilesRebuildSystemsThatCaptureTheSame) {
   ASSERT_EQ(0, replayed.exit_code) << replayed.output;
   ASSERT_EQ(std::string::npos, replayed.output.find("Error")) << replayed.output;
 
-  capture_both(replay.address(), "rebuilt");
+  capture_both(replay.address(), "rebuilt", {});
   for (const std::string& name : step_files(trip)) {
     const std::vector<std::string> original = read_lines(folder_ / "original" / name);
     const std::vector<std::string> rebuilt = read_lines(folder_ / "rebuilt" / name);

@@ -205,16 +205,15 @@ TEST_F(CommandLine, CheckReportsOverlongLinesAndRequestsThatWouldNotFit) {
   std::string many_adapters = "ADD HOST h";
   while (many_adapters.size() + 4 < 2047)
     many_adapters += " W=a";
-  folder_.write("long.tlx", many_adapters + "\n" + "!" + std::string(2100, 'x') + "\n");
+  folder_.write("long.tlx",
+                many_adapters + "\n" + "!" + std::string(2100, 'x') + " BOGUS PASSWORD=secret\nADD\n");
   const FullRun run = run_in(folder_, {"--check", "long.tlx"});
   EXPECT_EQ(1, run.exit_code);
-  // The over-long line is refused; its rest is read as the next line, as a run reads it.
+  // The over-long line is refused whole and not shown, as a run refuses it.
   EXPECT_EQ("long.tlx:1: NoSystemSelected> " + many_adapters +
                 "\n\nError: SOAP buffer exceeded when building SOAP command\n"
                 "long.tlx:2: Error: Input line too long, limit 2048 characters\n"
-                "long.tlx:2: NoSystemSelected> " +
-                std::string(2100 - 2047, 'x') +
-                "\n                              ^\nError: Syntax error at or near here\n",
+                "long.tlx:3: NoSystemSelected> ADD\n\nError: Incomplete command\n",
             run.output);
 }
 

@@ -23,6 +23,7 @@
 #include "e2e/lisbon_session.h"
 #include "e2e/program_text.h"
 #include "e2e/sim_server.h"
+#include "e2e/step_files.h"
 #include "e2e/tolvix_process.h"
 #include "session/session.h"
 #include "shell/driver.h"
@@ -403,9 +404,9 @@ TEST(CaptureFaults, FailedFirstStepLeavesNoFile) {
   // The fourth property read is the second virtual disk of Step1A.
   FaultySim sim({"getproperties@4:doctype"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
-  const std::vector<Step> steps = {{kCapture, kCaptureStart +
-                                                  "\nGenerating file lisbon_Step1A.txt\n..........." +
-                                                  kServerDown + "\n    CAPTURE CONFIGURATION Step1A failed"}};
+  const std::vector<Step> steps = {{kCapture, kCaptureStart + "\nGenerating file lisbon_Step1A.txt\n" +
+                                                  std::string(15, '.') + kServerDown +
+                                                  "\n    CAPTURE CONFIGURATION Step1A failed"}};
 
   const TolvixRun run = run_tolvix(lisbon_arguments(sim, steps), {}, sim.scratch());
 
@@ -414,11 +415,13 @@ TEST(CaptureFaults, FailedFirstStepLeavesNoFile) {
 }
 
 TEST(CaptureFaults, FailedLaterStepKeepsTheEarlierFilesWhole) {
-  // The tenth property read is the second virtual disk of Step1B.
-  FaultySim sim({"getproperties@10:unauthorized"});
+  // The 41st property read is the second virtual disk of Step1B: Step1A reads 2 disk groups, 5 virtual
+  // disks, a container, 2 disk shelves, a cabinet and 28 disks.
+  FaultySim sim({"getproperties@41:unauthorized"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   const std::vector<Step> steps = {
-      {kCapture, kCaptureStart + "\nGenerating file lisbon_Step1A.txt\n................." +
+      {kCapture, kCaptureStart + "\nGenerating file lisbon_Step1A.txt\n" + std::string(52, '.') +
+                     "\nWarning: " + e2e::kDemoSnapshotLunNote +
                      "\n    CAPTURE CONFIGURATION Step1A complete and successful" +
                      "\nGenerating file lisbon_Step1B.txt\n.." + kPermissionDenied +
                      "\n    CAPTURE CONFIGURATION Step1B failed"},
@@ -443,13 +446,14 @@ const std::string kOverwriteQuestion =
     "execute this command?\nIf so, type \"Yes\" (Note: case sensitive) ";
 
 TEST(CaptureFaults, FailedStepAfterAnEarlierCaptureNamesTheFilesItLeaves) {
-  // The tenth property read is the second virtual disk of Step1B.
-  FaultySim sim({"getproperties@10:unauthorized"});
+  // The 41st property read is the second virtual disk of Step1B: Step1A reads 2 disk groups, 5 virtual
+  // disks, a container, 2 disk shelves, a cabinet and 28 disks.
+  FaultySim sim({"getproperties@41:unauthorized"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   write_earlier_capture(sim.scratch());
   const std::vector<Step> steps = {
-      {kCapture, kOverwriteQuestion + kCaptureStart +
-                     "\nGenerating file lisbon_Step1A.txt\n................." +
+      {kCapture, kOverwriteQuestion + kCaptureStart + "\nGenerating file lisbon_Step1A.txt\n" +
+                     std::string(52, '.') + "\nWarning: " + e2e::kDemoSnapshotLunNote +
                      "\n    CAPTURE CONFIGURATION Step1A complete and successful" +
                      "\nGenerating file lisbon_Step1B.txt\n.." + kPermissionDenied +
                      "\n    CAPTURE CONFIGURATION Step1B failed" +
@@ -482,8 +486,9 @@ TEST_P(CaptureStopped, InTheMiddleOfAStepLeavesNoFileOfTheStep) {
   struct sigaction current {};
   sigaction(signal, nullptr, &current);
   if (current.sa_handler == SIG_IGN) GTEST_SKIP() << "the signal is ignored where the tests run";
-  // The second virtual disk of Step1B is answered only after a minute: the step waits for it.
-  FaultySim sim({"getproperties@10:delay=60000"});
+  // The second virtual disk of Step1B (the 41st property read) is answered only after a minute: the step
+  // waits for it.
+  FaultySim sim({"getproperties@41:delay=60000"});
   ASSERT_TRUE(sim.ready()) << sim.ready_line();
   write_earlier_capture(sim.scratch());
   TolvixProcess program(lisbon_arguments(sim, {{kCapture, ""}}), sim.scratch());
@@ -495,7 +500,7 @@ TEST_P(CaptureStopped, InTheMiddleOfAStepLeavesNoFileOfTheStep) {
       return operation.rfind("getproperties", 0) == 0;
     });
   };
-  ASSERT_TRUE(eventually([&]() { return reads() >= 10; }));
+  ASSERT_TRUE(eventually([&]() { return reads() >= 41; }));
   // The step writes its temporary file; the earlier capture's file of the step is gone already.
   const std::vector<std::string> writing = step_files(sim.scratch());
   ASSERT_EQ(4u, writing.size());
@@ -508,9 +513,19 @@ TEST_P(CaptureStopped, InTheMiddleOfAStepLeavesNoFileOfTheStep) {
             step_files(sim.scratch()));
 }
 
-INSTANTIATE_TEST_SUITE_P(CaptureFaults, CaptureStopped, ::testing::Values(SIGINT, SIGTERM),
+// Ctrl-C, a kill, the terminal closed (SIGHUP) and Ctrl-\ (SIGQUIT).
+INSTANTIATE_TEST_SUITE_P(CaptureFaults, CaptureStopped, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& row) {
-                           return std::string(row.param == SIGINT ? "ByInterrupt" : "ByTermination");
+                           switch (row.param) {
+                             case SIGINT:
+                               return std::string("ByInterrupt");
+                             case SIGTERM:
+                               return std::string("ByTermination");
+                             case SIGHUP:
+                               return std::string("ByHangup");
+                             default:
+                               return std::string("ByQuit");
+                           }
                          });
 
 TEST(CaptureFaults, OvercomeFaultsLeaveTheFilesAsWithoutThem) {

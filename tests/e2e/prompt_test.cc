@@ -11,14 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "e2e/sim_server.h"
+#include "e2e/tolvix_process.h"
 #include "test_support/scratch_folder.h"
 
 extern char** environ;
@@ -127,10 +131,13 @@ class Screen {
   std::string escape_;
 };
 
+/// Where the program's standard output and standard error go: the terminal, or a pipe as in `tolvix | tee`.
+enum class Output { kTerminal, kPipe };
+
 /// tolvix at a pseudo-terminal of its own, with HOME and TERM set for it.
 class TerminalRun {
  public:
-  explicit TerminalRun(const std::string& home) {
+  explicit TerminalRun(const std::string& home, Output output = Output::kTerminal) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view variable(*entry);
@@ -146,11 +153,21 @@ class TerminalRun {
     std::string program = TOLVIX_BINARY;
     char* argv[] = {program.data(), nullptr};
     winsize size{kRows, kColumns, 0, 0};
+    int piped[2] = {-1, -1};
+    if (output == Output::kPipe && pipe(piped) != 0) return;
     pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
     if (pid_ == 0) {
+      if (piped[1] >= 0) {
+        dup2(piped[1], STDOUT_FILENO);
+        dup2(piped[1], STDERR_FILENO);
+        close(piped[0]);
+        close(piped[1]);
+      }
       execve(argv[0], argv, envp.data());
       _exit(127);
     }
+    if (piped[1] >= 0) close(piped[1]);
+    piped_ = piped[0];
   }
   ~TerminalRun() {
     if (pid_ > 0 && !ended_) {
@@ -159,6 +176,7 @@ class TerminalRun {
       waitpid(pid_, &status, 0);
     }
     if (terminal_ >= 0) close(terminal_);
+    if (piped_ >= 0) close(piped_);
   }
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;
@@ -180,6 +198,13 @@ class TerminalRun {
   bool wait_for_cursor_row_below(size_t above, const std::string& row) {
     return read_until([&] { return screen_.cursor_row_index() > above && screen_.cursor_row() == row; });
   }
+  /// Reads the program's output until one of the rows of the screen is `row`, or the output ends.
+  bool wait_for_row(const std::string& row) {
+    return read_until([&] {
+      const auto& rows = screen_.rows();
+      return std::find(rows.begin(), rows.end(), row) != rows.end();
+    });
+  }
   /// Types the line and its return, and reads until the next prompt stands on a row below.
   bool enter(std::string_view line) {
     const size_t row = screen_.cursor_row_index();
@@ -195,6 +220,18 @@ class TerminalRun {
     }
     ended_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  /// What the program wrote to the pipe, read to its end: for a run started with Output::kPipe.
+  std::string piped_output() {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t count = read(piped_, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) return text;
+      text.append(buffer, static_cast<size_t>(count));
+    }
   }
 
   const Screen& screen() const { return screen_; }
@@ -231,6 +268,7 @@ class TerminalRun {
 
   pid_t pid_ = -1;
   int terminal_ = -1;
+  int piped_ = -1;
   bool ended_ = false;
   Screen screen_;
 };
@@ -470,6 +508,26 @@ TEST_F(PromptAtTerminal, HistoryOfAnEarlierRunIsRecalledAndAddedTo) {
   EXPECT_EQ(0600u, history_mode());
 }
 
+// A history file that is a link the user made stays a link: the history is written beside the file it leads
+// to and takes that one's place.
+TEST_F(PromptAtTerminal, HistoryKeepsTheLinkTheUserMade) {
+  const std::string kept = home_ + "/dotfiles/tolvix_history";
+  ASSERT_EQ(0, mkdir((home_ + "/dotfiles").c_str(), 0700));
+  std::ofstream(kept) << kHistoryHeader << "HELP\n";
+  ASSERT_EQ(0, symlink("dotfiles/tolvix_history", history_file().c_str()));
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  ASSERT_TRUE(run.enter("LS OPTIONS")) << run.shown();
+  run.type("EXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+  struct stat status {};
+  ASSERT_EQ(0, lstat(history_file().c_str(), &status));
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(std::string(kHistoryHeader) + "HELP\nLS\\040OPTIONS\nEXIT\n", file_text(kept));
+  ASSERT_EQ(0, stat(kept.c_str(), &status));
+  EXPECT_EQ(0600u, status.st_mode & 07777);
+}
+
 // The terminal shows a typed line as it was typed, so the caret points into it there; the history keeps
 // every line masked, also one that the matcher refuses before its password.
 TEST_F(PromptAtTerminal, CaretPointsIntoTheTypedLineAndTheHistoryMasksLinesThatFail) {
@@ -500,20 +558,234 @@ TEST_F(PromptAtTerminal, CaretPointsIntoTheTypedLineAndTheHistoryMasksLinesThatF
             file_text(history_file()));
 }
 
-TEST_F(PromptAtTerminal, LineOfTheLimitIsRefusedAndItsRestReadAsTheNextLine) {
+// With standard output in a pipe (`tolvix | tee log`) the terminal still shows the line as it was typed, and
+// the caret points into it there.
+TEST_F(PromptAtTerminal, CaretPointsIntoTheTypedLineWhateverStandardOutputIs) {
+  const std::string long_password = "SELECT MANAGER m1 PASSWORD=averyverylongsecret BOGUS";
+  TerminalRun run(home_, Output::kPipe);
+  run.type(long_password + "\rEXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+  EXPECT_EQ(std::string(kBanner) + "\n" + kPrompt + std::string(18 + 47, ' ') +
+                "^\nError: Syntax error at or near here\n" + kPrompt,
+            run.piped_output());
+}
+
+// The shapes of password lines that a terminal can type (Ctrl-V before TAB types a tab), and the over-long
+// ones: no piece of the password reaches the history.
+TEST_F(PromptAtTerminal, HistoryKeepsNoPieceOfAPassword) {
+  constexpr char kLiteralTab[] = "\x16\t";
+  const std::string start = "SELECT MANAGER 10.0.0.5 USERNAME=admin";
+  const std::vector<std::string> lines = {
+      start + " PASSWORD=Sup3rSecret",
+      kLiteralTab + start + " P=Sup3rSecret",
+      std::string("SELECT") + kLiteralTab + "MANAGER 10.0.0.5 USERNAME=admin PA=Sup3rSecret",
+      start + std::string(2048 - 9 - start.size(), ' ') + "PASSWORD=Sup3rSecret",
+      start + std::string(2048 - 4 - start.size(), ' ') + "PASSWORD=Sup3rSecret",
+  };
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  for (const std::string& line : lines)
+    ASSERT_TRUE(run.enter(line)) << run.shown();
+  run.type("EXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+  const std::string history = file_text(history_file());
+  EXPECT_NE(std::string::npos, history.find("USERNAME=admin\\040PASSWORD=********\n")) << history;
+  EXPECT_NE(std::string::npos, history.find("USERNAME=admin\\040P=********\n")) << history;
+  EXPECT_NE(std::string::npos, history.find("USERNAME=admin\\040PA=********\n")) << history;
+  EXPECT_EQ(std::string::npos, history.find("Sup3r")) << history;
+  EXPECT_EQ(std::string::npos, history.find("Secret")) << history;
+}
+
+TEST_F(PromptAtTerminal, LineOfTheLimitIsRefusedWhole) {
   const std::string kept = "!" + std::string(2046, 'A');
   const std::string too_long = "!" + std::string(2047, 'B');
   TerminalRun run(home_);
   ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
   ASSERT_TRUE(run.enter(kept)) << run.shown();
-  // The characters beyond the limit make the next line: here the EXIT that ends the run.
+  // The characters beyond the limit are no line of their own: the EXIT at the end does not run.
   ASSERT_TRUE(run.enter(too_long + "EXIT")) << run.shown();
   const size_t error_row = run.screen().cursor_row_index() - 2;
   EXPECT_EQ((std::vector<std::string>{"", "Error: Input line too long, limit 2048 characters", kPrompt}),
             run.rows_from(error_row));
+  run.type("EXIT\r");
   EXPECT_EQ(0, run.wait_for_exit());
   // A line that is not run is not kept.
-  EXPECT_EQ(std::string(kHistoryHeader) + kept + "\n", file_text(history_file()));
+  EXPECT_EQ(std::string(kHistoryHeader) + kept + "\nEXIT\n", file_text(history_file()));
+}
+
+/// Waits until `reached` holds for the server's request log: the requests it names have reached it whole.
+bool wait_for_requests(const e2e::SimServer& server,
+                       const std::function<bool(const std::vector<std::string>& operations)>& reached) {
+  for (int waited = 0; waited < kOutputLimitMilliseconds / 10; ++waited) {
+    if (reached(server.operations())) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+/// The last request the server received is `operation` (as SimServer::operations gives it).
+std::function<bool(const std::vector<std::string>&)> last_is(const std::string& operation) {
+  return [operation](const std::vector<std::string>& operations) {
+    return !operations.empty() && operations.back() == operation;
+  };
+}
+
+constexpr char kInterrupt[] = "\x03";
+const std::string kInterrupted = "Error: Command interrupted";
+const std::string kLisbon = "Lisbon> ";
+
+/// The prompt on Lisbon of a server whose answers the faults hold back, with halting errors and no waits.
+class InterruptAtTerminal : public PromptAtTerminal {
+ protected:
+  void start(const std::vector<std::string>& faults) {
+    std::vector<std::string> options = {"--user", "admin:helm-secret"};
+    for (const std::string& fault : faults) {
+      options.push_back("--fault");
+      options.push_back(fault);
+    }
+    server_ = std::make_unique<e2e::SimServer>(options);
+    ASSERT_TRUE(server_->ready()) << server_->ready_line();
+    run_ = std::make_unique<TerminalRun>(home_);
+    ASSERT_TRUE(run_->wait_for_cursor_row(kPrompt)) << run_->shown();
+    ASSERT_TRUE(run_->enter("SET OPTIONS NORETRIES NOCOMMAND_DELAY ON_ERROR=HALT_ON_ERROR")) << run_->shown();
+    ASSERT_TRUE(run_->enter("SELECT MANAGER " + server_->address() + " USERNAME=admin PASSWORD=helm-secret"))
+        << run_->shown();
+    ASSERT_TRUE(type_and_wait("SELECT SYSTEM Lisbon\r", kLisbon)) << run_->shown();
+  }
+  /// Types the keys and reads until the prompt `prompt` stands on a row below the one the cursor was on.
+  bool type_and_wait(const std::string& keys, const std::string& prompt) {
+    const size_t row = run_->screen().cursor_row_index();
+    run_->type(keys);
+    return run_->wait_for_cursor_row_below(row, prompt);
+  }
+  /// Types the command, waits until its request `operation` reached the server, and presses Ctrl-C; returns
+  /// the rows from the command to the prompt that comes back.
+  std::vector<std::string> interrupt_exchange(const std::string& command, const std::string& operation) {
+    const size_t row = run_->screen().cursor_row_index();
+    run_->type(command + "\r");
+    EXPECT_TRUE(wait_for_requests(*server_, last_is(operation)));
+    run_->type(kInterrupt);
+    EXPECT_TRUE(run_->wait_for_cursor_row_below(row, kLisbon)) << run_->shown();
+    return run_->rows_from(row);
+  }
+
+  std::unique_ptr<e2e::SimServer> server_;
+  std::unique_ptr<TerminalRun> run_;
+};
+
+// A server that accepts a request and holds its answer no longer holds the prompt: Ctrl-C gives the command
+// up and drops its connection, and the prompt comes back with the manager, the system and the options as they
+// were. The next command works.
+TEST_F(InterruptAtTerminal, CtrlCGivesUpAnExchangeAndThePromptComesBack) {
+  start({"getobjectlist@2:delay=60000"});
+  EXPECT_EQ((std::vector<std::string>{kLisbon + "LS HOST", "^C", kInterrupted, kLisbon}),
+            interrupt_exchange("LS HOST", "getobjectlist host"));
+  const size_t row = run_->screen().cursor_row_index();
+  ASSERT_TRUE(type_and_wait("LS HOST\r", kLisbon)) << run_->shown();
+  EXPECT_EQ((std::vector<std::string>{kLisbon + "LS HOST", "",
+                                      "Hosts available on this Cell:", "  \\Hosts\\Web\\web01",
+                                      "  \\Hosts\\aix01", "  \\Hosts\\db01", "  \\Hosts\\esx01", kLisbon}),
+            run_->rows_from(row));
+  ASSERT_TRUE(type_and_wait("LS OPTIONS\r", kLisbon)) << run_->shown();
+  EXPECT_EQ(
+      (std::vector<std::string>{"Options:", "    NOCOMMAND_DELAY", "    DISPLAY_WIDTH = 80",
+                                "    ON_ERROR = HALT_ON_ERROR", "    NORETRIES", "    SAFE_DELETE", kLisbon}),
+      run_->rows_from(run_->screen().cursor_row_index() - 6));
+  run_->type("EXIT\r");
+  EXPECT_EQ(0, run_->wait_for_exit());
+}
+
+// A write the server has whole may have been carried out: the command says so before it reports the
+// interruption, and the change stands, made once.
+TEST_F(InterruptAtTerminal, CtrlCAfterAWriteReachedTheServerSaysItsAnswerIsLost) {
+  start({"Create@1:delay=60000"});
+  const std::string add = "ADD FOLDER \"\\Virtual Disks\\held\"";
+  EXPECT_EQ((std::vector<std::string>{
+                kLisbon + add, "^C", "Error: EMClientAPITNG error ->",
+                "EMCLIENTAPISOCKET_ANSWERLOST_ERROR : The request was sent but its answer was "
+                "lost; it may have been carried out. Check the result before repeating the "
+                "command.",
+                "", kInterrupted, kLisbon}),
+            interrupt_exchange(add, "Create Folder"));
+  ASSERT_TRUE(type_and_wait("LS FOLDER\r", kLisbon)) << run_->shown();
+  EXPECT_TRUE(run_->wait_for_row("  \\Virtual Disks\\held\\")) << run_->shown();
+  run_->type("EXIT\r");
+  EXPECT_EQ(0, run_->wait_for_exit());
+  const std::vector<std::string> operations = server_->operations();
+  EXPECT_EQ(1, std::count(operations.begin(), operations.end(), "Create Folder"));
+}
+
+// Ctrl-C in the middle of a script run from the prompt ends its sleep, the script and the script that ran it;
+// at the confirmation question it answers No; while a line is typed it drops the line. None of it stops the
+// run under HALT_ON_ERROR.
+TEST_F(PromptAtTerminal, CtrlCEndsSleepsAndScriptsAnswersNoAndDropsTheLineBeingTyped) {
+  const std::string inner = home_folder_.write("inner.tlx", "PAUSE 60\nLS OPTIONS\n");
+  const std::string outer = home_folder_.write("outer.tlx", "FILE " + inner + "\nLS OPTIONS\n");
+  TerminalRun run(home_);
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt)) << run.shown();
+  ASSERT_TRUE(run.enter("SET OPTIONS ON_ERROR=HALT_ON_ERROR")) << run.shown();
+
+  size_t row = run.screen().cursor_row_index();
+  run.type("FILE " + outer + "\r");
+  ASSERT_TRUE(run.wait_for_row(kPrompt + "PAUSE 60")) << run.shown();
+  run.type(kInterrupt);
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, kPrompt)) << run.shown();
+  EXPECT_EQ((std::vector<std::string>{kPrompt + "FILE " + outer, "", kPrompt + "FILE " + inner, "",
+                                      kPrompt + "PAUSE 60", "^C", kInterrupted, kPrompt}),
+            run.rows_from(row));
+
+  row = run.screen().cursor_row_index();
+  run.type("DEBUG ARE_YOU_SURE\r");
+  ASSERT_TRUE(run.wait_for_cursor_row("If so, type \"Yes\" (Note: case sensitive) ")) << run.shown();
+  run.type(kInterrupt);
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, kPrompt)) << run.shown();
+  EXPECT_EQ((std::vector<std::string>{"If so, type \"Yes\" (Note: case sensitive) ^C", "Command aborted", "",
+                                      "A FAILURE was returned", kPrompt}),
+            run.rows_from(run.screen().cursor_row_index() - 4));
+
+  // The line dropped by Ctrl-C does not come back: what is typed next is a line of its own (the EXIT, which
+  // would fail the run as "LS OPTEXIT").
+  row = run.screen().cursor_row_index();
+  run.type("LS OPT");
+  ASSERT_TRUE(run.wait_for_cursor_row(kPrompt + "LS OPT")) << run.shown();
+  run.type(kInterrupt);
+  ASSERT_TRUE(run.wait_for_cursor_row_below(row, kPrompt)) << run.shown();
+  run.type("EXIT\r");
+  EXPECT_EQ(0, run.wait_for_exit());
+  EXPECT_EQ((std::vector<std::string>{kPrompt + "LS OPT", kPrompt + "EXIT", ""}), run.rows_from(row));
+  // The dropped line is not kept either.
+  EXPECT_EQ(std::string::npos, file_text(history_file()).find("LS\\040OPT\n"));
+}
+
+// A capture step given up by Ctrl-C ends as a failed step ends: neither its temporary file nor a step file of
+// its name is left.
+TEST_F(InterruptAtTerminal, CtrlCDuringACaptureLeavesNoPartOfTheStep) {
+  start({"6:delay=60000"});
+  const std::string capture = home_ + "/lis.txt";
+  const size_t row = run_->screen().cursor_row_index();
+  run_->type("CAPTURE CONFIGURATION " + capture + "\r");
+  ASSERT_TRUE(wait_for_requests(
+      *server_, [](const std::vector<std::string>& operations) { return operations.size() >= 6; }));
+  // The step is being written: its temporary file stands beside the step file's name.
+  const auto step_files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("lis_")) names.push_back(name);
+    }
+    return names;
+  };
+  const std::vector<std::string> during = step_files();
+  ASSERT_EQ(1u, during.size());
+  EXPECT_TRUE(during.front().starts_with("lis_Step1A.txt.")) << during.front();
+  run_->type(kInterrupt);
+  ASSERT_TRUE(run_->wait_for_cursor_row_below(row, kLisbon)) << run_->shown();
+  const std::vector<std::string> rows = run_->rows_from(run_->screen().cursor_row_index() - 2);
+  EXPECT_EQ((std::vector<std::string>{"    CAPTURE CONFIGURATION Step1A failed", kInterrupted, kLisbon}),
+            rows);
+  EXPECT_TRUE(step_files().empty());
+  run_->type("EXIT\r");
+  EXPECT_EQ(0, run_->wait_for_exit());
 }
 
 }  // namespace

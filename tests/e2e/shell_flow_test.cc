@@ -226,23 +226,42 @@ TEST_F(ShellFlowTest, HaltingFailureInAScriptStopsEveryLevel) {
              1);
 }
 
-TEST_F(ShellFlowTest, ScriptRefusalsDoNotFailTheFileCommand) {
+// A script that is not run fails its FILE command: a mistyped name in a job that exits on errors ends it with
+// exit code 1 there; under CONTINUE the run goes on.
+TEST_F(ShellFlowTest, ScriptRefusalsFailTheFileCommand) {
   const std::string missing = scratch_.file("missing.tlx");
   const std::string self = scratch_.file("self.tlx");
   scratch_.write("self.tlx", "FILE " + self);
   std::string nested;
   for (int level = 0; level < 64; ++level)
     nested += echo("FILE " + self);
-  expect_run({"SET OPTIONS NOCOMMAND_DELAY ON_ERROR=HALT_ON_ERROR", "FILE " + missing, "FILE " + self,
-              "FILE " + std::string(2049, 'n'), "FILE ?", "EXIT"},
-             "",
-             echo("SET OPTIONS NOCOMMAND_DELAY ON_ERROR=HALT_ON_ERROR") + echo("FILE " + missing) +
-                 "\nError: Open of " + missing + " failed, No such file or directory" + echo("FILE " + self) +
-                 nested + "\nError: Script files nested too deeply, limit 64 levels" +
-                 echo("FILE " + std::string(2049, 'n')) +
-                 "\nError: Filename too long, limit 2048 characters" + echo("FILE ?") +
-                 "\n  The only option is:\n    Script filename containing Tolvix commands" + echo("EXIT"),
-             0);
+  const std::string exit_on_error = "SET OPTIONS NOCOMMAND_DELAY ON_ERROR=EXIT_ON_ERROR";
+  const std::string missing_message = "\nError: Open of " + missing + " failed, No such file or directory";
+  run_cases({
+      {"a script that cannot be opened",
+       {exit_on_error, "FILE " + missing, "LS OPTIONS"},
+       "",
+       echo(exit_on_error) + echo("FILE " + missing) + missing_message,
+       1},
+      {"a script that runs itself",
+       {exit_on_error, "FILE " + self, "LS OPTIONS"},
+       "",
+       echo(exit_on_error) + echo("FILE " + self) + nested +
+           "\nError: Script files nested too deeply, limit 64 levels",
+       1},
+      {"a script name too long",
+       {exit_on_error, "FILE " + std::string(2049, 'n'), "LS OPTIONS"},
+       "",
+       echo(exit_on_error) + echo("FILE " + std::string(2049, 'n')) +
+           "\nError: Filename too long, limit 2048 characters",
+       1},
+      {"under CONTINUE",
+       {"SET OPTIONS NOCOMMAND_DELAY", "FILE " + missing, "FILE ?", "EXIT"},
+       "",
+       echo("SET OPTIONS NOCOMMAND_DELAY") + echo("FILE " + missing) + missing_message + echo("FILE ?") +
+           "\n  The only option is:\n    Script filename containing Tolvix commands" + echo("EXIT"),
+       0},
+  });
 }
 
 TEST_F(ShellFlowTest, PauseMessages) {
@@ -407,11 +426,11 @@ TEST_F(ShellFlowTest, HelpAtThePrompt) {
 
 TEST_F(ShellFlowTest, PromptLineLimit) {
   const std::string longest = "LS OPTIONS" + std::string(2037, ' ');
-  const std::string too_long = "LS OPTIONS" + std::string(2038, ' ');
-  expect_run({}, too_long + "\n" + longest + "\nEXIT\n",
-             kPrompt + "\nError: Input line too long, limit 2048 characters" + kPrompt + kPrompt +
-                 kStartOptions + kPrompt,
-             0);
+  // What stands beyond the limit is no line of its own: the EXIT at the end of the long line never runs.
+  const std::string too_long = "LS OPTIONS" + std::string(2038, ' ') + "EXIT";
+  expect_run(
+      {}, too_long + "\n" + longest + "\nEXIT\n",
+      kPrompt + "\nError: Input line too long, limit 2048 characters" + kPrompt + kStartOptions + kPrompt, 0);
 }
 
 TEST_F(ShellFlowTest, TimeIsPrinted) {

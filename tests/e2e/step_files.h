@@ -1,6 +1,6 @@
 #pragma once
-// What the end-to-end capture tests read back: the lines of a step file, and how often a text occurs in
-// the program's output.
+// What the end-to-end capture tests read back: the lines of a step file, how often a text occurs in the
+// program's output, and the note the demo's capture carries.
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +8,12 @@
 #include <vector>
 
 namespace e2e {
+
+/// The one note a capture of the demo's Lisbon carries: it presents the snapshot web01\snap01 as a LUN.
+inline const std::string kDemoSnapshotLunNote =
+    "LUN 2 of snapshot \"\\Virtual Disks\\web01\\snap01\" to host \"\\Hosts\\Web\\web01\" not captured: a "
+    "replay "
+    "does not recreate snapshots, which hold the data of a moment";
 
 /// The lines of a file, without their line ends.
 inline std::vector<std::string> read_lines(const std::filesystem::path& path) {

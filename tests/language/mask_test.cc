@@ -136,6 +136,20 @@ const std::vector<MaskCase> kMaskCases = {
     {"SELECT MANAGER x BOGUS PASSWORD=? tail", "SELECT MANAGER x BOGUS PASSWORD=? tail"},
     {"SELECT MANAGER x BOGUS PASSWORD=\"\" tail", "SELECT MANAGER x BOGUS PASSWORD=\"\" tail"},
     {"SELECT MANAGER x BOGUS PASSWORD= ", "SELECT MANAGER x BOGUS PASSWORD= "},
+    // Every blank and control character parts words; a byte-order mark at the start is no word.
+    {"\tSELECT MANAGER 10.0.0.5 USERNAME=admin P=Sup3rSecret",
+     "\tSELECT MANAGER 10.0.0.5 USERNAME=admin P=********"},
+    {"SELECT\tMANAGER 10.0.0.5 USERNAME=admin PA=Sup3rSecret",
+     "SELECT\tMANAGER 10.0.0.5 USERNAME=admin PA=********"},
+    {"\xEF\xBB\xBFSELECT MANAGER 10.0.0.5 USERNAME=admin P=Sup3rSecret",
+     "\xEF\xBB\xBFSELECT MANAGER 10.0.0.5 USERNAME=admin P=********"},
+    {"\xEF\xBB\xBFSELECT MANAGER 10.0.0.5 PASSWORD=USERNAME",
+     "\xEF\xBB\xBFSELECT MANAGER 10.0.0.5 PASSWORD=********"},
+    {"SELECT MANAGER\v10.0.0.5\rP=Sup3rSecret\x7fUSERNAME=u",
+     "SELECT MANAGER\v10.0.0.5\rP=********\x7fUSERNAME=u"},
+    {"ECHO\tPAS\t=\tSup3rSecret\ttail", "ECHO\tPAS\t=\t********\ttail"},
+    // A byte-order mark inside a line is no byte-order mark.
+    {"ECHO \xEF\xBB\xBFSELECT MANAGER x P=secret", "ECHO \xEF\xBB\xBFSELECT MANAGER x P=secret"},
 };
 
 TEST(MaskPasswords, HidesEveryTokenBoundToThePasswordSlot) {

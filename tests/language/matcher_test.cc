@@ -303,6 +303,44 @@ TEST(MatchCommand, EndOfLineAndCharacterCheck) {
   });
 }
 
+TEST(MatchCommand, NotingTellsEachNodeWithWhereItsTokenAndValueStand) {
+  Harness harness;
+  const std::string line = "ADD VDISK \"db 01\" SIZE=10 DISK_GROUP=(g1) COMMENT=\"a (b\" READ_CACHE";
+  events.clear();
+  harness.ctx.cursor = line.c_str();
+  harness.ctx.remaining = static_cast<uint32_t>(line.size());
+  std::vector<MatchedNode> noted;
+  ASSERT_EQ(MATCH_OK, match_command_noting(matcher_fixture::root, harness.ctx, noted));
+
+  struct Expected {
+    std::string node;
+    std::string stretch;  // the token as the line holds it
+    std::string token;
+    std::string value;
+  };
+  const std::vector<Expected> expected = {
+      {"ADD", "ADD", "ADD", ""},
+      {"VDISK", "VDISK", "VDISK", ""},
+      {"Name of virtual disk", "\"db 01\"", "db 01", ""},
+      {"SIZE", "SIZE", "SIZE", "10"},
+      {"DISK_GROUP", "DISK_GROUP", "DISK_GROUP", ""},
+      {"Name of disk group", "(g1)", "g1", ""},
+      {"COMMENT", "COMMENT", "COMMENT", "a (b"},
+      {"READ_CACHE", "READ_CACHE", "READ_CACHE", ""},
+  };
+  ASSERT_EQ(expected.size(), noted.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const MatchedNode& node = noted[i];
+    EXPECT_EQ(expected[i].node, node.node->text) << i;
+    EXPECT_EQ(expected[i].stretch, line.substr(node.token_begin, node.token_end - node.token_begin)) << i;
+    EXPECT_EQ(expected[i].token, node.token) << i;
+    EXPECT_EQ(expected[i].value, line.substr(node.value_begin, node.value_end - node.value_begin)) << i;
+  }
+  // The callbacks ran as they do for match_command.
+  EXPECT_EQ((Events{"ADD", "VDISK", "name=db 01", "SIZE=10", "DISK_GROUP=g1", "COMMENT=a (b", "READ_CACHE"}),
+            events);
+}
+
 TEST(MatchCommand, LineStartMarksWhereMatchingBegan) {
   Harness harness;
   const std::string line = "EXIT now";

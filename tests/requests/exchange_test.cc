@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/emclientapi.h"
+#include "client/interruption.h"
 #include "requests/composer.h"
 #include "session/session.h"
 #include "test_support/captured_stream.h"
@@ -239,6 +240,37 @@ TEST_F(ExchangeTest, LibraryErrorIsPrintedAndKept) {
   }
   EXPECT_TRUE(waits_.empty());
   EXPECT_EQ("", standard_output_.text());
+}
+
+// An exchange given up for Ctrl-C leaves the word to the command; one whose answer may be lost says so.
+// Without the interruption the same code is an error like any other.
+TEST_F(ExchangeTest, ExchangeGivenUpForAnInterruptionSaysNothingOfItsOwn) {
+  const std::string send_failed =
+      "\nError: EMClientAPITNG error ->\nEMCLIENTAPISOCKET_SEND_ERROR : Network send failed.\n";
+  const std::string answer_lost =
+      "\nError: EMClientAPITNG error ->\nEMCLIENTAPISOCKET_ANSWERLOST_ERROR : The request was sent but its "
+      "answer was lost; it may have been carried out. Check the result before repeating the command.\n";
+  struct Case {
+    const char* title;
+    int code;
+    bool interrupted;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"given up", 108, true, ""},
+      {"answer lost", 114, true, answer_lost},
+      {"not interrupted", 108, false, send_failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    if (c.interrupted) RaiseInterruption();
+    out_.take();
+    replies_ = {{c.code, ""}};
+    EXPECT_EQ(1, send());
+    ClearInterruption();
+    EXPECT_EQ(c.code, result_.client_error);
+    EXPECT_EQ(c.message, out_.take());
+  }
 }
 
 TEST_F(ExchangeTest, SuccessReportsNoLibraryError) {

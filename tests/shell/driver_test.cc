@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/interruption.h"
 #include "language/grammar_node.h"
 #include "requests/composer.h"
 #include "session/session.h"
@@ -48,6 +49,11 @@ int flag_failure_action(CommandContext& ctx) {
 }
 int succeed_action(CommandContext&) {
   return 0;
+}
+/// A command during which Ctrl-C came: its exchange failed for it.
+int interrupted_action(CommandContext&) {
+  RaiseInterruption();
+  return 1;
 }
 int probe_action(CommandContext& ctx) {
   const CommandArea& area = ctx.area();
@@ -115,6 +121,7 @@ const GrammarNode kRoot[] = {
     {0, choose<exit_command>, nullptr, "EXIT"},
     {0, choose<fail_action>, nullptr, "FAIL"},
     {0, nullptr, kFileTable, "FILE"},
+    {0, choose<interrupted_action>, nullptr, "INTERRUPTED"},
     {0, choose<flag_failure_action>, nullptr, "FLAG"},
     {0, nullptr, kLabelTable, "LABEL"},
     {0, choose<succeed_action>, nullptr, "LOCATE"},
@@ -329,12 +336,12 @@ TEST_F(DriverTest, FailuresInAScriptGoOnUnderContinue) {
 TEST_F(DriverTest, ScriptThatRunsItselfEndsAtTheDepthLimit) {
   const std::string path = scratch_.file("self.tlx");
   scratch_.write("self.tlx", "FILE " + path + "\n");
-  session_.flags = HALT_ON_ERROR;
   run("FILE " + path);
-  std::string expected;
+  std::string levels;
   for (int level = 0; level < 64; ++level)
-    expected += echo("FILE " + path);
-  expected += "\nError: Script files nested too deeply, limit 64 levels";
+    levels += echo("FILE " + path);
+  const std::string refusal = "\nError: Script files nested too deeply, limit 64 levels";
+  std::string expected = levels + refusal;
   for (int level = 0; level < 64; ++level)
     expected += echo("");
   EXPECT_EQ(expected, output());
@@ -342,6 +349,13 @@ TEST_F(DriverTest, ScriptThatRunsItselfEndsAtTheDepthLimit) {
   // The limit counts levels that are running, not scripts run so far.
   run("FILE " + scratch_.write("plain.tlx", "SAY fine"));
   EXPECT_EQ(expected + echo("SAY fine") + "\nsaid fine", output());
+
+  // The script the limit refuses is not run: under HALT_ON_ERROR that stops every level.
+  output_.take();
+  session_.flags = HALT_ON_ERROR;
+  run("FILE " + path);
+  EXPECT_EQ(levels + refusal, output_.take());
+  EXPECT_TRUE(stopped());
 }
 
 TEST_F(DriverTest, CommandDelayFollowsScriptCommandsThatMatched) {
@@ -351,14 +365,28 @@ TEST_F(DriverTest, CommandDelayFollowsScriptCommandsThatMatched) {
   EXPECT_EQ((std::vector<uint32_t>{7000, 7000}), sleeps_);
 }
 
-TEST_F(DriverTest, ScriptLineOfTheLimitIsRefusedAndItsRestReadAsTheNextLine) {
-  const std::string long_line(2048, 'x');
+// No part of an over-long line runs: not the rest beyond the limit, which would otherwise pass for a line.
+TEST_F(DriverTest, ScriptLineOfTheLimitIsRefusedWhole) {
   const std::string longest_run = "SAY " + std::string(2043, 'y');
-  const std::string path = scratch_.write("s.tlx", long_line + "SAY rest\n" + longest_run + "\n");
+  const std::string path =
+      scratch_.write("s.tlx", "! " + std::string(2046, 'x') + "SAY rest\n" + std::string(2048, 'x') + "\n" +
+                                  longest_run + "\n" + std::string(5000, 'x'));
   run("FILE " + path);
-  EXPECT_EQ("\nError: Input line too long, limit 2048 characters" + echo("SAY rest") + "\nsaid rest" +
-                echo(longest_run) + "\nsaid " + std::string(2043, 'y') + echo(""),
-            output());
+  EXPECT_EQ(
+      "\nError: Input line too long, limit 2048 characters"
+      "\nError: Input line too long, limit 2048 characters" +
+          echo(longest_run) + "\nsaid " + std::string(2043, 'y') +
+          "\nError: Input line too long, limit 2048 characters",
+      output());
+}
+
+// Editors of some systems begin a file with a byte-order mark; the first line runs all the same.
+TEST_F(DriverTest, ByteOrderMarkAtTheStartOfAScriptLineIsPassedOver) {
+  const std::string path = scratch_.write("s.tlx", "\xEF\xBB\xBFSAY first\n\xEF\xBB\xBF! comment\n");
+  session_.flags = HALT_ON_ERROR;
+  run("FILE " + path);
+  EXPECT_EQ(echo("SAY first") + "\nsaid first" + echo("! comment") + echo(""), output());
+  EXPECT_FALSE(stopped());
 }
 
 TEST_F(DriverTest, OverlongScriptLineStopsTheRunUnderHaltOnError) {
@@ -405,15 +433,37 @@ TEST_F(DriverTest, ScriptEchoMasksThePasswordButTheCommandUsesIt) {
   EXPECT_EQ("h1:12301", session_.manager_address.value_or("(none)"));
 }
 
-TEST_F(DriverTest, FileRefusalsAreReportedButDoNotFail) {
+// A script that is not run fails its FILE command: under HALT_ON_ERROR the run stops there, under CONTINUE it
+// goes on.
+TEST_F(DriverTest, FileRefusalsFailTheCommand) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"FILE " + std::string(2049, 'f'), "\nError: Filename too long, limit 2048 characters"},
+      {"FILE " + std::string(2048, 'f'),
+       "\nError: Open of " + std::string(2048, 'f') + " failed, File name too long"},
+      {"FILE " + scratch_.file("missing.tlx"),
+       "\nError: Open of " + scratch_.path() + "/missing.tlx failed, No such file or directory"},
+  };
+  for (const auto& [line, message] : cases) {
+    SCOPED_TRACE(line.substr(0, 40));
+    for (const uint32_t on_error : {0u, static_cast<uint32_t>(HALT_ON_ERROR)}) {
+      session_.flags = on_error;
+      run(line);
+      EXPECT_EQ(message, output_.take());
+      EXPECT_EQ(on_error != 0, stopped());
+    }
+  }
+}
+
+// Ctrl-C ends the script and the scripts that ran it, and the command that failed for it does not stop the
+// run, whatever ON_ERROR says.
+TEST_F(DriverTest, InterruptionEndsEveryScriptLevelAndStopsNothing) {
+  const std::string inner = scratch_.write("inner.tlx", "INTERRUPTED\nSAY never\n");
+  const std::string outer = scratch_.write("outer.tlx", "FILE " + inner + "\nSAY never\n");
   session_.flags = HALT_ON_ERROR;
-  run("FILE " + std::string(2049, 'f'));
-  run("FILE " + std::string(2048, 'f'));
-  run("FILE " + scratch_.file("missing.tlx"));
-  EXPECT_EQ("\nError: Filename too long, limit 2048 characters" + std::string("\nError: Open of ") +
-                std::string(2048, 'f') + " failed, File name too long" + "\nError: Open of " +
-                scratch_.path() + "/missing.tlx failed, No such file or directory",
-            output());
+  run("FILE " + outer);
+  EXPECT_TRUE(InterruptionRaised());
+  ClearInterruption();
+  EXPECT_EQ(echo("FILE " + inner) + echo("INTERRUPTED"), output());
   EXPECT_FALSE(stopped());
 }
 
@@ -447,13 +497,24 @@ TEST_F(InteractiveTest, HaltingFailureEndsTheLoop) {
   EXPECT_TRUE(stopped());
 }
 
-TEST_F(InteractiveTest, LineOf2048CharactersIsRefusedAnd2047IsRun) {
+TEST_F(InteractiveTest, InterruptedCommandIsReportedAndThePromptComesBack) {
+  session_.flags = HALT_ON_ERROR;
+  run_prompt("INTERRUPTED\nSAY after\nEXIT\n");
+  EXPECT_EQ(
+      "\nNoSystemSelected> \nError: Command interrupted\nNoSystemSelected> \nsaid after\nNoSystemSelected> ",
+      output());
+  EXPECT_FALSE(stopped());
+  EXPECT_FALSE(InterruptionRaised());
+}
+
+TEST_F(InteractiveTest, LineOf2048CharactersIsRefusedWholeAnd2047IsRun) {
   const std::string longest = "SAY " + std::string(2043, 'z');
   session_.flags = HALT_ON_ERROR;
-  run_prompt("SAY " + std::string(2044, 'z') + "\n" + longest + "\nEXIT\n");
+  run_prompt("SAY " + std::string(2044, 'z') + "\n! " + std::string(3000, 'z') + "EXIT\n" + longest +
+             "\nEXIT\n");
   EXPECT_EQ("\nNoSystemSelected> \nError: Input line too long, limit 2048 characters" +
-                std::string("\nNoSystemSelected> ") + "\nNoSystemSelected> \nsaid " + std::string(2043, 'z') +
-                "\nNoSystemSelected> ",
+                std::string("\nNoSystemSelected> \nError: Input line too long, limit 2048 characters") +
+                "\nNoSystemSelected> \nsaid " + std::string(2043, 'z') + "\nNoSystemSelected> ",
             output());
   EXPECT_FALSE(stopped());
 }

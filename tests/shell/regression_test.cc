@@ -130,6 +130,9 @@ TEST_F(RegressionTest, CaptureRecordsEveryCommandWithItsOutputAndTheMask) {
   EXPECT_EQ(0u, session_.flags & REGRESSION_CAPTURE);
   EXPECT_EQ(terminal_.get(), session_.program.output_stream);
   EXPECT_EQ("s3cret", session_.password.value_or("(none)"));
+  // The reference holds every command and its output: only its owner may read it.
+  EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            std::filesystem::status(path("ref.txt")).permissions());
 }
 
 TEST_F(RegressionTest, CapturePromptsAsRegressionTestAndKeepsItsDelayAndWidthAfterward) {
@@ -313,6 +316,16 @@ TEST_F(RegressionTest, LongLinesAreComparedPieceByPiece) {
             test_reference("ref.txt"));
 }
 
+// A command line is read whole: the longest one runs as it stands, a longer one is refused and not shown.
+TEST_F(RegressionTest, CommandLinesAreReadWhole) {
+  const std::string longest = "FILE " + std::string(2042, 'n');
+  const std::string too_long = "FILE " + std::string(2043, 'n');
+  write_file("ref.txt", "\n> " + longest + "\n\nError: Open of " + std::string(2042, 'n') +
+                            " failed, File name too long\n> " + too_long +
+                            "\n\nError: Input line too long, limit 2048 characters");
+  EXPECT_EQ(replayed(longest) + kNoDifferences, test_reference("ref.txt"));
+}
+
 TEST_F(RegressionTest, ExitInTheReferenceEndsTheTestAndTheLoopAbove) {
   write_file("ref.txt", "\n> ADD\n" + kIncomplete + "\n> EXIT\n\n> SHOW OPTIONS\n" + kCaptureOptions);
   EXPECT_EQ(replayed("ADD") + replayed("EXIT") + kNoDifferences, test_reference("ref.txt"));
@@ -370,14 +383,18 @@ TEST_F(RegressionTest, RefusalsAndFileErrors) {
       {"end without a capture", "REGRESSION CAPTURE EXIT",
        "\nError: Regression capture is not already in progress", true},
       {"a capture file name too long", "REGRESSION CAPTURE " + std::string(2049, 'f'),
-       "\nError: Filename too long, limit 2048 characters", false},
+       "\nError: Filename too long, limit 2048 characters", true},
       {"a test file name too long", "REGRESSION TEST " + std::string(2049, 'f'),
-       "\nError: Filename too long, limit 2048 characters", false},
+       "\nError: Filename too long, limit 2048 characters", true},
       {"a capture file that cannot be created", "REGRESSION CAPTURE " + missing,
-       "\nError: Open of " + missing + " failed, No such file or directory", false},
+       "\nError: Open of " + missing + " failed, No such file or directory", true},
       {"a reference that cannot be opened", "REGRESSION TEST " + missing,
-       "\nError: Open of " + missing + " failed, No such file or directory", false},
+       "\nError: Open of " + missing + " failed, No such file or directory", true},
+      {"a capture file that is a link", "REGRESSION CAPTURE " + path("link.txt"),
+       "\nError: Open of " + path("link.txt") + " failed, Too many levels of symbolic links", true},
   };
+  write_file("target.txt", "not a reference\n");
+  ASSERT_EQ(0, symlink(path("target.txt").c_str(), path("link.txt").c_str()));
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     session_.flags = HALT_ON_ERROR;
@@ -389,6 +406,7 @@ TEST_F(RegressionTest, RefusalsAndFileErrors) {
     EXPECT_EQ(-1, session_.program.regression_differences);
     EXPECT_EQ(terminal_.get(), session_.program.output_stream);
   }
+  EXPECT_EQ("not a reference\n", read_file("target.txt"));
 }
 
 TEST_F(RegressionTest, OneRegressionAtATime) {

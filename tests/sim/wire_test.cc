@@ -40,6 +40,23 @@ TEST(ReadRequest, ObjectRequestAsTheProgramWritesIt) {
   EXPECT_EQ("FolderID", r.properties[4].name);
 }
 
+TEST(ReadRequest, ValuesOfBlanksOnlyArriveAsSent) {
+  sim::Request r;
+  std::string error;
+  ASSERT_TRUE(sim::read_request(object_request("Create", "StorageClient",
+                                               {{"Name", "   "}, {"comments", " "}, {"StorageClientIP", ""}}),
+                                r, error))
+      << error;
+  EXPECT_EQ("   ", r.value("Name"));
+  EXPECT_EQ(" ", r.value("comments"));
+  EXPECT_EQ("", r.value("StorageClientIP"));
+  ASSERT_TRUE(sim::read_request(
+      bridge_request("4.00", "setproperties", {{"objecttype", "drmgroup"}, {"drcomments", "  "}}), r, error))
+      << error;
+  EXPECT_EQ("  ", r.value("drcomments"));
+  EXPECT_EQ("drmgroup", r.type);
+}
+
 TEST(ReadRequest, CredentialElementsAreNeverKept) {
   sim::Request r;
   std::string error;
