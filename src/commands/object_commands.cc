@@ -43,14 +43,27 @@ DisplayStreams display_streams(const CommandContext& ctx) {
   return DisplayStreams{ctx.out(), ctx.state().program.standard_output};
 }
 
-ListResult list_and_report(CommandContext& ctx, const ListAccess& access, SystemId system, ObjectKind kind,
-                           bool bridge) {
-  ListLabel label = std::move(ctx.area().list_label);
-  ListResult listed = bridge ? list_objects_bridge(access, system, kind, std::move(label))
-                             : list_objects(access, system, kind, std::move(label));
+namespace {
+
+/// Prints what the list says and keeps its list label; the list.
+ListResult take_list(CommandContext& ctx, ListResult listed) {
   print_text(ctx.out(), listed.message);
   ctx.area().list_label = listed.list_label;
   return listed;
+}
+
+}  // namespace
+
+ListResult list_and_report(CommandContext& ctx, const ListAccess& access, SystemId system, ObjectKind kind,
+                           bool bridge) {
+  ListLabel label = std::move(ctx.area().list_label);
+  return take_list(ctx, bridge ? list_objects_bridge(access, system, kind, std::move(label))
+                               : list_objects(access, system, kind, std::move(label)));
+}
+
+ListResult list_for_lookup_and_report(CommandContext& ctx, const ListAccess& access, SystemId system,
+                                      ObjectKind kind, ListInterface via) {
+  return take_list(ctx, list_for_lookup(access, system, kind, via, std::move(ctx.area().list_label)));
 }
 
 const CacheEntry* lookup_and_report(CommandContext& ctx, const ListAccess& access, SystemId system,

@@ -27,6 +27,9 @@ DisplayStreams display_streams(const CommandContext& ctx);
 /// list_objects (or, with `bridge`, list_objects_bridge).
 ListResult list_and_report(CommandContext& ctx, const ListAccess& access, SystemId system, ObjectKind kind,
                            bool bridge);
+/// list_for_lookup: the list a lookup reads, reused within a script run.
+ListResult list_for_lookup_and_report(CommandContext& ctx, const ListAccess& access, SystemId system,
+                                      ObjectKind kind, ListInterface via);
 /// lookup_object: the entry, or null after the message.
 const CacheEntry* lookup_and_report(CommandContext& ctx, const ListAccess& access, SystemId system,
                                     const NameScope& scope, std::string_view name);

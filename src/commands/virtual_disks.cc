@@ -65,7 +65,8 @@ int put_disk_group_id(CommandContext& ctx, const ListAccess& access, SystemId sy
 /// "diskgroupid" = the id of the default disk group, for a container without DISK_GROUP. 0 or 1.
 int put_default_disk_group_id(CommandContext& ctx, const ListAccess& access, SystemId system) {
   // A list that could not be read says nothing about the default group: its own message stands alone.
-  if (!list_and_report(ctx, access, system, ObjectKind::Disk_Groups, true).ok()) return 1;
+  if (!list_for_lookup_and_report(ctx, access, system, ObjectKind::Disk_Groups, ListInterface::Bridge).ok())
+    return 1;
   const CacheEntry* group = cache_find_family(access.cache, ObjectKind::Disk_Groups, kDefaultDiskGroupName);
   if (group == nullptr) {
     std::fputs("\nError: Disk group not specified and the \"Default Disk Group\" does not exist.", ctx.out());

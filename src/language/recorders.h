@@ -118,6 +118,14 @@ int store(CommandContext& ctx) {
   return 0;
 }
 
+/// The command may change the names or ids of objects of these kinds: the driver drops their lists
+/// before and after the action runs, whatever comes of it.
+template <ObjectKind... Kinds>
+int changes(CommandContext& ctx) {
+  (ctx.area().changed_kinds.add(Kinds), ...);
+  return 0;
+}
+
 /// Sets one of the CommandFlags.
 template <uint32_t Flag>
 int set_flag(CommandContext& ctx) {

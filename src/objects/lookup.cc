@@ -177,9 +177,18 @@ std::vector<const CacheEntry*> entries_of(const ObjectCache& cache, ObjectKind k
   return entries;
 }
 
-/// The read list into the cache, noted as the whole list for its scope. A list the cache cannot take fails
-/// with its message and the list as read; one with an empty name ends the run.
-ListResult list_into_cache(const ListAccess& access, SystemId system, ObjectKind kind, Reply reply) {
+/// The list read through `via` into the cache, noted as the whole list for its scope. A list the cache
+/// cannot take fails with its message and the list as read; one with an empty name ends the run.
+ListResult list_into_cache(const ListAccess& access, SystemId system, ObjectKind kind, ListInterface via,
+                           ListLabel list_label) {
+  Reply reply;
+  if (via == ListInterface::Object) {
+    reply = fetch_objects(access.server, system, kind, "", std::move(list_label));
+  } else {
+    reply = fetch_properties(access.server, system, kind, "");
+    // The bridge reader reads no labels: the command's label passes on as it was.
+    reply.list_label = std::move(list_label);
+  }
   ListResult result;
   result.client_error = reply.client_error;
   result.list_label = std::move(reply.list_label);
@@ -188,8 +197,8 @@ ListResult list_into_cache(const ListAccess& access, SystemId system, ObjectKind
     result.message = std::move(reply.message);
     return result;
   }
-  const CacheRefresh refresh =
-      cache_take_list(access.cache, list_scope(access.server.target, system, kind), kind, reply.tokens.get());
+  const CacheRefresh refresh = cache_take_list(access.cache, list_scope(access.server.target, system, kind),
+                                               kind, via, reply.tokens.get());
   if (refresh.outcome == CacheRefresh::Outcome::EmptyName) {
     if (access.server.fatal_exit) access.server.fatal_exit(refresh.message);
     std::abort();
@@ -251,10 +260,10 @@ std::string_view list_scope(const RequestTarget& target, SystemId system, Object
   return target.manager_address;
 }
 
-CacheRefresh cache_take_list(ObjectCache& cache, std::string_view scope, ObjectKind kind,
+CacheRefresh cache_take_list(ObjectCache& cache, std::string_view scope, ObjectKind kind, ListInterface via,
                              const AnswerToken* root) {
   CacheRefresh refresh = cache_refresh(cache, kind, root);
-  if (refresh.taken()) cache.mark_listed(kind, scope);
+  if (refresh.taken()) cache.mark_listed(kind, scope, via);
   return refresh;
 }
 
@@ -346,17 +355,46 @@ Lookup find_family_named(const ObjectCache& cache, const NameScope& scope, std::
   return picked_entry(scope.kind, name, cache_match(cache, scope, name, true), quiet);
 }
 
+void cache_drop_changed(ObjectCache& cache, KindSet changed) {
+  for (size_t index = 0; index < kObjectKindCount; ++index) {
+    const auto kind = static_cast<ObjectKind>(index);
+    if (!changed.has(kind)) continue;
+    const auto dropped = [kind](ObjectKind cached) { return dropped_with(kind, cached); };
+    cache.remove_kinds(dropped);
+    cache.forget_set_aside(dropped);
+  }
+}
+
 ListResult list_objects(const ListAccess& access, SystemId system, ObjectKind kind, ListLabel list_label) {
-  return list_into_cache(access, system, kind,
-                         fetch_objects(access.server, system, kind, "", std::move(list_label)));
+  return list_into_cache(access, system, kind, ListInterface::Object, std::move(list_label));
 }
 
 ListResult list_objects_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
                                ListLabel list_label) {
-  Reply reply = fetch_properties(access.server, system, kind, "");
-  // The bridge reader reads no labels: the command's label passes on as it was.
-  reply.list_label = std::move(list_label);
-  return list_into_cache(access, system, kind, std::move(reply));
+  return list_into_cache(access, system, kind, ListInterface::Bridge, std::move(list_label));
+}
+
+ListResult list_for_lookup(const ListAccess& access, SystemId system, ObjectKind kind, ListInterface via,
+                           ListLabel list_label) {
+  ObjectCache& cache = access.cache;
+  const std::string_view scope = list_scope(access.server.target, system, kind);
+  // A list that serves as it stands reads nothing, and the command's list label passes on as it was.
+  ListResult reused;
+  reused.list_label = list_label;
+  if (cache.holds_run_list(kind, scope, via)) {
+    reused.entries = entries_of(cache, kind);
+    return reused;
+  }
+  // The virtual disk family comes in one list: a list of one of its kinds replaces the others, so its
+  // lists are never set aside.
+  if (!in_vdisk_family(kind)) {
+    if (cache.take_back(kind, scope, via)) {
+      reused.entries = entries_of(cache, kind);
+      return reused;
+    }
+    cache.set_aside(kind);
+  }
+  return list_into_cache(access, system, kind, via, std::move(list_label));
 }
 
 namespace {
@@ -378,7 +416,8 @@ Lookup after_list(ListResult listed, Lookup picked) {
 
 Lookup lookup_object(const ListAccess& access, SystemId system, const NameScope& scope, std::string_view name,
                      ListLabel list_label) {
-  ListResult listed = list_objects(access, system, scope.kind, std::move(list_label));
+  ListResult listed =
+      list_for_lookup(access, system, scope.kind, ListInterface::Object, std::move(list_label));
   if (!listed.ok()) return after_list(std::move(listed), {});
   return after_list(std::move(listed),
                     picked_entry(scope.kind, name, cache_match(access.cache, scope, name, false), false));
@@ -386,7 +425,8 @@ Lookup lookup_object(const ListAccess& access, SystemId system, const NameScope&
 
 Lookup lookup_object_bridge(const ListAccess& access, SystemId system, const NameScope& scope,
                             std::string_view name, bool quiet, ListLabel list_label) {
-  ListResult listed = list_objects_bridge(access, system, scope.kind, std::move(list_label));
+  ListResult listed =
+      list_for_lookup(access, system, scope.kind, ListInterface::Bridge, std::move(list_label));
   if (!listed.ok()) return after_list(std::move(listed), {});
   return after_list(std::move(listed), find_family_named(access.cache, scope, name, quiet));
 }

@@ -49,8 +49,8 @@ CacheRefresh cache_refresh(ObjectCache& cache, ObjectKind kind, const AnswerToke
 /// What a list of the kind belongs to: systems to the manager of `target`, every other kind to `system`.
 std::string_view list_scope(const RequestTarget& target, SystemId system, ObjectKind kind);
 /// cache_refresh, and when the cache took the list, the note that the kind's entries are the whole list for
-/// `scope` (list_scope): what every list read puts into the cache.
-CacheRefresh cache_take_list(ObjectCache& cache, std::string_view scope, ObjectKind kind,
+/// `scope` (list_scope), read through `via`: what every list read puts into the cache.
+CacheRefresh cache_take_list(ObjectCache& cache, std::string_view scope, ObjectKind kind, ListInterface via,
                              const AnswerToken* root);
 /// True when the cache holds a whole list of the kind for `scope` (list_scope), read by a list request and
 /// not dropped since.
@@ -137,12 +137,25 @@ ListResult list_objects(const ListAccess& access, SystemId system, ObjectKind ki
 /// Lists the kind through the bridge interface into the cache.
 ListResult list_objects_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
                                ListLabel list_label);
-/// list_objects of the scope's kind, then the name looked up in the scope as find_named does.
+/// The kind's list that a lookup by name reads. While a script run is open, a list of the kind read in
+/// the run for the same system (the manager, for systems) through the same interface serves as it stands,
+/// and so does one the run set aside while it read the kind of another system (a DR destination's disk
+/// groups, between the source's) or through the other interface; otherwise the list is read as
+/// list_objects or list_objects_bridge read it. A list that serves as it stands reads nothing: the list
+/// label comes back as it went in.
+ListResult list_for_lookup(const ListAccess& access, SystemId system, ObjectKind kind, ListInterface via,
+                           ListLabel list_label);
+/// list_for_lookup of the scope's kind through the object interface, then the name looked up in the scope
+/// as find_named does.
 Lookup lookup_object(const ListAccess& access, SystemId system, const NameScope& scope, std::string_view name,
                      ListLabel list_label);
-/// list_objects_bridge of the scope's kind, then find_family_named (`quiet` leaves out only the not-found
-/// message).
+/// list_for_lookup of the scope's kind through the bridge interface, then find_family_named (`quiet` leaves
+/// out only the not-found message).
 Lookup lookup_object_bridge(const ListAccess& access, SystemId system, const NameScope& scope,
                             std::string_view name, bool quiet, ListLabel list_label);
+/// Drops the lists of the kinds a command may change the names or ids of, so that no lookup uses a list
+/// the command may have made stale: with Vdisks the whole family, with All every kind; lists set aside go
+/// too.
+void cache_drop_changed(ObjectCache& cache, KindSet changed);
 
 }  // namespace tolvix

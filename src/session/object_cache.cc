@@ -13,20 +13,83 @@ void ObjectCache::push_back(CacheEntry entry) {
 void ObjectCache::clear() {
   for (NameIndex& names : names_)
     names.clear();
-  for (std::optional<std::string>& scope : listed_for_)
-    scope.reset();
+  for (std::optional<ListMark>& mark : listed_for_)
+    mark.reset();
+  counts_.fill(0);
+  aside_.clear();
   entries_.clear();
 }
 
-void ObjectCache::mark_listed(ObjectKind kind, std::string_view scope) {
+void ObjectCache::mark_listed(ObjectKind kind, std::string_view scope, ListInterface via) {
   if (static_cast<size_t>(kind) < kObjectKindCount)
-    listed_for_[static_cast<size_t>(kind)] = std::string(scope);
+    listed_for_[static_cast<size_t>(kind)] = ListMark{std::string(scope), via, run_};
 }
 
 bool ObjectCache::holds_list(ObjectKind kind, std::string_view scope) const {
   if (static_cast<size_t>(kind) >= kObjectKindCount) return false;
-  const std::optional<std::string>& listed = listed_for_[static_cast<size_t>(kind)];
-  return listed && *listed == scope;
+  const std::optional<ListMark>& listed = listed_for_[static_cast<size_t>(kind)];
+  return listed && listed->scope == scope;
+}
+
+bool ObjectCache::begin_script_run() {
+  if (run_open_) return false;
+  ++run_;
+  run_open_ = true;
+  return true;
+}
+
+void ObjectCache::end_script_run() {
+  run_open_ = false;
+  aside_.clear();
+}
+
+bool ObjectCache::holds_run_list(ObjectKind kind, std::string_view scope, ListInterface via) const {
+  if (!run_open_ || static_cast<size_t>(kind) >= kObjectKindCount) return false;
+  const std::optional<ListMark>& listed = listed_for_[static_cast<size_t>(kind)];
+  return listed && listed->run == run_ && listed->via == via && listed->scope == scope;
+}
+
+void ObjectCache::set_aside(ObjectKind kind) {
+  if (static_cast<size_t>(kind) >= kObjectKindCount) return;
+  std::optional<ListMark>& listed = listed_for_[static_cast<size_t>(kind)];
+  if (!run_open_ || !listed || listed->run != run_) return;
+  const ListMark& mark = *listed;
+  std::erase_if(aside_, [&](const AsideList& list) {
+    return list.kind == kind && list.mark.via == mark.via && list.mark.scope == mark.scope;
+  });
+  AsideList& kept = aside_.emplace_back(AsideList{kind, mark, {}});
+  remove_entries_of(kind, &kept.entries);
+  names_[static_cast<size_t>(kind)].clear();
+  listed.reset();
+}
+
+bool ObjectCache::take_back(ObjectKind kind, std::string_view scope, ListInterface via) {
+  if (!run_open_) return false;
+  const auto found = std::find_if(aside_.begin(), aside_.end(), [&](const AsideList& list) {
+    return list.kind == kind && list.mark.via == via && list.mark.scope == scope && list.mark.run == run_;
+  });
+  if (found == aside_.end()) return false;
+  AsideList list = std::move(*found);
+  aside_.erase(found);
+  set_aside(kind);
+  remove_kinds([kind](ObjectKind cached) { return cached == kind; });
+  for (CacheEntry& entry : list.entries)
+    push_back(std::move(entry));
+  listed_for_[static_cast<size_t>(kind)] = list.mark;
+  return true;
+}
+
+void ObjectCache::remove_entries_of(ObjectKind kind, std::vector<CacheEntry>* kept) {
+  size_t& count = counts_[static_cast<size_t>(kind)];
+  for (auto entry = entries_.begin(); count != 0 && entry != entries_.end();) {
+    if (entry->kind != kind) {
+      ++entry;
+      continue;
+    }
+    kept->push_back(std::move(*entry));
+    entry = entries_.erase(entry);
+    --count;
+  }
 }
 
 uint32_t ObjectCache::next_duplicate_number(ObjectKind kind) {
@@ -48,6 +111,7 @@ void ObjectCache::index_newest() {
   ++newest_;
   const CacheEntry& entry = entries_.back();
   if (static_cast<size_t>(entry.kind) >= kObjectKindCount) return;
+  ++counts_[static_cast<size_t>(entry.kind)];
   NamePositions& positions = names_[static_cast<size_t>(entry.kind)][entry.name];
   if (positions.first == 0) {
     positions.first = newest_;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <optional>
 #include <string>
@@ -14,6 +15,27 @@
 #include "requests/composer.h"
 
 namespace tolvix {
+
+/// The interface a list was read through: the two name uninitialized systems differently.
+enum class ListInterface { Object, Bridge };
+
+/// A set of object kinds; All in it stands for every kind.
+class KindSet {
+ public:
+  constexpr KindSet() = default;
+  constexpr KindSet(std::initializer_list<ObjectKind> kinds) {
+    for (ObjectKind kind : kinds)
+      add(kind);
+  }
+  constexpr void add(ObjectKind kind) { bits_ |= bit(kind); }
+  constexpr bool has(ObjectKind kind) const { return (bits_ & bit(kind)) != 0; }
+  constexpr bool empty() const { return bits_ == 0; }
+  constexpr bool operator==(const KindSet&) const = default;
+
+ private:
+  static constexpr uint32_t bit(ObjectKind kind) { return uint32_t{1} << static_cast<uint32_t>(kind); }
+  uint32_t bits_ = 0;
+};
 
 /// One object read from a server list.
 struct CacheEntry {
@@ -93,10 +115,28 @@ class ObjectCache {
   void restart_duplicate_numbers() { duplicate_numbers_.fill(0); }
 
   /// Notes that the kind's entries are a whole list the server gave for `scope` (the manager for
-  /// systems, the selected system's id for every other kind); an empty list counts as one.
-  void mark_listed(ObjectKind kind, std::string_view scope);
+  /// systems, the selected system's id for every other kind) through `via`; an empty list counts as one.
+  void mark_listed(ObjectKind kind, std::string_view scope, ListInterface via);
   /// True when the kind's entries are a whole list for `scope`, not dropped since.
   bool holds_list(ObjectKind kind, std::string_view scope) const;
+
+  /// Begins the lists of a script run: until end_script_run, holds_run_list tells which lists were read
+  /// since. False, changing nothing, while a run is open (a script run by a script).
+  bool begin_script_run();
+  /// Ends the run; the lists set aside in it are released.
+  void end_script_run();
+  /// True while a script run is open and the kind's entries are a whole list read in it for `scope`
+  /// through `via`.
+  bool holds_run_list(ObjectKind kind, std::string_view scope, ListInterface via) const;
+  /// When the kind's entries are a list of the open run, takes them out of the cache and keeps them
+  /// aside for take_back; otherwise changes nothing.
+  void set_aside(ObjectKind kind);
+  /// Makes the list of the kind that the run set aside for `scope` and `via` the kind's entries again,
+  /// setting aside those held now. False, changing nothing, when none was set aside.
+  bool take_back(ObjectKind kind, std::string_view scope, ListInterface via);
+  /// Releases the lists set aside of the kinds `dropped` selects.
+  template <typename KindFilter>
+  void forget_set_aside(KindFilter dropped);
 
  private:
   /// The ascending positions of the entries that carry one name. Most names are carried once, so the first
@@ -108,12 +148,33 @@ class ObjectCache {
   /// Per name, where the kind's entries that carry it stand; the names are the entries' own.
   using NameIndex = std::unordered_map<std::string_view, NamePositions>;
 
+  /// What a whole list of a kind was read for, through which interface, in which script run.
+  struct ListMark {
+    std::string scope;
+    ListInterface via = ListInterface::Object;
+    uint64_t run = 0;
+  };
+  /// A list of a kind read in the open run for another scope, or through another interface, than the
+  /// one held now.
+  struct AsideList {
+    ObjectKind kind = ObjectKind::All;
+    ListMark mark;
+    std::vector<CacheEntry> entries;
+  };
+
   void index_newest();
+  void remove_entries_of(ObjectKind kind, std::vector<CacheEntry>* kept);
 
   std::list<CacheEntry> entries_;
   std::array<NameIndex, kObjectKindCount> names_;
-  /// Per kind, the scope its last whole list was read for; none when no list of the kind is held.
-  std::array<std::optional<std::string>, kObjectKindCount> listed_for_;
+  /// Per kind, what its last whole list was read for; none when no list of the kind is held.
+  std::array<std::optional<ListMark>, kObjectKindCount> listed_for_;
+  /// Per kind, how many entries it has, so that a kind without any is dropped without a walk.
+  std::array<size_t, kObjectKindCount> counts_{};
+  std::vector<AsideList> aside_;
+  /// The script run open now, or the last one; runs are numbered from 1.
+  uint64_t run_ = 0;
+  bool run_open_ = false;
   /// Per kind, the last number a duplicate name got in this command.
   std::array<uint32_t, kObjectKindCount> duplicate_numbers_{};
   Position newest_ = 0;
@@ -121,13 +182,38 @@ class ObjectCache {
 
 template <typename KindFilter>
 void ObjectCache::remove_kinds(KindFilter dropped) {
+  size_t removed = 0;
   for (size_t kind = 0; kind < kObjectKindCount; ++kind) {
     if (dropped(static_cast<ObjectKind>(kind))) {
       names_[kind].clear();
       listed_for_[kind].reset();
+      removed += counts_[kind];
+      counts_[kind] = 0;
     }
   }
-  entries_.remove_if([&dropped](const CacheEntry& entry) { return dropped(entry.kind); });
+  // Most drops find their kinds empty: a script's changes drop the same kinds line after line.
+  if (removed != 0) entries_.remove_if([&dropped](const CacheEntry& entry) { return dropped(entry.kind); });
 }
+
+template <typename KindFilter>
+void ObjectCache::forget_set_aside(KindFilter dropped) {
+  std::erase_if(aside_, [&dropped](const AsideList& list) { return dropped(list.kind); });
+}
+
+/// While it lives, the lists read since it began are reused by lookups: the outermost script of a run
+/// holds one; a script it runs finds the run begun and begins none.
+class ScriptRunLists {
+ public:
+  explicit ScriptRunLists(ObjectCache& cache) : cache_(cache), began_(cache.begin_script_run()) {}
+  ~ScriptRunLists() {
+    if (began_) cache_.end_script_run();
+  }
+  ScriptRunLists(const ScriptRunLists&) = delete;
+  ScriptRunLists& operator=(const ScriptRunLists&) = delete;
+
+ private:
+  ObjectCache& cache_;
+  bool began_;
+};
 
 }  // namespace tolvix

@@ -104,6 +104,8 @@ struct ProgramValues {
 
 /// The part of the session that is cleared before every command.
 struct CommandArea {
+  /// The kinds whose names or ids the command may change: their lists are dropped before it runs.
+  KindSet changed_kinds;
   uint32_t command_flags = 0;
   uint32_t staged_flags = 0;
   CommandOperation action = nullptr;

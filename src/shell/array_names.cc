@@ -41,7 +41,9 @@ bool ArrayNames::read_list(const RequestTarget& target, SystemId system, ObjectK
       read_answer(std::move(answer), AnswerForm::Bridge, Verdict::FailureReport, std::string());
   if (!list.ok()) return false;
   ObjectCache& cache = ctx_.state().object_cache;
-  return cache_take_list(cache, list_scope(target, system, kind), kind, list.tokens.get()).taken();
+  return cache_take_list(cache, list_scope(target, system, kind), kind, ListInterface::Bridge,
+                         list.tokens.get())
+      .taken();
 }
 
 void ArrayNames::next_command() {

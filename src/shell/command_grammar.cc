@@ -44,6 +44,18 @@ constexpr uint16_t kHidden = NODE_HIDDEN;
 constexpr uint16_t kDebugOnly = NODE_HIDDEN | NODE_EXACT;
 constexpr uint16_t kLast = NODE_LAST;
 
+// What a command may change the names or ids of: the driver drops the lists of these kinds before and
+// after it runs, so that neither its own lookups nor a script's later ones use a list it may have made
+// stale. The LUNs' paths name their virtual disks and hosts, the disks' paths their disk groups; a
+// folder's path begins the path of everything in it.
+constexpr CommandOperation changes_vdisks = changes<K::Vdisks, K::LUNs>;
+constexpr CommandOperation changes_hosts_and_luns = changes<K::Hosts, K::LUNs>;
+constexpr CommandOperation changes_disk_groups = changes<K::Disk_Groups, K::Disks>;
+constexpr CommandOperation changes_dr_groups = changes<K::DR_Groups, K::Vdisks>;
+constexpr CommandOperation changes_paths =
+    changes<K::Folders, K::Hosts, K::Vdisks, K::LUNs, K::Disk_Groups, K::Disks, K::DR_Groups>;
+constexpr CommandOperation changes_everything = changes<K::All>;
+
 constexpr const char* kGroupNameHelp = "Name of group";
 constexpr const char* kVdiskNameHelp = "Name of Vdisk";
 constexpr const char* kHostNameHelp = "Name of host";
@@ -108,20 +120,23 @@ constexpr GrammarNode kCommentOnly[] = {
     {kEqualsQuoted | kLast, check_comment, nullptr, "COMMENT"},
 };
 
-/// The new name after NAME= of the SET commands other than SET DR_GROUP.
+/// The new name after NAME= of the SET commands other than SET DR_GROUP; `Renames` records what the new
+/// name changes.
+template <CommandOperation Renames>
 constexpr GrammarNode kNewName[] = {
-    {kValue | kLast, new_name<"Name">, nullptr, kNewNameHelp},
+    {kValue | kLast, then<new_name<"Name">, Renames>, nullptr, kNewNameHelp},
 };
 
 /// SET CABINET, CONTROLLER, DISK and FOLDER: a comment or a new name.
+template <CommandOperation Renames>
 constexpr GrammarNode kCommentOrName[] = {
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
-    {kEqualsName | kLast, nullptr, kNewName, "NAME"},
+    {kEqualsName | kLast, nullptr, kNewName<Renames>, "NAME"},
 };
 
-template <ObjectKind Kind>
+template <ObjectKind Kind, CommandOperation Renames = changes<Kind>>
 constexpr GrammarNode kSetObjectCommentOrName[] = {
-    {kValue | kLast, store<&A::object_name>, kCommentOrName, kSetObjectHelp, Kind},
+    {kValue | kLast, store<&A::object_name>, kCommentOrName<Renames>, kSetObjectHelp, Kind},
 };
 
 /// REDUNDANCY= of an object request (virtual disks, snapshots, copies), then `Next`.
@@ -486,19 +501,21 @@ constexpr GrammarNode kAddVdiskName[] = {
 };
 
 constexpr GrammarNode kAdd[] = {
-    {kHidden, choose<add_system>, kAddSystemName, "CELL"},
-    {0, choose<add_container>, kAddContainerName, "CONTAINER"},
-    {0, then<put<"creationmode", "asynchronous">, choose<add_copy>>, kAddCopyName, "COPY"},
-    {0, choose<add_disk_group>, kAddDiskGroupName, "DISK_GROUP"},
-    {0, then<seed_add_dr_group, choose<add_dr_group>>, kAddDrGroupName, "DR_GROUP"},
-    {0, choose<add_folder>, kAddFolderName, "FOLDER"},
-    {kHidden, choose<add_disk_group>, kAddDiskGroupName, "GROUP"},
-    {0, then<record_default_host_mode, choose<add_host>>, kAddHostName, "HOST"},
-    {0, choose<add_lun>, kAddLunNumber, "LUN"},
-    {0, choose<add_snapshot>, kAddSnapshotName, "SNAPSHOT"},
-    {kHidden, then<put<"creationmode", "synchronous">, choose<add_vdisk>>, kAddVdiskName, "STORAGE"},
-    {0, choose<add_system>, kAddSystemName, "SYSTEM"},
-    {kLast, then<put<"creationmode", "synchronous">, choose<add_vdisk>>, kAddVdiskName, "VDISK"},
+    {kHidden, then<changes_everything, choose<add_system>>, kAddSystemName, "CELL"},
+    {0, then<changes_vdisks, choose<add_container>>, kAddContainerName, "CONTAINER"},
+    {0, then<changes_vdisks, put<"creationmode", "asynchronous">, choose<add_copy>>, kAddCopyName, "COPY"},
+    {0, then<changes_disk_groups, choose<add_disk_group>>, kAddDiskGroupName, "DISK_GROUP"},
+    {0, then<changes_dr_groups, seed_add_dr_group, choose<add_dr_group>>, kAddDrGroupName, "DR_GROUP"},
+    {0, then<changes_paths, choose<add_folder>>, kAddFolderName, "FOLDER"},
+    {kHidden, then<changes_disk_groups, choose<add_disk_group>>, kAddDiskGroupName, "GROUP"},
+    {0, then<changes<K::Hosts>, record_default_host_mode, choose<add_host>>, kAddHostName, "HOST"},
+    {0, then<changes<K::LUNs>, choose<add_lun>>, kAddLunNumber, "LUN"},
+    {0, then<changes_vdisks, choose<add_snapshot>>, kAddSnapshotName, "SNAPSHOT"},
+    {kHidden, then<changes_vdisks, put<"creationmode", "synchronous">, choose<add_vdisk>>, kAddVdiskName,
+     "STORAGE"},
+    {0, then<changes_everything, choose<add_system>>, kAddSystemName, "SYSTEM"},
+    {kLast, then<changes_vdisks, put<"creationmode", "synchronous">, choose<add_vdisk>>, kAddVdiskName,
+     "VDISK"},
 };
 
 // ---- CAPTURE ------------------------------------------------------------------------------------------
@@ -596,17 +613,22 @@ constexpr GrammarNode kDeleteVdiskName[] = {
 };
 
 constexpr GrammarNode kDelete[] = {
-    {kHidden, choose<delete_system>, kDeleteSystemName, "CELL"},
-    {0, choose<for_kind<delete_object, K::Disk_Groups>>, kDeleteDiskGroupName, "DISK_GROUP"},
-    {0, choose<for_kind<delete_object, K::DR_Groups>>, kDeleteDrGroupName, "DR_GROUP"},
-    {0, choose<for_kind<delete_object, K::Folders>>, kDeleteFolderName, "FOLDER"},
-    {kHidden, choose<for_kind<delete_object, K::Disk_Groups>>, kDeleteDiskGroupName, "GROUP"},
-    {0, choose<for_kind<delete_object, K::Hosts>>, kDeleteHostName, "HOST"},
-    {0, choose<for_kind<delete_object, K::LUNs>>, kDeleteLunName, "LUN"},
-    {kHidden, then<put<"deletionmode", "asynchronous">, choose<for_kind<delete_object, K::Vdisks>>>,
+    {kHidden, then<changes_everything, choose<delete_system>>, kDeleteSystemName, "CELL"},
+    {0, then<changes_disk_groups, choose<for_kind<delete_object, K::Disk_Groups>>>, kDeleteDiskGroupName,
+     "DISK_GROUP"},
+    {0, then<changes_dr_groups, choose<for_kind<delete_object, K::DR_Groups>>>, kDeleteDrGroupName,
+     "DR_GROUP"},
+    {0, then<changes_paths, choose<for_kind<delete_object, K::Folders>>>, kDeleteFolderName, "FOLDER"},
+    {kHidden, then<changes_disk_groups, choose<for_kind<delete_object, K::Disk_Groups>>>,
+     kDeleteDiskGroupName, "GROUP"},
+    {0, then<changes_hosts_and_luns, choose<for_kind<delete_object, K::Hosts>>>, kDeleteHostName, "HOST"},
+    {0, then<changes<K::LUNs>, choose<for_kind<delete_object, K::LUNs>>>, kDeleteLunName, "LUN"},
+    {kHidden,
+     then<changes_vdisks, put<"deletionmode", "asynchronous">, choose<for_kind<delete_object, K::Vdisks>>>,
      kDeleteVdiskName, "STORAGE"},
-    {0, choose<delete_system>, kDeleteSystemName, "SYSTEM"},
-    {kLast, then<put<"deletionmode", "asynchronous">, choose<for_kind<delete_object, K::Vdisks>>>,
+    {0, then<changes_everything, choose<delete_system>>, kDeleteSystemName, "SYSTEM"},
+    {kLast,
+     then<changes_vdisks, put<"deletionmode", "asynchronous">, choose<for_kind<delete_object, K::Vdisks>>>,
      kDeleteVdiskName, "VDISK"},
 };
 
@@ -771,13 +793,13 @@ constexpr GrammarNode kSelectManagerOptions[] = {
 };
 
 constexpr GrammarNode kSelectManagerAddress[] = {
-    {kValue | kLast, then<store<&A::object_name>, choose<select_manager>>, kSelectManagerOptions,
-     "IP address of managing appliance"},
+    {kValue | kLast, then<changes_everything, store<&A::object_name>, choose<select_manager>>,
+     kSelectManagerOptions, "IP address of managing appliance"},
 };
 
 constexpr GrammarNode kSelectSystemName[] = {
-    {kValue | kLast, then<store<&A::object_name>, choose<select_system>>, nullptr, kSystemNameHelp,
-     ObjectKind::Systems},
+    {kValue | kLast, then<changes_everything, store<&A::object_name>, choose<select_system>>, nullptr,
+     kSystemNameHelp, ObjectKind::Systems},
 };
 
 constexpr GrammarNode kSelect[] = {
@@ -792,7 +814,8 @@ constexpr GrammarNode kSelect[] = {
 
 // SET DISK_GROUP name ADD= | COMMENT= | DELETE= | NAME= | OCCUPANCY_ALARM= | SPARE_POLICY=
 constexpr GrammarNode kSetDiskGroupDisk[] = {
-    {kValue | kLast, store<&A::disk_name>, nullptr, "Name of disk", ObjectKind::Disks},
+    {kValue | kLast, then<store<&A::disk_name>, changes<K::Disks>>, nullptr, "Name of disk",
+     ObjectKind::Disks},
 };
 
 constexpr GrammarNode kSetDiskGroupSparePolicy[] = {
@@ -802,10 +825,10 @@ constexpr GrammarNode kSetDiskGroupSparePolicy[] = {
 };
 
 constexpr GrammarNode kSetDiskGroupOptions[] = {
-    {kEqualsDecimal | NODE_NEEDS_VALUE, put_number<"AddDiskCount">, nullptr, "ADD"},
+    {kEqualsDecimal | NODE_NEEDS_VALUE, then<put_number<"AddDiskCount">, changes<K::Disks>>, nullptr, "ADD"},
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
     {kEqualsName, nullptr, kSetDiskGroupDisk, "DELETE"},
-    {kEqualsName, nullptr, kNewName, "NAME"},
+    {kEqualsName, nullptr, kNewName<changes_disk_groups>, "NAME"},
     {kEqualsDecimal, record_occupancy_alarm, nullptr, "OCCUPANCY_ALARM"},
     {kEquals | kLast, nullptr, kSetDiskGroupSparePolicy, "SPARE_POLICY"},
 };
@@ -858,7 +881,7 @@ constexpr GrammarNode kSetDrGroupMaxLogSize[] = {
 };
 
 constexpr GrammarNode kSetDrGroupNewName[] = {
-    {kValue | kLast, new_name<"objectname", append_property>, nullptr, kNewNameHelp},
+    {kValue | kLast, then<new_name<"objectname", append_property>, changes_dr_groups>, nullptr, kNewNameHelp},
 };
 
 constexpr GrammarNode kSetDrGroupWriteMode[] = {
@@ -868,13 +891,13 @@ constexpr GrammarNode kSetDrGroupWriteMode[] = {
 
 constexpr GrammarNode kSetDrGroupOptions[] = {
     {kEquals, nullptr, kSetDrGroupAccessMode, "ACCESSMODE"},
-    {kEqualsName, begin_member_add, kSetDrGroupAddedMember, "ADD_VDISK"},
+    {kEqualsName, then<begin_member_add, changes_dr_groups>, kSetDrGroupAddedMember, "ADD_VDISK"},
     {kEqualsQuoted, record_dr_comment, nullptr, "COMMENT"},
-    {kEqualsName, begin_member_delete, kSetDrGroupRemovedMember, "DELETE_VDISK"},
-    {kEqualsName, begin_member_detach, kSetDrGroupRemovedMember, "DETACH_VDISK"},
-    {kHidden, append<"sitefailover", "resume">, nullptr, "FAILOVER"},
-    {0, append<"sitefailover", "resume">, nullptr, "FAILOVER_RESUME"},
-    {0, append<"sitefailover", "suspend">, nullptr, "FAILOVER_SUSPEND"},
+    {kEqualsName, then<begin_member_delete, changes_dr_groups>, kSetDrGroupRemovedMember, "DELETE_VDISK"},
+    {kEqualsName, then<begin_member_detach, changes_dr_groups>, kSetDrGroupRemovedMember, "DETACH_VDISK"},
+    {kHidden, then<append<"sitefailover", "resume">, changes_dr_groups>, nullptr, "FAILOVER"},
+    {0, then<append<"sitefailover", "resume">, changes_dr_groups>, nullptr, "FAILOVER_RESUME"},
+    {0, then<append<"sitefailover", "suspend">, changes_dr_groups>, nullptr, "FAILOVER_SUSPEND"},
     {0, append<"failsafe", "enable">, nullptr, "FAILSAFE"},
     {0, append<"forcefullcopy", "">, nullptr, "FORCEFULLCOPY"},
     {kEquals, nullptr, kSetDrGroupLinkDown, "LINK_DOWN_AUTOSUSPEND"},
@@ -909,7 +932,7 @@ constexpr GrammarNode kSetHostOptions[] = {
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
     {kEqualsName, put<"Operation", "deleteAdapterID">, kSetHostAdapter, "DELETE_WORLD_WIDE_NAME"},
     {kEquals, nullptr, kSetHostIp, "IP"},
-    {kEqualsName, nullptr, kNewName, "NAME"},
+    {kEqualsName, nullptr, kNewName<changes_hosts_and_luns>, "NAME"},
     {kEquals | kLast, nullptr, kOperatingSystem<nullptr>, "OPERATING_SYSTEM"},
 };
 
@@ -943,7 +966,7 @@ constexpr GrammarNode kSetSystemOptions[] = {
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
     {kEqualsDecimal, check_os_unit_id, nullptr, "CONSOLE_LUN_ID"},
     {0, put<"assumemanagement", "true">, nullptr, "MANAGE"},
-    {kEqualsName | kLast, nullptr, kNewName, "NAME"},
+    {kEqualsName | kLast, nullptr, kNewName<changes<K::Systems>>, "NAME"},
 };
 
 constexpr GrammarNode kSetSystemName[] = {
@@ -959,14 +982,14 @@ constexpr GrammarNode kSetVdiskLunWwn[] = {
 
 constexpr GrammarNode kSetVdiskOptions[] = {
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
-    {0, put<"changeintocontainer", "true">, nullptr, "CHANGE_INTO_CONTAINER"},
+    {0, then<put<"changeintocontainer", "true">, changes_vdisks>, nullptr, "CHANGE_INTO_CONTAINER"},
     {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "mirrored">>, nullptr,
      "MIRRORED_WRITEBACK"},
     {kHidden, then<put<"writecache", "writeback">, put<"mirrorcache", "notmirrored">>, nullptr,
      "NOMIRRORED_WRITEBACK"},
     {kEquals, nullptr, kMirrorCache<nullptr>, "MIRRORCACHE"},
     {kEquals, nullptr, kWriteCache<nullptr>, "WRITECACHE"},
-    {kEqualsName, nullptr, kNewName, "NAME"},
+    {kEqualsName, nullptr, kNewName<changes_vdisks>, "NAME"},
     {kEqualsDecimal, check_os_unit_id, nullptr, "OS_UNIT_ID"},
     {kEquals, nullptr, kPreferredPath<nullptr>, "PREFERRED_PATH"},
     {0, record_preferred_path<PreferredPath::NO_PREFERENCE>, nullptr, "NOPREFERRED_PATH"},
@@ -991,7 +1014,8 @@ constexpr GrammarNode kSet[] = {
     {0, choose<set_disk_group>, kSetDiskGroupName, "DISK_GROUP"},
     {0, then<seed_set_dr_group, choose<set_dr_group>>, kSetDrGroupName, "DR_GROUP"},
     {0, choose<for_kind<set_object, K::diskshelf>>, kSetDiskShelfName, "DISKSHELF"},
-    {0, choose<for_kind<set_object, K::Folders>>, kSetObjectCommentOrName<ObjectKind::Folders>, "FOLDER"},
+    {0, choose<for_kind<set_object, K::Folders>>, kSetObjectCommentOrName<ObjectKind::Folders, changes_paths>,
+     "FOLDER"},
     {kHidden, choose<set_disk_group>, kSetDiskGroupName, "GROUP"},
     {0, choose<for_kind<set_object, K::Hosts>>, kSetHostName, "HOST"},
     {0, stage_options, kSetOptions, "OPTIONS"},
@@ -1041,8 +1065,8 @@ constexpr GrammarNode kRoot[] = {
     {0, nullptr, kLocate, "LOCATE"},
     {0, nullptr, kLs, "LS"},
     {0, nullptr, kPause, "PAUSE"},
-    {0, choose<rediscover_systems>, nullptr, "REDISCOVER"},
-    {0, choose<refresh_system>, nullptr, "REFRESH"},
+    {0, then<changes<K::Systems>, choose<rediscover_systems>>, nullptr, "REDISCOVER"},
+    {0, then<changes_everything, choose<refresh_system>>, nullptr, "REFRESH"},
     {kHidden, nullptr, kRegression, "REGRESSION"},
     {0, then<put<"Restart", "YES">, choose<for_kind<set_object, K::Power>>>, kControllerName, "RESTART"},
     {0, nullptr, kSelect, "SELECT"},

@@ -15,6 +15,7 @@
 #include "client/interruption.h"
 #include "language/command_characters.h"
 #include "language/matcher.h"
+#include "objects/lookup.h"
 #include "session/checks.h"
 #include "session/memory_exhaustion.h"
 #include "session/version.h"
@@ -305,8 +306,12 @@ void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, L
   const int status = match_command(active_grammar(session), ctx);
   bool failed = false;
   if (status == MATCH_OK) {
+    // A command that may change names or ids reads them afresh, and what it read before its change
+    // serves no later lookup, whatever came of the change.
+    cache_drop_changed(session.object_cache, session.command_area.changed_kinds);
     const CommandOperation action = session.command_area.action;
     failed = action(ctx) != 0 || (session.command_area.command_flags & CMD_FAILURE) != 0;
+    cache_drop_changed(session.object_cache, session.command_area.changed_kinds);
     if (delay != nullptr && *delay != 0) sleep_seconds(session.program, *delay);
   } else {
     failed = report_match_status(ctx, status);

@@ -314,6 +314,8 @@ int run_regression_test(CommandContext& ctx) {
   program.input_mode = INPUT_SCRIPT;
   session.flags |= REGRESSION_TEST;
 
+  // The replay is a script run: its lookups reuse its lists as a FILE script's do.
+  const ScriptRunLists run_lists(session.object_cache);
   const unsigned differences = compare_with_reference(ctx, reference.get(), work);
   if (differences != 0) {
     std::fprintf(program.standard_output, "\n\n\nNumber of regression differences found: %u\n", differences);

@@ -151,6 +151,7 @@ int run_script_file(CommandContext& ctx) {
   OwnedFile script = open_script(ctx.out(), ctx.value(), session.program.script_depth);
   if (!script) return 1;
   ScriptLevel level(session.program);
+  const ScriptRunLists run_lists(session.object_cache);
   const InputMode input_mode = session.program.input_mode;
   session.program.input_mode = INPUT_SCRIPT;
   run_script_loop(ctx, script.get());

@@ -485,7 +485,7 @@ TEST_F(CacheTest, ATakenListIsHeldAndARefusedOneIsNot) {
   const std::string_view scope = list_scope(session.request_target(), system(), ObjectKind::Hosts);
   AnswerToken good;
   ASSERT_EQ(0, convert_bridge_answer(bridge_list({{"h2", "2"}, {"h2", "3"}}), good));
-  EXPECT_TRUE(cache_take_list(cache(), scope, ObjectKind::Hosts, &good).taken());
+  EXPECT_TRUE(cache_take_list(cache(), scope, ObjectKind::Hosts, ListInterface::Bridge, &good).taken());
   EXPECT_TRUE(cache_holds_list(cache(), scope, ObjectKind::Hosts));
   EXPECT_EQ((std::vector<std::string>{"h2=2", "h2{1}=3"}), cached(ObjectKind::Hosts));
 
@@ -499,7 +499,8 @@ TEST_F(CacheTest, ATakenListIsHeldAndARefusedOneIsNot) {
     SCOPED_TRACE(answer);
     AnswerToken list;
     ASSERT_EQ(0, convert_bridge_answer(answer, list));
-    EXPECT_EQ(outcome, cache_take_list(cache(), scope, ObjectKind::Hosts, &list).outcome);
+    EXPECT_EQ(outcome,
+              cache_take_list(cache(), scope, ObjectKind::Hosts, ListInterface::Bridge, &list).outcome);
     EXPECT_FALSE(cache_holds_list(cache(), scope, ObjectKind::Hosts));
   }
   EXPECT_EQ("", output());

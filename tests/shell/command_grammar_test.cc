@@ -1561,6 +1561,91 @@ TEST(ValueRules, MarkupInUncheckedRequestValuesIsRefused) {
   expect_refusals(refusals);
 }
 
+// ---- What a command may change ------------------------------------------------------------------------
+
+/// The kinds in `kinds` by their display names, for a readable comparison.
+std::string kind_names(const KindSet& kinds) {
+  std::string names;
+  for (size_t index = 0; index < kObjectKindCount; ++index) {
+    const auto kind = static_cast<ObjectKind>(index);
+    if (kinds.has(kind)) names += std::string(index == 0 ? "All" : kind_display_name(kind)) + " ";
+  }
+  return names;
+}
+
+struct ChangeCase {
+  std::string line;
+  KindSet changed;
+};
+
+// The kinds whose lists a command drops: those whose names or ids it may change. Settings, comments,
+// adapters and reads change none.
+TEST(ListChanges, EachCommandRecordsTheKindsWhoseNamesOrIdsItMayChange) {
+  const KindSet vdisks = {K::Vdisks, K::LUNs};
+  const KindSet paths = {K::Folders, K::Hosts, K::Vdisks, K::LUNs, K::Disk_Groups, K::Disks, K::DR_Groups};
+  const KindSet disk_groups = {K::Disk_Groups, K::Disks};
+  const KindSet dr_groups = {K::DR_Groups, K::Vdisks};
+  const std::vector<ChangeCase> cases = {
+      {"ADD SYSTEM s DEVICE_COUNT=8", {K::All}},
+      {"ADD VDISK v SIZE=1", vdisks},
+      {"ADD SNAPSHOT s VDISK=v", vdisks},
+      {"ADD COPY c VDISK=v", vdisks},
+      {"ADD CONTAINER c SIZE=1", vdisks},
+      {"ADD DISK_GROUP g DEVICE_COUNT=8", disk_groups},
+      {"ADD DR_GROUP d VDISK=v DESTINATION_SYSTEM=s", dr_groups},
+      {"ADD FOLDER \\Hosts\\f", paths},
+      {"ADD HOST h WORLD_WIDE_NAME=5000-1FE1-0015-0B10", {K::Hosts}},
+      {"ADD LUN 1 VDISK=v HOST=h", {K::LUNs}},
+      {"DELETE SYSTEM s", {K::All}},
+      {"DELETE VDISK v", vdisks},
+      {"DELETE DISK_GROUP g", disk_groups},
+      {"DELETE DR_GROUP d", dr_groups},
+      {"DELETE FOLDER f", paths},
+      {"DELETE HOST h", {K::Hosts, K::LUNs}},
+      {"DELETE LUN \\Hosts\\h\\1", {K::LUNs}},
+      {"SET VDISK v NAME=w", vdisks},
+      {"SET VDISK v CHANGE_INTO_CONTAINER", vdisks},
+      {"SET HOST h NAME=i", {K::Hosts, K::LUNs}},
+      {"SET FOLDER f NAME=g", paths},
+      {"SET DISK_GROUP g NAME=h", disk_groups},
+      {"SET DISK_GROUP g ADD=2", {K::Disks}},
+      {"SET DISK_GROUP g DELETE=d", {K::Disks}},
+      {"SET SYSTEM s NAME=t", {K::Systems}},
+      {"SET DISK d NAME=e", {K::Disks}},
+      {"SET CONTROLLER c NAME=d", {K::controller}},
+      {"SET CABINET c NAME=d", {K::cabinet}},
+      {"SET DR_GROUP d NAME=e", dr_groups},
+      {"SET DR_GROUP d ADD_VDISK=v", dr_groups},
+      {"SET DR_GROUP d DELETE_VDISK=v", dr_groups},
+      {"SET DR_GROUP d DETACH_VDISK=v", dr_groups},
+      {"SET DR_GROUP d FAILOVER", dr_groups},
+      {"SET DR_GROUP d FAILOVER_SUSPEND", dr_groups},
+      {"SELECT MANAGER 10.0.0.1", {K::All}},
+      {"SELECT SYSTEM s", {K::All}},
+      {"REDISCOVER", {K::Systems}},
+      {"REFRESH", {K::All}},
+      {"SET VDISK v COMMENT=\"x\"", {}},
+      {"SET VDISK v SIZE=2", {}},
+      {"SET HOST h ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0B11", {}},
+      {"SET HOST h OPERATING_SYSTEM=LINUX", {}},
+      {"SET DISK_GROUP g OCCUPANCY_ALARM=90", {}},
+      {"SET DR_GROUP d ACCESSMODE=READONLY", {}},
+      {"SET DR_GROUP d SUSPEND", {}},
+      {"SET SYSTEM s COMMENT=\"x\"", {}},
+      {"SET FOLDER f COMMENT=\"x\"", {}},
+      {"SET OPTIONS NOCOMMAND_DELAY", {}},
+      {"LS VDISK", {}},
+      {"CAPTURE CONFIGURATION c.txt", {}},
+      {"RESTART c", {}},
+  };
+  GrammarHarness harness;
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE("line: [" + c.line + "]");
+    ASSERT_EQ(MATCH_OK, harness.match(c.line));
+    EXPECT_EQ(kind_names(c.changed), kind_names(harness.session.command_area.changed_kinds));
+  }
+}
+
 // ---- Syntax help --------------------------------------------------------------------------------------
 
 std::string listing(const std::vector<std::string>& entries) {

@@ -200,5 +200,65 @@ TEST(Generate, ScaleSystemHoldsTheRequestedObjects) {
   EXPECT_FALSE(sim::generate_system("widgets=5", other, error));
 }
 
+// dr=1: the second system "ScaleDR", one DR group per 50 disks of Scale with its copy in ScaleDR's default
+// group and its logs in a "DR Logs" group on each side, and a host of ScaleDR per ten of Scale presenting
+// the copies.
+TEST(Generate, DrPairTiesScaleToItsDestination) {
+  Lab lab;
+  std::string error;
+  ASSERT_TRUE(sim::generate_system("vdisks=120,hosts=20,luns=100,dr=1", lab.manager(), error)) << error;
+  const BridgeAnswer groups = lab.list("Scale", "drmgroup");
+  ASSERT_EQ(3u, groups.objects.size());
+  EXPECT_EQ(3u, lab.list("ScaleDR", "drmgroup").objects.size());
+  EXPECT_EQ(3u, lab.list("ScaleDR", "virtualdisk").objects.size());
+  EXPECT_EQ(2u, lab.list("ScaleDR", "host").objects.size());
+  EXPECT_EQ(3u, lab.list("ScaleDR", "presentedunit").objects.size());
+  EXPECT_EQ(2u, lab.list("ScaleDR", "diskgroup").objects.size());
+  const BridgeAnswer group =
+      lab.properties("Scale", "drmgroup", groups.id_of("\\Data Replication\\drg000002"));
+  ASSERT_EQ(1u, group.objects.size());
+  EXPECT_EQ("ScaleDR", group.value(0, "scellname"));
+  EXPECT_EQ("\\Disk Groups\\DR Logs", group.value(0, "logdiskdiskgroupname"));
+  EXPECT_EQ("\\Disk Groups\\DR Logs", group.value(0, "remotelogdiskdiskgroupname"));
+  const BridgeAnswer copy = lab.properties(
+      "ScaleDR", "virtualdisk", lab.id_of("ScaleDR", "virtualdisk", "\\Virtual Disks\\vd000100\\ACTIVE"));
+  EXPECT_EQ("destination", copy.value(0, "drmmode"));
+  EXPECT_EQ("\\Data Replication\\drg000002", copy.value(0, "drmgroupname"));
+
+  sim::Manager other;
+  EXPECT_FALSE(sim::generate_system("hosts=5,dr=1", other, error)) << "nothing to replicate";
+  EXPECT_FALSE(sim::generate_system("vdisks=5,dr=2", other, error));
+}
+
+// blank=1: two uninitialized systems with disks enough for the steps captured from any generated pair, or
+// as many as disks= says; nothing else may come with it.
+TEST(Generate, BlankAddsTwoUninitializedSystems) {
+  struct Case {
+    const char* counts;
+    std::size_t disks;
+  };
+  for (const Case& c : {Case{"blank=1", 516}, Case{"blank=1,disks=30", 30}}) {
+    SCOPED_TRACE(c.counts);
+    sim::Manager m;
+    std::string error;
+    ASSERT_TRUE(sim::generate_system(c.counts, m, error)) << error;
+    std::vector<std::string> wwns;
+    for (const auto& [id, system] : m.systems) {
+      EXPECT_FALSE(system.initialized);
+      EXPECT_EQ(c.disks, system.disks.size());
+      for (const auto& [disk_id, disk] : system.disks) {
+        EXPECT_TRUE(disk.group_id.empty());
+        EXPECT_EQ(2000u, disk.capacity_gb);
+      }
+      wwns.push_back(system.wwn);
+    }
+    EXPECT_EQ((std::vector<std::string>{"5000-AB00-00B1-0001", "5000-AB00-00B1-0002"}), wwns);
+  }
+  sim::Manager m;
+  std::string error;
+  EXPECT_FALSE(sim::generate_system("blank=1,vdisks=10", m, error));
+  EXPECT_FALSE(sim::generate_system("blank=2", m, error));
+}
+
 }  // namespace
 }  // namespace simtest

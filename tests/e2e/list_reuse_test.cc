@@ -1,0 +1,133 @@
+// The lists a script's lookups read, counted in helmgate-sim's request log: within a script run (FILE at any
+// depth, REGRESSION TEST) a lookup uses the list of its kind read since the outermost script began, until a
+// command that may change the kind's names drops it; at the prompt and in the arguments every lookup lists.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/program_text.h"
+#include "e2e/sim_server.h"
+#include "e2e/tolvix_process.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr const char* kLisbonId = "4508100000000000000000000000000000000001";
+const std::string kHostList = logged_list(kLisbonId, "StorageClient");
+const std::string kVdiskList = logged_bridge_list(kLisbonId, "virtualdisk");
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+/// The logged requests that are lists, in order; every other request as its operation and type.
+std::vector<std::string> lists_and_operations(const SimServer& sim) {
+  const std::vector<std::string> sent = sim.sent();
+  const std::vector<std::string> operations = sim.operations();
+  std::vector<std::string> shown;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i] == kHostList) {
+      shown.push_back("host list");
+    } else if (sent[i] == kVdiskList) {
+      shown.push_back("vdisk list");
+    } else {
+      shown.push_back(operations[i]);
+    }
+  }
+  return shown;
+}
+
+std::string lun(int number, const std::string& host, const std::string& vdisk = "web01") {
+  return "ADD LUN " + std::to_string(number) + " VDISK=\"\\Virtual Disks\\" + vdisk +
+         "\\ACTIVE\" HOST=\"\\Hosts\\" + host + "\"";
+}
+
+TEST(ListReuse, AScriptReusesAListUntilAChangeOfItsKindAndThePromptListsAfresh) {
+  SimServer sim({}, "tolvix-list-reuse");
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  const std::string inner = sim.scratch_file("inner.txt");
+  write_file(inner, lun(6, "aix01") + "\n");
+  const std::string outer = sim.scratch_file("outer.txt");
+  write_file(outer,
+             "SET OPTIONS ON_ERROR=HALT_ON_ERROR\n" + lun(5, "db01") + "\nFILE " + inner + "\n" +
+                 "ADD HOST \"\\Hosts\\h9\" OPERATING_SYSTEM=LINUX WORLD_WIDE_NAME=5000-1FE1-0015-0F01\n" +
+                 lun(7, "h9") + "\nADD VDISK v9 SIZE=1 REDUNDANCY=VRAID0\n" + lun(8, "h9", "v9") + "\n");
+  const std::string reference = sim.scratch_file("reference.txt");
+  write_file(reference, "\n> " + lun(9, "db01", "v9") + "\n\n> " + lun(10, "db01", "Lab\\test01") + "\n");
+  const TolvixRun run = run_tolvix(on_system(sim, "Lisbon",
+                                             {"FILE " + outer, lun(11, "esx01", "v9"), lun(12, "aix01", "v9"),
+                                              "REGRESSION TEST " + reference}),
+                                   "\n", sim.scratch());
+  EXPECT_EQ(std::string::npos, run.output.find("Error")) << run.output;
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(
+      (std::vector<std::string>{"getobjectlist storagecell",
+                                // The script: the hosts and the virtual disks are listed once for LUNs 5 and
+                                // 6 (the latter in a script the script runs); a new host drops the hosts'
+                                // list, a new virtual disk the virtual disks'.
+                                "host list", "vdisk list", "Create PresentedUnit", "Create PresentedUnit",
+                                "Get Folder", "Create StorageClient", "host list", "Create PresentedUnit",
+                                "Create Storage", "vdisk list", "Create PresentedUnit",
+                                // Each command given as an argument lists what it looks up.
+                                "host list", "vdisk list", "Create PresentedUnit", "host list", "vdisk list",
+                                "Create PresentedUnit",
+                                // The replay of a regression test is a script run of its own.
+                                "host list", "vdisk list", "Create PresentedUnit", "Create PresentedUnit"}),
+      lists_and_operations(sim));
+
+  // At the prompt too, every lookup lists.
+  const size_t before = sim.sent().size();
+  const TolvixRun prompt =
+      run_tolvix({}, select_manager(sim) + "\nSELECT SYSTEM Lisbon\n" + lun(15, "esx01", "Lab\\test01") +
+                         "\n" + lun(16, "aix01", "Lab\\test01") + "\n");
+  EXPECT_EQ(std::string::npos, prompt.output.find("not found")) << prompt.output;
+  const std::vector<std::string> all = lists_and_operations(sim);
+  EXPECT_EQ(
+      (std::vector<std::string>{"getobjectlist storagecell", "host list", "vdisk list",
+                                "Create PresentedUnit", "host list", "vdisk list", "Create PresentedUnit"}),
+      std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()));
+}
+
+// The DR state: Lisbon (app01, db01, web01) and Porto, whose disk group "Logs" takes the copies and the
+// destination's log.
+constexpr const char* kDrLisbonId = "4508800000000000000000000000000000000001";
+constexpr const char* kPortoId = "4508800000000000000000000000000000000018";
+
+std::string add_dr_group(const std::string& name, const std::string& vdisk) {
+  return "ADD DR_GROUP " + name + " VDISK=" + vdisk +
+         " DESTINATION_SYSTEM=Porto DESTINATION_DISK_GROUP=Logs LOG_SOURCE_DISK_GROUP=\"Default Disk Group\" "
+         "LOG_DESTINATION_DISK_GROUP=Logs";
+}
+
+// A DR group's lookups alternate between the destination's disk groups and the source's: each is read once
+// per script run, and so is the list of systems.
+TEST(ListReuse, DrGroupsOfAScriptReadTheDestinationOnce) {
+  SimServer sim({"--state", state_file("drm.json")}, "tolvix-list-reuse");
+  ASSERT_TRUE(sim.ready()) << sim.ready_line();
+  const std::string script = sim.scratch_file("groups.txt");
+  write_file(script, add_dr_group("g1", "web01") + "\n" + add_dr_group("g2", "app01") + "\n");
+  const TolvixRun run = run_tolvix(on_system(sim, "Lisbon", {"FILE " + script}), "", sim.scratch());
+  EXPECT_EQ(std::string::npos, run.output.find("Error")) << run.output;
+  const std::string systems = logged("Get", "Element", {{"ID", ""}, {"Type", "Element"}});
+  const std::string vdisks = logged_list(kDrLisbonId, "Storage");
+  const std::string destination_groups = logged_list(kPortoId, "DiskGroup");
+  const std::string source_groups = logged_list(kDrLisbonId, "DiskGroup");
+  std::vector<std::string> lists;
+  for (const std::string& request : sim.sent()) {
+    if (request.find("\"operation\":\"createobject\"") != std::string::npos) {
+      lists.push_back("create");
+    } else if (request != kSystemList) {
+      lists.push_back(request);
+    }
+  }
+  // A DR group's change drops the virtual disks' list: g2's source disk is listed again.
+  EXPECT_EQ((std::vector<std::string>{vdisks, systems, destination_groups, source_groups, "create", vdisks,
+                                      "create"}),
+            lists);
+}
+
+}  // namespace
