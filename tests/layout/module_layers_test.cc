@@ -1,7 +1,8 @@
 // The modules of src/ form layers: every include of another module names one that the including module
 // links (PUBLIC for a header, PUBLIC or PRIVATE for a source), every module links exactly the modules it
 // includes, and the links form no circle; every file of a module lives in the program's namespace; only the
-// client library's interface file reaches its documented entry points. The module table is the one
+// client library's interface file reaches its documented entry points; the request layer names no standard
+// stream, and neither it nor the object layer takes the command context. The module table is the one
 // src/CMakeLists.txt writes.
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -215,6 +217,33 @@ TEST_F(ModuleLayersTest, OnlyTheInterfaceFileReachesTheEntryPoints) {
       }
     }
   }
+}
+
+/// The code of a module's files, comment lines left out and text literals emptied, line by line with the
+/// file it stands in.
+std::vector<std::pair<std::string, std::string>> module_code(const std::string& module) {
+  const std::regex text_literal(R"("([^"\\]|\\.)*")");
+  std::vector<std::pair<std::string, std::string>> code;
+  for (const fs::directory_entry& entry : fs::directory_iterator(source_root() / module)) {
+    const std::string file = module + "/" + entry.path().filename().string();
+    for (const std::string& line : code_lines(entry.path()))
+      code.emplace_back(file, std::regex_replace(line, text_literal, "\"\""));
+  }
+  return code;
+}
+
+// The request layer prints only where its caller tells it to (the retry progress, the traffic dump): it
+// names no standard stream of its own. It takes values, never the command context; and neither do the
+// object lists, lookups and displays below the actions.
+TEST_F(ModuleLayersTest, RequestsNameNoStandardStreamAndTakeNoCommandContext) {
+  const std::regex standard_stream(R"(\b(stdout|stderr|stdin|std::cout|std::cerr|std::cin|std::clog)\b)");
+  const std::regex command_context(R"(\bCommandContext\b)");
+  for (const auto& [file, line] : module_code("requests")) {
+    EXPECT_FALSE(std::regex_search(line, standard_stream)) << file << ": " << line;
+    EXPECT_FALSE(std::regex_search(line, command_context)) << file << ": " << line;
+  }
+  for (const auto& [file, line] : module_code("objects"))
+    EXPECT_FALSE(std::regex_search(line, command_context)) << file << ": " << line;
 }
 
 TEST_F(ModuleLayersTest, CommandsAndCaptureDoNotUseEachOther) {
