@@ -546,20 +546,21 @@ int refuse_uninitialized_system(CaptureSource& source) {
   return 1;
 }
 
-/// Lists the step files that exist already and asks before they are overwritten. 0 to go on, 1 aborted.
-int confirm_overwrite(CommandContext& ctx, const std::string& file_name, uint32_t first_step) {
+/// Lists the step files that exist already on `out` and asks through `confirm` before they are
+/// overwritten. 0 to go on, 1 aborted.
+int confirm_overwrite(std::FILE* out, const std::function<bool(std::string_view warning)>& confirm,
+                      const std::string& file_name, uint32_t first_step) {
   std::vector<std::string> existing;
   for (uint32_t step = first_step; step < kCaptureStepCount; ++step) {
     std::string name = step_file_name(file_name, step);
     if (file_exists(name)) existing.push_back(std::move(name));
   }
   if (existing.empty()) return 0;
-  std::FILE* out = ctx.out();
   std::fputs("\nThe following file(s) already exist:", out);
   for (const std::string& name : existing)
     std::fprintf(out, "\n   %s", name.c_str());
   // Asked whatever the input mode: a script must not overwrite a capture unseen.
-  return confirm_command(ctx, "\n\nThe above file(s) will be overwritten if you continue");
+  return confirm("\n\nThe above file(s) will be overwritten if you continue") ? 0 : 1;
 }
 
 }  // namespace
@@ -603,7 +604,8 @@ int capture_configuration_dated(CommandContext& ctx, const GrammarNode* language
                        ctx.out(), area.list_label};
   if (refuse_uninitialized_system(source) != 0) return 1;
   if (area.capture_file_name) {
-    if (confirm_overwrite(ctx, *area.capture_file_name, first_step) != 0) return 1;
+    const auto confirm = [&ctx](std::string_view warning) { return confirm_command(ctx, warning) == 0; };
+    if (confirm_overwrite(ctx.out(), confirm, *area.capture_file_name, first_step) != 0) return 1;
   }
   std::fputs(
       "\n    CAPTURE CONFIGURATION may take awhile.  Do not modify configuration\n    until command is "
