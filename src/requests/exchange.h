@@ -16,8 +16,8 @@ namespace tolvix {
 using SleepFunction = std::function<void(uint32_t milliseconds)>;
 
 /// What rules one exchange: the retry and dump options, where the traffic dump and the retry progress go,
-/// how to wait, and the client library that sends. The caller gives every value; none is read from
-/// anywhere else.
+/// how to wait, and the client library that sends. The caller gives every value; nothing else is read but
+/// the interruption that Ctrl-C raises (client/interruption.h), which no caller could hand in.
 struct ExchangeSettings {
   uint32_t retries_minutes = 0;
   /// The request and the answer are printed on `dump` around the exchange.
