@@ -1,6 +1,6 @@
 #pragma once
 // The program's own options, recognised only as the first argument: --help, --version and --check.
-// Every other command line is commands, as it always was (no command of the language starts with "-").
+// Every other command line is commands (no command of the language starts with "-").
 
 #include <string>
 #include <string_view>

@@ -32,7 +32,7 @@ void print_prompt(std::FILE* out, const std::string& prompt_name) {
   std::fflush(out);
 }
 
-/// Standard input as it always was read: scripts, pipes and tests see no change.
+/// Standard input read line by line without editing: what scripts, pipes and tests feed the prompt.
 class PlainLineReader : public LineReader {
  public:
   explicit PlainLineReader(const ProgramValues& program)
