@@ -13,7 +13,8 @@
 #include "objects/lookup.h"
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
-#include "session/checks.h"
+#include "session/name_checks.h"
+#include "session/selection_checks.h"
 
 namespace tolvix {
 

@@ -5,7 +5,7 @@
 #include "commands/disk_groups.h"
 #include "commands/object_commands.h"
 #include "requests/composer.h"
-#include "session/checks.h"
+#include "session/selection_checks.h"
 
 namespace tolvix {
 

@@ -8,7 +8,9 @@
 #include "commands/object_commands.h"
 #include "objects/lookup.h"
 #include "requests/composer.h"
-#include "session/checks.h"
+#include "session/numbers.h"
+#include "session/selection_checks.h"
+#include "session/value_slots.h"
 
 namespace tolvix {
 

@@ -13,8 +13,9 @@
 #include "requests/client_link.h"
 #include "requests/composer.h"
 #include "requests/reply.h"
-#include "session/checks.h"
 #include "session/command_values.h"
+#include "session/confirmation.h"
+#include "session/selection_checks.h"
 #include "session/version.h"
 
 namespace tolvix {

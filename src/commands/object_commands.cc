@@ -5,8 +5,8 @@
 
 #include "objects/generic_operations.h"
 #include "requests/fetch.h"
-#include "session/checks.h"
 #include "session/command_values.h"
+#include "session/confirmation.h"
 
 namespace tolvix {
 

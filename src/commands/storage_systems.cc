@@ -8,8 +8,8 @@
 #include "client/client_errors.h"
 #include "commands/object_commands.h"
 #include "objects/lookup.h"
-#include "session/checks.h"
 #include "session/command_values.h"
+#include "session/selection_checks.h"
 
 namespace tolvix {
 

@@ -8,7 +8,7 @@
 #include "commands/object_commands.h"
 #include "objects/lookup.h"
 #include "requests/composer.h"
-#include "session/checks.h"
+#include "session/selection_checks.h"
 
 namespace tolvix {
 

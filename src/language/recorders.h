@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "requests/composer.h"
-#include "session/checks.h"
+#include "session/name_checks.h"
 #include "session/session.h"
+#include "session/value_slots.h"
 
 namespace tolvix::recorders {
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "client/allocation_boundary.h"
-#include "session/checks.h"
+#include "session/fatal_exit.h"
 
 namespace tolvix {
 

@@ -11,7 +11,7 @@
 #include "commands/virtual_disks.h"
 #include "language/recorders.h"
 #include "language/syntax_help.h"
-#include "session/checks.h"
+#include "session/name_checks.h"
 #include "shell/regression.h"
 #include "shell/session_commands.h"
 #include "shell/session_recorders.h"

@@ -16,7 +16,7 @@
 #include "language/command_characters.h"
 #include "language/matcher.h"
 #include "objects/lookup.h"
-#include "session/checks.h"
+#include "session/fatal_exit.h"
 #include "session/memory_exhaustion.h"
 #include "session/version.h"
 #include "shell/array_names.h"

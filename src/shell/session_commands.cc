@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client/owned_file.h"
-#include "session/checks.h"
+#include "session/selection_checks.h"
 #include "shell/driver.h"
 
 namespace tolvix {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "language/matcher.h"
-#include "session/checks.h"
+#include "session/value_slots.h"
 #include "shell/session_commands.h"
 
 namespace tolvix {

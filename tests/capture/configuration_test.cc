@@ -18,7 +18,7 @@
 
 #include "capture/checksum.h"
 #include "capture_test_support.h"
-#include "session/checks.h"
+#include "session/fatal_exit.h"
 #include "session/session.h"
 #include "shell/command_grammar.h"
 #include "shell/driver.h"

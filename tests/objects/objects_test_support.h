@@ -12,8 +12,8 @@
 
 #include "objects/display.h"
 #include "objects/lookup.h"
-#include "session/checks.h"
 #include "session/command_values.h"
+#include "session/fatal_exit.h"
 #include "session/session.h"
 #include "test_support/answers.h"
 #include "test_support/captured_stream.h"

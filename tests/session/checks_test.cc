@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "session/checks.h"
+#include "session/confirmation.h"
+#include "session/fatal_exit.h"
+#include "session/name_checks.h"
+#include "session/numbers.h"
+#include "session/selection_checks.h"
+#include "session/value_slots.h"
 #include "test_support/captured_stream.h"
 
 namespace tolvix {

@@ -15,7 +15,7 @@
 
 #include "client/allocation_boundary.h"
 #include "client/debug_log.h"
-#include "session/checks.h"
+#include "session/fatal_exit.h"
 #include "test_support/memory_limit.h"
 
 namespace tolvix {
