@@ -17,7 +17,7 @@
 #include "language/matcher.h"
 #include "objects/lookup.h"
 #include "session/fatal_exit.h"
-#include "session/memory_exhaustion.h"
+#include "allocation/operator_new.h"
 #include "session/version.h"
 #include "shell/array_names.h"
 #include "shell/command_grammar.h"

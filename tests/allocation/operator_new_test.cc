@@ -2,7 +2,7 @@
 // under an address-space limit: the fatal path outside the client library, a std::bad_alloc that the
 // library's boundary turns into 302 inside it, and null from the nothrow forms.
 
-#include "session/memory_exhaustion.h"
+#include "allocation/operator_new.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

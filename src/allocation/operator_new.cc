@@ -1,4 +1,4 @@
-#include "session/memory_exhaustion.h"
+#include "allocation/operator_new.h"
 
 #include <cstdio>
 #include <cstdlib>
