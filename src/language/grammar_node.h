@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "requests/composer.h"
+#include "requests/object_kind.h"
 #include "session/session.h"
 
 namespace tolvix {

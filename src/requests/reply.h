@@ -11,15 +11,11 @@
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
 #include "requests/exchange.h"
+#include "requests/object_kind.h"
+#include "requests/system_id.h"
 #include "xml/xnode.h"
 
 namespace tolvix {
-
-/// The storage system a request addresses: its id, or absent while none is selected.
-using SystemId = std::optional<std::string_view>;
-/// The system id that stands for every storage system of the manager: a list not bound to one system, a
-/// discovery of them all.
-inline constexpr std::string_view kAllSystemsId = "0000000000000000000000000000000000000000";
 
 /// What a read says when the session has not selected what its kind needs.
 inline constexpr std::string_view kNoManagerSelected =

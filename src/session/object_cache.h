@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "requests/composer.h"
+#include "requests/object_kind.h"
 
 namespace tolvix {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "requests/composer.h"
+#include "requests/object_kind.h"
 
 namespace tolvix {
 
