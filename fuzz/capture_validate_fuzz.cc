@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "capture/checksum.h"
-#include "client/owned_file.h"
+#include "base/owned_file.h"
 #include "support/fuzz_support.h"
 
 using namespace tolvix;

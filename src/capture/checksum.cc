@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "client/owned_file.h"
+#include "base/owned_file.h"
 
 namespace tolvix {
 

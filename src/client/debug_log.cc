@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "client/owned_file.h"
+#include "base/owned_file.h"
 
 extern char** environ;
 

@@ -12,10 +12,10 @@
 #include <functional>
 #include <memory>
 
+#include "base/owned_file.h"
 #include "client/base64.h"
 #include "client/debug_log.h"
 #include "client/md5.h"
-#include "client/owned_file.h"
 #include "client/text_search.h"
 
 namespace tolvix {

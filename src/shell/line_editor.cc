@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/temporary_file.h"
 #include "language/completion.h"
 #include "language/matcher.h"
 
@@ -204,17 +205,11 @@ class EditingLineReader : public LineReader {
     const std::string target = link_target(history_path_);
     if (target.empty()) return;
     std::string temporary = target + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) return;
-    std::FILE* file = fdopen(descriptor, "w");
-    if (file == nullptr) {
-      close(descriptor);
-      unlink(temporary.c_str());
-      return;
-    }
+    OwnedFile file = OpenTemporaryFile(temporary, "w");
+    if (!file) return;
     HistEvent event;
-    const bool written = history(history_.get(), &event, H_SAVE_FP, file) >= 0;
-    const bool closed = std::fclose(file) == 0;
+    const bool written = history(history_.get(), &event, H_SAVE_FP, file.get()) >= 0;
+    const bool closed = std::fclose(file.release()) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
       unlink(temporary.c_str());
     }

@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/temporary_file.h"
 #include "client/interruption.h"
-#include "client/owned_file.h"
 #include "shell/driver.h"
 
 namespace tolvix {
@@ -58,17 +58,9 @@ class WorkFile {
     if (error) directory = "/tmp";
     std::string name = (directory / kWorkFilePattern).string();
     tried = name;
-    errno = 0;
-    const int descriptor = mkstemp(name.data());
-    if (descriptor < 0) return false;
+    file_ = OpenTemporaryFile(name, "w+");
+    if (!file_) return false;
     unlink(name.c_str());
-    file_.reset(fdopen(descriptor, "w+"));
-    if (!file_) {
-      const int saved = errno;
-      close(descriptor);
-      errno = saved;
-      return false;
-    }
     return true;
   }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "client/owned_file.h"
+#include "base/owned_file.h"
 #include "session/selection_checks.h"
 #include "shell/driver.h"
 

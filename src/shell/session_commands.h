@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "client/owned_file.h"
+#include "base/owned_file.h"
 #include "session/session.h"
 
 namespace tolvix {

@@ -164,11 +164,15 @@ TEST_F(ModuleLayersTest, LinksFormNoCircle) {
 }
 
 TEST_F(ModuleLayersTest, ClientLibraryAndXmlReaderIncludeNoOtherModule) {
-  for (const std::string leaf : {"client", "xml"}) {
+  for (const std::string leaf : {"base", "xml"}) {
     ASSERT_EQ(1u, table_.count(leaf)) << leaf;
     EXPECT_TRUE(table_.at(leaf).public_uses.empty() && table_.at(leaf).private_uses.empty()) << leaf;
     EXPECT_TRUE(cross_includes(leaf).empty()) << leaf;
   }
+  // The client library stands on the shared utilities alone.
+  ASSERT_EQ(1u, table_.count("client"));
+  EXPECT_EQ(std::set<std::string>{"base"}, table_.at("client").public_uses);
+  EXPECT_TRUE(table_.at("client").private_uses.empty());
 }
 
 TEST_F(ModuleLayersTest, EveryFileOfAModuleLivesInTheProgramNamespace) {

@@ -1,4 +1,4 @@
-#include "client/owned_file.h"
+#include "base/owned_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
