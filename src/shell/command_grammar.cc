@@ -12,9 +12,9 @@
 #include "language/recorders.h"
 #include "language/syntax_help.h"
 #include "session/name_checks.h"
+#include "shell/builtin_commands.h"
+#include "shell/option_recorders.h"
 #include "shell/regression.h"
-#include "shell/session_commands.h"
-#include "shell/session_recorders.h"
 
 namespace tolvix {
 

@@ -11,17 +11,17 @@
 #include <memory>
 #include <optional>
 
+#include "allocation/operator_new.h"
 #include "client/client_library.h"
 #include "client/interruption.h"
 #include "language/command_characters.h"
 #include "language/matcher.h"
 #include "objects/lookup.h"
 #include "session/fatal_exit.h"
-#include "allocation/operator_new.h"
 #include "session/version.h"
-#include "shell/array_names.h"
 #include "shell/command_grammar.h"
 #include "shell/command_line.h"
+#include "shell/completion_names.h"
 #include "shell/line_editor.h"
 #include "shell/script_check.h"
 
@@ -377,7 +377,7 @@ void run_script_loop(CommandContext& ctx, std::FILE* script) {
 void run_interactive_loop(CommandContext& ctx) {
   SessionState& session = ctx.state();
   ProgramValues& program = session.program;
-  ArrayNames names(ctx, *program.client);
+  CompletionNames names(ctx, *program.client);
   const std::unique_ptr<LineReader> reader = make_line_reader(program, active_grammar(session), &names);
   const bool typed = typed_at_terminal(program);
   // Ctrl-C at an interactive prompt gives up the command, not the run.

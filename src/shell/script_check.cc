@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "requests/composer.h"
+#include "shell/builtin_commands.h"
 #include "shell/driver.h"
-#include "shell/session_commands.h"
 
 namespace tolvix {
 

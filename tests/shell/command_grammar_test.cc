@@ -23,9 +23,9 @@
 #include "commands/virtual_disks.h"
 #include "language/matcher.h"
 #include "language/syntax_help.h"
+#include "shell/builtin_commands.h"
 #include "shell/command_grammar.h"
 #include "shell/regression.h"
-#include "shell/session_commands.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scripted_client.h"
 

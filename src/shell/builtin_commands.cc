@@ -1,4 +1,4 @@
-#include "shell/session_commands.h"
+#include "shell/builtin_commands.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -19,10 +19,10 @@ inline constexpr std::chrono::milliseconds kCompletionReadLimit{2000};
 /// The session's objects as names for completion. It only reads: the cache, and when that holds no list of
 /// the kind for the current selection, one list request, sent once, printing nothing, at most once per kind
 /// until the next command. Nothing is sent without a manager, or a system for the kinds inside one.
-class ArrayNames : public NameSource {
+class CompletionNames : public NameSource {
  public:
   /// Lists are read through `client`, the run's client library: one exchange within kCompletionReadLimit.
-  ArrayNames(CommandContext& ctx, ClientLink& client);
+  CompletionNames(CommandContext& ctx, ClientLink& client);
 
   ObjectNames names_of(const NameScope& scope) override;
   /// A command has run: each kind may be read once more.

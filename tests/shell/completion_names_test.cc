@@ -1,7 +1,7 @@
 // The names completion offers: the cache's, else one list read per kind until the next command, and
 // nothing without the selection the kind needs.
 
-#include "shell/array_names.h"
+#include "shell/completion_names.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class ArrayNamesTest : public ::testing::Test {
+class CompletionNamesTest : public ::testing::Test {
  protected:
-  ArrayNamesTest() {
+  CompletionNamesTest() {
     ctx.session = &session;
     session.command_area.list_label = std::string();
   }
@@ -45,10 +45,10 @@ class ArrayNamesTest : public ::testing::Test {
     answers.erase(answers.begin());
     return 0;
   }};
-  ArrayNames names{ctx, client.link};
+  CompletionNames names{ctx, client.link};
 };
 
-TEST_F(ArrayNamesTest, NothingIsSentWithoutTheSelectionTheKindNeeds) {
+TEST_F(CompletionNamesTest, NothingIsSentWithoutTheSelectionTheKindNeeds) {
   EXPECT_EQ(std::nullopt, names.names_of(ObjectKind::Systems).names);
   EXPECT_FALSE(names.names_of(ObjectKind::Systems).read_failed);
   session.manager_address = "10.0.0.9:12301";
@@ -56,7 +56,7 @@ TEST_F(ArrayNamesTest, NothingIsSentWithoutTheSelectionTheKindNeeds) {
   EXPECT_TRUE(requests.empty());
 }
 
-TEST_F(ArrayNamesTest, TheListOfAKindIsReadOnceAsLsReadsItAndThenCached) {
+TEST_F(CompletionNamesTest, TheListOfAKindIsReadOnceAsLsReadsItAndThenCached) {
   select_system();
   answers = {test_support::bridge_list({{"\\Hosts\\web01", "h1"}, {"\\Hosts\\Lab\\db01", "h2"}})};
   EXPECT_EQ((Names{"web01", "db01"}), names.names_of(ObjectKind::Hosts).names);
@@ -80,7 +80,7 @@ TEST_F(ArrayNamesTest, TheListOfAKindIsReadOnceAsLsReadsItAndThenCached) {
 
 // The places that name some members of the virtual disk family read the virtual disks' list, as their
 // commands do, once, and offer only those members.
-TEST_F(ArrayNamesTest, SlotsOfSomeVirtualDisksShareTheVirtualDiskList) {
+TEST_F(CompletionNamesTest, SlotsOfSomeVirtualDisksShareTheVirtualDiskList) {
   select_system();
   answers = {test_support::bridge_list({{"\\Virtual Disks\\web01\\ACTIVE", "v1"},
                                         {"\\Virtual Disks\\web01\\snap01", "s1"},
@@ -93,7 +93,7 @@ TEST_F(ArrayNamesTest, SlotsOfSomeVirtualDisksShareTheVirtualDiskList) {
   EXPECT_NE(std::string::npos, requests.front().find("<objecttype>virtualdisk</objecttype>"));
 }
 
-TEST_F(ArrayNamesTest, AFailedReadIsNotRepeatedUntilTheNextCommand) {
+TEST_F(CompletionNamesTest, AFailedReadIsNotRepeatedUntilTheNextCommand) {
   select_system();
   failure = 1000;
   EXPECT_TRUE(names.names_of(ObjectKind::Vdisks).read_failed);

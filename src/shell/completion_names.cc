@@ -1,4 +1,4 @@
-#include "shell/array_names.h"
+#include "shell/completion_names.h"
 
 #include <string>
 #include <utility>
@@ -11,9 +11,9 @@
 
 namespace tolvix {
 
-ArrayNames::ArrayNames(CommandContext& ctx, ClientLink& client) : ctx_(ctx), client_(client) {}
+CompletionNames::CompletionNames(CommandContext& ctx, ClientLink& client) : ctx_(ctx), client_(client) {}
 
-ObjectNames ArrayNames::names_of(const NameScope& scope) {
+ObjectNames CompletionNames::names_of(const NameScope& scope) {
   const ObjectKind kind = scope.kind;
   SessionState& session = ctx_.state();
   if (!session.manager_address) return {};
@@ -31,7 +31,7 @@ ObjectNames ArrayNames::names_of(const NameScope& scope) {
   return {lookup_names(cache, scope), false};
 }
 
-bool ArrayNames::read_list(const RequestTarget& target, SystemId system, ObjectKind kind) {
+bool CompletionNames::read_list(const RequestTarget& target, SystemId system, ObjectKind kind) {
   // The list LS reads, composed and judged as LS does, in an exchange of completion's own: one try, no
   // retries, no traffic dump, no message.
   std::string answer;
@@ -46,7 +46,7 @@ bool ArrayNames::read_list(const RequestTarget& target, SystemId system, ObjectK
       .taken();
 }
 
-void ArrayNames::next_command() {
+void CompletionNames::next_command() {
   read_asked_.fill(false);
 }
 

@@ -1,10 +1,10 @@
-#include "shell/session_recorders.h"
+#include "shell/option_recorders.h"
 
 #include <cstdio>
 
 #include "language/matcher.h"
 #include "session/value_slots.h"
-#include "shell/session_commands.h"
+#include "shell/builtin_commands.h"
 
 namespace tolvix {
 

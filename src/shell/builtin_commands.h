@@ -1,5 +1,6 @@
 #pragma once
-// Manager selection, session options and the flow commands (FILE, PAUSE, EXIT, TIME).
+// The commands the shell carries out itself: manager selection, session options and the flow commands
+// (FILE, PAUSE, EXIT, TIME).
 
 #include <cstdio>
 #include <string_view>
