@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "commands/disk_groups.h"
 #include "commands/object_commands.h"
+#include "commands/object_creation.h"
 #include "objects/lookup.h"
 #include "requests/answer_reader.h"
 #include "requests/composer.h"

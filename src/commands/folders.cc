@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "commands/disk_groups.h"
 #include "commands/object_commands.h"
+#include "commands/object_creation.h"
 #include "requests/composer.h"
 #include "session/selection_checks.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/disk_groups.h"
 #include "commands/object_commands.h"
+#include "commands/object_creation.h"
 #include "objects/lookup.h"
 #include "requests/composer.h"
 #include "session/selection_checks.h"
