@@ -22,12 +22,6 @@ namespace tolvix {
 
 namespace {
 
-constexpr const char* kBuildDate = "Aug  9 2005";
-constexpr const char* kBuildTime = "11:31:16";
-
-/// The VEXA_FLAGS value that asks for the library's full trace.
-constexpr std::string_view kFullTraceFlags = "111";
-
 /// What the library's ready-made operations are given: the manager's host without its port (they always
 /// use port 12301), the credentials and the selected system, as terminated texts.
 class ManagerLogin {
@@ -106,61 +100,6 @@ int discover_storage_systems(CommandContext& ctx, std::string_view system_id) {
 }
 
 }  // namespace
-
-int trace_level_for_vexa_flags(std::string_view vexa_flags) {
-  if (vexa_flags == kFullTraceFlags) return 2;
-  return vexa_flags.empty() ? 0 : 1;
-}
-
-std::optional<ClientLibraryVersion> client_library_version(ClientLink& client) {
-  char buffer[kVersionBufferSize] = {};
-  if (GetLibraryVersion(client.library().Log(), buffer) != EMClientAPIError::EMCLIENTAPI_SUCCESS)
-    return std::nullopt;
-  // The version text stands at the start of the buffer, the build date at its own offset.
-  const char* build_date = buffer + kVersionBuildDateOffset;
-  return ClientLibraryVersion{
-      std::string(buffer, strnlen(buffer, kVersionBuildDateOffset)),
-      std::string(build_date, strnlen(build_date, kVersionBufferSize - kVersionBuildDateOffset))};
-}
-
-int test_confirmation(CommandContext& ctx) {
-  const bool confirmed =
-      confirm_command(ctx, "\nThis is a test of the \"Are you sure\" capability of Tolvix") == 0;
-  std::fprintf(ctx.out(), confirmed ? "\nA SUCCESS was returned" : "\nA FAILURE was returned");
-  return 0;
-}
-
-int record_vexa_flags(CommandContext& ctx) {
-  ctx.state().vexa_flags.assign(ctx.value());
-  return 0;
-}
-
-int apply_vexa_flags(CommandContext& ctx) {
-  if (int level = trace_level_for_vexa_flags(ctx.state().vexa_flags)) client(ctx).set_trace_level(level);
-  return 0;
-}
-
-int print_version_information(CommandContext& ctx) {
-  std::FILE* out = ctx.out();
-  std::fprintf(out, "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s on %s at %s [v4.1.%s]\n",
-               kTolvixVersion, kBuildDate, kBuildTime, kTolvixBuild);
-  std::fprintf(out, "DR support enabled\n");
-  if (std::optional<ClientLibraryVersion> library = client_library_version(client(ctx))) {
-    std::fprintf(out, "%s, Build date: %s\n", library->version.c_str(), library->build_date.c_str());
-  } else {
-    std::fprintf(out, "EMClientAPI version unknown\n");
-  }
-  return 0;
-}
-
-int debug_command(CommandContext& /*ctx*/) {
-  return 0;
-}
-
-int debug_check(CommandContext& ctx) {
-  std::fprintf(ctx.out(), "\nDEBUG: DEBUG DEBUG always successful");
-  return 0;
-}
 
 int show_em_version(CommandContext& ctx) {
   if (require_manager(ctx) != 0) return 1;

@@ -13,6 +13,7 @@
 
 #include "capture/configuration.h"
 #include "client/emclientapi.h"
+#include "commands/debug_commands.h"
 #include "commands/disk_groups.h"
 #include "commands/dr_groups.h"
 #include "commands/folders.h"
