@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     find_token(tokens, "statuscode");
   }
   std::FILE* console = session.state().program.standard_output;
-  print_xml_answer(console, display_options(session.state()), response);
+  print_bridge_objects(console, display_options(session.state()), response);
   area.command_flags |= CMD_XML;
-  print_xml_answer(console, display_options(session.state()), response);
+  print_bridge_objects(console, display_options(session.state()), response);
   return 0;
 }

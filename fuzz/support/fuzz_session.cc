@@ -94,7 +94,7 @@ std::FILE* session_output() {
 
 FuzzSession::FuzzSession() {
   watch_fatal_ends();
-  ProgramValues& program = state_.program;
+  RunSettings& program = state_.program;
   program.output_stream = session_output();
   program.standard_output = session_output();
   program.standard_input = empty_input_stream();
@@ -135,7 +135,7 @@ void FuzzSession::run(const std::string& typed) {
   std::string line = typed;
   while (!line.empty() && static_cast<signed char>(line.back()) <= ' ')
     line.pop_back();
-  ProgramValues& program = state_.program;
+  RunSettings& program = state_.program;
   if (program.output_stream != program.standard_output) {
     std::fprintf(program.output_stream, "\n%s%s\n", "> ", shown_command_line(state_, line).c_str());
   }

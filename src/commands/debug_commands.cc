@@ -42,7 +42,7 @@ std::optional<ClientLibraryVersion> client_library_version(ClientLink& client) {
       std::string(build_date, strnlen(build_date, kVersionBufferSize - kVersionBuildDateOffset))};
 }
 
-int test_confirmation(CommandContext& ctx) {
+int ask_are_you_sure(CommandContext& ctx) {
   const bool confirmed =
       confirm_command(ctx, "\nThis is a test of the \"Are you sure\" capability of Tolvix") == 0;
   std::fprintf(ctx.out(), confirmed ? "\nA SUCCESS was returned" : "\nA FAILURE was returned");

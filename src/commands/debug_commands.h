@@ -24,7 +24,7 @@ struct ClientLibraryVersion {
 std::optional<ClientLibraryVersion> client_library_version(ClientLink& client);
 
 /// DEBUG ARE_YOU_SURE: asks the confirmation question at once and reports the answer; never fails.
-int test_confirmation(CommandContext& ctx);
+int ask_are_you_sure(CommandContext& ctx);
 /// DEBUG VEXA_FLAGS=value: keeps the value in vexa_flags.
 int record_vexa_flags(CommandContext& ctx);
 /// DEBUG VEXA_FLAGS=value, after record_vexa_flags: sets the client library's trace from vexa_flags.

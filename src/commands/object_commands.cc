@@ -27,7 +27,7 @@ const CacheEntry* take_lookup(CommandContext& ctx, Lookup lookup) {
 
 /// The safe-delete rules of the session: its SAFE_DELETE option, and a question only at the prompt.
 DeletePolicy delete_policy(CommandContext& ctx) {
-  const ProgramValues& program = ctx.state().program;
+  const RunSettings& program = ctx.state().program;
   return DeletePolicy{program.safe_delete, program.input_mode == INPUT_INTERACTIVE,
                       [&ctx](std::string_view warning) { return confirm_command(ctx, warning) == 0; }};
 }

@@ -209,7 +209,7 @@ BridgeListing list_for_name(const ListAccess& access, std::FILE* out, SystemId s
 int print_bridge_list(const ListAccess& access, DisplayStreams streams, SystemId system, ObjectKind kind,
                       const std::vector<const CacheEntry*>& entries) {
   return print_listed_objects(streams.out, access.display, kind, entries, [&](const CacheEntry& entry) {
-    return show_object_xml(access.server, streams, access.display, system, entry);
+    return show_object_bridge(access.server, streams, access.display, system, entry);
   });
 }
 
@@ -237,7 +237,8 @@ int list_kind_objects(const ListAccess& access, DisplayStreams streams, SystemId
                       const std::optional<std::string>& name, ListLabel list_label) {
   const BridgeListing listing = list_for_name(access, streams.out, system, kind, name, std::move(list_label));
   if (listing.status != 0) return 1;
-  if (listing.named) return show_object_xml(access.server, streams, access.display, system, *listing.named);
+  if (listing.named)
+    return show_object_bridge(access.server, streams, access.display, system, *listing.named);
   return print_bridge_list(access, streams, system, kind, listing.listed.entries);
 }
 
@@ -245,7 +246,7 @@ int find_and_show_objects(const ServerAccess& server, DisplayStreams streams, co
                           RequestArea& request, ObjectKind kind) {
   const Reply reply = find_objects(server, request, kind);
   if (said(streams.out, reply) != 0) return 1;
-  print_xml_answer(streams.console, display, reply.response);
+  print_bridge_objects(streams.console, display, reply.response);
   return 0;
 }
 
@@ -268,12 +269,12 @@ int show_object(const ServerAccess& server, std::FILE* out, const DisplayOptions
   return 0;
 }
 
-int show_object_xml(const ServerAccess& server, DisplayStreams streams, const DisplayOptions& display,
-                    SystemId system, const CacheEntry& entry) {
+int show_object_bridge(const ServerAccess& server, DisplayStreams streams, const DisplayOptions& display,
+                       SystemId system, const CacheEntry& entry) {
   std::fprintf(streams.out, "\n%s information:", entry.name.c_str());
   const Reply reply = fetch_properties(server, system, entry.kind, entry.id);
   if (said(streams.out, reply) != 0) return 1;
-  print_xml_answer(streams.console, display, reply.response);
+  print_bridge_objects(streams.console, display, reply.response);
   return 0;
 }
 
@@ -330,7 +331,7 @@ void print_wrapped(std::FILE* out, size_t width, size_t indent, std::string_view
   }
 }
 
-void print_xml_answer(std::FILE* console, const DisplayOptions& display, const NodeHandle& response) {
+void print_bridge_objects(std::FILE* console, const DisplayOptions& display, const NodeHandle& response) {
   if (!response) return;
   const NodeLayout layout = display.xml ? NodeLayout::IndentedXml : NodeLayout::AlignedText;
   for (const xnode& child : response->children()) {

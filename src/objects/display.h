@@ -44,8 +44,8 @@ int locate_named_object(const ListAccess& access, DisplayStreams streams, System
 int show_object(const ServerAccess& server, std::FILE* out, const DisplayOptions& display, SystemId system,
                 const CacheEntry& entry, ListLabel& list_label);
 /// One object of the storage system `system`, its properties read through the bridge interface.
-int show_object_xml(const ServerAccess& server, DisplayStreams streams, const DisplayOptions& display,
-                    SystemId system, const CacheEntry& entry);
+int show_object_bridge(const ServerAccess& server, DisplayStreams streams, const DisplayOptions& display,
+                       SystemId system, const CacheEntry& entry);
 
 /// The property display of `token` and its `next` chain, nested `depth` levels; the list label it takes
 /// and the one it leaves, which the lists it prints change.
@@ -62,6 +62,6 @@ void print_wrapped(std::FILE* out, size_t width, size_t indent, std::string_view
 
 /// The "object" elements of a bridge answer's NsaServerOperationResponse, as its one parse left them,
 /// aligned or (XML keyword) as XML, on `console`. Nothing without a response.
-void print_xml_answer(std::FILE* console, const DisplayOptions& display, const NodeHandle& response);
+void print_bridge_objects(std::FILE* console, const DisplayOptions& display, const NodeHandle& response);
 
 }  // namespace tolvix

@@ -5,7 +5,7 @@
 namespace tolvix {
 
 ExchangeSettings exchange_settings(const SessionState& session) {
-  const ProgramValues& program = session.program;
+  const RunSettings& program = session.program;
   return ExchangeSettings{program.retries_minutes,
                           (session.flags & DUMP_TRAFFIC) != 0,
                           (session.flags & RETRY_INFO) != 0,

@@ -10,7 +10,7 @@ RequestTarget SessionState::request_target() const {
                        password ? std::string_view(*password) : std::string_view()};
 }
 
-void flush_output(const ProgramValues& program) {
+void flush_output(const RunSettings& program) {
   std::fflush(program.output_stream);
   if (program.standard_output != program.output_stream) std::fflush(program.standard_output);
 }

@@ -69,7 +69,7 @@ constexpr size_t kMaxFileNameLength = 2048;
 inline constexpr std::string_view kPasswordMask = kSecretMask;
 
 /// Program-wide options and the streams every message goes to.
-struct ProgramValues {
+struct RunSettings {
   uint32_t display_width = 80;
   uint32_t retries_minutes = 4;
   uint32_t command_delay_seconds = 10;
@@ -153,7 +153,7 @@ struct SessionState {
   Text password;
   std::string vexa_flags;
   CommandArea command_area;
-  ProgramValues program;
+  RunSettings program;
 
   /// The credentials and target that every request carries.
   RequestTarget request_target() const;
@@ -187,7 +187,7 @@ struct CommandContext {
 
 /// Writes out what the program has printed, on the output stream and on standard output: before every wait
 /// (an exchange, a sleep, a read of input), so that a run ended while it waits has lost none of it.
-void flush_output(const ProgramValues& program);
+void flush_output(const RunSettings& program);
 
 /// "RegressionTest" during a regression run, else the selected system's name, else "NoSystemSelected".
 std::string prompt_name(const SessionState& session);

@@ -24,7 +24,7 @@ constexpr uint64_t kMillisecondsPerSecond = 1000;
 /// Counts one script level of the session for as long as it runs.
 class ScriptLevel {
  public:
-  explicit ScriptLevel(ProgramValues& program) : depth_(program.script_depth) { ++depth_; }
+  explicit ScriptLevel(RunSettings& program) : depth_(program.script_depth) { ++depth_; }
   ~ScriptLevel() { --depth_; }
   ScriptLevel(const ScriptLevel&) = delete;
   ScriptLevel& operator=(const ScriptLevel&) = delete;
@@ -105,7 +105,7 @@ int apply_options(CommandContext& ctx) {
 
 int show_options(CommandContext& ctx) {
   const SessionState& session = ctx.state();
-  const ProgramValues& program = session.program;
+  const RunSettings& program = session.program;
   std::FILE* out = ctx.out();
   std::fprintf(out, "\nOptions:");
   if (program.command_delay_seconds != 0) {

@@ -565,7 +565,7 @@ constexpr GrammarNode kDebugVexaFlags[] = {
 };
 
 constexpr GrammarNode kDebugOptions[] = {
-    {kDebugOnly, unless_checking<test_confirmation>, kDebugOptions, "ARE_YOU_SURE"},
+    {kDebugOnly, unless_checking<ask_are_you_sure>, kDebugOptions, "ARE_YOU_SURE"},
     {kEquals | kDebugOnly, nullptr, kDebugVexaFlags, "VEXA_FLAGS"},
     {kDebugOnly, choose<debug_check>, kDebugOptions, "DEBUG"},
     {kDebugOnly, set_session_flag<DUMP_TRAFFIC>, kDebugOptions, "DUMP"},
@@ -748,8 +748,8 @@ constexpr GrammarNode kPause[] = {
 // ---- REGRESSION ---------------------------------------------------------------------------------------
 
 constexpr GrammarNode kRegressionCapture[] = {
-    {0, choose<end_capture>, nullptr, "EXIT"},
-    {kFileName | kLast, then<refuse_running_regression, choose<start_capture>>, nullptr,
+    {0, choose<end_regression_capture>, nullptr, "EXIT"},
+    {kFileName | kLast, then<refuse_running_regression, choose<start_regression_capture>>, nullptr,
      "Name of regression file to create"},
 };
 

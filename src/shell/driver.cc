@@ -137,7 +137,7 @@ bool report_match_status(CommandContext& ctx, int status) {
   }
 }
 
-void sleep_seconds(ProgramValues& program, uint32_t seconds) {
+void sleep_seconds(RunSettings& program, uint32_t seconds) {
   if (program.sleep_milliseconds) program.sleep_milliseconds(seconds * kMillisecondsPerSecond);
 }
 
@@ -376,7 +376,7 @@ void run_script_loop(CommandContext& ctx, std::FILE* script) {
 
 void run_interactive_loop(CommandContext& ctx) {
   SessionState& session = ctx.state();
-  ProgramValues& program = session.program;
+  RunSettings& program = session.program;
   CompletionNames names(ctx, *program.client);
   const std::unique_ptr<LineReader> reader = make_line_reader(program, active_grammar(session), &names);
   const bool typed = typed_at_terminal(program);
@@ -447,7 +447,7 @@ int run_program(int argc, char** argv) {
   // The run's one client library, handed down to every exchange.
   ClientLibrary library;
   ClientLink client(library);
-  ProgramValues& program = session->program;
+  RunSettings& program = session->program;
   program.client = &client;
   // Nothing printed before a wait is lost should the run end during it.
   library.SetBeforeExchange([&program] { flush_output(program); });

@@ -36,7 +36,7 @@ void print_prompt(std::FILE* out, const std::string& prompt_name) {
 /// Standard input read line by line without editing: what scripts, pipes and tests feed the prompt.
 class PlainLineReader : public LineReader {
  public:
-  explicit PlainLineReader(const ProgramValues& program)
+  explicit PlainLineReader(const RunSettings& program)
       : in_(program.standard_input), out_(program.standard_output) {}
 
   bool read_line(const std::string& prompt_name, char* line, size_t size) override {
@@ -102,7 +102,7 @@ std::string_view trimmed(std::string_view line) {
 /// password masked, and TAB completion from the grammar.
 class EditingLineReader : public LineReader {
  public:
-  EditingLineReader(const ProgramValues& program, const GrammarNode* root, NameSource* names)
+  EditingLineReader(const RunSettings& program, const GrammarNode* root, NameSource* names)
       : root_(root), names_(names), out_(program.standard_output), history_path_(history_path()) {
     history_.reset(history_init());
     if (!history_) return;
@@ -237,15 +237,15 @@ void drop_rest_of_line(std::FILE* in) {
   }
 }
 
-bool typed_at_terminal(const ProgramValues& program) {
+bool typed_at_terminal(const RunSettings& program) {
   return is_terminal(program.standard_input);
 }
 
-bool reads_from_terminal(const ProgramValues& program) {
+bool reads_from_terminal(const RunSettings& program) {
   return is_terminal(program.standard_input) && is_terminal(program.standard_output);
 }
 
-std::unique_ptr<LineReader> make_line_reader(const ProgramValues& program, const GrammarNode* root,
+std::unique_ptr<LineReader> make_line_reader(const RunSettings& program, const GrammarNode* root,
                                              NameSource* names) {
   if (reads_from_terminal(program)) {
     auto editing = std::make_unique<EditingLineReader>(program, root, names);

@@ -30,15 +30,15 @@ class LineReader {
 void drop_rest_of_line(std::FILE* in);
 
 /// True when the program's standard input and standard output are both terminals: the prompt edits lines.
-bool reads_from_terminal(const ProgramValues& program);
+bool reads_from_terminal(const RunSettings& program);
 /// True when the program's standard input is a terminal: the terminal shows a line typed at the prompt as it
 /// was typed, wherever standard output goes (`tolvix | tee log`).
-bool typed_at_terminal(const ProgramValues& program);
+bool typed_at_terminal(const RunSettings& program);
 
 /// The reader of the interactive loop: the editing prompt when the program's standard input and standard
 /// output are both terminals, else plain standard input. `root` is the grammar that completes the lines and
 /// finds the passwords to mask in the history; `names` gives the object names it completes (none: none).
-std::unique_ptr<LineReader> make_line_reader(const ProgramValues& program, const GrammarNode* root,
+std::unique_ptr<LineReader> make_line_reader(const RunSettings& program, const GrammarNode* root,
                                              NameSource* names = nullptr);
 
 }  // namespace tolvix

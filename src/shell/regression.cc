@@ -194,7 +194,7 @@ std::optional<std::string> compare_block(ReferenceReader& reference, WorkFile& w
 /// number of blocks that differ.
 unsigned compare_with_reference(CommandContext& ctx, std::FILE* reference, WorkFile& work) {
   SessionState& session = ctx.state();
-  ProgramValues& program = session.program;
+  RunSettings& program = session.program;
   std::FILE* terminal = program.standard_output;
   unsigned differences = 0;
   ReferenceReader reader(reference, terminal);
@@ -249,13 +249,13 @@ int refuse_running_regression(CommandContext& ctx) {
   return 1;
 }
 
-int start_capture(CommandContext& ctx) {
+int start_regression_capture(CommandContext& ctx) {
   // A capture that cannot record fails, as a script that cannot be run does.
   if (file_name_too_long(ctx)) return 1;
   OwnedFile file = open_or_report(ctx, std::string(ctx.value()), ReferenceUse::kCapture);
   if (!file) return 1;
   SessionState& session = ctx.state();
-  ProgramValues& program = session.program;
+  RunSettings& program = session.program;
   program.regression_capture_file.reset(file.release());
   session.flags |= REGRESSION_CAPTURE;
   program.output_stream = program.regression_capture_file.get();
@@ -265,9 +265,9 @@ int start_capture(CommandContext& ctx) {
   return 0;
 }
 
-int end_capture(CommandContext& ctx) {
+int end_regression_capture(CommandContext& ctx) {
   SessionState& session = ctx.state();
-  ProgramValues& program = session.program;
+  RunSettings& program = session.program;
   // Every reference made at the prompt ends with the line that closed its capture; replayed, it has
   // nothing to close and is no failure.
   if (session.flags & REGRESSION_TEST) return 0;
@@ -284,7 +284,7 @@ int end_capture(CommandContext& ctx) {
 
 int run_regression_test(CommandContext& ctx) {
   SessionState& session = ctx.state();
-  ProgramValues& program = session.program;
+  RunSettings& program = session.program;
   const uint32_t display_width = program.display_width;
   const InputMode input_mode = program.input_mode;
   const uint32_t command_delay_seconds = program.command_delay_seconds;

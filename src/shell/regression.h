@@ -9,9 +9,9 @@ namespace tolvix {
 int refuse_running_regression(CommandContext& ctx);
 
 /// REGRESSION CAPTURE file: records everything printed, with the commands, into the file.
-int start_capture(CommandContext& ctx);
+int start_regression_capture(CommandContext& ctx);
 /// REGRESSION CAPTURE EXIT: ends the recording.
-int end_capture(CommandContext& ctx);
+int end_regression_capture(CommandContext& ctx);
 /// REGRESSION TEST file: replays the file's commands and compares their output.
 int run_regression_test(CommandContext& ctx);
 

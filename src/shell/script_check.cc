@@ -52,8 +52,7 @@ class CapturedOutput {
 /// The output stream of the session, pointed elsewhere for as long as this lives.
 class OutputRedirect {
  public:
-  OutputRedirect(ProgramValues& program, std::FILE* stream)
-      : program_(program), kept_(program.output_stream) {
+  OutputRedirect(RunSettings& program, std::FILE* stream) : program_(program), kept_(program.output_stream) {
     program_.output_stream = stream;
   }
   ~OutputRedirect() { program_.output_stream = kept_; }
@@ -61,7 +60,7 @@ class OutputRedirect {
   OutputRedirect& operator=(const OutputRedirect&) = delete;
 
  private:
-  ProgramValues& program_;
+  RunSettings& program_;
   std::FILE* kept_;
 };
 

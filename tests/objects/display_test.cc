@@ -332,7 +332,7 @@ TEST_F(DisplayTest, UnreadableBridgeAnswerPrintsNothingMore) {
     AnswerToken root;
     NodeHandle response;
     EXPECT_EQ(1, convert_bridge_answer(answer, root, response));
-    print_xml_answer(session.program.standard_output, display(), response);
+    print_bridge_objects(session.program.standard_output, display(), response);
   }
   EXPECT_EQ("", output());
 }

@@ -1044,8 +1044,8 @@ TEST(ListAndShow, SelectorsFullNoFullNameAndXml) {
 
 TEST(Regression, CaptureExitAndTest) {
   expect_forms({
-      {.line = "REGRESSION CAPTURE EXIT", .action = end_capture},
-      {.line = "REGRESSION CAPTURE reference.txt", .action = start_capture},
+      {.line = "REGRESSION CAPTURE EXIT", .action = end_regression_capture},
+      {.line = "REGRESSION CAPTURE reference.txt", .action = start_regression_capture},
       {.line = "REGRESSION TEST reference.txt", .action = run_regression_test},
   });
 }
@@ -1062,7 +1062,7 @@ TEST(Regression, FileSlotsRefuseWhileARegressionRuns) {
       EXPECT_EQ(nullptr, harness.session.command_area.action);
     }
     EXPECT_EQ(MATCH_OK, harness.match("REGRESSION CAPTURE EXIT"));
-    EXPECT_EQ(end_capture, harness.session.command_area.action);
+    EXPECT_EQ(end_regression_capture, harness.session.command_area.action);
   }
 }
 
