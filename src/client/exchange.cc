@@ -46,10 +46,6 @@ class ScratchText {
   std::string& text_;
 };
 
-std::string_view View(const SString& text) {
-  return text.Text() ? std::string_view(text.Text()) : std::string_view();
-}
-
 /// Port of the request's "Host:" line; a missing one means the default port.
 SString TargetPort(SMessage& request) {
   SString port = request.Port();

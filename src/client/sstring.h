@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace tolvix {
 
@@ -93,5 +94,10 @@ class SMessage : public SString {
   SString m_sPort;
   bool m_bTargetRead = false;
 };
+
+/// The string's text as a view; an empty view for a string without one.
+inline std::string_view View(const SString& text) {
+  return text.Text() ? std::string_view(text.Text()) : std::string_view();
+}
 
 }  // namespace tolvix

@@ -54,10 +54,6 @@ constexpr std::string_view kHostIpEnd = "</hostip>";
 constexpr std::string_view kPayloadStart = "<xmlPayload>";
 constexpr std::string_view kPayloadEnd = "</xmlPayload>";
 
-std::string_view View(const SString& text) {
-  return text.Text() ? std::string_view(text.Text()) : std::string_view();
-}
-
 SString ToSString(std::string_view text) {
   return SString(std::string(text).c_str());
 }

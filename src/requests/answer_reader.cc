@@ -366,10 +366,6 @@ void append_field(AnswerToken*& position, std::string name, std::string value) {
   position->value = std::move(value);
 }
 
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 /// Systems not yet initialized all carry this name; their world wide name tells them apart.
 constexpr std::string_view kUninitializedSystemName = "Uninitialized Storage System";
 
@@ -493,14 +489,6 @@ int convert_bridge_answer(std::string_view answer, AnswerToken& root, NodeHandle
 int convert_bridge_answer(std::string_view answer, AnswerToken& root) {
   NodeHandle response;
   return convert_bridge_answer(answer, root, response);
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
 }
 
 const AnswerToken* nth_token(const AnswerToken* root, std::string_view name, size_t n, TokenOrder order,

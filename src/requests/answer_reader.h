@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xml/xml_chars.h"
 #include "xml/xnode.h"
 
 namespace tolvix {
@@ -79,8 +80,9 @@ void walk_tokens(const AnswerToken* root, TokenOrder order, Visit&& visit) {
   }
 }
 
-/// True when the texts are equal but for the letter case of ASCII letters.
-bool equal_ignoring_case(std::string_view a, std::string_view b);
+/// True when the texts are equal but for the letter case of ASCII letters: the XML reader's comparison of
+/// element names, which the token names of its answers follow.
+using xml_chars::equal_ignoring_case;
 
 /// How token names are compared with the name looked for.
 enum class NameMatch { Exact, IgnoringCase };

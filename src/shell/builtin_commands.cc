@@ -19,7 +19,6 @@ namespace {
 constexpr const char* kDefaultPort = ":12301";
 constexpr size_t kMaxManagerAddressLength = 2048;
 constexpr size_t kMaxPauseLength = 2048;
-constexpr uint64_t kMillisecondsPerSecond = 1000;
 
 /// Counts one script level of the session for as long as it runs.
 class ScriptLevel {

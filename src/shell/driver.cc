@@ -31,7 +31,6 @@ namespace {
 
 constexpr uint32_t kPictureRetries = 42;
 constexpr int kPictureOdds = 5;
-constexpr uint32_t kMillisecondsPerSecond = 1000;
 
 constexpr char kHiddenPicture[] =
     "\n                 .-----------------------------------------."

@@ -12,6 +12,9 @@
 
 namespace tolvix {
 
+/// Delays and pauses are given in seconds and slept in milliseconds.
+inline constexpr uint32_t kMillisecondsPerSecond = 1000;
+
 /// How the line being run stands above the carets its refusal prints.
 enum class LineShown {
   /// Echoed by the program, every password masked: the carets point into the masked line.
