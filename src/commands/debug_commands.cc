@@ -61,8 +61,8 @@ int apply_vexa_flags(CommandContext& ctx) {
 
 int print_version_information(CommandContext& ctx) {
   std::FILE* out = ctx.out();
-  std::fprintf(out, "\n\nTolvix for Morvane Vantrel Helmgate Quenda %s on %s at %s [v4.1.%s]\n",
-               kTolvixVersion, kBuildDate, kBuildTime, kTolvixBuild);
+  std::fprintf(out, "\n\n%s %s on %s at %s [v4.1.%s]\n", kProductName, kTolvixVersion, kBuildDate, kBuildTime,
+               kTolvixBuild);
   std::fprintf(out, "DR support enabled\n");
   if (std::optional<ClientLibraryVersion> library = client_library_version(ctx_client(ctx))) {
     std::fprintf(out, "%s, Build date: %s\n", library->version.c_str(), library->build_date.c_str());

@@ -277,8 +277,7 @@ ScriptRead read_script_line(std::FILE* script, char (&buffer)[kMaxLineLength + 1
 }
 
 std::string banner_text() {
-  return std::string("Tolvix for Morvane Vantrel Helmgate Quenda ") + kTolvixVersion + " [v4.1." +
-         kTolvixBuild + "]";
+  return std::string(kProductName) + " " + kTolvixVersion + " [v4.1." + kTolvixBuild + "]";
 }
 
 std::string shown_command_line(const SessionState& session, std::string_view line) {
