@@ -167,13 +167,7 @@ int record_max_log_size(CommandContext& ctx) {
 }
 
 int record_dr_comment(CommandContext& ctx) {
-  if (ctx.value_length > kMaxCommentLength) {
-    std::fprintf(ctx.out(), "\nError: Comment too long, limit %u characters",
-                 static_cast<unsigned>(kMaxCommentLength));
-    return 1;
-  }
-  append_property_n(ctx.pending(), "drcomments", ctx.value_text, ctx.value_length);
-  return check_characters(ctx, ctx.value_text, ctx.value_length, "comments");
+  return check_comment_value(ctx, "drcomments", append_property, "comments");
 }
 
 int add_dr_group(CommandContext& ctx) {

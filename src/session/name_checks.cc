@@ -41,14 +41,18 @@ int check_characters(CommandContext& ctx, const char* text, size_t length, const
   return 0;
 }
 
-int check_comment(CommandContext& ctx) {
+int check_comment_value(CommandContext& ctx, std::string_view property, PropertyAdder add, const char* word) {
   if (ctx.value_length > kMaxCommentLength) {
     std::fprintf(ctx.out(), "\nError: Comment too long, limit %u characters",
                  static_cast<unsigned>(kMaxCommentLength));
     return 1;
   }
-  put_property_n(ctx.pending(), "comments", ctx.value_text, ctx.value_length);
-  return check_characters(ctx, ctx.value_text, ctx.value_length, "comment");
+  add(ctx.pending(), property, ctx.value());
+  return check_characters(ctx, ctx.value_text, ctx.value_length, word);
+}
+
+int check_comment(CommandContext& ctx) {
+  return check_comment_value(ctx, "comments", put_property, "comment");
 }
 
 int check_new_name(CommandContext& ctx, std::string_view property, PropertyAdder add) {

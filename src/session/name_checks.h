@@ -30,7 +30,10 @@ inline bool is_non_printable(char c) {
 int check_name(CommandContext& ctx, const char* text, size_t length);
 /// No non-printable character and none of ?"/\<>|:&+,% ; prints the caret line and the message. 0 or 1.
 int check_characters(CommandContext& ctx, const char* text, size_t length, const char* word);
-/// The COMMENT callback: at most 128 characters, adds "comments", then check_characters. 0 or 1.
+/// A comment value: at most 128 characters, adds `property` through `add`, then check_characters with
+/// `word`. 0 or 1.
+int check_comment_value(CommandContext& ctx, std::string_view property, PropertyAdder add, const char* word);
+/// The COMMENT callback: check_comment_value into "comments", as a "comment". 0 or 1.
 int check_comment(CommandContext& ctx);
 /// NAME callbacks: no backslash, adds `property` through `add`, stores new_name, check_name. 0 or 1.
 int check_new_name(CommandContext& ctx, std::string_view property, PropertyAdder add);
