@@ -10,6 +10,7 @@
 
 #include "e2e/program_text.h"
 #include "e2e/sim_server.h"
+#include "e2e/step_files.h"
 #include "e2e/tolvix_process.h"
 
 namespace {
@@ -90,6 +91,56 @@ TEST(ListReuse, AScriptReusesAListUntilAChangeOfItsKindAndThePromptListsAfresh) 
       (std::vector<std::string>{"getobjectlist storagecell", "host list", "vdisk list",
                                 "Create PresentedUnit", "host list", "vdisk list", "Create PresentedUnit"}),
       std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()));
+}
+
+/// How many lists of the type the server was sent, through the object interface ("Get" of every object) or
+/// the bridge ("getobjectlist").
+size_t lists_of(const SimServer& sim, const std::string& operation, const std::string& type) {
+  const std::string list = "\"operation\":\"" + operation + "\",\"type\":\"" + type + "\",\"properties\":[" +
+                           (operation == "Get" ? "[\"ID\",\"\"]" : "");
+  size_t lists = 0;
+  for (const std::string& request : sim.sent())
+    lists += request.starts_with(list) ? 1 : 0;
+  return lists;
+}
+
+// A capture names each host and virtual disk only after every object of its kind is created (the further
+// adapters after all hosts, the world wide LUN names and LUNs after all virtual disks): the replay of its
+// Step1A reads each of those lists once, however many hosts and disks it creates.
+TEST(ListReuse, AReplayedStep1AReadsTheListsOfHostsAndVirtualDisksOnce) {
+  const std::string blank = std::string(TOLVIX_SOURCE_DIR) + "/sim/states/blank.json";
+  const std::string build =
+      std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/capture/build_configuration.txt";
+  const std::string credentials = " USERNAME=capture PASSWORD=roundtrip";
+  SimServer source({"--state", blank}, "tolvix-list-reuse");
+  ASSERT_TRUE(source.ready()) << source.ready_line();
+  const std::string capture = source.scratch_file("braga.txt");
+  const TolvixRun captured =
+      run_tolvix({kNoOptionWaits, "SELECT MANAGER " + source.address() + credentials, "FILE " + build,
+                  "SELECT SYSTEM Braga", "CAPTURE CONFIGURATION " + capture},
+                 "", source.scratch());
+  ASSERT_EQ(std::string::npos, captured.output.find("Error")) << captured.output;
+
+  SimServer replay({"--state", blank}, "tolvix-list-reuse");
+  ASSERT_TRUE(replay.ready()) << replay.ready_line();
+  const TolvixRun replayed =
+      run_tolvix({kNoOptionWaits, "SELECT MANAGER " + replay.address() + credentials,
+                  "SELECT SYSTEM \"Uninitialized Storage System [5000-1FE1-5110-0A00]\"",
+                  "FILE " + source.scratch_file("braga_Step1A.txt")},
+                 "", replay.scratch());
+  ASSERT_EQ(std::string::npos, replayed.output.find("Error")) << replayed.output;
+  // Three hosts, two of them with further adapters; three virtual disks and a container, one disk with a
+  // world wide LUN name, two with LUNs.
+  EXPECT_EQ(3u, count_of(replayed.output, "> ADD HOST ")) << replayed.output;
+  EXPECT_EQ(3u, count_of(replayed.output, "> SET HOST ")) << replayed.output;
+  EXPECT_EQ(3u, count_of(replayed.output, "> ADD VDISK ")) << replayed.output;
+  EXPECT_EQ(2u, count_of(replayed.output, "> ADD LUN ")) << replayed.output;
+  // SET HOST looks hosts up through the bridge, ADD LUN through the object interface; SET VDISK and ADD LUN
+  // find the virtual disks in one bridge list; the disk groups of ADD VDISK and ADD CONTAINER in one list.
+  EXPECT_EQ(1u, lists_of(replay, "getobjectlist", "host"));
+  EXPECT_EQ(1u, lists_of(replay, "Get", "StorageClient"));
+  EXPECT_EQ(1u, lists_of(replay, "getobjectlist", "virtualdisk"));
+  EXPECT_EQ(1u, lists_of(replay, "Get", "DiskGroup"));
 }
 
 // The DR state: Lisbon (app01, db01, web01) and Porto, whose disk group "Logs" takes the copies and the
