@@ -189,6 +189,27 @@ std::string_view last_component(const CacheEntry& entry) {
   return cut == std::string_view::npos ? form : form.substr(cut + 1);
 }
 
+/// The first entry of the scope, in cache order, named exactly `name`, found through the cache's name index;
+/// null when there is none.
+const CacheEntry* first_named_exactly(const ObjectCache& cache, const NameScope& scope, std::string_view name,
+                                      bool family) {
+  const bool whole_family = family && scope.kind == ObjectKind::Vdisks;
+  ObjectCache::NamedEntry first;
+  for (size_t index = 0; index < kObjectKindCount; ++index) {
+    const auto kind = static_cast<ObjectKind>(index);
+    if (whole_family ? !in_vdisk_family(kind) : kind != scope.kind) continue;
+    for (ObjectCache::NamedEntry named = cache.next_entry_named(kind, name, 0);
+         named.entry != nullptr && (first.entry == nullptr || named.at < first.at);
+         named = cache.next_entry_named(kind, name, named.at)) {
+      if (in_scope(cache, scope, *named.entry, family)) {
+        first = named;
+        break;
+      }
+    }
+  }
+  return first.entry;
+}
+
 void print_ambiguous(CommandContext& ctx, std::string_view name,
                      const std::vector<const CacheEntry*>& matches) {
   const std::string shown(name);
@@ -303,6 +324,8 @@ NameMatches cache_match(const CommandContext& ctx, const NameScope& scope, std::
   NameMatches found;
   if (name.empty()) return found;
   const ObjectCache& cache = ctx.session->object_cache;
+  if (const CacheEntry* exact = first_named_exactly(cache, scope, name, family))
+    return NameMatches{exact, {}};
   for (const CacheEntry& entry : cache) {
     if (!in_scope(cache, scope, entry, family)) continue;
     if (entry.name == name) return NameMatches{&entry, {}};

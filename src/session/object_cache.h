@@ -106,8 +106,16 @@ class ObjectCache {
   /// Removes every entry whose kind `dropped` selects.
   template <typename KindFilter>
   void remove_kinds(KindFilter dropped);
+  /// An entry found by its name, and where it stands.
+  struct NamedEntry {
+    Position at = 0;
+    const CacheEntry* entry = nullptr;
+  };
   /// The position of the oldest entry of the kind named exactly `name` that stands after `after`, or 0.
   Position next_named(ObjectKind kind, std::string_view name, Position after) const;
+  /// The oldest entry of the kind named exactly `name` that stands after `after`; null (at 0) when there is
+  /// none. A lookup of the exact name is then one step, whatever the size of the cache.
+  NamedEntry next_entry_named(ObjectKind kind, std::string_view name, Position after) const;
 
   /// Notes that the kind's entries are a whole list the server gave for `scope` (the manager for
   /// systems, the selected system's id for every other kind) through `via`; an empty list counts as one.
@@ -137,8 +145,8 @@ class ObjectCache {
   /// The ascending positions of the entries that carry one name. Most names are carried once, so the first
   /// position stands on its own and only later ones need a block of their own.
   struct NamePositions {
-    Position first = 0;
-    std::vector<Position> later;
+    NamedEntry first;
+    std::vector<NamedEntry> later;
   };
   /// Per name, where the kind's entries that carry it stand; the names are the entries' own.
   using NameIndex = std::unordered_map<std::string_view, NamePositions>;

@@ -96,6 +96,28 @@ TEST_F(CacheIndexTest, EntryAppendedDirectlyCountsAsADuplicate) {
   EXPECT_EQ((std::vector<std::string>{"s", "s{1}"}), cached(ObjectKind::snapshot));
 }
 
+// A name equal to a cached name is found through the index: the first such entry in cache order among the
+// kinds and members the scope takes, whichever kind's list came first.
+TEST_F(CacheIndexTest, AnExactNamePicksTheFirstEntryOfTheScopeInCacheOrder) {
+  const std::string name = "\\Virtual Disks\\n";
+  cache_add(ctx, ObjectKind::snapshot, name, "snap");
+  cache_add(ctx, ObjectKind::container, name, "container");
+  cache_add(ctx, ObjectKind::Vdisks, name, "vdisk");
+  cache_add(ctx, ObjectKind::Vdisks, "\\Virtual Disks\\m\\ACTIVE", "m");
+  EXPECT_EQ("snap", cache_match(ctx, ObjectKind::Vdisks, name, true).entry->id);
+  EXPECT_EQ("container", cache_match(ctx, kEmptyContainers, name, true).entry->id);
+  EXPECT_EQ("vdisk", cache_match(ctx, ObjectKind::Vdisks, name, false).entry->id);
+  EXPECT_EQ(
+      nullptr,
+      cache_match(ctx, NameScope(ObjectKind::Vdisks, VdiskMembers::Any, "\\Hosts\\"), name, true).entry);
+  EXPECT_EQ(nullptr, cache_match(ctx, kActiveVdisks, name, true).entry);
+  EXPECT_EQ("m", cache_match(ctx, kActiveVdisks, "\\Virtual Disks\\m\\ACTIVE", true).entry->id);
+  // Dropped and listed again, the kind is found by its new entries only.
+  cache_drop_kind(ctx, ObjectKind::Vdisks);
+  cache_add(ctx, ObjectKind::Vdisks, name, "again");
+  EXPECT_EQ("again", cache_match(ctx, ObjectKind::Vdisks, name, true).entry->id);
+}
+
 }  // namespace
 
 }  // namespace tolvix
