@@ -375,6 +375,16 @@ void cache_drop_changed(CommandContext& ctx, KindSet changed) {
   }
 }
 
+void cache_drop_changed_elsewhere(CommandContext& ctx, SystemId kept, KindSet changed) {
+  ObjectCache& cache = ctx.session->object_cache;
+  for (size_t index = 0; index < kObjectKindCount; ++index) {
+    const auto kind = static_cast<ObjectKind>(index);
+    if (!changed.has(kind)) continue;
+    cache.remove_kinds_elsewhere([kind](ObjectKind cached) { return dropped_with(kind, cached); },
+                                 kept.value_or(std::string_view()));
+  }
+}
+
 ListResult list_objects(CommandContext& ctx, SystemId system, ObjectKind kind) {
   return list_into_cache(ctx, system, kind, ListInterface::Object);
 }

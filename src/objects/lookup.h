@@ -105,5 +105,8 @@ const CacheEntry* lookup_object_bridge(CommandContext& ctx, SystemId system, con
 /// the command may have made stale: with Vdisks the whole family, with All every kind; lists set aside go
 /// too.
 void cache_drop_changed(CommandContext& ctx, KindSet changed);
+/// Drops the lists of the kinds a command may change the names or ids of on systems other than `kept` (a
+/// DR group's copies on its destination), those set aside included; the lists read for `kept` stay.
+void cache_drop_changed_elsewhere(CommandContext& ctx, SystemId kept, KindSet changed);
 
 }  // namespace tolvix

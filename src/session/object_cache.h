@@ -140,6 +140,11 @@ class ObjectCache {
   /// Releases the lists set aside of the kinds `dropped` selects.
   template <typename KindFilter>
   void forget_set_aside(KindFilter dropped);
+  /// Removes the entries of the kinds `dropped` selects unless they are a whole list read for `kept`, and
+  /// releases the lists of those kinds set aside for any other scope: what a change on the other systems
+  /// may have made stale.
+  template <typename KindFilter>
+  void remove_kinds_elsewhere(KindFilter dropped, std::string_view kept);
 
  private:
   /// The ascending positions of the entries that carry one name. Most names are carried once, so the first
@@ -199,6 +204,19 @@ void ObjectCache::remove_kinds(KindFilter dropped) {
 template <typename KindFilter>
 void ObjectCache::forget_set_aside(KindFilter dropped) {
   std::erase_if(aside_, [&dropped](const AsideList& list) { return dropped(list.kind); });
+}
+
+template <typename KindFilter>
+void ObjectCache::remove_kinds_elsewhere(KindFilter dropped, std::string_view kept) {
+  std::array<bool, kObjectKindCount> elsewhere{};
+  for (size_t kind = 0; kind < kObjectKindCount; ++kind) {
+    const std::optional<ListMark>& listed = listed_for_[kind];
+    elsewhere[kind] = dropped(static_cast<ObjectKind>(kind)) && (!listed || listed->scope != kept);
+  }
+  remove_kinds([&elsewhere](ObjectKind kind) {
+    return static_cast<size_t>(kind) < kObjectKindCount && elsewhere[static_cast<size_t>(kind)];
+  });
+  std::erase_if(aside_, [&](const AsideList& list) { return dropped(list.kind) && list.mark.scope != kept; });
 }
 
 /// While it lives, the lists read since it began are reused by lookups: the outermost script of a run
