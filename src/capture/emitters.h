@@ -120,9 +120,6 @@ struct EmitterState {
   /// How the objects' names are written, decided over the lists of the captured system.
   CaptureNames& names;
   DestinationNames& destinations;
-  /// Every cut, rename, omission and note of the step, in the order the step file says them; the console
-  /// hears them after the step.
-  std::vector<std::string> notes;
   /// Set by every line written for an object; a step that writes none leaves no file.
   bool written = false;
   /// The virtual disk, host or system whose lines are being written, as the step file names it.
