@@ -1,6 +1,7 @@
 // Bridge operations that change the model (DR groups, containers, locate, rediscovery) and the
 // library's fixed requests (version, disk exercise).
 #include <algorithm>
+#include <set>
 
 #include "change_rules.h"
 #include "element_manager.h"
@@ -140,10 +141,12 @@ Reply ElementManager::create_drgroup(const Request& r) {
     return failure(status::kNotFound, "Destination log disk group not found");
   g.id = m_.new_id('D');
   auto entry = m_.drgroups.emplace(g.id, g).first;
+  index_.sync_drgroup(m_, g.id);
   Reply member = add_dr_member(r, *s, *source);
   DrGroup& created = entry->second;
   if (!member.status.ok()) {
     m_.drgroups.erase(entry);
+    index_.sync_drgroup(m_, g.id);
     return member;
   }
   if (r.has("drmlogdiskgroupiddest")) {
@@ -239,6 +242,7 @@ Reply ElementManager::add_dr_member(const Request& r, System& s, Vdisk& v) {
   v.remote_system_id = d->id;
   g->members.push_back({v.id, copy.id});
   d->vdisks.emplace(copy.id, copy);
+  index_.sync_vdisk(*d, copy.id);
   return success();
 }
 
@@ -259,8 +263,13 @@ Reply ElementManager::remove_dr_member(const Request& r, System& s, Vdisk& v) {
   std::string copy_id = v.remote_vdisk_id;
   if (d) {
     if (how == "delete") {
-      std::erase_if(d->luns, [&](const auto& entry) { return entry.second.vdisk_id == copy_id; });
+      const std::set<std::string> presentations = index_.luns_of_vdisk(d->id, copy_id);
+      for (const std::string& lun : presentations) {
+        d->luns.erase(lun);
+        index_.sync_lun(*d, lun);
+      }
       d->vdisks.erase(copy_id);
+      index_.sync_vdisk(*d, copy_id);
     } else if (Vdisk* copy = find_vdisk(*d, copy_id)) {
       leave_replication(*copy);
     }
@@ -338,6 +347,7 @@ Reply ElementManager::set_drgroup(const Request& r) {
     }
   }
   *found = std::move(g);
+  index_.sync_drgroup(m_, found->id);
   return success();
 }
 
@@ -356,7 +366,9 @@ Reply ElementManager::delete_drgroup(const Request& r) {
       if (Vdisk* disk = sys ? find_vdisk(*sys, vid) : nullptr) leave_replication(*disk);
     }
   }
-  m_.drgroups.erase(m_.drgroups.find(found->id));
+  const std::string id = found->id;
+  m_.drgroups.erase(m_.drgroups.find(id));
+  index_.sync_drgroup(m_, id);
   return success();
 }
 
@@ -401,6 +413,7 @@ Reply ElementManager::create_container(const Request& r) {
   c.hexuid = new_hexuid();
   c.wwlunid = c.hexuid;
   s->vdisks.emplace(c.id, c);
+  index_.sync_vdisk(*s, c.id);
   return success();
 }
 

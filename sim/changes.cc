@@ -50,9 +50,12 @@ Reply ElementManager::create_disk_group(const Request& r, System& s) {
                                          " disks: " + std::to_string(count) + " requested, " +
                                          std::to_string(available.size()) + " available");
   group.id = m_.new_id('G');
-  for (std::uint64_t i = 0; i < count; ++i)
+  for (std::uint64_t i = 0; i < count; ++i) {
     available[i]->group_id = group.id;
+    index_.sync_disk(s, available[i]->id);
+  }
   s.groups.emplace(group.id, group);
+  index_.sync_group(s, group.id);
   return success();
 }
 
@@ -113,6 +116,7 @@ Reply ElementManager::create_vdisk(const Request& r, System& s) {
     return failure(status::kNoCapacity, "Not enough free capacity in disk group " + group->name);
   v.id = m_.new_id('V');
   s.vdisks.emplace(v.id, v);
+  index_.sync_vdisk(s, v.id);
   return success();
 }
 
@@ -147,6 +151,7 @@ Reply ElementManager::create_host(const Request& r, System& s) {
   std::reverse(h.ports.begin(), h.ports.end());
   h.id = m_.new_id('H');
   s.hosts.emplace(h.id, h);
+  index_.sync_host(s, h.id);
   return success();
 }
 
@@ -162,17 +167,17 @@ Reply ElementManager::create_lun(const Request& r, System& s) {
     return failure(status::kNotFound, "Virtual disk " + r.value("StorageID") + " not found");
   if (vdisk->second.kind == VdiskKind::kContainer)
     return failure(status::kInvalid, "A container cannot be presented");
-  for (const auto& [id, l] : s.luns) {
-    if (l.host_id != host->first) continue;
-    if (l.number == *number)
-      return failure(status::kDuplicate,
-                     "LUN " + std::to_string(*number) + " is already used on host " + host->second.name);
-    if (l.vdisk_id == vdisk->first)
-      return failure(status::kDuplicate,
-                     "The virtual disk is already presented to host " + host->second.name);
-  }
+  // The host's first LUN, in the order of the LUN list, that has the number or presents the disk says why.
+  const std::string numbered = index_.lun_numbered(s.id, host->first, *number);
+  const std::string presenting = index_.lun_presenting(s.id, host->first, vdisk->first);
+  if (!numbered.empty() && (presenting.empty() || numbered <= presenting))
+    return failure(status::kDuplicate,
+                   "LUN " + std::to_string(*number) + " is already used on host " + host->second.name);
+  if (!presenting.empty())
+    return failure(status::kDuplicate, "The virtual disk is already presented to host " + host->second.name);
   Lun lun{m_.new_id('L'), *number, host->first, vdisk->first};
   s.luns.emplace(lun.id, lun);
+  index_.sync_lun(s, lun.id);
   return success();
 }
 
@@ -190,6 +195,7 @@ Reply ElementManager::create_folder(const Request& r, System& s) {
   if (name_taken(s, folder.name) || name_taken(s, parent_name + name))
     return failure(status::kDuplicate, "An object named " + parent_name + name + " already exists");
   s.folders.emplace(folder.id, folder);
+  index_.sync_folder(s, folder.id);
   return success();
 }
 
@@ -273,6 +279,7 @@ Reply ElementManager::copy(const Request& r, System& s) {
     v.redundancy = container->redundancy;
     v.size_gb = container->size_gb;
     *container = v;
+    index_.sync_vdisk(s, v.id);
     return success();
   }
   bool allocates = !snapshot || v.allocation == "fully";
@@ -281,6 +288,7 @@ Reply ElementManager::copy(const Request& r, System& s) {
     return failure(status::kNoCapacity, "Not enough free capacity in the disk group for the copy");
   v.id = m_.new_id(snapshot ? 'S' : 'V');
   s.vdisks.emplace(v.id, v);
+  index_.sync_vdisk(s, v.id);
   return success();
 }
 

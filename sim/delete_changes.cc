@@ -27,8 +27,13 @@ Reply ElementManager::remove(const Request& r, System& s) {
       if (other.source_id == id) return failure(status::kInUse, "The virtual disk has snapshots");
     }
     // Its presentations go with it: the program has already asked the user.
-    std::erase_if(s.luns, [&](const auto& entry) { return entry.second.vdisk_id == id; });
+    const std::set<std::string> presentations = index_.luns_of_vdisk(s.id, id);
+    for (const std::string& lun : presentations) {
+      s.luns.erase(lun);
+      index_.sync_lun(s, lun);
+    }
     s.vdisks.erase(id);
+    index_.sync_vdisk(s, id);
     return success();
   }
   if (auto bad = unknown_property(r, {})) return *bad;
@@ -43,22 +48,26 @@ Reply ElementManager::remove(const Request& r, System& s) {
         return failure(status::kInUse, "The disk group holds the log of DR group " + g->name);
     }
     for (auto& [did, d] : s.disks) {
-      if (d.group_id == id) d.group_id.clear();
+      if (d.group_id != id) continue;
+      d.group_id.clear();
+      index_.sync_disk(s, did);
     }
     s.groups.erase(group);
+    index_.sync_group(s, id);
     return success();
   }
   if (r.type == "StorageClient") {
     auto host = s.hosts.find(id);
     if (host == s.hosts.end()) return failure(status::kNotFound, "Host " + id + " not found");
-    for (const auto& [lid, l] : s.luns) {
-      if (l.host_id == id) return failure(status::kInUse, "The host has virtual disks presented to it");
-    }
+    if (!index_.luns_of_host(s.id, id).empty())
+      return failure(status::kInUse, "The host has virtual disks presented to it");
     s.hosts.erase(host);
+    index_.sync_host(s, id);
     return success();
   }
   if (r.type == "PresentedUnit") {
     if (!s.luns.erase(id)) return failure(status::kNotFound, "LUN " + id + " not found");
+    index_.sync_lun(s, id);
     return success();
   }
   if (r.type == "Folder") {
@@ -69,6 +78,7 @@ Reply ElementManager::remove(const Request& r, System& s) {
       return failure(status::kInvalid, "Root folders cannot be deleted");
     if (folder_has_objects(s, folder->second)) return failure(status::kNotEmpty, "The folder is not empty");
     s.folders.erase(folder);
+    index_.sync_folder(s, id);
     return success();
   }
   return failure(status::kUnsupported, "Objects of type " + r.type + " cannot be deleted");

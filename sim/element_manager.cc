@@ -138,7 +138,17 @@ std::string ElementManager::trace_of(const Request& request) {
   return trace;
 }
 
+bool ElementManager::index_in_step() const {
+  ModelIndex fresh;
+  fresh.rebuild(m_);
+  return !index_built_ || fresh == index_;
+}
+
 Answer ElementManager::answer(const Request& request) {
+  if (!index_built_) {
+    index_.rebuild(m_);
+    index_built_ = true;
+  }
   // A refused request leaves the model as it was, the next id included.
   const std::uint64_t sequence = m_.next_sequence;
   Reply reply;
@@ -350,10 +360,7 @@ bool ElementManager::object_view(const System* s, const std::string& type, const
     for (const std::string& port : h.ports)
       add(f, "Port", port);
     add(f, "Comments", h.comments);
-    int presented = 0;
-    for (const auto& [lid, l] : s->luns)
-      presented += l.host_id == id ? 1 : 0;
-    add(f, "Presented_LUNs", std::to_string(presented));
+    add(f, "Presented_LUNs", std::to_string(index_.luns_of_host(s->id, id).size()));
     out.push_back(std::move(f));
     return true;
   }

@@ -5,6 +5,7 @@
 
 #include "answer.h"
 #include "model.h"
+#include "model_index.h"
 #include "request.h"
 
 namespace sim {
@@ -59,6 +60,11 @@ class ElementManager {
   static std::string trace_of(const Request& request);
 
   Manager& manager() { return m_; }
+  /// The model was changed other than by a request: the index of its objects is built afresh before the
+  /// next request is answered.
+  void model_changed() { index_built_ = false; }
+  /// The index kept beside the model matches one built afresh from it (a check for tests).
+  bool index_in_step() const;
 
  private:
   Reply object_request(const Request& r);
@@ -137,6 +143,10 @@ class ElementManager {
   std::vector<const DrGroup*> drgroups_of(const System& s) const;
 
   Manager& m_;
+  /// Follows every object a request creates, changes or removes; built from the model before the first
+  /// request.
+  ModelIndex index_;
+  bool index_built_ = false;
 };
 
 }  // namespace sim

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
 
   sim::ServerSettings settings{options.address, options.choose_address, options.port, std::nullopt};
   if (options.save) settings.save_path = state_path;
+  settings.check_index = options.check_index;
   sim::Server server(settings, manager, std::move(users), std::move(faults), log);
   if (!server.listen(error)) return fail(error);
   std::printf("listening on %s:%d\n", server.address().c_str(), server.port());

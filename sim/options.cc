@@ -9,7 +9,7 @@ namespace sim {
 const char* usage() {
   return "usage: helmgate-sim [--address ADDR|auto] [--port N] [--state FILE] [--save] "
          "[--user NAME:PASSWORD]... [--fault RULE]... [--log FILE] [--generate COUNTS] "
-         "[--exit-with-parent]";
+         "[--exit-with-parent] [--check-index]";
 }
 
 bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -22,12 +22,14 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
       inline_value = name.substr(equals + 1);
       name = name.substr(0, equals);
     }
-    if (name == "--save" || name == "--exit-with-parent") {
+    if (name == "--save" || name == "--exit-with-parent" || name == "--check-index") {
       if (inline_value) {
         error = name + " takes no value";
         return false;
       }
-      (name == "--save" ? options.save : options.exit_with_parent) = true;
+      (name == "--save"          ? options.save
+       : name == "--check-index" ? options.check_index
+                                 : options.exit_with_parent) = true;
       continue;
     }
     static const char* kValued[] = {"--address", "--port", "--state",   "--user",

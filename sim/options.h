@@ -13,6 +13,7 @@ struct Options {
   bool choose_address = false;  ///< "--address auto": a random loopback address where the port is free
   int port = 12301;
   bool exit_with_parent = false;  ///< end when the process that started the server ends
+  bool check_index = false;       ///< after every request, compare the index of the model with the model
   std::optional<std::string> state_path;
   bool save = false;
   std::vector<std::pair<std::string, std::string>> users;  ///< name, password

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string_view>
@@ -246,6 +247,17 @@ void Server::reply_unauthorized(evhttp_request* request) {
   reply(request, 401, "Unauthorized", "Unauthorized\n", "text/plain");
 }
 
+Answer Server::answer(const Request& inner) {
+  Answer answer = element_manager_.answer(inner);
+  if (settings_.check_index && !element_manager_.index_in_step()) {
+    std::fprintf(stderr,
+                 "helmgate-sim: the index of the model's objects differs from the model after %s %s\n",
+                 inner.operation.c_str(), inner.type.c_str());
+    std::exit(3);
+  }
+  return answer;
+}
+
 void Server::handle(evhttp_request* request) {
   const char* uri = evhttp_request_get_uri(request);
   std::string path = uri ? uri : "";
@@ -290,7 +302,7 @@ void Server::handle(evhttp_request* request) {
   std::string body;
   if (plan.answer == FaultKind::kLoseAnswer || plan.answer == FaultKind::kCut) {
     // The element manager carries the request out; its answer is lost on the way.
-    Answer answer = element_manager_.answer(inner);
+    Answer answer = this->answer(inner);
     const bool lose = plan.answer == FaultKind::kLoseAnswer;
     log_.write(&inner, lose ? "fault lose-answer" : "fault cut", answer.status, peer);
     if (answer.changed) save();
@@ -334,7 +346,7 @@ void Server::handle(evhttp_request* request) {
         break;
     }
   } else {
-    Answer answer = element_manager_.answer(inner);
+    Answer answer = this->answer(inner);
     log_.write(&inner, answer.status == 0 ? "ok" : "failure", answer.status, peer);
     if (answer.changed) save();
     body = transport_answer(answer.inner);

@@ -22,6 +22,10 @@ struct ServerSettings {
   bool choose_address = false;  ///< listen on a random 127.x.y.z where the port is free instead
   int port = 12301;
   std::optional<std::string> save_path;  ///< every change is written here when set
+  /// After every request the index of the model's objects is compared with one built afresh; a difference
+  /// ends the server (exit code 3). A check of the server itself, which makes every request cost time in
+  /// proportion to the model.
+  bool check_index = false;
 };
 
 /// Serves one element manager on one address until SIGINT or SIGTERM.
@@ -70,6 +74,8 @@ class Server {
   /// Binds a random loopback address where the port is free; nullptr with a message when none is.
   evhttp_bound_socket* bind_chosen_address(std::string& error);
   void handle(evhttp_request* request);
+  /// The element manager's answer to one request, the index checked after it when the settings ask.
+  Answer answer(const Request& inner);
   void reply(evhttp_request* request, int code, const char* reason, const std::string& body,
              const char* type);
   void reply_unauthorized(evhttp_request* request);

@@ -100,6 +100,7 @@ Reply ElementManager::set_host(const Request& r, System& s) {
     }
   }
   found->second = std::move(h);
+  index_.sync_host(s, found->first);
   return success();
 }
 
@@ -149,9 +150,8 @@ Reply ElementManager::set_vdisk(const Request& r, System& s) {
     if (v.kind != VdiskKind::kActive)
       return failure(status::kInvalid, "Only an active virtual disk can become a container");
     if (!v.drm_group_id.empty()) return failure(status::kInUse, "The virtual disk is a member of a DR group");
-    for (const auto& [id, l] : s.luns) {
-      if (l.vdisk_id == v.id) return failure(status::kInUse, "The virtual disk is presented");
-    }
+    if (!index_.luns_of_vdisk(s.id, v.id).empty())
+      return failure(status::kInUse, "The virtual disk is presented");
     for (const auto& [id, other] : s.vdisks) {
       if (other.source_id == v.id) return failure(status::kInUse, "The virtual disk has snapshots");
     }
@@ -172,11 +172,13 @@ Reply ElementManager::set_vdisk(const Request& r, System& s) {
       return failure(status::kDuplicate, "An object named " + v.name + " already exists");
   }
   *found = std::move(v);
+  index_.sync_vdisk(s, found->id);
   // Snapshots live in their source's family and follow its name.
   if (new_family != old_family) {
     for (auto& [id, other] : s.vdisks) {
-      if (other.kind == VdiskKind::kSnapshot && other.source_id == found->id)
-        other.name = new_family + other.name.substr(old_family.size());
+      if (other.kind != VdiskKind::kSnapshot || other.source_id != found->id) continue;
+      other.name = new_family + other.name.substr(old_family.size());
+      index_.sync_vdisk(s, id);
     }
   }
   return success();
@@ -229,15 +231,23 @@ Reply ElementManager::set_disk_group(const Request& r, System& s) {
   }
   // Check the space with the new spare policy and disks before anything changes.
   DiskGroup saved = found->second;
+  const auto follow_disks = [&]() {
+    index_.sync_group(s, g.id);
+    for (std::uint64_t i = 0; i < add_count; ++i)
+      index_.sync_disk(s, available[i]->id);
+    if (removed) index_.sync_disk(s, removed->id);
+  };
   found->second = g;
   for (std::uint64_t i = 0; i < add_count; ++i)
     available[i]->group_id = g.id;
   if (removed) removed->group_id.clear();
+  follow_disks();
   if (group_capacity_quarters(s, g.id) < group_used_quarters(s, g.id)) {
     found->second = saved;
     for (std::uint64_t i = 0; i < add_count; ++i)
       available[i]->group_id.clear();
     if (removed) removed->group_id = g.id;
+    follow_disks();
     return failure(status::kNoCapacity, "The disk group would not hold its virtual disks");
   }
   return success();

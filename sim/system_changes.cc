@@ -64,6 +64,7 @@ Reply ElementManager::initialize_system(const Request& r) {
     controller.name = std::string("\\Hardware\\Controller Enclosure\\Controller ") + side;
     s->controllers.emplace(controller.id, controller);
   }
+  index_.rebuild_system(m_, *s);
   return success();
 }
 
@@ -118,6 +119,7 @@ Reply ElementManager::delete_system(const Request& r) {
   s->exercise = DiskExercise{};
   for (auto& [id, d] : s->disks)
     d.group_id.clear();
+  index_.rebuild_system(m_, *s);
   return success();
 }
 

@@ -78,10 +78,7 @@ Fields ElementManager::host_fields(const System& s, const Host& h) {
   for (const std::string& port : h.ports)
     ports.children.push_back({"fcadapterportwwn", port, {}});
   if (!ports.children.empty()) f.push_back(std::move(ports));
-  int presented = 0;
-  for (const auto& [lid, l] : s.luns)
-    presented += l.host_id == h.id ? 1 : 0;
-  add(f, "presentedluns", std::to_string(presented));
+  add(f, "presentedluns", std::to_string(index_.luns_of_host(s.id, h.id).size()));
   add(f, "comments", h.comments);
   return f;
 }
@@ -124,9 +121,8 @@ Fields ElementManager::vdisk_fields(const System& s, const Vdisk& v) {
   // Presentations in the order of the LUN list; "Lun" names the first, so the program knows the disk is
   // presented.
   std::vector<const Lun*> luns;
-  for (const auto& [id, l] : s.luns) {
-    if (l.vdisk_id == v.id) luns.push_back(&l);
-  }
+  for (const std::string& id : index_.luns_of_vdisk(s.id, v.id))
+    luns.push_back(&s.luns.at(id));
   std::sort(luns.begin(), luns.end(),
             [&](const Lun* a, const Lun* b) { return lun_name(s, *a) < lun_name(s, *b); });
   add(f, "Lun", luns.empty() ? "" : std::to_string(luns.front()->number));
@@ -214,13 +210,9 @@ std::string ElementManager::lun_name(const System& s, const Lun& l) const {
 }
 
 std::uint64_t ElementManager::group_capacity_quarters(const System& s, const std::string& group_id) const {
-  std::uint64_t raw = 0;
-  std::uint64_t largest = 0;
-  for (const auto& [id, d] : s.disks) {
-    if (d.group_id != group_id) continue;
-    raw += d.capacity_gb;
-    largest = std::max(largest, d.capacity_gb);
-  }
+  const GroupSpace& held = index_.space(s.id, group_id);
+  const std::uint64_t raw = held.raw_gb;
+  const std::uint64_t largest = held.disk_gb.empty() ? 0 : *held.disk_gb.rbegin();
   auto group = s.groups.find(group_id);
   std::uint64_t spare = 0;
   if (group != s.groups.end()) {
@@ -232,12 +224,7 @@ std::uint64_t ElementManager::group_capacity_quarters(const System& s, const std
 }
 
 std::uint64_t ElementManager::group_used_quarters(const System& s, const std::string& group_id) const {
-  std::uint64_t used = 0;
-  for (const auto& [id, v] : s.vdisks) {
-    if (v.group_id != group_id) continue;
-    used += allocated_gb(v) * redundancy_quarters(v.redundancy);
-  }
-  return used;
+  return index_.space(s.id, group_id).used_quarters;
 }
 
 std::uint64_t ElementManager::group_free_gb(const System& s, const std::string& group_id) const {
@@ -265,43 +252,18 @@ const DiskGroup* ElementManager::choose_group(const System& s) const {
 }
 
 bool ElementManager::name_taken(const System& s, const std::string& name) const {
-  for (const auto& [id, v] : s.vdisks) {
-    if (v.name == name) return true;
-  }
-  for (const auto& [id, h] : s.hosts) {
-    if (h.name == name) return true;
-  }
-  for (const auto& [id, f] : s.folders) {
-    if (f.name == name || f.name == name + "\\") return true;
-  }
-  for (const auto& [id, g] : s.groups) {
-    if (g.name == name) return true;
-  }
-  for (const auto& [id, g] : m_.drgroups) {
-    if ((g.source_system_id == s.id || g.destination_system_id == s.id) && g.name == name) return true;
-  }
-  return false;
+  return index_.name_taken(s.id, name);
 }
 
 bool ElementManager::wwlun_taken(const std::string& wwlun, const std::string& except_id) const {
-  for (const auto& [sid, s] : m_.systems) {
-    for (const auto& [id, v] : s.vdisks) {
-      if (id != except_id && v.wwlunid == wwlun) return true;
-    }
-  }
-  return false;
+  return index_.wwlun_taken(wwlun, except_id);
 }
 
 bool ElementManager::port_taken(const std::string& port, std::string& holder) const {
-  for (const auto& [sid, s] : m_.systems) {
-    for (const auto& [id, h] : s.hosts) {
-      if (std::find(h.ports.begin(), h.ports.end(), port) != h.ports.end()) {
-        holder = h.name;
-        return true;
-      }
-    }
-  }
-  return false;
+  const std::pair<std::string, std::string>* found = index_.port_holder(port);
+  if (found == nullptr) return false;
+  holder = m_.systems.at(found->first).hosts.at(found->second).name;
+  return true;
 }
 
 std::string ElementManager::new_hexuid() {
@@ -325,6 +287,7 @@ void ElementManager::rename_prefix(System& s, const std::string& from, const std
   for (auto& [id, g] : m_.drgroups) {
     if (g.source_system_id == s.id || g.destination_system_id == s.id) move(g.name);
   }
+  index_.rebuild_system(m_, s);
 }
 
 bool ElementManager::folder_has_objects(const System& s, const Folder& folder) const {

@@ -314,8 +314,13 @@ std::string dr_role(const AnswerToken& object) {
   return role == nullptr ? std::string() : *role;
 }
 
-/// Step1A: the system, its disk groups, folders, hosts, virtual disks outside replication with their
-/// LUNs, containers, and the note on renamed controllers.
+/// Writes the lines the step held back so far (CaptureLineWriter::write_held). 0, or 1 after the message.
+int write_held_lines(CaptureRun& run) {
+  return run.emitters.writer.write_held() ? 0 : 1;
+}
+
+/// Step1A: the system, its disk groups, folders, hosts and their further adapters, virtual disks outside
+/// replication and containers, then the disks' settings and LUNs, and the note on renamed controllers.
 int capture_step_1a(CaptureRun& run) {
   EmitterState& state = run.emitters;
   const std::string_view system_name = run.system_name;
@@ -326,7 +331,8 @@ int capture_step_1a(CaptureRun& run) {
       visit_objects(run, ObjectKind::Systems, Reader::Object, object_emitter(emit_system),
                     [&](const CacheEntry& entry) { return entry.name == system_name; }) != 0 ||
       emit_default_group_lines(state) != 0 || visit_folders_by_depth(run, object_emitter(emit_folder)) != 0 ||
-      visit_objects(run, ObjectKind::Hosts, Reader::Object, object_emitter(emit_host)) != 0) {
+      visit_objects(run, ObjectKind::Hosts, Reader::Object, object_emitter(emit_host)) != 0 ||
+      write_held_lines(run) != 0) {
     return 1;
   }
   const auto vdisk_and_luns = [&](const AnswerToken& object, size_t) {
@@ -343,6 +349,7 @@ int capture_step_1a(CaptureRun& run) {
   return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, vdisk_and_luns) != 0 ||
                  visit_objects(run, ObjectKind::container, Reader::Bridge, object_emitter(emit_container)) !=
                      0 ||
+                 write_held_lines(run) != 0 ||
                  visit_objects(run, ObjectKind::Power, Reader::Object, controller) != 0 ||
                  visit_objects(run, ObjectKind::diskshelf, Reader::Bridge, hardware(Hardware::DiskShelf)) !=
                      0 ||
@@ -388,18 +395,22 @@ int capture_step_body(CaptureRun& run, uint32_t step) {
   CaptureNames& names = run.emitters.names;
   if (!names.decided && decide_capture_names(run.source, run.system, run.emitters.prover, names) != 0)
     return 1;
-  switch (step) {
-    case STEP_1A:
-      return capture_step_1a(run);
-    case STEP_1B:
-      return capture_replication_sources(run, false);
-    case STEP_1C:
-      return capture_replication_sources(run, true);
-    case STEP_2:
-      return capture_dr_groups(run);
-    default:
-      return capture_replication_copies(run);
-  }
+  const auto body = [&run, step]() {
+    switch (step) {
+      case STEP_1A:
+        return capture_step_1a(run);
+      case STEP_1B:
+        return capture_replication_sources(run, false);
+      case STEP_1C:
+        return capture_replication_sources(run, true);
+      case STEP_2:
+        return capture_dr_groups(run);
+      default:
+        return capture_replication_copies(run);
+    }
+  };
+  // Each kind's creations come first, the lines that name them after (StepPart).
+  return body() != 0 ? 1 : write_held_lines(run);
 }
 
 // ---- the driver -----------------------------------------------------------------------------------------
@@ -502,7 +513,7 @@ int capture_step(CaptureSource& source, const CaptureSettings& settings, uint32_
   // The step file says every cut, rename and omission before the line it concerns; the console hears
   // them after the progress dots. Without a file the console has read them in the script already.
   if (file) {
-    for (const std::string& note : emitters.notes)
+    for (const std::string& note : writer.notes())
       std::fprintf(out, "\nWarning: %s", note.c_str());
   }
   // Step1A always has something to replay: it initializes the system.

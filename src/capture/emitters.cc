@@ -95,9 +95,7 @@ constexpr std::string_view kCopyReason = "a replayed DR group makes its copies f
 /// Says a note: a comment line in the step file before the line it concerns, and on the console after
 /// the step.
 bool say(EmitterState& state, const std::string& note) {
-  if (!state.writer.write_comment(note)) return false;
-  state.notes.push_back(note);
-  return true;
+  return state.writer.write_note(note);
 }
 
 bool say_all(EmitterState& state, const std::vector<std::string>& notes) {
@@ -492,6 +490,7 @@ int write_group_setting(EmitterState& state, const std::string& group_name, std:
 int emit_dr_group_settings(EmitterState& state, const AnswerToken& group, const std::string& group_name,
                            std::string_view subject) {
   CaptureLineWriter& writer = state.writer;
+  const StepPartScope settings(writer, StepPart::Settings);
   const std::string* access_mode = required_token(state.messages, group, "accessmode");
   if (write_group_setting(state, group_name, subject, [&] {
         return append_translated_setting(state.messages, writer, "ACCESSMODE", kAccessModeTable, access_mode,
@@ -854,7 +853,8 @@ int emit_host(EmitterState& state, const AnswerToken& object) {
     case Written::Failed:
       return 1;
   }
-  // ADD HOST takes one adapter; each further one is added to the host afterwards.
+  // ADD HOST takes one adapter; each further one is added to the host after all the hosts.
+  const StepPartScope adapters(writer, StepPart::Adapters);
   for (size_t n = 2;; ++n) {
     const std::string* port = optional_token(object, "Port", n);
     if (port == nullptr) return 0;
@@ -871,6 +871,8 @@ namespace {
 /// A snapshot is not captured: said once for each of its LUNs, which name it, or once for itself.
 int note_snapshot(EmitterState& state, const AnswerToken& object, const std::string& name) {
   const std::string subject = note_subject("snapshot", name);
+  // A LUN's note stands among the LUNs.
+  const StepPartScope presentations(state.writer, StepPart::Presentations);
   size_t n = 1;
   for (;; ++n) {
     const std::string* lun = optional_token(object, "lunnumber", n);
@@ -883,7 +885,9 @@ int note_snapshot(EmitterState& state, const AnswerToken& object, const std::str
       return 1;
     }
   }
-  return n > 1 || say(state, not_captured_note(subject, kSnapshotReason)) ? 0 : 1;
+  if (n > 1) return 0;
+  const StepPartScope creations(state.writer, StepPart::Creations);
+  return say(state, not_captured_note(subject, kSnapshotReason)) ? 0 : 1;
 }
 
 }  // namespace
@@ -960,6 +964,7 @@ int emit_vdisk(EmitterState& state, const AnswerToken& object) {
   if (wwlun_id == nullptr || state.wwn_mode == 0) return 0;
   // The server gives a new disk its own id as world wide LUN name; SAVE_DIFFERENT keeps only chosen ones.
   if (state.wwn_mode == 1 && *wwlun_id == *hex_uid) return 0;
+  const StepPartScope settings(writer, StepPart::Settings);
   return begin_named_line(writer, "SET", "VDISK", family) &&
                  writer.append_setting("WORLD_WIDE_LUN_NAME", *wwlun_id, Need::Optional) &&
                  write_settings_line(state, fate.subject) == 0
@@ -968,6 +973,7 @@ int emit_vdisk(EmitterState& state, const AnswerToken& object) {
 }
 
 int emit_luns(EmitterState& state, const AnswerToken& object, LunNameSource source) {
+  const StepPartScope presentations(state.writer, StepPart::Presentations);
   std::string name = state.current_object_name;
   bool disk_left_out = state.current_left_out;
   std::string subject = state.current_object_subject;
@@ -1046,6 +1052,7 @@ int emit_container(EmitterState& state, const AnswerToken& object) {
   }
   const CapturedComment comment = captured_comment(object, "comments", subject);
   if (comment.text.empty()) return 0;
+  const StepPartScope settings(writer, StepPart::Settings);
   std::vector<std::string> notes;
   note_comment(comment, notes);
   return begin_named_line(writer, "SET", "VDISK", state.current_object_name) &&
@@ -1091,7 +1098,7 @@ int emit_controller(EmitterState& state, const AnswerToken& object, size_t posit
   for (const std::string_view line :
        {std::string_view(renamed), kOriginalNames, std::string_view(state.controller_names[0]),
         std::string_view(state.controller_names[1])}) {
-    state.notes.emplace_back(line);
+    state.writer.hear(line);
   }
   state.written = true;
   return 0;
@@ -1139,6 +1146,8 @@ int emit_dr_group(EmitterState& state, SystemId system, const AnswerToken& objec
   for (;; ++n) {
     const std::string* member_name = optional_token(object, "objectname", n);
     if (member_name == nullptr) break;
+    // Once the group is created, its further members join it after all the groups are created.
+    const StepPartScope part(writer, group_added ? StepPart::Settings : StepPart::Creations);
     const std::string* member_id = required_token(state.messages, object, "objectid", n);
     if (member_id == nullptr) return 1;
     const std::unique_ptr<AnswerToken> member = read_vdisk(state.source, system, *member_id);

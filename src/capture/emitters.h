@@ -120,9 +120,6 @@ struct EmitterState {
   /// How the objects' names are written, decided over the lists of the captured system.
   CaptureNames& names;
   DestinationNames& destinations;
-  /// Every cut, rename, omission and note of the step, in the order the step file says them; the console
-  /// hears them after the step.
-  std::vector<std::string> notes;
   /// Set by every line written for an object; a step that writes none leaves no file.
   bool written = false;
   /// The virtual disk, host or system whose lines are being written, as the step file names it.
@@ -153,18 +150,19 @@ int emit_default_group_lines(EmitterState& state);
 /// ADD FOLDER for folders below the virtual disk and host root folders; a note for a root folder's comment
 /// and for a folder no command creates.
 int emit_folder(EmitterState& state, const AnswerToken& object);
-/// ADD HOST with the first adapter, SET HOST ... ADD_WORLD_WIDE_NAME for each further one.
+/// ADD HOST with the first adapter, SET HOST ... ADD_WORLD_WIDE_NAME for each further one (in the step's
+/// adapters part).
 int emit_host(EmitterState& state, const AnswerToken& object);
-/// ADD VDISK for an active virtual disk, and its world wide LUN name when the mode keeps it; a note for a
-/// snapshot and each of its LUNs.
+/// ADD VDISK for an active virtual disk, and its world wide LUN name when the mode keeps it (in the step's
+/// settings part); a note for a snapshot, or for each of its LUNs (among the LUNs).
 int emit_vdisk(EmitterState& state, const AnswerToken& object);
 /// Where the LUN emitter takes the virtual disk's name from: the disk just written, its own name (a disk
 /// whose own line another step wrote), or its own name as a DR copy (whose own line no step of this system
 /// writes: a copy left out is said here, before its LUNs).
 enum class LunNameSource { CurrentObject, OwnName, CopyName };
-/// ADD LUN for each presentation of an active virtual disk.
+/// ADD LUN for each presentation of an active virtual disk, in the step's presentations part.
 int emit_luns(EmitterState& state, const AnswerToken& object, LunNameSource source);
-/// ADD CONTAINER, and SET VDISK ... COMMENT when the container has a comment.
+/// ADD CONTAINER, and SET VDISK ... COMMENT when the container has a comment (in the step's settings part).
 int emit_container(EmitterState& state, const AnswerToken& object);
 /// Keeps the controller's name (position 0 or 1) and notes its comment; after the second, the rename note
 /// when one was renamed. A third controller is an inconsistent system and ends the run.
@@ -173,7 +171,8 @@ int emit_controller(EmitterState& state, const AnswerToken& object, size_t posit
 enum class Hardware { DiskShelf, Cabinet, Disk };
 /// Notes a renamed disk shelf, cabinet or disk, and its comment: a replay does not change the hardware.
 int emit_hardware(EmitterState& state, const AnswerToken& object, Hardware kind);
-/// ADD DR_GROUP with the first member, SET DR_GROUP ... ADD_VDISK for the others, then the group's settings.
+/// ADD DR_GROUP with the first member; SET DR_GROUP ... ADD_VDISK for the others, then the group's settings,
+/// in the step's settings part.
 /// Reads each member's properties in the storage system `system` and those of its remote disk in the remote
 /// system from the server; the names it gives the destination are the destination's own capture's.
 int emit_dr_group(EmitterState& state, SystemId system, const AnswerToken& object);

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace tolvix {
 
@@ -130,7 +132,44 @@ bool CaptureLineWriter::write_comment(std::string_view text) {
   return write_text("! " + rest + "\n");
 }
 
+bool CaptureLineWriter::write_note(std::string_view text) {
+  if (!write_comment(text)) return false;
+  hear(text);
+  return true;
+}
+
+void CaptureLineWriter::hear(std::string_view text) {
+  HeldPart* held = held_part();
+  (held != nullptr ? held->notes : notes_).emplace_back(text);
+}
+
+StepPart CaptureLineWriter::begin_part(StepPart part) {
+  return std::exchange(part_, part);
+}
+
+bool CaptureLineWriter::write_held() {
+  const StepPart part = begin_part(StepPart::Creations);
+  bool written = true;
+  for (HeldPart& held : held_) {
+    written = written && (held.text.empty() || write_text(held.text));
+    notes_.insert(notes_.end(), std::make_move_iterator(held.notes.begin()),
+                  std::make_move_iterator(held.notes.end()));
+    held = HeldPart();
+  }
+  begin_part(part);
+  return written;
+}
+
+CaptureLineWriter::HeldPart* CaptureLineWriter::held_part() {
+  if (part_ == StepPart::Creations) return nullptr;
+  return &held_[static_cast<size_t>(part_) - 1];
+}
+
 bool CaptureLineWriter::write_text(std::string_view text) {
+  if (HeldPart* held = held_part()) {
+    held->text += text;
+    return true;
+  }
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), output_) != text.size() || std::ferror(output_)) {
     const int error = errno != 0 ? errno : EIO;

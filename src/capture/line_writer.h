@@ -2,7 +2,9 @@
 // The line writer of CAPTURE CONFIGURATION: the command line under construction with its length limit
 // and letter case, and the command and comment lines it writes to the step's output.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,6 +20,21 @@ constexpr size_t kCommentLineTextLimit = kCaptureLineCapacity - 1 - 2;
 
 /// Whether a line can go without a piece: a property the line sets besides what it is for.
 enum class Need { Required, Optional };
+
+/// The parts of a step file, in the order they are written. Each kind's objects are created before the lines
+/// that name them, so that a replay reads each kind's list about once: every creation changes its kind's
+/// names, and a lookup after it reads the kind's list again.
+enum class StepPart : uint8_t {
+  /// Written at once, in the order the objects are visited: the system, disk groups, folders, hosts, virtual
+  /// disks, containers and DR groups, and the notes that speak of them.
+  Creations,
+  /// SET HOST ... ADD_WORLD_WIDE_NAME: the hosts' further adapters, after all the hosts.
+  Adapters,
+  /// SET VDISK and SET DR_GROUP lines, after the virtual disks, containers and DR groups they name.
+  Settings,
+  /// ADD LUN, after the hosts and virtual disks they name.
+  Presentations,
+};
 
 /// One piece of the line under construction, where it stands and what form it has, so that the line can
 /// be proved piece by piece and a piece the command language cannot carry can be taken out again.
@@ -71,6 +88,19 @@ class CaptureLineWriter {
   bool write_line(std::string_view line);
   /// Writes "! " and the text as comment lines, broken at blanks where the text is too long for one.
   bool write_comment(std::string_view text);
+  /// Writes the text as a comment, which the console hears too (notes()).
+  bool write_note(std::string_view text);
+  /// The console hears the text among the notes, with no comment line of its own.
+  void hear(std::string_view text);
+
+  /// Lines, comments and notes from now on belong to `part`; all but the creations are held back until
+  /// write_held. Returns the part they belonged to before.
+  StepPart begin_part(StepPart part);
+  /// Writes the lines held back, part after part, each in the order it was given; the console hears their
+  /// notes in the same order.
+  bool write_held();
+  /// The notes written so far, in the order the step file holds them.
+  const std::vector<std::string>& notes() const { return notes_; }
 
   /// The line under construction.
   const std::string& line() const { return line_; }
@@ -84,6 +114,32 @@ class CaptureLineWriter {
   std::FILE* messages_;
   std::string line_;
   std::vector<LinePiece> pieces_;
+
+  /// The text and notes of a part held back.
+  struct HeldPart {
+    std::string text;
+    std::vector<std::string> notes;
+  };
+  static constexpr size_t kHeldParts = 3;
+  HeldPart* held_part();
+
+  StepPart part_ = StepPart::Creations;
+  std::array<HeldPart, kHeldParts> held_;
+  std::vector<std::string> notes_;
+};
+
+/// Lines written while it lives belong to one part of the step.
+class StepPartScope {
+ public:
+  StepPartScope(CaptureLineWriter& writer, StepPart part)
+      : writer_(writer), before_(writer.begin_part(part)) {}
+  ~StepPartScope() { writer_.begin_part(before_); }
+  StepPartScope(const StepPartScope&) = delete;
+  StepPartScope& operator=(const StepPartScope&) = delete;
+
+ private:
+  CaptureLineWriter& writer_;
+  StepPart before_;
 };
 
 /// A comment value as the capture writes it: every non-printable character and every character of

@@ -127,6 +127,15 @@ int changes(CommandContext& ctx) {
   return 0;
 }
 
+/// The command may change the names or ids of objects of these kinds on systems other than the selected one:
+/// the driver drops those systems' lists of them before and after the action runs, and keeps the selected
+/// system's.
+template <ObjectKind... Kinds>
+int changes_elsewhere(CommandContext& ctx) {
+  (ctx.area().changed_elsewhere.add(Kinds), ...);
+  return 0;
+}
+
 /// Sets one of the CommandFlags.
 template <uint32_t Flag>
 int set_flag(CommandContext& ctx) {

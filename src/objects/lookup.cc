@@ -160,6 +160,27 @@ std::string_view last_component(const CacheEntry& entry) {
   return cut == std::string_view::npos ? form : form.substr(cut + 1);
 }
 
+/// The first entry of the scope, in cache order, named exactly `name`, found through the cache's name index;
+/// null when there is none.
+const CacheEntry* first_named_exactly(const ObjectCache& cache, const NameScope& scope, std::string_view name,
+                                      bool family) {
+  const bool whole_family = family && scope.kind == ObjectKind::Vdisks;
+  ObjectCache::NamedEntry first;
+  for (size_t index = 0; index < kObjectKindCount; ++index) {
+    const auto kind = static_cast<ObjectKind>(index);
+    if (whole_family ? !in_vdisk_family(kind) : kind != scope.kind) continue;
+    for (ObjectCache::NamedEntry named = cache.next_entry_named(kind, name, 0);
+         named.entry != nullptr && (first.entry == nullptr || named.at < first.at);
+         named = cache.next_entry_named(kind, name, named.at)) {
+      if (in_scope(cache, scope, *named.entry, family)) {
+        first = named;
+        break;
+      }
+    }
+  }
+  return first.entry;
+}
+
 std::string ambiguous_message(std::string_view name, const std::vector<const CacheEntry*>& matches) {
   const std::string shown(name);
   std::string message = message_text("\nError: %s matches more than one object:", shown.c_str());
@@ -317,6 +338,8 @@ NameMatches cache_match(const ObjectCache& cache, const NameScope& scope, std::s
                         bool family) {
   NameMatches found;
   if (name.empty()) return found;
+  if (const CacheEntry* exact = first_named_exactly(cache, scope, name, family))
+    return NameMatches{exact, {}};
   for (const CacheEntry& entry : cache) {
     if (!in_scope(cache, scope, entry, family)) continue;
     if (entry.name == name) return NameMatches{&entry, {}};
@@ -362,6 +385,15 @@ void cache_drop_changed(ObjectCache& cache, KindSet changed) {
     const auto dropped = [kind](ObjectKind cached) { return dropped_with(kind, cached); };
     cache.remove_kinds(dropped);
     cache.forget_set_aside(dropped);
+  }
+}
+
+void cache_drop_changed_elsewhere(ObjectCache& cache, SystemId kept, KindSet changed) {
+  for (size_t index = 0; index < kObjectKindCount; ++index) {
+    const auto kind = static_cast<ObjectKind>(index);
+    if (!changed.has(kind)) continue;
+    cache.remove_kinds_elsewhere([kind](ObjectKind cached) { return dropped_with(kind, cached); },
+                                 kept.value_or(std::string_view()));
   }
 }
 

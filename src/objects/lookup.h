@@ -157,5 +157,8 @@ Lookup lookup_object_bridge(const ListAccess& access, SystemId system, const Nam
 /// the command may have made stale: with Vdisks the whole family, with All every kind; lists set aside go
 /// too.
 void cache_drop_changed(ObjectCache& cache, KindSet changed);
+/// Drops the lists of the kinds a command may change the names or ids of on systems other than `kept` (a
+/// DR group's copies on its destination), those set aside included; the lists read for `kept` stay.
+void cache_drop_changed_elsewhere(ObjectCache& cache, SystemId kept, KindSet changed);
 
 }  // namespace tolvix

@@ -97,14 +97,20 @@ uint32_t ObjectCache::next_duplicate_number(ObjectKind kind) {
 }
 
 ObjectCache::Position ObjectCache::next_named(ObjectKind kind, std::string_view name, Position after) const {
-  if (static_cast<size_t>(kind) >= kObjectKindCount) return 0;
+  return next_entry_named(kind, name, after).at;
+}
+
+ObjectCache::NamedEntry ObjectCache::next_entry_named(ObjectKind kind, std::string_view name,
+                                                      Position after) const {
+  if (static_cast<size_t>(kind) >= kObjectKindCount) return {};
   const NameIndex& names = names_[static_cast<size_t>(kind)];
   const auto found = names.find(name);
-  if (found == names.end()) return 0;
+  if (found == names.end()) return {};
   const NamePositions& positions = found->second;
-  if (positions.first > after) return positions.first;
-  const auto next = std::upper_bound(positions.later.begin(), positions.later.end(), after);
-  return next == positions.later.end() ? 0 : *next;
+  if (positions.first.at > after) return positions.first;
+  const auto next = std::upper_bound(positions.later.begin(), positions.later.end(), after,
+                                     [](Position at, const NamedEntry& named) { return at < named.at; });
+  return next == positions.later.end() ? NamedEntry{} : *next;
 }
 
 void ObjectCache::index_newest() {
@@ -113,10 +119,11 @@ void ObjectCache::index_newest() {
   if (static_cast<size_t>(entry.kind) >= kObjectKindCount) return;
   ++counts_[static_cast<size_t>(entry.kind)];
   NamePositions& positions = names_[static_cast<size_t>(entry.kind)][entry.name];
-  if (positions.first == 0) {
-    positions.first = newest_;
+  const NamedEntry named{newest_, &entry};
+  if (positions.first.at == 0) {
+    positions.first = named;
   } else {
-    positions.later.push_back(newest_);
+    positions.later.push_back(named);
   }
 }
 

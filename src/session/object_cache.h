@@ -106,8 +106,16 @@ class ObjectCache {
   /// Removes every entry whose kind `dropped` selects.
   template <typename KindFilter>
   void remove_kinds(KindFilter dropped);
+  /// An entry found by its name, and where it stands.
+  struct NamedEntry {
+    Position at = 0;
+    const CacheEntry* entry = nullptr;
+  };
   /// The position of the oldest entry of the kind named exactly `name` that stands after `after`, or 0.
   Position next_named(ObjectKind kind, std::string_view name, Position after) const;
+  /// The oldest entry of the kind named exactly `name` that stands after `after`; null (at 0) when there is
+  /// none. A lookup of the exact name is then one step, whatever the size of the cache.
+  NamedEntry next_entry_named(ObjectKind kind, std::string_view name, Position after) const;
 
   /// The next number of a duplicate name of the kind ("name{n}"): numbers count per command, from 1.
   uint32_t next_duplicate_number(ObjectKind kind);
@@ -137,13 +145,18 @@ class ObjectCache {
   /// Releases the lists set aside of the kinds `dropped` selects.
   template <typename KindFilter>
   void forget_set_aside(KindFilter dropped);
+  /// Removes the entries of the kinds `dropped` selects unless they are a whole list read for `kept`, and
+  /// releases the lists of those kinds set aside for any other scope: what a change on the other systems
+  /// may have made stale.
+  template <typename KindFilter>
+  void remove_kinds_elsewhere(KindFilter dropped, std::string_view kept);
 
  private:
   /// The ascending positions of the entries that carry one name. Most names are carried once, so the first
   /// position stands on its own and only later ones need a block of their own.
   struct NamePositions {
-    Position first = 0;
-    std::vector<Position> later;
+    NamedEntry first;
+    std::vector<NamedEntry> later;
   };
   /// Per name, where the kind's entries that carry it stand; the names are the entries' own.
   using NameIndex = std::unordered_map<std::string_view, NamePositions>;
@@ -198,6 +211,19 @@ void ObjectCache::remove_kinds(KindFilter dropped) {
 template <typename KindFilter>
 void ObjectCache::forget_set_aside(KindFilter dropped) {
   std::erase_if(aside_, [&dropped](const AsideList& list) { return dropped(list.kind); });
+}
+
+template <typename KindFilter>
+void ObjectCache::remove_kinds_elsewhere(KindFilter dropped, std::string_view kept) {
+  std::array<bool, kObjectKindCount> elsewhere{};
+  for (size_t kind = 0; kind < kObjectKindCount; ++kind) {
+    const std::optional<ListMark>& listed = listed_for_[kind];
+    elsewhere[kind] = dropped(static_cast<ObjectKind>(kind)) && (!listed || listed->scope != kept);
+  }
+  remove_kinds([&elsewhere](ObjectKind kind) {
+    return static_cast<size_t>(kind) < kObjectKindCount && elsewhere[static_cast<size_t>(kind)];
+  });
+  std::erase_if(aside_, [&](const AsideList& list) { return dropped(list.kind) && list.mark.scope != kept; });
 }
 
 /// While it lives, the lists read since it began are reused by lookups: the outermost script of a run

@@ -106,6 +106,10 @@ struct RunSettings {
 struct CommandArea {
   /// The kinds whose names or ids the command may change: their lists are dropped before it runs.
   KindSet changed_kinds;
+  /// The kinds whose names or ids the command may change on systems other than the selected one (a DR
+  /// group's copies on its destination): those systems' lists of them are dropped, the selected system's
+  /// kept.
+  KindSet changed_elsewhere;
   uint32_t command_flags = 0;
   uint32_t staged_flags = 0;
   CommandOperation action = nullptr;

@@ -53,6 +53,10 @@ constexpr CommandOperation changes_vdisks = changes<K::Vdisks, K::LUNs>;
 constexpr CommandOperation changes_hosts_and_luns = changes<K::Hosts, K::LUNs>;
 constexpr CommandOperation changes_disk_groups = changes<K::Disk_Groups, K::Disks>;
 constexpr CommandOperation changes_dr_groups = changes<K::DR_Groups, K::Vdisks>;
+// A new DR group or member makes its copy on the destination system; the source's disks keep their names
+// and ids.
+constexpr CommandOperation changes_dr_copies =
+    then<changes<K::DR_Groups>, changes_elsewhere<K::Vdisks, K::LUNs>>;
 constexpr CommandOperation changes_paths =
     changes<K::Folders, K::Hosts, K::Vdisks, K::LUNs, K::Disk_Groups, K::Disks, K::DR_Groups>;
 constexpr CommandOperation changes_everything = changes<K::All>;
@@ -506,7 +510,7 @@ constexpr GrammarNode kAdd[] = {
     {0, then<changes_vdisks, choose<add_container>>, kAddContainerName, "CONTAINER"},
     {0, then<changes_vdisks, put<"creationmode", "asynchronous">, choose<add_copy>>, kAddCopyName, "COPY"},
     {0, then<changes_disk_groups, choose<add_disk_group>>, kAddDiskGroupName, "DISK_GROUP"},
-    {0, then<changes_dr_groups, seed_add_dr_group, choose<add_dr_group>>, kAddDrGroupName, "DR_GROUP"},
+    {0, then<changes_dr_copies, seed_add_dr_group, choose<add_dr_group>>, kAddDrGroupName, "DR_GROUP"},
     {0, then<changes_paths, choose<add_folder>>, kAddFolderName, "FOLDER"},
     {kHidden, then<changes_disk_groups, choose<add_disk_group>>, kAddDiskGroupName, "GROUP"},
     {0, then<changes<K::Hosts>, record_default_host_mode, choose<add_host>>, kAddHostName, "HOST"},
@@ -892,7 +896,7 @@ constexpr GrammarNode kSetDrGroupWriteMode[] = {
 
 constexpr GrammarNode kSetDrGroupOptions[] = {
     {kEquals, nullptr, kSetDrGroupAccessMode, "ACCESSMODE"},
-    {kEqualsName, then<begin_member_add, changes_dr_groups>, kSetDrGroupAddedMember, "ADD_VDISK"},
+    {kEqualsName, then<begin_member_add, changes_dr_copies>, kSetDrGroupAddedMember, "ADD_VDISK"},
     {kEqualsQuoted, record_dr_comment, nullptr, "COMMENT"},
     {kEqualsName, then<begin_member_delete, changes_dr_groups>, kSetDrGroupRemovedMember, "DELETE_VDISK"},
     {kEqualsName, then<begin_member_detach, changes_dr_groups>, kSetDrGroupRemovedMember, "DETACH_VDISK"},

@@ -17,6 +17,7 @@
 #include "language/command_characters.h"
 #include "language/matcher.h"
 #include "objects/lookup.h"
+#include "session/command_values.h"
 #include "session/fatal_exit.h"
 #include "session/version.h"
 #include "shell/command_grammar.h"
@@ -292,6 +293,19 @@ void apply_failure_rule(SessionState& session) {
   }
 }
 
+namespace {
+
+/// Drops the lists of the kinds the matched command may change the names or ids of: everywhere, and on the
+/// systems other than the selected one.
+void drop_changed_lists(CommandContext& ctx) {
+  SessionState& session = ctx.state();
+  const CommandArea& area = session.command_area;
+  cache_drop_changed(session.object_cache, area.changed_kinds);
+  cache_drop_changed_elsewhere(session.object_cache, selected_system(session), area.changed_elsewhere);
+}
+
+}  // namespace
+
 void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, LineShown shown) {
   if (is_blank_or_comment(line)) return;
   SessionState& session = ctx.state();
@@ -306,10 +320,10 @@ void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, L
   if (status == MATCH_OK) {
     // A command that may change names or ids reads them afresh, and what it read before its change
     // serves no later lookup, whatever came of the change.
-    cache_drop_changed(session.object_cache, session.command_area.changed_kinds);
+    drop_changed_lists(ctx);
     const CommandOperation action = session.command_area.action;
     failed = action(ctx) != 0 || (session.command_area.command_flags & CMD_FAILURE) != 0;
-    cache_drop_changed(session.object_cache, session.command_area.changed_kinds);
+    drop_changed_lists(ctx);
     if (delay != nullptr && *delay != 0) sleep_seconds(session.program, *delay);
   } else {
     failed = report_match_status(ctx, status);

@@ -34,6 +34,13 @@ using capture_test::vdisk_properties_request;
 const std::string kSystemId = "sys-lisbon";
 const std::string kDefaultGroup = "\\Disk Groups\\Default Disk Group";
 
+/// What the emitters wrote: the step's creations, then the lines they held back for the later parts of the
+/// step.
+std::string written_by(CaptureLineWriter& writer, CapturedStream& lines) {
+  EXPECT_TRUE(writer.write_held());
+  return lines.text();
+}
+
 /// A session with manager, credentials and system Lisbon selected; emitters write to `lines_`, messages
 /// go to `messages_`, and the server answers from `replies_`.
 class EmitterTest : public ::testing::Test {
@@ -84,6 +91,9 @@ class EmitterTest : public ::testing::Test {
   }
 
   test_support::ScriptedClient client_;
+
+  std::string written() { return written_by(writer_, lines_); }
+
   SessionState session_;
   CommandContext ctx_;
   CapturedStream lines_;
@@ -241,7 +251,7 @@ TEST_F(EmitterTest, DefaultGroupIsTheCandidateEvenWhenALargerGroupComesFirst) {
       "ADD DISK_GROUP \"\\Disk Groups\\Fast\" DEVICE_COUNT=16 SPARE_POLICY=DOUBLE DISKGROUP_DISKTYPE=ONLINE "
       "OCCUPANCY_ALARM=90 COMMENT=\"Fast disks 15k\"\n"
       "SET DISK_GROUP \"\\Disk Groups\\Default Disk Group\" OCCUPANCY_ALARM=95\n",
-      lines_.text());
+      written());
   EXPECT_TRUE(state_.written);
   EXPECT_TRUE(state_.remembered_groups.empty());
   EXPECT_EQ("", messages_.text());
@@ -271,7 +281,7 @@ TEST_F(EmitterTest, RenamedDefaultGroupIsTheLargestGroupAndGetsItsNameBack) {
       "SET DISK_GROUP \"\\Disk Groups\\Default Disk Group\" NAME=\"Main\"\n"
       "SET DISK_GROUP \"\\Disk Groups\\Main\" OCCUPANCY_ALARM=95\n"
       "SET DISK_GROUP \"\\Disk Groups\\Main\" COMMENT=\"Main pool\"\n",
-      lines_.text());
+      written());
 }
 
 TEST_F(EmitterTest, NearonlineCandidateCarriesItsDiskTypeIntoAddSystem) {
@@ -282,14 +292,14 @@ TEST_F(EmitterTest, NearonlineCandidateCarriesItsDiskTypeIntoAddSystem) {
   EXPECT_EQ(
       "ADD SYSTEM \"Lisbon\" DEVICE_COUNT=24 SPARE_POLICY=DOUBLE DISKGROUP_DISKTYPE=NEARONLINE\n"
       "SELECT SYSTEM \"Lisbon\"\n",
-      lines_.text());
+      written());
 }
 
 TEST_F(EmitterTest, SystemWithoutDiskGroupsLeavesTheInitialGroupToTheServer) {
   ASSERT_EQ(0, emit_system(state_, soap({lisbon("", "?")})));
   ASSERT_EQ(0, emit_default_group_lines(state_));
 
-  EXPECT_EQ("ADD SYSTEM \"Lisbon\"\nSELECT SYSTEM \"Lisbon\"\n", lines_.text());
+  EXPECT_EQ("ADD SYSTEM \"Lisbon\"\nSELECT SYSTEM \"Lisbon\"\n", written());
   EXPECT_EQ("Lisbon", state_.current_object_name);
 }
 
@@ -317,10 +327,10 @@ TEST_F(EmitterTest, SystemIsRenamedWithANoteOrFailsTheStepWhenItsNameCannotBeWri
   EXPECT_EQ(
       "! system \"Lis:bon\" written as \"Lisbon\": the command language cannot type its name\n"
       "ADD SYSTEM \"Lisbon\"\nSELECT SYSTEM \"Lisbon\"\n",
-      lines_.text());
+      written());
   EXPECT_EQ(std::vector<std::string>{"system \"Lis:bon\" written as \"Lisbon\": the command language cannot "
                                      "type its name"},
-            state_.notes);
+            writer_.notes());
 
   const std::string too_long(33, 's');
   const std::pair<std::string, std::string> failures[] = {
@@ -338,7 +348,7 @@ TEST_F(EmitterTest, SystemIsRenamedWithANoteOrFailsTheStepWhenItsNameCannotBeWri
     CaptureSource source = source_for(messages.get());
     EmitterState state(source, writer, prover_);
     EXPECT_EQ(1, emit_system(state, soap({with(lisbon(), "Name", name)}))) << name;
-    EXPECT_EQ("", lines.text()) << name;
+    EXPECT_EQ("", written_by(writer, lines)) << name;
     EXPECT_EQ(message, messages.text()) << name;
   }
 }
@@ -364,7 +374,7 @@ TEST_F(EmitterTest, GroupTheSystemCreatesIsRenamedWithANoteOrFailsTheStep) {
           "! COMMENT of disk group \"\\Disk Groups\\Ma:in\" cut to 128 characters (the server holds 130)\n"
           "SET DISK_GROUP \"\\Disk Groups\\Main\" COMMENT=\"" +
           std::string(128, 'c') + "\"\n",
-      lines_.text());
+      written());
 
   // The largest group is the one the replayed ADD SYSTEM creates: without a name it cannot be made.
   CapturedStream lines;
@@ -413,7 +423,7 @@ TEST_F(EmitterTest, FoldersBelowTheVirtualDiskAndHostRootsOnlyAndANoteForTheOthe
     CaptureSource source = source_for(messages_.get());
     EmitterState state(source, writer, prover_);
     ASSERT_EQ(0, emit_folder(state, soap({{{"Name", c.name}, {"ID", "f1"}, {"Comments", c.comment}}})));
-    EXPECT_EQ(c.line, lines.text()) << c.name;
+    EXPECT_EQ(c.line, written_by(writer, lines)) << c.name;
     EXPECT_EQ(c.written, state.written) << c.name;
   }
 }
@@ -434,7 +444,7 @@ TEST_F(EmitterTest, HostWithThreePortsAddsTheFirstAndSetsTheOthers) {
       "WORLD_WIDE_NAME=5000-1FE1-0015-0B10 COMMENT=\"Web tier\"\n"
       "SET HOST \"\\Hosts\\Web\\web01\" ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0B11\n"
       "SET HOST \"\\Hosts\\Web\\web01\" ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0B12\n",
-      lines_.text());
+      written());
 }
 
 TEST_F(EmitterTest, HostWithDynamicAddressAndNoAdapter) {
@@ -444,14 +454,14 @@ TEST_F(EmitterTest, HostWithDynamicAddressAndNoAdapter) {
                                         {"Operating_system", "VMWARE"},
                                         {"Comments", ""}}})));
 
-  EXPECT_EQ("ADD HOST \"\\Hosts\\esx01\" OPERATING_SYSTEM=VMWARE\n", lines_.text());
+  EXPECT_EQ("ADD HOST \"\\Hosts\\esx01\" OPERATING_SYSTEM=VMWARE\n", written());
 }
 
 TEST_F(EmitterTest, HostWithoutOperatingSystemFails) {
   EXPECT_EQ(1, emit_host(state_, soap({{{"Name", "\\Hosts\\x"}, {"ID", "h3"}}})));
 
   EXPECT_EQ("\nError: Required token \"Operating_system\" not found", messages_.text());
-  EXPECT_EQ("", lines_.text());
+  EXPECT_EQ("", written());
 }
 
 // ---- virtual disks, LUNs and containers ----------------------------------------------------------------
@@ -483,7 +493,7 @@ TEST_F(EmitterTest, VirtualDiskLineWithEverySetting) {
       "ADD VDISK \"\\Virtual Disks\\db01\" DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=20 "
       "REDUNDANCY=VRAID5 WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED READ_CACHE NOWRITE_PROTECT OS_UNIT_ID=11 "
       "PREFERRED_PATH=PATH_A_BOTH WAIT_FOR_COMPLETION COMMENT=\"Database volume\"\n",
-      lines_.text());
+      written());
   EXPECT_EQ("\\Virtual Disks\\db01\\ACTIVE", state_.current_object_name);
   EXPECT_TRUE(state_.written);
 }
@@ -504,7 +514,7 @@ TEST_F(EmitterTest, VirtualDiskOtherSettings) {
       "ADD VDISK \"\\Virtual Disks\\Lab\\t1\" DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=20 "
       "REDUNDANCY=VRAID0 WRITECACHE=WRITETHROUGH MIRRORCACHE=NOTMIRRORED NOREAD_CACHE WRITE_PROTECT "
       "NOPREFERRED_PATH WAIT_FOR_COMPLETION\n",
-      lines_.text());
+      written());
 }
 
 TEST_F(EmitterTest, SnapshotsAndOtherFamilyMembersWriteNothing) {
@@ -513,7 +523,7 @@ TEST_F(EmitterTest, SnapshotsAndOtherFamilyMembersWriteNothing) {
             emit_luns(state_, bridge(vdisk("\\Virtual Disks\\db01\\snap1")), LunNameSource::CurrentObject));
   ASSERT_EQ(0, emit_vdisk(state_, bridge(vdisk("\\Virtual Disks\\db01\\active"))));
 
-  EXPECT_EQ("", lines_.text());
+  EXPECT_EQ("", written());
   EXPECT_FALSE(state_.written);
 }
 
@@ -530,11 +540,13 @@ TEST_F(EmitterTest, ASnapshotIsNamedByEachOfItsLunsOrByItself) {
 
   const std::string reason =
       " not captured: a replay does not recreate snapshots, which hold the data of a moment\n";
-  EXPECT_EQ("! LUN 1 of snapshot \"\\Virtual Disks\\db01\\snap1\" to host \"\\Hosts\\db01\"" + reason +
+  // The notes of LUNs stand among the LUNs, after the virtual disks.
+  EXPECT_EQ("! snapshot \"\\Virtual Disks\\db01\\snap2\"" + reason +
+                "! LUN 1 of snapshot \"\\Virtual Disks\\db01\\snap1\" to host \"\\Hosts\\db01\"" + reason +
                 "! LUN 7 of snapshot \"\\Virtual Disks\\db01\\snap1\" to host \"\\Hosts\\Web\\web01\"" +
-                reason + "! snapshot \"\\Virtual Disks\\db01\\snap2\"" + reason,
-            lines_.text());
-  EXPECT_EQ(3u, state_.notes.size());
+                reason,
+            written());
+  EXPECT_EQ(3u, writer_.notes().size());
   EXPECT_FALSE(state_.written);
 }
 
@@ -555,8 +567,8 @@ TEST_F(EmitterTest, ASettingTheLanguageCannotCarryLeavesItsLineWithANote) {
       "ADD HOST \"\\Hosts\\h1\" WORLD_WIDE_NAME=5000-1FE1-0015-0B10 COMMENT=\"Lab\"\n"
       "! host \"\\Hosts\\h1\": ADD_WORLD_WIDE_NAME not captured: the command language cannot carry its value "
       "\"5000 1FE1\"\n",
-      lines_.text());
-  EXPECT_EQ(3u, state_.notes.size());
+      written());
+  EXPECT_EQ(3u, writer_.notes().size());
 }
 
 TEST_F(EmitterTest, ALineTheLanguageCannotCarryLeavesItsObjectOutWithWhatDependsOnIt) {
@@ -569,7 +581,7 @@ TEST_F(EmitterTest, ALineTheLanguageCannotCarryLeavesItsObjectOutWithWhatDepends
       "\"REDUNDANCY=VRAID6\"\n"
       "! LUN 1 of virtual disk \"\\Virtual Disks\\db01\" left out with its virtual disk\n"
       "! LUN 7 of virtual disk \"\\Virtual Disks\\db01\" left out with its virtual disk\n",
-      lines_.text());
+      written());
   EXPECT_FALSE(state_.written);
   // Later steps leave it out too: its LUNs by its own name, its DR membership.
   EXPECT_EQ(NameProblem::NotCarried,
@@ -581,7 +593,7 @@ TEST_F(EmitterTest, UnexpectedWriteCacheStopsWithTheChoices) {
 
   EXPECT_EQ("\nError: Cannot translate token \"off\".  Choices are the following:\nwriteback\nwritethrough",
             messages_.text());
-  EXPECT_EQ("", lines_.text());
+  EXPECT_EQ("", written());
 }
 
 TEST_F(EmitterTest, WorldWideLunNameByMode) {
@@ -602,7 +614,7 @@ TEST_F(EmitterTest, WorldWideLunNameByMode) {
     EmitterState state(source, writer, prover_, c.mode);
     ASSERT_EQ(0,
               emit_vdisk(state, bridge(with(vdisk("\\Virtual Disks\\db01\\ACTIVE"), "wwlunid", c.wwlunid))));
-    const std::string text = lines.text();
+    const std::string text = written_by(writer, lines);
     const std::string set_line =
         "SET VDISK \"\\Virtual Disks\\db01\" WORLD_WIDE_LUN_NAME=" + c.wwlunid + "\n";
     EXPECT_EQ(c.set_line,
@@ -619,7 +631,7 @@ TEST_F(EmitterTest, LunsOfTheDiskJustWrittenAndOfADiskByItsOwnName) {
   state_.current_object_name = "something else";
   ASSERT_EQ(0, emit_luns(state_, bridge(vdisk("\\Virtual Disks\\db02\\ACTIVE")), LunNameSource::OwnName));
 
-  const std::string text = lines_.text();
+  const std::string text = written();
   EXPECT_EQ(
       "ADD LUN 1 VDISK=\"\\Virtual Disks\\db01\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n"
       "ADD LUN 7 VDISK=\"\\Virtual Disks\\db01\\ACTIVE\" HOST=\"\\Hosts\\Web\\web01\"\n"
@@ -649,7 +661,68 @@ TEST_F(EmitterTest, ContainerWithItsCapacityNumberAndComment) {
       "ADD CONTAINER \"\\Virtual Disks\\spare01\" DISK_GROUP=\"\\Disk Groups\\Fast\" SIZE=10 "
       "REDUNDANCY=VRAID1\n"
       "SET VDISK \"\\Virtual Disks\\spare01\" COMMENT=\"For copies later\"\n",
-      lines_.text());
+      written());
+}
+
+// ---- the order of a step's lines ----------------------------------------------------------------------
+
+// Each kind's creations come first, the lines that name them after, so that a replay reads each kind's
+// list about once: the hosts' further adapters after all hosts, the disks' settings and LUNs after all disks
+// and containers; a note stands with its line, and the console hears the notes in the file's order.
+TEST_F(EmitterTest, EveryKindIsCreatedBeforeTheLinesThatNameIt) {
+  NameCensus census;
+  census.snapshots = {"\\Virtual Disks\\db01\\snap1"};
+  state_.names.decide(census);
+  state_.wwn_mode = 2;  // SAVE_ALL_WORLD_WIDE_LUN_NAME
+  const auto host = [&](const std::string& name, const std::string& first,
+                        const std::string& second) -> const AnswerToken& {
+    return soap(
+        {{{"Name", name}, {"ID", name}, {"Operating_system", "LINUX"}, {"Port", first}, {"Port", second}}});
+  };
+  ASSERT_EQ(0, emit_host(state_, host("\\Hosts\\h1", "5000-1FE1-0015-0A01", "5000-1FE1-0015-0A02")));
+  ASSERT_EQ(0, emit_host(state_, host("\\Hosts\\h2", "5000-1FE1-0015-0B01", "5000-1FE1-0015-0B02")));
+  ASSERT_TRUE(writer_.write_held());
+  for (const std::string name :
+       {"\\Virtual Disks\\db01\\ACTIVE", "\\Virtual Disks\\db01\\snap1", "\\Virtual Disks\\db02\\ACTIVE"}) {
+    const AnswerToken& disk = bridge(with(with(vdisk(name), "osunitid", ""), "comments", ""));
+    ASSERT_EQ(0, emit_vdisk(state_, disk)) << name;
+    ASSERT_EQ(0, emit_luns(state_, disk, LunNameSource::CurrentObject)) << name;
+  }
+  ASSERT_EQ(0, emit_container(state_, bridge({{"objectid", "c1"},
+                                              {"objectname", "\\Virtual Disks\\spare01"},
+                                              {"diskgroupname", "\\Disk Groups\\Fast"},
+                                              {"allocatedcapacity", "10"},
+                                              {"redundancy", "vraid1"},
+                                              {"comments", "For copies"}})));
+
+  const std::string disk_settings =
+      " DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=20 REDUNDANCY=VRAID5 WRITECACHE=WRITEBACK "
+      "MIRRORCACHE=MIRRORED READ_CACHE NOWRITE_PROTECT PREFERRED_PATH=PATH_A_BOTH WAIT_FOR_COMPLETION\n";
+  const auto snapshot_lun = [](const std::string& lun, const std::string& to_host) {
+    return "LUN " + lun + " of snapshot \"\\Virtual Disks\\db01\\snap1\" to host \"\\Hosts\\" + to_host +
+           "\" not captured: a replay does not recreate snapshots, which hold the data of a moment";
+  };
+  EXPECT_EQ(
+      "ADD HOST \"\\Hosts\\h1\" OPERATING_SYSTEM=LINUX WORLD_WIDE_NAME=5000-1FE1-0015-0A01\n"
+      "ADD HOST \"\\Hosts\\h2\" OPERATING_SYSTEM=LINUX WORLD_WIDE_NAME=5000-1FE1-0015-0B01\n"
+      "SET HOST \"\\Hosts\\h1\" ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0A02\n"
+      "SET HOST \"\\Hosts\\h2\" ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0B02\n"
+      "ADD VDISK \"\\Virtual Disks\\db01\"" +
+          disk_settings + "ADD VDISK \"\\Virtual Disks\\db02\"" + disk_settings +
+          "ADD CONTAINER \"\\Virtual Disks\\spare01\" DISK_GROUP=\"\\Disk Groups\\Fast\" SIZE=10 "
+          "REDUNDANCY=VRAID1\n"
+          "SET VDISK \"\\Virtual Disks\\db01\" WORLD_WIDE_LUN_NAME=6005-08B4-0001-4D8A-0000-5000-1234-0001\n"
+          "SET VDISK \"\\Virtual Disks\\db02\" WORLD_WIDE_LUN_NAME=6005-08B4-0001-4D8A-0000-5000-1234-0001\n"
+          "SET VDISK \"\\Virtual Disks\\spare01\" COMMENT=\"For copies\"\n"
+          "ADD LUN 1 VDISK=\"\\Virtual Disks\\db01\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n"
+          "ADD LUN 7 VDISK=\"\\Virtual Disks\\db01\\ACTIVE\" HOST=\"\\Hosts\\Web\\web01\"\n! " +
+          snapshot_lun("1", "db01") + "\n! " + snapshot_lun("7", "Web\\web01") +
+          "\n"
+          "ADD LUN 1 VDISK=\"\\Virtual Disks\\db02\\ACTIVE\" HOST=\"\\Hosts\\db01\"\n"
+          "ADD LUN 7 VDISK=\"\\Virtual Disks\\db02\\ACTIVE\" HOST=\"\\Hosts\\Web\\web01\"\n",
+      written());
+  EXPECT_EQ((std::vector<std::string>{snapshot_lun("1", "db01"), snapshot_lun("7", "Web\\web01")}),
+            writer_.notes());
 }
 
 // ---- controllers ---------------------------------------------------------------------------------------
@@ -661,7 +734,7 @@ TEST_F(EmitterTest, ControllersWithTheirOwnNamesWriteNothing) {
   ASSERT_EQ(0, emit_controller(state_, soap(both), 0));
   ASSERT_EQ(0, emit_controller(state_, soap(both), 1));
 
-  EXPECT_EQ("", lines_.text());
+  EXPECT_EQ("", written());
   EXPECT_FALSE(state_.written);
 }
 
@@ -670,7 +743,7 @@ TEST_F(EmitterTest, RenamedControllerGetsTheNoteWithBothOriginalNames) {
       {{"Name", "\\Hardware\\Controller Enclosure\\Controller A"}, {"ID", "c-a"}},
       {{"Name", "\\Hardware\\Controller Enclosure\\Left"}, {"ID", "c-b"}}};
   ASSERT_EQ(0, emit_controller(state_, soap(both), 0));
-  EXPECT_EQ("", lines_.text());
+  EXPECT_EQ("", written());
   ASSERT_EQ(0, emit_controller(state_, soap(both), 1));
 
   EXPECT_EQ(
@@ -686,7 +759,7 @@ TEST_F(EmitterTest, RenamedControllerGetsTheNoteWithBothOriginalNames) {
       "! \\Hardware\\Controller Enclosure\\Controller A\n"
       "! \\Hardware\\Controller Enclosure\\Left\n"
       "! \n",
-      lines_.text());
+      written());
 }
 
 TEST_F(EmitterTest, ControllerCommentAndRenameAreNotedAndTheConsoleHearsTheRenameToo) {
@@ -696,16 +769,16 @@ TEST_F(EmitterTest, ControllerCommentAndRenameAreNotedAndTheConsoleHearsTheRenam
   ASSERT_EQ(0, emit_controller(state_, both, 0));
   ASSERT_EQ(0, emit_controller(state_, both, 1));
 
-  const std::string text = lines_.text();
+  const std::string text = written();
   EXPECT_EQ(
       "! controller \"\\Hardware\\Controller Enclosure\\Left\": COMMENT not captured: a replay does not "
       "change "
       "the hardware\n! \n! One or more",
       text.substr(0, text.find(" individual")));
-  ASSERT_EQ(5u, state_.notes.size());
-  EXPECT_EQ("Original controller names were:", state_.notes[2]);
-  EXPECT_EQ("\\Hardware\\Controller Enclosure\\Left", state_.notes[3]);
-  EXPECT_EQ("\\Hardware\\Controller Enclosure\\Controller B", state_.notes[4]);
+  ASSERT_EQ(5u, writer_.notes().size());
+  EXPECT_EQ("Original controller names were:", writer_.notes()[2]);
+  EXPECT_EQ("\\Hardware\\Controller Enclosure\\Left", writer_.notes()[3]);
+  EXPECT_EQ("\\Hardware\\Controller Enclosure\\Controller B", writer_.notes()[4]);
 }
 
 TEST_F(EmitterTest, HardwareNamedByHandOrCommentedIsNoted) {
@@ -736,7 +809,7 @@ TEST_F(EmitterTest, HardwareNamedByHandOrCommentedIsNoted) {
     ASSERT_EQ(
         0, emit_hardware(state, bridge({{"objectid", "x"}, {"objectname", c.name}, {"comments", c.comment}}),
                          c.kind));
-    EXPECT_EQ(c.notes, lines.text()) << c.name;
+    EXPECT_EQ(c.notes, written_by(writer, lines)) << c.name;
     EXPECT_FALSE(state.written) << c.name;
   }
 }
@@ -850,7 +923,7 @@ TEST_F(EmitterTest, DrGroupWithTwoMembersReadsEachMemberAndItsRemoteDisk) {
       "SET DR_GROUP \"\\Data Replication\\drg1\" FAILSAFE\n"
       "SET DR_GROUP \"\\Data Replication\\drg1\" MAX_LOG_SIZE=278528\n"
       "SET DR_GROUP \"\\Data Replication\\drg1\" LINK_DOWN_AUTOSUSPEND=ENABLE\n",
-      lines_.text());
+      written());
   EXPECT_EQ("", messages_.text());
   // Each remote disk is read in its own system; the selection stays as it was.
   const std::vector<std::string> expected = {
@@ -923,7 +996,7 @@ TEST_F(EmitterTest, MissingRemoteInformationIsNotedAndTheMemberLineGoesWithoutIt
     ASSERT_EQ(0, emit_dr_group(knowing_porto(state), selected_system(session_),
                                bridge(dr_group({{member, "v-db01"}}))))
         << c.note;
-    const std::string text = lines.text();
+    const std::string text = written_by(writer, lines);
     // The note stands in the step file before the member line, and the console hears it after the step.
     EXPECT_EQ("! " + c.note +
                   "\nADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\" "
@@ -932,7 +1005,7 @@ TEST_F(EmitterTest, MissingRemoteInformationIsNotedAndTheMemberLineGoesWithoutIt
                   "VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"" +
                   c.member_line_tail + "\n",
               text.substr(0, text.find('\n', text.find('\n') + 1) + 1));
-    EXPECT_EQ(std::vector<std::string>{c.note}, state.notes);
+    EXPECT_EQ(std::vector<std::string>{c.note}, writer.notes());
     EXPECT_EQ("", messages.text());
     EXPECT_EQ(c.requests, sent_.size());
     EXPECT_EQ(kSystemId, session_.system_id.value_or(""));
@@ -968,7 +1041,7 @@ TEST_F(EmitterTest, LogGroupsOnlyOnNewLinksAndOnlyWhenTheyNameAGroup) {
     ASSERT_EQ(0, emit_dr_group(knowing_porto(state), selected_system(session_), bridge(group)));
     EXPECT_EQ("ADD DR_GROUP \"\\Data Replication\\drg1\" DESTINATION_SYSTEM=\"Porto\"" + c.settings +
                   " VDISK=\"\\Virtual Disks\\db01\\ACTIVE\"\n",
-              first_command_line(lines.text()))
+              first_command_line(written_by(writer, lines)))
         << c.link_version << " " << c.local_log << " " << c.remote_log;
   }
 }
@@ -1016,7 +1089,7 @@ TEST_F(EmitterTest, GroupSettingsOmitWhatTheServerLeavesOpen) {
     group = with(group, "drmlogsize", c.log_size);
     group = with(group, "linkdownautosuspend", c.autosuspend);
     ASSERT_EQ(0, emit_dr_group(knowing_porto(state), selected_system(session_), bridge(group)));
-    const std::string text = from_first_command(lines.text());
+    const std::string text = from_first_command(written_by(writer, lines));
     EXPECT_EQ(head + c.tail, text.substr(text.find('\n') + 1)) << c.log_size;
   }
 }
@@ -1047,7 +1120,7 @@ TEST_F(EmitterTest, DrMembersGoWithTheirDisksAndTheGroupWithItsMembers) {
   group = with(group, "drcomments", std::string(129, 'r'));
   ASSERT_EQ(0, emit_dr_group(knowing_porto(state_), selected_system(session_), bridge(group)));
 
-  const std::string text = lines_.text();
+  const std::string text = written();
   EXPECT_EQ(
       "! member virtual disk \"\\Virtual Disks\\%%\" of DR group \"\\Data Replication\\drg|1\" left "
       "out "
@@ -1101,7 +1174,7 @@ TEST_F(EmitterTest, DrGroupLeftOutWithItsMembersOrItsDestinationSystem) {
     EmitterState state(source, writer, prover_);
     replies_ = {member_answer(member, "v-1", {})};
     ASSERT_EQ(0, emit_dr_group(knowing_porto(state), selected_system(session_), bridge(c.group))) << c.note;
-    EXPECT_EQ(c.note, lines.text());
+    EXPECT_EQ(c.note, written_by(writer, lines));
     EXPECT_FALSE(state.written) << c.note;
   }
 }
@@ -1131,7 +1204,7 @@ TEST_F(EmitterTest, ACopysOwnSettingsAreNotedBeforeItsMemberLine) {
 
   const std::string copy = "! destination virtual disk \"\\Virtual Disks\\db01\": ";
   const std::string reason = " not captured: a replayed DR group makes its copies from their source disks\n";
-  const std::string text = lines.text();
+  const std::string text = written_by(writer, lines);
   EXPECT_EQ(copy + "COMMENT" + reason + copy + "OS_UNIT_ID" + reason + copy + "WRITECACHE" + reason + copy +
                 "WORLD_WIDE_LUN_NAME" + reason + "ADD DR_GROUP",
             text.substr(0, text.find("ADD DR_GROUP") + 12));
@@ -1166,7 +1239,7 @@ TEST_F(EmitterTest, DestinationNamesAreTheDestinationCapturesOwn) {
       "! DR group \"\\Data Replication\\drg:2\" left out: it would be written as \"\\Data "
       "Replication\\drg2\", the "
       "name of a folder on its destination system\n",
-      lines_.text());
+      written());
   // Each destination is listed once: nothing of it was asked here.
   EXPECT_EQ(2u, sent_.size());
 }
@@ -1180,6 +1253,54 @@ TEST_F(EmitterTest, MemberReadThatFailsFailsTheGroup) {
       "\nError: EMClientAPITNG error ->\n"
       "EMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection with the server.\n",
       messages_.text());
+}
+
+// Step2: every DR group is created before the SET DR_GROUP lines that name it: its further members and its
+// settings follow, group by group, after all the groups. A later member's note stands with its line.
+TEST_F(EmitterTest, EveryDrGroupIsCreatedBeforeItsFurtherMembersAndSettings) {
+  const auto member = [](const std::string& disk, const std::string& id) {
+    return member_answer("\\Virtual Disks\\" + disk + "\\ACTIVE", id, {{"remotescellid", "sys-porto"}});
+  };
+  replies_ = {member("a1", "v-a1"), member("a2", "v-a2"), member("b1", "v-b1"), member("b2", "v-b2")};
+  const auto group = [](const std::string& name, const std::string& first, const std::string& second) {
+    Fields fields = dr_group({{"\\Virtual Disks\\" + first + "\\ACTIVE", "v-" + first},
+                              {"\\Virtual Disks\\" + second + "\\ACTIVE", "v-" + second}});
+    fields = with(fields, "objectname", "\\Data Replication\\" + name);
+    for (const char* setting : {"drcomments", "drmlogsize", "linkdownautosuspend", "linkversion"})
+      fields = with(fields, setting, "");
+    return fields;
+  };
+  ASSERT_EQ(0,
+            emit_dr_group(knowing_porto(state_), selected_system(session_), bridge(group("ga", "a1", "a2"))));
+  ASSERT_EQ(0, emit_dr_group(state_, selected_system(session_), bridge(group("gb", "b1", "b2"))));
+
+  const auto note = [](const std::string& disk, const std::string& name) {
+    return "member virtual disk \"\\Virtual Disks\\" + disk + "\" of DR group \"\\Data Replication\\" + name +
+           "\": DESTINATION_VDISK_NAME, DESTINATION_DISK_GROUP and TARGETREDUNDANCY not captured: a DR error "
+           "hides "
+           "its destination virtual disk (remote vdisk id)";
+  };
+  const auto settings = [](const std::string& name) {
+    const std::string set = "SET DR_GROUP \"\\Data Replication\\" + name + "\" ";
+    return set + "ACCESSMODE=PRESENTONLY\n" + set + "WRITEMODE=ASYNCHRONOUS\n" + set + "SUSPEND\n" + set +
+           "FAILSAFE\n";
+  };
+  EXPECT_EQ("! " + note("a1", "ga") +
+                "\nADD DR_GROUP \"\\Data Replication\\ga\" DESTINATION_SYSTEM=\"Porto\" "
+                "VDISK=\"\\Virtual Disks\\a1\\ACTIVE\"\n! " +
+                note("b1", "gb") +
+                "\nADD DR_GROUP \"\\Data Replication\\gb\" DESTINATION_SYSTEM=\"Porto\" "
+                "VDISK=\"\\Virtual Disks\\b1\\ACTIVE\"\n! " +
+                note("a2", "ga") +
+                "\nSET DR_GROUP \"\\Data Replication\\ga\" ADD_VDISK=\"\\Virtual Disks\\a2\\ACTIVE\"\n" +
+                settings("ga") + "! " + note("b2", "gb") +
+                "\nSET DR_GROUP \"\\Data Replication\\gb\" ADD_VDISK=\"\\Virtual Disks\\b2\\ACTIVE\"\n" +
+                settings("gb"),
+            written());
+  EXPECT_EQ(
+      (std::vector<std::string>{note("a1", "ga"), note("b1", "gb"), note("a2", "ga"), note("b2", "gb")}),
+      writer_.notes());
+  EXPECT_EQ("", messages_.text());
 }
 
 }  // namespace

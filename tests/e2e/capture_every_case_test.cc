@@ -51,7 +51,8 @@ struct Note {
 };
 
 // clang-format off
-/// The source's notes in the order its capture says them: Step1A, then Step2.
+/// The source's notes in the order its capture says them: Step1A (the notes of LUNs among the LUNs, after
+/// the virtual disks), then Step2.
 const std::vector<Note> kCoimbraNotes = {
     {"disk group \"\\Disk Groups\\sub\\g\" written as \"\\Disk Groups\\g\": the command language cannot create its folder \"\\Disk Groups\\sub\\\"",
      Match::Present, "ADD DISK_GROUP \"\\Disk Groups\\g\""},
@@ -79,10 +80,10 @@ const std::vector<Note> kCoimbraNotes = {
      Match::Present, "ADD HOST \"\\Hosts\\pq\" "},
     {"virtual disk \"\\Virtual Disks\\e+f\" left out: it would be written as \"\\Virtual Disks\\ef\", the name of a container",
      Match::Absent, "ADD VDISK \"\\Virtual Disks\\ef\""},
-    {"LUN 2 of snapshot \"\\Virtual Disks\\web\\snap\" to host \"\\Hosts\\p(q\" not captured: a replay does not recreate snapshots, which hold the data of a moment",
-     Match::Absent, "ADD LUN 2 "},
     {"virtual disk \"\\Virtual Disks\\x(y\" written as \"\\Virtual Disks\\xy\": the command language cannot type its name",
      Match::Present, "ADD VDISK \"\\Virtual Disks\\xy\" "},
+    {"LUN 2 of snapshot \"\\Virtual Disks\\web\\snap\" to host \"\\Hosts\\p(q\" not captured: a replay does not recreate snapshots, which hold the data of a moment",
+     Match::Absent, "ADD LUN 2 "},
     {"controller \"\\Hardware\\Controller Enclosure\\Left\": COMMENT not captured: a replay does not change the hardware",
      Match::Absent, "controller"},
     {"One or more individual controllers have been renamed. A restore of the captured configuration will be unable to correctly rename them due to hardware configuration issues, so the user will have to rename them manually once the configuration has been restored.  Note that renaming controllers is merely an aesthetic issue and will not effect the functioning of your storage system.",

@@ -26,7 +26,8 @@ const std::string kOddState = std::string(TOLVIX_SOURCE_DIR) + "/tests/e2e/data/
 const std::string kBlankState = std::string(TOLVIX_SOURCE_DIR) + "/sim/states/blank.json";
 
 // clang-format off
-/// The body of the Step1A file: every note before the line it concerns, or where the line would stand.
+/// The body of the Step1A file: every note before the line it concerns, or where the line would stand; the
+/// LUNs, with their notes, after the virtual disks and containers.
 const std::string kStep1aBody =
     "! system \"Sin:tra\" written as \"Sintra\": the command language cannot type its name\n"
     "ADD SYSTEM \"Sintra\" DEVICE_COUNT=8 SPARE_POLICY=SINGLE DISKGROUP_DISKTYPE=ONLINE COMMENT=\"Odd values from other tools\"\n"
@@ -50,14 +51,14 @@ const std::string kStep1aBody =
     "! virtual disk \"\\Virtual Disks\\%%\\tmp01\" left out with its folder \"\\Virtual Disks\\%%\\\"\n"
     "! virtual disk \"\\Virtual Disks\\a+b\" written as \"\\Virtual Disks\\ab\": the command language cannot type its name\n"
     "ADD VDISK \"\\Virtual Disks\\ab\" DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=10 REDUNDANCY=VRAID1 WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED READ_CACHE NOWRITE_PROTECT NOPREFERRED_PATH WAIT_FOR_COMPLETION\n"
+    "! virtual disk \"\\Virtual Disks\\batch01\" left out with its disk group \"\\Disk Groups\\Fast tier for the nightly batch runs\"\n"
+    "ADD VDISK \"\\Virtual Disks\\logs\" DISK_GROUP=\"\\Disk Groups\\Bulk\" SIZE=5 REDUNDANCY=VRAID1 WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED READ_CACHE NOWRITE_PROTECT NOPREFERRED_PATH WAIT_FOR_COMPLETION COMMENT=\"Logs rotated weekly kept 90 days\"\n"
+    "! container \"\\Virtual Disks\\sp%are\" written as \"\\Virtual Disks\\spare\": the command language cannot type its name\n"
+    "ADD CONTAINER \"\\Virtual Disks\\spare\" DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=10 REDUNDANCY=VRAID1\n"
     "! LUN 2 of virtual disk \"\\Virtual Disks\\a+b\" left out with its host \"\\Hosts\\db,01\"\n"
     "ADD LUN 1 VDISK=\"\\Virtual Disks\\ab\\ACTIVE\" HOST=\"\\Hosts\\obrien\"\n"
-    "! virtual disk \"\\Virtual Disks\\batch01\" left out with its disk group \"\\Disk Groups\\Fast tier for the nightly batch runs\"\n"
     "! LUN 3 of virtual disk \"\\Virtual Disks\\batch01\" left out with its virtual disk\n"
-    "ADD VDISK \"\\Virtual Disks\\logs\" DISK_GROUP=\"\\Disk Groups\\Bulk\" SIZE=5 REDUNDANCY=VRAID1 WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED READ_CACHE NOWRITE_PROTECT NOPREFERRED_PATH WAIT_FOR_COMPLETION COMMENT=\"Logs rotated weekly kept 90 days\"\n"
-    "ADD LUN 4 VDISK=\"\\Virtual Disks\\logs\\ACTIVE\" HOST=\"\\Hosts\\Team\\web01\"\n"
-    "! container \"\\Virtual Disks\\sp%are\" written as \"\\Virtual Disks\\spare\": the command language cannot type its name\n"
-    "ADD CONTAINER \"\\Virtual Disks\\spare\" DISK_GROUP=\"\\Disk Groups\\Default Disk Group\" SIZE=10 REDUNDANCY=VRAID1\n";
+    "ADD LUN 4 VDISK=\"\\Virtual Disks\\logs\\ACTIVE\" HOST=\"\\Hosts\\Team\\web01\"\n";
 // clang-format on
 
 /// The lines after the options line, up to the trailer.

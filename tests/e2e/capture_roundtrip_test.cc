@@ -86,30 +86,30 @@ const std::string kBragaStep1A =
     "ADD HOST \"\\Hosts\\Cluster\\node1\" IP=10.2.0.11 OPERATING_SYSTEM=LINUX "
     "WORLD_WIDE_NAME=5000-1FE1-0020-0A01 "
     "COMMENT=\"First node\"\n"
-    "SET HOST \"\\Hosts\\Cluster\\node1\" ADD_WORLD_WIDE_NAME=5000-1FE1-0020-0A02\n"
-    "SET HOST \"\\Hosts\\Cluster\\node1\" ADD_WORLD_WIDE_NAME=5000-1FE1-0020-0A03\n"
     "ADD HOST \"\\Hosts\\Cluster\\node2\" OPERATING_SYSTEM=WINDOWS WORLD_WIDE_NAME=5000-1FE1-0020-0B01\n"
     "ADD HOST \"\\Hosts\\backup01\" IP=10.2.0.50 OPERATING_SYSTEM=CUSTOM=00000000-0000000F "
     "WORLD_WIDE_NAME=5000-1FE1-0020-0C01\n"
+    "SET HOST \"\\Hosts\\Cluster\\node1\" ADD_WORLD_WIDE_NAME=5000-1FE1-0020-0A02\n"
+    "SET HOST \"\\Hosts\\Cluster\\node1\" ADD_WORLD_WIDE_NAME=5000-1FE1-0020-0A03\n"
     "SET HOST \"\\Hosts\\backup01\" ADD_WORLD_WIDE_NAME=5000-1FE1-0020-0C02\n"
     "ADD VDISK \"\\Virtual Disks\\Prod\\app01\" DISK_GROUP=\"\\Disk Groups\\Main\" SIZE=10 REDUNDANCY=VRAID1 "
     "WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED READ_CACHE WRITE_PROTECT PREFERRED_PATH=PATH_A_FAILOVER "
     "WAIT_FOR_COMPLETION\n"
-    "SET VDISK \"\\Virtual Disks\\Prod\\app01\" WORLD_WIDE_LUN_NAME=6005-08B4-0001-4D8A-0000-7000-0000-0A01\n"
-    "ADD LUN 3 VDISK=\"\\Virtual Disks\\Prod\\app01\\ACTIVE\" HOST=\"\\Hosts\\Cluster\\node1\"\n"
     "! " +
     kBragaSnapshotNote +
     "\n"
     "ADD VDISK \"\\Virtual Disks\\archive01\" DISK_GROUP=\"\\Disk Groups\\Bulk\" SIZE=50 REDUNDANCY=VRAID0 "
     "WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED NOREAD_CACHE NOWRITE_PROTECT PREFERRED_PATH=PATH_B_BOTH "
     "WAIT_FOR_COMPLETION COMMENT=\"Monthly archive\"\n"
-    "ADD LUN 4 VDISK=\"\\Virtual Disks\\archive01\\ACTIVE\" HOST=\"\\Hosts\\backup01\"\n"
     "ADD VDISK \"\\Virtual Disks\\scratch\" DISK_GROUP=\"\\Disk Groups\\Fast\" SIZE=2 REDUNDANCY=VRAID0 "
     "WRITECACHE=WRITEBACK MIRRORCACHE=MIRRORED READ_CACHE NOWRITE_PROTECT OS_UNIT_ID=300 NOPREFERRED_PATH "
     "WAIT_FOR_COMPLETION\n"
     "ADD CONTAINER \"\\Virtual Disks\\Prod\\spare01\" DISK_GROUP=\"\\Disk Groups\\Fast\" SIZE=10 "
     "REDUNDANCY=VRAID1\n"
-    "SET VDISK \"\\Virtual Disks\\Prod\\spare01\" COMMENT=\"For clones\"\n";
+    "SET VDISK \"\\Virtual Disks\\Prod\\app01\" WORLD_WIDE_LUN_NAME=6005-08B4-0001-4D8A-0000-7000-0000-0A01\n"
+    "SET VDISK \"\\Virtual Disks\\Prod\\spare01\" COMMENT=\"For clones\"\n"
+    "ADD LUN 3 VDISK=\"\\Virtual Disks\\Prod\\app01\\ACTIVE\" HOST=\"\\Hosts\\Cluster\\node1\"\n"
+    "ADD LUN 4 VDISK=\"\\Virtual Disks\\archive01\\ACTIVE\" HOST=\"\\Hosts\\backup01\"\n";
 
 const std::string kBragaStep1B =
     "ADD VDISK \"\\Virtual Disks\\Prod\\Db\\db01\" DISK_GROUP=\"\\Disk Groups\\Main\" SIZE=20 "

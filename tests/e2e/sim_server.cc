@@ -45,8 +45,9 @@ SimServer::SimServer(loopback::ReservedAddress& reserved, const std::vector<std:
 
 void SimServer::start(const std::string& address_word, const std::vector<std::string>& options) {
   // A test that fails, crashes, times out or is killed leaves no server behind.
-  std::vector<std::string> words = {HELMGATE_SIM_BINARY, "--address", address_word, "--port", "12301",
-                                    "--exit-with-parent"};
+  // Every test checks the server's index of its model after each request, too.
+  std::vector<std::string> words = {HELMGATE_SIM_BINARY,  "--address",    address_word, "--port", "12301",
+                                    "--exit-with-parent", "--check-index"};
   words.insert(words.end(), options.begin(), options.end());
   words.insert(words.end(), {"--log", log_});
   std::vector<char*> argv;

@@ -96,6 +96,29 @@ TEST_F(CacheIndexTest, EntryAppendedDirectlyCountsAsADuplicate) {
   EXPECT_EQ((std::vector<std::string>{"s", "s{1}"}), cached(ObjectKind::snapshot));
 }
 
+// A name equal to a cached name is found through the index: the first such entry in cache order among the
+// kinds and members the scope takes, whichever kind's list came first.
+TEST_F(CacheIndexTest, AnExactNamePicksTheFirstEntryOfTheScopeInCacheOrder) {
+  const std::string name = "\\Virtual Disks\\n";
+  cache_add(session.object_cache, ObjectKind::snapshot, name, "snap");
+  cache_add(session.object_cache, ObjectKind::container, name, "container");
+  cache_add(session.object_cache, ObjectKind::Vdisks, name, "vdisk");
+  cache_add(session.object_cache, ObjectKind::Vdisks, "\\Virtual Disks\\m\\ACTIVE", "m");
+  EXPECT_EQ("snap", cache_match(session.object_cache, ObjectKind::Vdisks, name, true).entry->id);
+  EXPECT_EQ("container", cache_match(session.object_cache, kEmptyContainers, name, true).entry->id);
+  EXPECT_EQ("vdisk", cache_match(session.object_cache, ObjectKind::Vdisks, name, false).entry->id);
+  EXPECT_EQ(nullptr, cache_match(session.object_cache,
+                                 NameScope(ObjectKind::Vdisks, VdiskMembers::Any, "\\Hosts\\"), name, true)
+                         .entry);
+  EXPECT_EQ(nullptr, cache_match(session.object_cache, kActiveVdisks, name, true).entry);
+  EXPECT_EQ("m",
+            cache_match(session.object_cache, kActiveVdisks, "\\Virtual Disks\\m\\ACTIVE", true).entry->id);
+  // Dropped and listed again, the kind is found by its new entries only.
+  cache_drop_kind(session.object_cache, ObjectKind::Vdisks);
+  cache_add(session.object_cache, ObjectKind::Vdisks, name, "again");
+  EXPECT_EQ("again", cache_match(session.object_cache, ObjectKind::Vdisks, name, true).entry->id);
+}
+
 }  // namespace
 
 }  // namespace tolvix

@@ -148,6 +148,41 @@ TEST_F(ListReuseTest, AnotherSystemsListIsSetAsideAndTakenBack) {
   EXPECT_EQ(2u, sent());
 }
 
+// A new DR group or member makes its copy on the destination: the other systems' lists of the kinds go,
+// held or set aside, and the selected system's stay.
+TEST_F(ListReuseTest, AChangeElsewhereDropsTheListsOfTheOtherSystemsOnly) {
+  const ScriptRunLists run(cache());
+  const std::string destination_luns = object_list({{"\\Hosts\\h\\1", "lun-dst"}});
+  answers = {object_list({{"\\Virtual Disks\\v\\ACTIVE", "v-src"}}), destination_luns,
+             object_list({{"\\Hosts\\h\\1", "lun-src"}})};
+  EXPECT_EQ("v-src", look_up(ObjectKind::Vdisks, "v"));
+  EXPECT_EQ("lun-dst", look_up(ObjectKind::LUNs, "\\Hosts\\h\\1", "dst-id"));
+  // The destination's LUNs are set aside meanwhile.
+  EXPECT_EQ("lun-src", look_up(ObjectKind::LUNs, "\\Hosts\\h\\1"));
+  EXPECT_EQ(3u, sent());
+  const KindSet copies{ObjectKind::Vdisks, ObjectKind::LUNs};
+  cache_drop_changed_elsewhere(cache(), SystemId("sys-id"), copies);
+  EXPECT_EQ("v-src", look_up(ObjectKind::Vdisks, "v"));
+  EXPECT_EQ("lun-src", look_up(ObjectKind::LUNs, "\\Hosts\\h\\1"));
+  EXPECT_EQ(0u, sent());
+  answers = {destination_luns, object_list({{"\\Virtual Disks\\copy\\ACTIVE", "copy-1"}}),
+             object_list({{"\\Virtual Disks\\copy\\ACTIVE", "copy-2"}})};
+  EXPECT_EQ("lun-dst", look_up(ObjectKind::LUNs, "\\Hosts\\h\\1", "dst-id"));
+  EXPECT_EQ(1u, sent());
+  // The family comes in one list: the destination's replaces the selected system's, and goes with the next
+  // change there.
+  EXPECT_EQ("copy-1", look_up(ObjectKind::Vdisks, "copy", "dst-id"));
+  cache_drop_changed_elsewhere(cache(), SystemId("sys-id"), copies);
+  EXPECT_EQ("copy-2", look_up(ObjectKind::Vdisks, "copy", "dst-id"));
+  EXPECT_EQ(2u, sent());
+  // A list the change does not name stays wherever it was read.
+  answers = {object_list({{"\\Disk Groups\\Logs", "g-dst"}})};
+  EXPECT_EQ("g-dst", look_up(ObjectKind::Disk_Groups, "Logs", "dst-id"));
+  cache_drop_changed_elsewhere(cache(), SystemId("sys-id"), copies);
+  EXPECT_EQ("g-dst", look_up(ObjectKind::Disk_Groups, "Logs", "dst-id"));
+  EXPECT_EQ(1u, sent());
+}
+
 TEST_F(ListReuseTest, ListsSetAsideEndWithTheRun) {
   answers = {object_list({{"a", "1"}}), object_list({{"b", "2"}}), object_list({{"a", "3"}})};
   {

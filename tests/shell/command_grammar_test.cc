@@ -1577,15 +1577,19 @@ std::string kind_names(const KindSet& kinds) {
 struct ChangeCase {
   std::string line;
   KindSet changed;
+  /// Those it may change on systems other than the selected one only.
+  KindSet elsewhere = {};
 };
 
-// The kinds whose lists a command drops: those whose names or ids it may change. Settings, comments,
-// adapters and reads change none.
+// The kinds whose lists a command drops: those whose names or ids it may change, everywhere or (a DR
+// group's copies on its destination) on the other systems. Settings, comments, adapters and reads change
+// none.
 TEST(ListChanges, EachCommandRecordsTheKindsWhoseNamesOrIdsItMayChange) {
   const KindSet vdisks = {K::Vdisks, K::LUNs};
   const KindSet paths = {K::Folders, K::Hosts, K::Vdisks, K::LUNs, K::Disk_Groups, K::Disks, K::DR_Groups};
   const KindSet disk_groups = {K::Disk_Groups, K::Disks};
   const KindSet dr_groups = {K::DR_Groups, K::Vdisks};
+  const KindSet dr_copies = {K::Vdisks, K::LUNs};
   const std::vector<ChangeCase> cases = {
       {"ADD SYSTEM s DEVICE_COUNT=8", {K::All}},
       {"ADD VDISK v SIZE=1", vdisks},
@@ -1593,7 +1597,7 @@ TEST(ListChanges, EachCommandRecordsTheKindsWhoseNamesOrIdsItMayChange) {
       {"ADD COPY c VDISK=v", vdisks},
       {"ADD CONTAINER c SIZE=1", vdisks},
       {"ADD DISK_GROUP g DEVICE_COUNT=8", disk_groups},
-      {"ADD DR_GROUP d VDISK=v DESTINATION_SYSTEM=s", dr_groups},
+      {"ADD DR_GROUP d VDISK=v DESTINATION_SYSTEM=s", {K::DR_Groups}, dr_copies},
       {"ADD FOLDER \\Hosts\\f", paths},
       {"ADD HOST h WORLD_WIDE_NAME=5000-1FE1-0015-0B10", {K::Hosts}},
       {"ADD LUN 1 VDISK=v HOST=h", {K::LUNs}},
@@ -1616,7 +1620,7 @@ TEST(ListChanges, EachCommandRecordsTheKindsWhoseNamesOrIdsItMayChange) {
       {"SET CONTROLLER c NAME=d", {K::controller}},
       {"SET CABINET c NAME=d", {K::cabinet}},
       {"SET DR_GROUP d NAME=e", dr_groups},
-      {"SET DR_GROUP d ADD_VDISK=v", dr_groups},
+      {"SET DR_GROUP d ADD_VDISK=v", {K::DR_Groups}, dr_copies},
       {"SET DR_GROUP d DELETE_VDISK=v", dr_groups},
       {"SET DR_GROUP d DETACH_VDISK=v", dr_groups},
       {"SET DR_GROUP d FAILOVER", dr_groups},
@@ -1644,6 +1648,7 @@ TEST(ListChanges, EachCommandRecordsTheKindsWhoseNamesOrIdsItMayChange) {
     SCOPED_TRACE("line: [" + c.line + "]");
     ASSERT_EQ(MATCH_OK, harness.match(c.line));
     EXPECT_EQ(kind_names(c.changed), kind_names(harness.session.command_area.changed_kinds));
+    EXPECT_EQ(kind_names(c.elsewhere), kind_names(harness.session.command_area.changed_elsewhere));
   }
 }
 

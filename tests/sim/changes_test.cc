@@ -493,7 +493,8 @@ TEST(Copies, SnapshotsReportTheCapacityTheyHold) {
   EXPECT_NE(free_before, free_gb());
   // What a snapshot holds is kept in the state ("allocated_gb"), and can be no more than its size.
   const std::string snap01 = lab.id_of("Lisbon", "snapshot", "\\Virtual Disks\\web01\\snap01");
-  lab.manager().systems.at(lab.system_id("Lisbon")).vdisks.at(snap01).held_gb = 3;
+  const std::string lisbon = lab.system_id("Lisbon");
+  lab.manager().systems.at(lisbon).vdisks.at(snap01).held_gb = 3;
   EXPECT_EQ("3", lab.properties("Lisbon", "snapshot", snap01).value(0, "allocatedcapacity"));
   sim::Manager reloaded;
   std::string error;

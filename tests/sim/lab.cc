@@ -15,6 +15,8 @@ std::string Lab::ask(const std::string& payload) {
   EXPECT_TRUE(sim::read_request(payload, request, error)) << error;
   sim::Answer answer = element_manager_.answer(request);
   last_changed_ = answer.changed;
+  // Whatever the request did or refused, the index of the model's objects followed it.
+  EXPECT_TRUE(element_manager_.index_in_step()) << payload;
   return answer.inner;
 }
 

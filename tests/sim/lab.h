@@ -28,7 +28,11 @@ class Lab {
   std::string id_of(const std::string& system, const std::string& objecttype, const std::string& name);
   /// getproperties (4.00) of one object: its fields.
   BridgeAnswer properties(const std::string& system, const std::string& objecttype, const std::string& id);
-  sim::Manager& manager() { return manager_; }
+  /// The model, to be read or changed other than by a request.
+  sim::Manager& manager() {
+    element_manager_.model_changed();
+    return manager_;
+  }
   bool last_changed() const { return last_changed_; }
 
  private:

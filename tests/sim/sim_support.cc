@@ -108,8 +108,10 @@ bool ServerProcess::start(const std::vector<std::string>& args) {
   std::vector<std::string> words;
   if (std::find(args.begin(), args.end(), "--address") == args.end()) words = {"--address", "auto"};
   words.insert(words.end(), args.begin(), args.end());
-  // A test that fails, crashes or is killed leaves no server behind.
+  // A test that fails, crashes or is killed leaves no server behind; the server checks its index of the
+  // model after every request.
   words.push_back("--exit-with-parent");
+  words.push_back("--check-index");
   pid_ = spawn(words, out_fd_, err_fd_);
   if (pid_ < 0) return false;
   std::string out;

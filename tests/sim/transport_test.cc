@@ -388,6 +388,7 @@ TEST(Options, RefusedOptionsAndStatesExitWithTwo) {
       {"--fault", "2-1:close"},
       {"--save"},
       {"--exit-with-parent=yes"},
+      {"--check-index=yes"},
       {"--state", dir.file("missing.json")},
       {"--state", dir.file("broken.json")},
       {"--state", dir.file("notjson.json")},
