@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "capture/line_writer.h"
+#include "session/name_checks.h"
 
 namespace tolvix {
 namespace {
@@ -69,7 +70,7 @@ WrittenName written_path(std::string_view server_name) {
   if (server_name.find('\\') == std::string_view::npos) own_written = written.text;
   if (own_written.empty() && !own.empty()) {
     written.problem = NameProblem::Empty;
-  } else if (own_written.size() > kCaptureNameLimit) {
+  } else if (own_written.size() > kMaxNameLength) {
     written.problem = NameProblem::TooLong;
   }
   return written;
@@ -93,7 +94,7 @@ std::string shown_value(std::string_view text) {
 std::string cut_comment(std::string_view cleaned) {
   size_t end = 0;
   for (size_t characters = 0; end < cleaned.size(); ++characters) {
-    if (characters == kCaptureCommentLimit) break;
+    if (characters == kMaxCommentLength) break;
     ++end;
     while (end < cleaned.size() && is_utf8_continuation(cleaned[end]))
       ++end;
@@ -274,7 +275,7 @@ std::string name_problem_text(std::string_view kind, const WrittenName& written)
     case NameProblem::Empty:
       return "its name is empty without the characters the command language cannot type";
     case NameProblem::TooLong:
-      return "its name is longer than " + std::to_string(kCaptureNameLimit) + " characters";
+      return "its name is longer than " + std::to_string(kMaxNameLength) + " characters";
     case NameProblem::Taken: {
       const std::string holder = written.holder_kind.empty() || written.holder_kind == kind
                                      ? "another " + std::string(kind)
@@ -303,7 +304,7 @@ std::string left_out_with_note(std::string_view subject, std::string_view what) 
 }
 
 std::string cut_comment_note(std::string_view subject, size_t server_characters) {
-  return "COMMENT of " + std::string(subject) + " cut to " + std::to_string(kCaptureCommentLimit) +
+  return "COMMENT of " + std::string(subject) + " cut to " + std::to_string(kMaxCommentLength) +
          " characters (the server holds " + std::to_string(server_characters) + ")";
 }
 

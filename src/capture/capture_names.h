@@ -14,10 +14,6 @@
 
 namespace tolvix {
 
-/// The longest name (the last path component) and the longest comment the command language takes.
-inline constexpr size_t kCaptureNameLimit = 32;
-inline constexpr size_t kCaptureCommentLimit = 128;
-
 /// Why a name cannot go into a step file.
 enum class NameProblem {
   None,

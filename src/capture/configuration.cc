@@ -17,16 +17,18 @@
 #include <utility>
 #include <vector>
 
+#include "base/temporary_file.h"
 #include "capture/capture_source.h"
 #include "capture/checksum.h"
 #include "capture/emitters.h"
 #include "capture/line_proof.h"
 #include "capture/line_writer.h"
 #include "capture/name_census.h"
-#include "client/owned_file.h"
 #include "objects/lookup.h"
-#include "session/checks.h"
 #include "session/command_values.h"
+#include "session/confirmation.h"
+#include "session/selection_checks.h"
+#include "session/value_slots.h"
 #include "session/version.h"
 
 namespace tolvix {
@@ -149,21 +151,14 @@ class StepFile {
     std::remove(name_.c_str());
     std::string pattern = name_ + ".XXXXXX";
     UnfinishedStepFile::SignalsHeld held;
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) return false;
+    stream_ = OpenTemporaryFile(pattern, "w+");
+    if (!stream_) return false;
     temporary_ = pattern;
     UnfinishedStepFile::watch(temporary_);
-    // A step file is as readable as any file the user creates; mkstemp alone would keep it private.
+    // A step file is as readable as any file the user creates; a temporary file alone would stay private.
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    stream_.reset(fdopen(descriptor, "w+"));
-    if (!stream_) {
-      const int error = errno;
-      close(descriptor);
-      errno = error;
-      return false;
-    }
+    fchmod(fileno(stream_.get()), 0666 & ~mask);
     return true;
   }
 

@@ -10,7 +10,8 @@
 
 #include "capture/name_census.h"
 #include "objects/lookup.h"
-#include "session/checks.h"
+#include "session/name_checks.h"
+#include "session/numbers.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -131,7 +132,7 @@ CapturedComment captured_comment(const AnswerToken& object, std::string_view pro
   const std::string* comment = optional_token(object, property);
   if (comment == nullptr) return {};
   std::string cleaned = clean_comment(*comment);
-  if (character_count(cleaned) <= kCaptureCommentLimit) return {std::move(cleaned), {}};
+  if (character_count(cleaned) <= kMaxCommentLength) return {std::move(cleaned), {}};
   return {cut_comment(cleaned), cut_comment_note(subject, character_count(*comment))};
 }
 

@@ -7,22 +7,17 @@
 #include <iterator>
 #include <utility>
 
+#include "session/name_checks.h"
+
 namespace tolvix {
 
 namespace {
-
-constexpr std::string_view kForbiddenCommentCharacters = "?\"/\\<>|:&+,%";
 
 /// Control characters never reach a step file: a line end inside a value from the server would start a
 /// command of its own when the file is replayed.
 bool is_control(char c) {
   const auto code = static_cast<unsigned char>(c);
   return code < 32 || code == 127;
-}
-
-/// What the comment check of the replay refuses: codes below 32 (bytes of 128 and above among them) and 127.
-bool is_non_printable(char c) {
-  return static_cast<signed char>(c) < 32 || c == 127;
 }
 
 char to_upper(char c) {
@@ -183,7 +178,7 @@ bool CaptureLineWriter::write_text(std::string_view text) {
 std::string clean_comment(std::string_view text) {
   std::string cleaned;
   for (const char c : text) {
-    if (is_non_printable(c) || kForbiddenCommentCharacters.find(c) != std::string_view::npos) continue;
+    if (is_non_printable(c) || kForbiddenNameCharacters.find(c) != std::string_view::npos) continue;
     cleaned.push_back(c);
   }
   return cleaned;

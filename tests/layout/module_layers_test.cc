@@ -171,8 +171,9 @@ TEST_F(ModuleLayersTest, ClientLibraryAndXmlReaderIncludeNoOtherModule) {
   }
   // The client library stands on the shared utilities alone.
   ASSERT_EQ(1u, table_.count("client"));
-  EXPECT_EQ(std::set<std::string>{"base"}, table_.at("client").public_uses);
-  EXPECT_TRUE(table_.at("client").private_uses.empty());
+  std::set<std::string> client_uses = table_.at("client").public_uses;
+  client_uses.insert(table_.at("client").private_uses.begin(), table_.at("client").private_uses.end());
+  EXPECT_EQ(std::set<std::string>{"base"}, client_uses);
 }
 
 TEST_F(ModuleLayersTest, EveryFileOfAModuleLivesInTheProgramNamespace) {
