@@ -322,7 +322,7 @@ int capture_step_1a(CaptureRun& run) {
   const auto object_emitter = [&](int (*emit)(EmitterState&, const AnswerToken&)) {
     return [&state, emit](const AnswerToken& object, size_t) { return emit(state, object); };
   };
-  if (visit_objects(run, ObjectKind::Disk_Groups, Reader::Bridge, object_emitter(emit_disk_group)) != 0 ||
+  if (visit_objects(run, ObjectKind::DiskGroups, Reader::Bridge, object_emitter(emit_disk_group)) != 0 ||
       visit_objects(run, ObjectKind::Systems, Reader::Object, object_emitter(emit_system),
                     [&](const CacheEntry& entry) { return entry.name == system_name; }) != 0 ||
       emit_default_group_lines(state) != 0 || visit_folders_by_depth(run, object_emitter(emit_folder)) != 0 ||
@@ -342,13 +342,13 @@ int capture_step_1a(CaptureRun& run) {
     return [&state, kind](const AnswerToken& object, size_t) { return emit_hardware(state, object, kind); };
   };
   return visit_objects(run, ObjectKind::Vdisks, Reader::Bridge, vdisk_and_luns) != 0 ||
-                 visit_objects(run, ObjectKind::container, Reader::Bridge, object_emitter(emit_container)) !=
+                 visit_objects(run, ObjectKind::Container, Reader::Bridge, object_emitter(emit_container)) !=
                      0 ||
                  write_held_lines(run) != 0 ||
                  visit_objects(run, ObjectKind::Power, Reader::Object, controller) != 0 ||
-                 visit_objects(run, ObjectKind::diskshelf, Reader::Bridge, hardware(Hardware::DiskShelf)) !=
+                 visit_objects(run, ObjectKind::DiskShelf, Reader::Bridge, hardware(Hardware::DiskShelf)) !=
                      0 ||
-                 visit_objects(run, ObjectKind::cabinet, Reader::Bridge, hardware(Hardware::Cabinet)) != 0 ||
+                 visit_objects(run, ObjectKind::Cabinet, Reader::Bridge, hardware(Hardware::Cabinet)) != 0 ||
                  visit_objects(run, ObjectKind::Disks, Reader::Bridge, hardware(Hardware::Disk)) != 0
              ? 1
              : 0;
@@ -366,7 +366,7 @@ int capture_replication_sources(CaptureRun& run, bool luns) {
 /// Step2: the DR groups this system is the source of.
 int capture_dr_groups(CaptureRun& run) {
   EmitterState& state = run.emitters;
-  return visit_objects(run, ObjectKind::DR_Groups, Reader::Bridge, [&](const AnswerToken& object, size_t) {
+  return visit_objects(run, ObjectKind::DrGroups, Reader::Bridge, [&](const AnswerToken& object, size_t) {
     const std::string* role = required_token(state.messages, object, "drmmode");
     if (role == nullptr) return 1;
     return *role == "source" ? emit_dr_group(state, run.system, object) : 0;

@@ -23,13 +23,10 @@ struct CensusList {
 
 int list_name_census(CaptureSource& source, SystemId system, NameCensus& census) {
   const CensusList lists[] = {
-      {ObjectKind::Disk_Groups, true, &census.disk_groups},
-      {ObjectKind::Folders, false, &census.folders},
-      {ObjectKind::Hosts, false, &census.hosts},
-      {ObjectKind::Vdisks, true, &census.vdisks},
-      {ObjectKind::snapshot, true, &census.snapshots},
-      {ObjectKind::container, true, &census.containers},
-      {ObjectKind::DR_Groups, true, &census.dr_groups},
+      {ObjectKind::DiskGroups, true, &census.disk_groups}, {ObjectKind::Folders, false, &census.folders},
+      {ObjectKind::Hosts, false, &census.hosts},           {ObjectKind::Vdisks, true, &census.vdisks},
+      {ObjectKind::Snapshot, true, &census.snapshots},     {ObjectKind::Container, true, &census.containers},
+      {ObjectKind::DrGroups, true, &census.dr_groups},
   };
   for (const CensusList& list : lists) {
     const ListResult listed = capture_list(source, system, list.kind, list.bridge);

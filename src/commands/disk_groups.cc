@@ -25,7 +25,7 @@ int add_disk_group(CommandContext& ctx) {
   const ListAccess access = list_access(ctx);
   const SystemId system = access.server.selected_system;
   if (put_folder_id(ctx, access, system, "FolderID", kDiskGroupsRoot) != 0) return 1;
-  return create_in_system(ctx, access.server, system, kind_object_type(ObjectKind::Disk_Groups));
+  return create_in_system(ctx, access.server, system, kind_object_type(ObjectKind::DiskGroups));
 }
 
 int set_disk_group(CommandContext& ctx) {
@@ -37,7 +37,7 @@ int set_disk_group(CommandContext& ctx) {
     if (entry == nullptr) return 1;
     put_property(ctx.pending(), "DeleteDiskID", entry->id);
   }
-  return set_object(ctx, ObjectKind::Disk_Groups);
+  return set_object(ctx, ObjectKind::DiskGroups);
 }
 
 }  // namespace tolvix

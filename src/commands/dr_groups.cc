@@ -59,7 +59,7 @@ int add_member(CommandContext& ctx, const ListAccess& access, SystemId system, c
   append_property(pending, "destdiskgroupid", kAnyDiskGroup);
   append_property(pending, "addtogroupid", group_id);
   if (area.destination_disk_group) {
-    const Reply group = fetch_and_report(ctx, access.server, system, ObjectKind::DR_Groups, group_id);
+    const Reply group = fetch_and_report(ctx, access.server, system, ObjectKind::DrGroups, group_id);
     if (!group.ok()) return 1;
     // The group's first "scellid" is the other system of the pair, where the copy lives.
     const AnswerToken* remote =
@@ -70,7 +70,7 @@ int add_member(CommandContext& ctx, const ListAccess& access, SystemId system, c
     }
     const std::string remote_system = remote->value.value_or("");
     const std::optional<std::string> destination_group =
-        lookup_id(ctx, access, remote_system, ObjectKind::Disk_Groups, *area.destination_disk_group);
+        lookup_id(ctx, access, remote_system, ObjectKind::DiskGroups, *area.destination_disk_group);
     if (!destination_group) return 1;
     append_property(pending, "destdiskgroupid", *destination_group);
   }
@@ -82,7 +82,7 @@ int add_member(CommandContext& ctx, const ListAccess& access, SystemId system, c
 int remove_member(CommandContext& ctx, const ListAccess& access, SystemId system,
                   const std::string& group_id) {
   CommandArea& area = ctx.area();
-  const Reply group = fetch_and_report(ctx, access.server, system, ObjectKind::DR_Groups, group_id);
+  const Reply group = fetch_and_report(ctx, access.server, system, ObjectKind::DrGroups, group_id);
   if (!group.ok()) return 1;
   const std::string& member = *area.object_name;
   const CacheEntry* vdisk = lookup_bridge_and_report(ctx, access, system, ObjectKind::Vdisks, member, false);
@@ -195,19 +195,19 @@ int add_dr_group(CommandContext& ctx) {
   // The destination's disk groups are read in the destination system; the log source group in this one.
   if (area.destination_disk_group) {
     const std::optional<std::string> group =
-        lookup_id(ctx, access, *destination, ObjectKind::Disk_Groups, *area.destination_disk_group);
+        lookup_id(ctx, access, *destination, ObjectKind::DiskGroups, *area.destination_disk_group);
     if (!group) return 1;
     append_property(pending, "destdiskgroupid", *group);
   }
   if (area.log_source_disk_group) {
     const std::optional<std::string> group =
-        lookup_id(ctx, access, system, ObjectKind::Disk_Groups, *area.log_source_disk_group);
+        lookup_id(ctx, access, system, ObjectKind::DiskGroups, *area.log_source_disk_group);
     if (!group) return 1;
     append_property(pending, "drmlogdiskgroupidsrc", *group);
   }
   if (area.log_destination_disk_group) {
     const std::optional<std::string> group =
-        lookup_id(ctx, access, *destination, ObjectKind::Disk_Groups, *area.log_destination_disk_group);
+        lookup_id(ctx, access, *destination, ObjectKind::DiskGroups, *area.log_destination_disk_group);
     if (!group) return 1;
     append_property(pending, "drmlogdiskgroupiddest", *group);
   }
@@ -220,11 +220,11 @@ int set_dr_group(CommandContext& ctx) {
   const SystemId system = access.server.selected_system;
   CommandArea& area = ctx.area();
   append_property(ctx.pending(), "scellid", *system);
-  if (!area.vdisk_name || area.vdisk_name->empty()) return set_object(ctx, ObjectKind::DR_Groups);
+  if (!area.vdisk_name || area.vdisk_name->empty()) return set_object(ctx, ObjectKind::DrGroups);
   // A member change is a change of the member's virtual disk; the group only supplies its id.
   std::swap(area.object_name, area.vdisk_name);
   const std::optional<std::string> group =
-      lookup_id(ctx, access, system, ObjectKind::DR_Groups, *area.vdisk_name);
+      lookup_id(ctx, access, system, ObjectKind::DrGroups, *area.vdisk_name);
   if (!group) return 1;
   return area.add_vdisk ? add_member(ctx, access, system, *group)
                         : remove_member(ctx, access, system, *group);

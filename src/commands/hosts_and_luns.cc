@@ -102,7 +102,7 @@ int add_lun(CommandContext& ctx) {
       lookup_bridge_and_report(ctx, access, system, kPresentableVdisks, *area.vdisk_name, false);
   if (vdisk == nullptr) return 1;
   put_property(ctx.pending(), "StorageID", vdisk->id);
-  return create_in_system(ctx, access.server, system, kind_object_type(ObjectKind::LUNs));
+  return create_in_system(ctx, access.server, system, kind_object_type(ObjectKind::Luns));
 }
 
 }  // namespace tolvix

@@ -56,7 +56,7 @@ int put_disk_group_id(CommandContext& ctx, const ListAccess& access, SystemId sy
                       std::string_view property) {
   const Text& name = ctx.area().disk_group_name;
   if (!name) return 0;
-  const CacheEntry* group = lookup_and_report(ctx, access, system, ObjectKind::Disk_Groups, *name);
+  const CacheEntry* group = lookup_and_report(ctx, access, system, ObjectKind::DiskGroups, *name);
   if (group == nullptr) return 1;
   put_property(ctx.pending(), property, group->id);
   return 0;
@@ -65,9 +65,9 @@ int put_disk_group_id(CommandContext& ctx, const ListAccess& access, SystemId sy
 /// "diskgroupid" = the id of the default disk group, for a container without DISK_GROUP. 0 or 1.
 int put_default_disk_group_id(CommandContext& ctx, const ListAccess& access, SystemId system) {
   // A list that could not be read says nothing about the default group: its own message stands alone.
-  if (!list_for_lookup_and_report(ctx, access, system, ObjectKind::Disk_Groups, ListInterface::Bridge).ok())
+  if (!list_for_lookup_and_report(ctx, access, system, ObjectKind::DiskGroups, ListInterface::Bridge).ok())
     return 1;
-  const CacheEntry* group = cache_find_family(access.cache, ObjectKind::Disk_Groups, kDefaultDiskGroupName);
+  const CacheEntry* group = cache_find_family(access.cache, ObjectKind::DiskGroups, kDefaultDiskGroupName);
   if (group == nullptr) {
     std::fputs("\nError: Disk group not specified and the \"Default Disk Group\" does not exist.", ctx.out());
     return 1;
@@ -181,7 +181,7 @@ int add_container(CommandContext& ctx) {
   RequestArea& request = area.request;
   begin_bridge_operation(request, access.server.target, "createobject", BridgeVersion::V3_2);
   put_property(request.pending_properties, "scellid", *system);
-  put_property(request.pending_properties, "objecttype", kind_bridge_type(ObjectKind::container));
+  put_property(request.pending_properties, "objecttype", kind_bridge_type(ObjectKind::Container));
   write_plain_properties(request);
   end_bridge_operation(request);
   return send_change(ctx, access.server);

@@ -76,7 +76,7 @@ bool vdisk_may_be_deleted(const ServerAccess& server, std::FILE* out, SystemId s
 
 void compose_delete(RequestArea& request, const RequestTarget& target, SystemId system, ObjectKind kind,
                     const std::string& id) {
-  if (kind != ObjectKind::DR_Groups) {
+  if (kind != ObjectKind::DrGroups) {
     compose_object_request(request, target, system, "Delete", kind, id);
     return;
   }
@@ -90,7 +90,7 @@ void compose_delete(RequestArea& request, const RequestTarget& target, SystemId 
 
 void compose_set(RequestArea& request, const RequestTarget& target, SystemId system, ObjectKind kind,
                  const std::string& id) {
-  if (kind != ObjectKind::DR_Groups) {
+  if (kind != ObjectKind::DrGroups) {
     compose_object_request(request, target, system, "Set", kind, id);
     return;
   }

@@ -17,8 +17,8 @@ namespace {
 /// Virtual disks, containers, snapshots and snapclones come from one list of the server and are
 /// replaced together.
 bool in_vdisk_family(ObjectKind kind) {
-  return kind == ObjectKind::Vdisks || kind == ObjectKind::container || kind == ObjectKind::snapshot ||
-         kind == ObjectKind::snapclone;
+  return kind == ObjectKind::Vdisks || kind == ObjectKind::Container || kind == ObjectKind::Snapshot ||
+         kind == ObjectKind::Snapclone;
 }
 
 bool dropped_with(ObjectKind dropped, ObjectKind kind) {
@@ -29,7 +29,7 @@ bool dropped_with(ObjectKind dropped, ObjectKind kind) {
 
 std::string not_found_message(ObjectKind kind, std::string_view name) {
   const std::string shown(name);
-  if (kind == ObjectKind::LUNs) {
+  if (kind == ObjectKind::Luns) {
     return message_text(
         "\nError: %s not found (for this object type, you need to specify the full path name)",
         shown.c_str());
@@ -74,9 +74,9 @@ enum class FamilyRole { Active, Snapshot, Container };
 /// virtual disks, from its path. An active disk, snapclones too, is its family's "\ACTIVE"; a snapshot
 /// stands in the folder of its source's family, beside that "\ACTIVE"; anything else is a container.
 FamilyRole family_role(const ObjectCache& cache, const CacheEntry& entry) {
-  if (entry.kind == ObjectKind::container) return FamilyRole::Container;
-  if (entry.kind == ObjectKind::snapshot) return FamilyRole::Snapshot;
-  if (entry.kind == ObjectKind::snapclone) return FamilyRole::Active;
+  if (entry.kind == ObjectKind::Container) return FamilyRole::Container;
+  if (entry.kind == ObjectKind::Snapshot) return FamilyRole::Snapshot;
+  if (entry.kind == ObjectKind::Snapclone) return FamilyRole::Active;
   const std::string_view name = entry.name;
   if (name.ends_with(kActiveSuffix)) return FamilyRole::Active;
   const size_t cut = name.rfind(kPathSeparator);
@@ -133,7 +133,7 @@ bool ends_form(std::string_view form, std::string_view typed) {
 
 /// A LUN's path names its host and its virtual disk: only the whole path names the LUN.
 bool matched_by_trailing_part(const CacheEntry& entry, std::string_view typed) {
-  if (entry.kind == ObjectKind::LUNs) return false;
+  if (entry.kind == ObjectKind::Luns) return false;
   return ends_form(entry.name, typed) || ends_form(shortened_form(entry), typed);
 }
 
@@ -141,7 +141,7 @@ bool matched_by_trailing_part(const CacheEntry& entry, std::string_view typed) {
 /// each backslash in it.
 template <typename Visit>
 void for_each_trailing_name(const CacheEntry& entry, Visit&& visit) {
-  if (entry.kind == ObjectKind::LUNs) return;
+  if (entry.kind == ObjectKind::Luns) return;
   for (const std::string_view form : {std::string_view(entry.name), shortened_form(entry)}) {
     for (size_t at = 0; at < form.size();) {
       visit(form.substr(at));

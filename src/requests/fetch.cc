@@ -65,7 +65,7 @@ Reply fetch_objects(const ServerAccess& server, SystemId system, ObjectKind kind
   RequestArea request = read_area(server);
   PendingPropertyList& pending = request.pending_properties;
   const std::string_view system_id = system.value_or(std::string_view());
-  if ((kind == ObjectKind::Vdisks || kind == ObjectKind::DR_Groups) && !id.empty()) {
+  if ((kind == ObjectKind::Vdisks || kind == ObjectKind::DrGroups) && !id.empty()) {
     // One virtual disk or DR group by id is read through the version 3.2 bridge.
     put_property(pending, "objecttype", kind == ObjectKind::Vdisks ? "virtualdisk" : kind_object_type(kind));
     put_property(pending, "objectid", id);

@@ -49,16 +49,16 @@ constexpr uint16_t kLast = NODE_LAST;
 // after it runs, so that neither its own lookups nor a script's later ones use a list it may have made
 // stale. The LUNs' paths name their virtual disks and hosts, the disks' paths their disk groups; a
 // folder's path begins the path of everything in it.
-constexpr CommandOperation changes_vdisks = changes<K::Vdisks, K::LUNs>;
-constexpr CommandOperation changes_hosts_and_luns = changes<K::Hosts, K::LUNs>;
-constexpr CommandOperation changes_disk_groups = changes<K::Disk_Groups, K::Disks>;
-constexpr CommandOperation changes_dr_groups = changes<K::DR_Groups, K::Vdisks>;
+constexpr CommandOperation changes_vdisks = changes<K::Vdisks, K::Luns>;
+constexpr CommandOperation changes_hosts_and_luns = changes<K::Hosts, K::Luns>;
+constexpr CommandOperation changes_disk_groups = changes<K::DiskGroups, K::Disks>;
+constexpr CommandOperation changes_dr_groups = changes<K::DrGroups, K::Vdisks>;
 // A new DR group or member makes its copy on the destination system; the source's disks keep their names
 // and ids.
 constexpr CommandOperation changes_dr_copies =
-    then<changes<K::DR_Groups>, changes_elsewhere<K::Vdisks, K::LUNs>>;
+    then<changes<K::DrGroups>, changes_elsewhere<K::Vdisks, K::Luns>>;
 constexpr CommandOperation changes_paths =
-    changes<K::Folders, K::Hosts, K::Vdisks, K::LUNs, K::Disk_Groups, K::Disks, K::DR_Groups>;
+    changes<K::Folders, K::Hosts, K::Vdisks, K::Luns, K::DiskGroups, K::Disks, K::DrGroups>;
 constexpr CommandOperation changes_everything = changes<K::All>;
 
 constexpr const char* kGroupNameHelp = "Name of group";
@@ -111,13 +111,13 @@ constexpr GrammarNode kListSelector[] = {
 constexpr GrammarNode kDrGroupShowSelector[] = {
     {0, set_flag<CMD_FULL>, nullptr, "FULL"},
     {0, clear_flag<CMD_FULL>, nullptr, "NOFULL"},
-    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp, ObjectKind::DR_Groups},
+    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp, ObjectKind::DrGroups},
 };
 
 constexpr GrammarNode kDrGroupListSelector[] = {
     {0, set_flag<CMD_FULL>, kXmlChoice, "FULL"},
     {0, clear_flag<CMD_FULL>, kXmlChoice, "NOFULL"},
-    {kValue | kLast, store<&A::object_name>, kXmlChoice, kDrGroupNameHelp, ObjectKind::DR_Groups},
+    {kValue | kLast, store<&A::object_name>, kXmlChoice, kDrGroupNameHelp, ObjectKind::DrGroups},
 };
 
 /// A COMMENT that ends the command.
@@ -212,7 +212,7 @@ extern const GrammarNode kAddContainerOptions[];
 
 constexpr GrammarNode kAddContainerDiskGroup[] = {
     {kValue | kLast, store<&A::disk_group_name>, kAddContainerOptions,
-     "Name of disk group where to create the container", ObjectKind::Disk_Groups},
+     "Name of disk group where to create the container", ObjectKind::DiskGroups},
 };
 
 constexpr GrammarNode kAddContainerOptions[] = {
@@ -235,7 +235,7 @@ constexpr GrammarNode kAddCopyContainer[] = {
 };
 
 constexpr GrammarNode kAddCopyDiskGroup[] = {
-    {kValue | kLast, store<&A::disk_group_name>, kAddCopyOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
+    {kValue | kLast, store<&A::disk_group_name>, kAddCopyOptions, kGroupNameHelp, ObjectKind::DiskGroups},
 };
 
 constexpr GrammarNode kAddCopySource[] = {
@@ -326,7 +326,7 @@ constexpr GrammarNode kAddDrGroupLogDestination[] = {
 
 constexpr GrammarNode kAddDrGroupLogSource[] = {
     {kValue | kLast, store<&A::log_source_disk_group>, kAddDrGroupOptions,
-     "Name of disk group for source DR log", ObjectKind::Disk_Groups},
+     "Name of disk group for source DR log", ObjectKind::DiskGroups},
 };
 
 constexpr GrammarNode kAddDrGroupMaxLogSize[] = {
@@ -470,7 +470,7 @@ constexpr GrammarNode kAddSystemName[] = {
 extern const GrammarNode kAddVdiskOptions[];
 
 constexpr GrammarNode kAddVdiskDiskGroup[] = {
-    {kValue | kLast, store<&A::disk_group_name>, kAddVdiskOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
+    {kValue | kLast, store<&A::disk_group_name>, kAddVdiskOptions, kGroupNameHelp, ObjectKind::DiskGroups},
 };
 
 constexpr GrammarNode kAddVdiskLunWwn[] = {
@@ -514,7 +514,7 @@ constexpr GrammarNode kAdd[] = {
     {0, then<changes_paths, choose<add_folder>>, kAddFolderName, "FOLDER"},
     {kHidden, then<changes_disk_groups, choose<add_disk_group>>, kAddDiskGroupName, "GROUP"},
     {0, then<changes<K::Hosts>, record_default_host_mode, choose<add_host>>, kAddHostName, "HOST"},
-    {0, then<changes<K::LUNs>, choose<add_lun>>, kAddLunNumber, "LUN"},
+    {0, then<changes<K::Luns>, choose<add_lun>>, kAddLunNumber, "LUN"},
     {0, then<changes_vdisks, choose<add_snapshot>>, kAddSnapshotName, "SNAPSHOT"},
     {kHidden, then<changes_vdisks, put<"creationmode", "synchronous">, choose<add_vdisk>>, kAddVdiskName,
      "STORAGE"},
@@ -582,11 +582,11 @@ constexpr GrammarNode kDebugOptions[] = {
 // ---- DELETE -------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kDeleteDiskGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, kGroupNameHelp, ObjectKind::Disk_Groups},
+    {kValue | kLast, store<&A::object_name>, nullptr, kGroupNameHelp, ObjectKind::DiskGroups},
 };
 
 constexpr GrammarNode kDeleteDrGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp, ObjectKind::DR_Groups},
+    {kValue | kLast, store<&A::object_name>, nullptr, kDrGroupNameHelp, ObjectKind::DrGroups},
 };
 
 constexpr GrammarNode kDeleteFolderName[] = {
@@ -598,7 +598,7 @@ constexpr GrammarNode kDeleteHostName[] = {
 };
 
 constexpr GrammarNode kDeleteLunName[] = {
-    {kValue | kLast, store<&A::object_name>, nullptr, "Logical Unit Number", ObjectKind::LUNs},
+    {kValue | kLast, store<&A::object_name>, nullptr, "Logical Unit Number", ObjectKind::Luns},
 };
 
 constexpr GrammarNode kDeleteSystemName[] = {
@@ -619,15 +619,15 @@ constexpr GrammarNode kDeleteVdiskName[] = {
 
 constexpr GrammarNode kDelete[] = {
     {kHidden, then<changes_everything, choose<delete_system>>, kDeleteSystemName, "CELL"},
-    {0, then<changes_disk_groups, choose<for_kind<delete_object, K::Disk_Groups>>>, kDeleteDiskGroupName,
+    {0, then<changes_disk_groups, choose<for_kind<delete_object, K::DiskGroups>>>, kDeleteDiskGroupName,
      "DISK_GROUP"},
-    {0, then<changes_dr_groups, choose<for_kind<delete_object, K::DR_Groups>>>, kDeleteDrGroupName,
+    {0, then<changes_dr_groups, choose<for_kind<delete_object, K::DrGroups>>>, kDeleteDrGroupName,
      "DR_GROUP"},
     {0, then<changes_paths, choose<for_kind<delete_object, K::Folders>>>, kDeleteFolderName, "FOLDER"},
-    {kHidden, then<changes_disk_groups, choose<for_kind<delete_object, K::Disk_Groups>>>,
-     kDeleteDiskGroupName, "GROUP"},
+    {kHidden, then<changes_disk_groups, choose<for_kind<delete_object, K::DiskGroups>>>, kDeleteDiskGroupName,
+     "GROUP"},
     {0, then<changes_hosts_and_luns, choose<for_kind<delete_object, K::Hosts>>>, kDeleteHostName, "HOST"},
-    {0, then<changes<K::LUNs>, choose<for_kind<delete_object, K::LUNs>>>, kDeleteLunName, "LUN"},
+    {0, then<changes<K::Luns>, choose<for_kind<delete_object, K::Luns>>>, kDeleteLunName, "LUN"},
     {kHidden,
      then<changes_vdisks, put<"deletionmode", "asynchronous">, choose<for_kind<delete_object, K::Vdisks>>>,
      kDeleteVdiskName, "STORAGE"},
@@ -711,35 +711,35 @@ constexpr GrammarNode kLocate[] = {
 
 constexpr GrammarNode kLs[] = {
     {kHidden, choose<for_kind<list_objects_display, K::Systems>>, kListSelector<ObjectKind::Systems>, "CELL"},
-    {0, choose<for_kind<list_objects_display, K::cabinet>>, kListSelector<ObjectKind::cabinet>, "CABINET"},
-    {0, choose<for_kind<list_objects_display, K::container>>, kListSelector<ObjectKind::container>,
+    {0, choose<for_kind<list_objects_display, K::Cabinet>>, kListSelector<ObjectKind::Cabinet>, "CABINET"},
+    {0, choose<for_kind<list_objects_display, K::Container>>, kListSelector<ObjectKind::Container>,
      "CONTAINER"},
-    {0, choose<for_kind<list_objects_display, K::controller>>, kListSelector<ObjectKind::controller>,
+    {0, choose<for_kind<list_objects_display, K::Controller>>, kListSelector<ObjectKind::Controller>,
      "CONTROLLER"},
     {0, choose<for_kind<list_objects_display, K::Disks>>, kListSelector<ObjectKind::Disks>, "DISK"},
-    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Disk_Events>>, kListSelector<>, "DISK_EVENT"},
-    {0, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector<ObjectKind::Disk_Groups>,
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::DiskEvents>>, kListSelector<>, "DISK_EVENT"},
+    {0, choose<for_kind<list_objects_display, K::DiskGroups>>, kListSelector<ObjectKind::DiskGroups>,
      "DISK_GROUP"},
-    {0, choose<for_kind<list_objects_display, K::diskshelf>>, kListSelector<ObjectKind::diskshelf>,
+    {0, choose<for_kind<list_objects_display, K::DiskShelf>>, kListSelector<ObjectKind::DiskShelf>,
      "DISKSHELF"},
-    {0, choose<for_kind<list_objects_display, K::DR_Groups>>, kDrGroupListSelector, "DR_GROUP"},
+    {0, choose<for_kind<list_objects_display, K::DrGroups>>, kDrGroupListSelector, "DR_GROUP"},
     {0, choose<for_kind<list_objects_display, K::Folders>>, kListSelector<ObjectKind::Folders>, "FOLDER"},
-    {kHidden, choose<for_kind<list_objects_display, K::Disk_Groups>>, kListSelector<ObjectKind::Disk_Groups>,
+    {kHidden, choose<for_kind<list_objects_display, K::DiskGroups>>, kListSelector<ObjectKind::DiskGroups>,
      "GROUP"},
     {0, choose<for_kind<list_objects_display, K::Hosts>>, kListSelector<ObjectKind::Hosts>, "HOST"},
-    {0, choose<for_kind<list_objects_display, K::LUNs>>, kListSelector<ObjectKind::LUNs>, "LUN"},
-    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Management_Events>>, nullptr, "MANAGEMENT_EVENT"},
+    {0, choose<for_kind<list_objects_display, K::Luns>>, kListSelector<ObjectKind::Luns>, "LUN"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::ManagementEvents>>, nullptr, "MANAGEMENT_EVENT"},
     {0, choose<show_manager>, kShowSelector<>, "MANAGER"},
     {kHidden, choose<for_kind<show_objects, K::Monitors>>, kShowSelector<>, "MONITOR"},
     {0, choose<show_options>, nullptr, "OPTIONS"},
     {kHidden, choose<for_kind<show_objects, K::Power>>, kShowSelector<>, "POWER"},
-    {0, choose<for_kind<list_objects_display, K::snapshot>>, kListSelector<ObjectKind::snapshot>, "SNAPSHOT"},
+    {0, choose<for_kind<list_objects_display, K::Snapshot>>, kListSelector<ObjectKind::Snapshot>, "SNAPSHOT"},
     {kHidden, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>,
      "STORAGE"},
     {0, choose<for_kind<list_objects_display, K::Systems>>, kListSelector<ObjectKind::Systems>, "SYSTEM"},
     {0, choose<show_time>, nullptr, "TIME"},
     {0, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>, "VDISK"},
-    {kLast, choose<for_kind<show_objects, K::World_Wide_Names>>, nullptr, "WORLD_WIDE_NAME"},
+    {kLast, choose<for_kind<show_objects, K::WorldWideNames>>, nullptr, "WORLD_WIDE_NAME"},
 };
 
 // ---- PAUSE --------------------------------------------------------------------------------------------
@@ -776,7 +776,7 @@ constexpr GrammarNode kControllerPeers[] = {
 
 constexpr GrammarNode kControllerName[] = {
     {kValue | kLast, store<&A::object_name>, kControllerPeers, "Name of controller object",
-     ObjectKind::controller},
+     ObjectKind::Controller},
 };
 
 // ---- SELECT -------------------------------------------------------------------------------------------
@@ -839,7 +839,7 @@ constexpr GrammarNode kSetDiskGroupOptions[] = {
 };
 
 constexpr GrammarNode kSetDiskGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetDiskGroupOptions, kGroupNameHelp, ObjectKind::Disk_Groups},
+    {kValue | kLast, store<&A::object_name>, kSetDiskGroupOptions, kGroupNameHelp, ObjectKind::DiskGroups},
 };
 
 // SET DR_GROUP name ACCESSMODE= | ADD_VDISK= ... | COMMENT= | DELETE_VDISK= | DETACH_VDISK= | FAILOVER...
@@ -915,12 +915,12 @@ constexpr GrammarNode kSetDrGroupOptions[] = {
 };
 
 constexpr GrammarNode kSetDrGroupName[] = {
-    {kValue | kLast, store<&A::object_name>, kSetDrGroupOptions, kDrGroupNameHelp, ObjectKind::DR_Groups},
+    {kValue | kLast, store<&A::object_name>, kSetDrGroupOptions, kDrGroupNameHelp, ObjectKind::DrGroups},
 };
 
 // SET DISKSHELF name COMMENT=
 constexpr GrammarNode kSetDiskShelfName[] = {
-    {kValue | kLast, store<&A::object_name>, kCommentOnly, kSetObjectHelp, ObjectKind::diskshelf},
+    {kValue | kLast, store<&A::object_name>, kCommentOnly, kSetObjectHelp, ObjectKind::DiskShelf},
 };
 
 // SET HOST name ADD_WORLD_WIDE_NAME= | COMMENT= | DELETE_WORLD_WIDE_NAME= | IP= | NAME= | OPERATING_SYSTEM=
@@ -1011,14 +1011,14 @@ constexpr GrammarNode kSetVdiskName[] = {
 };
 
 constexpr GrammarNode kSet[] = {
-    {0, choose<for_kind<set_object, K::cabinet>>, kSetObjectCommentOrName<ObjectKind::cabinet>, "CABINET"},
+    {0, choose<for_kind<set_object, K::Cabinet>>, kSetObjectCommentOrName<ObjectKind::Cabinet>, "CABINET"},
     {kHidden, choose<set_system>, kSetSystemName, "CELL"},
-    {0, choose<for_kind<set_object, K::controller>>, kSetObjectCommentOrName<ObjectKind::controller>,
+    {0, choose<for_kind<set_object, K::Controller>>, kSetObjectCommentOrName<ObjectKind::Controller>,
      "CONTROLLER"},
     {0, choose<for_kind<set_object, K::Disks>>, kSetObjectCommentOrName<ObjectKind::Disks>, "DISK"},
     {0, choose<set_disk_group>, kSetDiskGroupName, "DISK_GROUP"},
     {0, then<seed_set_dr_group, choose<set_dr_group>>, kSetDrGroupName, "DR_GROUP"},
-    {0, choose<for_kind<set_object, K::diskshelf>>, kSetDiskShelfName, "DISKSHELF"},
+    {0, choose<for_kind<set_object, K::DiskShelf>>, kSetDiskShelfName, "DISKSHELF"},
     {0, choose<for_kind<set_object, K::Folders>>, kSetObjectCommentOrName<ObjectKind::Folders, changes_paths>,
      "FOLDER"},
     {kHidden, choose<set_disk_group>, kSetDiskGroupName, "GROUP"},
@@ -1034,15 +1034,14 @@ constexpr GrammarNode kSet[] = {
 constexpr GrammarNode kShow[] = {
     {kHidden, choose<for_kind<show_objects, K::Systems>>, kShowSelector<ObjectKind::Systems>, "CELL"},
     {0, choose<for_kind<show_objects, K::Disks>>, kShowSelector<ObjectKind::Disks>, "DISK"},
-    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Disk_Events>>, kShowSelector<>, "DISK_EVENT"},
-    {0, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector<ObjectKind::Disk_Groups>, "DISK_GROUP"},
-    {0, choose<for_kind<show_objects, K::DR_Groups>>, kDrGroupShowSelector, "DR_GROUP"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::DiskEvents>>, kShowSelector<>, "DISK_EVENT"},
+    {0, choose<for_kind<show_objects, K::DiskGroups>>, kShowSelector<ObjectKind::DiskGroups>, "DISK_GROUP"},
+    {0, choose<for_kind<show_objects, K::DrGroups>>, kDrGroupShowSelector, "DR_GROUP"},
     {0, choose<for_kind<show_objects, K::Folders>>, kShowSelector<ObjectKind::Folders>, "FOLDER"},
-    {kHidden, choose<for_kind<show_objects, K::Disk_Groups>>, kShowSelector<ObjectKind::Disk_Groups>,
-     "GROUP"},
+    {kHidden, choose<for_kind<show_objects, K::DiskGroups>>, kShowSelector<ObjectKind::DiskGroups>, "GROUP"},
     {0, choose<for_kind<show_objects, K::Hosts>>, kShowSelector<ObjectKind::Hosts>, "HOST"},
-    {0, choose<for_kind<show_objects, K::LUNs>>, kShowSelector<ObjectKind::LUNs>, "LUN"},
-    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::Management_Events>>, nullptr, "MANAGEMENT_EVENT"},
+    {0, choose<for_kind<show_objects, K::Luns>>, kShowSelector<ObjectKind::Luns>, "LUN"},
+    {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::ManagementEvents>>, nullptr, "MANAGEMENT_EVENT"},
     {0, choose<show_manager>, kShowSelector<>, "MANAGER"},
     {0, choose<for_kind<show_objects, K::Monitors>>, kShowSelector<>, "MONITOR"},
     {0, choose<show_options>, nullptr, "OPTIONS"},
@@ -1051,7 +1050,7 @@ constexpr GrammarNode kShow[] = {
     {0, choose<for_kind<show_objects, K::Systems>>, kShowSelector<ObjectKind::Systems>, "SYSTEM"},
     {kHidden | NODE_EXACT, choose<show_time>, nullptr, "TIME"},
     {0, choose<for_kind<show_objects, K::Vdisks>>, kShowSelector<ObjectKind::Vdisks>, "VDISK"},
-    {kLast, choose<for_kind<show_objects, K::World_Wide_Names>>, nullptr, "WORLD_WIDE_NAME"},
+    {kLast, choose<for_kind<show_objects, K::WorldWideNames>>, nullptr, "WORLD_WIDE_NAME"},
 };
 
 // ---- The root -----------------------------------------------------------------------------------------

@@ -128,7 +128,7 @@ TEST_F(ObjectsTest, DeleteSendsIdElementIdAndTheCollectedProperties) {
 TEST_F(ObjectsTest, DeleteOfADrGroupIsABridgeOperation) {
   answers = {bridge_list({{"\\Data Replication\\dr1", "dr-1"}}), kSuccess};
   ctx.area().object_name = "dr1";
-  EXPECT_EQ(0, delete_object(ctx, ObjectKind::DR_Groups));
+  EXPECT_EQ(0, delete_object(ctx, ObjectKind::DrGroups));
   ASSERT_EQ(2u, requests.size());
   EXPECT_NE(std::string::npos, requests[1].find("<version>3.2</version>"));
   EXPECT_EQ((std::vector<std::string>{"<scellid>sys-id</scellid>", "<objectid>dr-1</objectid>",
@@ -152,7 +152,7 @@ TEST_F(ObjectsTest, SetOfADrGroupIsABridgeOperation) {
   answers = {bridge_list({{"\\Data Replication\\dr1", "dr-1"}}), kSuccess};
   ctx.area().object_name = "dr1";
   append_property(ctx.pending(), "failsafe", "enable");
-  EXPECT_EQ(0, set_object(ctx, ObjectKind::DR_Groups));
+  EXPECT_EQ(0, set_object(ctx, ObjectKind::DrGroups));
   ASSERT_EQ(2u, requests.size());
   EXPECT_EQ((std::vector<std::string>{"<objectid>dr-1</objectid>", "<failsafe>enable</failsafe>"}),
             property_lines(requests[1], "<setproperties>", "</setproperties>"));

@@ -77,7 +77,7 @@ TEST_F(CacheIndexTest, DroppedAndClearedEntriesNumberNothingAndOtherKindsStayInd
   add_all(ObjectKind::Folders, {"f"});
   cache_drop_kind(session.object_cache, ObjectKind::Hosts);
   // The virtual disk family goes together, whichever member is dropped.
-  cache_drop_kind(session.object_cache, ObjectKind::snapclone);
+  cache_drop_kind(session.object_cache, ObjectKind::Snapclone);
   add_all(ObjectKind::Hosts, {"h"});
   add_all(ObjectKind::Vdisks, {"v"});
   add_all(ObjectKind::Folders, {"f"});
@@ -91,17 +91,17 @@ TEST_F(CacheIndexTest, DroppedAndClearedEntriesNumberNothingAndOtherKindsStayInd
 }
 
 TEST_F(CacheIndexTest, EntryAppendedDirectlyCountsAsADuplicate) {
-  session.object_cache.push_back({ObjectKind::snapshot, "s", "old"});
-  add_all(ObjectKind::snapshot, {"s"});
-  EXPECT_EQ((std::vector<std::string>{"s", "s{1}"}), cached(ObjectKind::snapshot));
+  session.object_cache.push_back({ObjectKind::Snapshot, "s", "old"});
+  add_all(ObjectKind::Snapshot, {"s"});
+  EXPECT_EQ((std::vector<std::string>{"s", "s{1}"}), cached(ObjectKind::Snapshot));
 }
 
 // A name equal to a cached name is found through the index: the first such entry in cache order among the
 // kinds and members the scope takes, whichever kind's list came first.
 TEST_F(CacheIndexTest, AnExactNamePicksTheFirstEntryOfTheScopeInCacheOrder) {
   const std::string name = "\\Virtual Disks\\n";
-  cache_add(session.object_cache, ObjectKind::snapshot, name, "snap");
-  cache_add(session.object_cache, ObjectKind::container, name, "container");
+  cache_add(session.object_cache, ObjectKind::Snapshot, name, "snap");
+  cache_add(session.object_cache, ObjectKind::Container, name, "container");
   cache_add(session.object_cache, ObjectKind::Vdisks, name, "vdisk");
   cache_add(session.object_cache, ObjectKind::Vdisks, "\\Virtual Disks\\m\\ACTIVE", "m");
   EXPECT_EQ("snap", cache_match(session.object_cache, ObjectKind::Vdisks, name, true).entry->id);

@@ -265,7 +265,7 @@ TEST_F(DisplayTest, ShowOfANamedObjectFindsItByATrailingPartOfItsPath) {
 TEST_F(DisplayTest, ShowOfALunNeedsItsFullPath) {
   answers = {object_list({{"\\Hosts\\h1\\3", "l3"}})};
   ctx.area().object_name = "3";
-  EXPECT_EQ(1, show_kind_objects(access(), streams(), system(), ObjectKind::LUNs, ctx.area().object_name,
+  EXPECT_EQ(1, show_kind_objects(access(), streams(), system(), ObjectKind::Luns, ctx.area().object_name,
                                  std::string()));
   EXPECT_EQ("\nError: 3 not found (for this object type, you need to specify the full path name)", output());
   EXPECT_EQ(1u, requests.size());
@@ -308,7 +308,7 @@ TEST_F(DisplayTest, LsOfANamedObjectWithXmlPrintsIndentedXml) {
              bridge_answer(bridge_object("g1", "g1"))};
   ctx.area().object_name = "g1";
   ctx.area().command_flags |= CMD_XML;
-  EXPECT_EQ(0, list_kind_objects(access(), streams(), system(), ObjectKind::Disk_Groups,
+  EXPECT_EQ(0, list_kind_objects(access(), streams(), system(), ObjectKind::DiskGroups,
                                  ctx.area().object_name, std::string()));
   EXPECT_EQ(
       "\n\\Disk Groups\\g1 information:"
@@ -317,7 +317,7 @@ TEST_F(DisplayTest, LsOfANamedObjectWithXmlPrintsIndentedXml) {
 }
 
 TEST_F(DisplayTest, LsOfANamedVirtualDiskAlsoFindsSnapshots) {
-  session.object_cache.push_back({ObjectKind::snapshot, "\\Virtual Disks\\vd1\\snap1", "old"});
+  session.object_cache.push_back({ObjectKind::Snapshot, "\\Virtual Disks\\vd1\\snap1", "old"});
   answers = {bridge_answer(bridge_object("\\Virtual Disks\\vd1\\ACTIVE", "v1")), bridge_answer("")};
   ctx.area().object_name = "snap1";
   EXPECT_EQ(1, list_kind_objects(access(), streams(), system(), ObjectKind::Vdisks, ctx.area().object_name,

@@ -108,7 +108,7 @@ TEST_F(ListReuseTest, AChangeDropsTheListsOfTheKindsItNames) {
   EXPECT_EQ("v-1", look_up(ObjectKind::Vdisks, "v"));
   EXPECT_EQ(2u, sent());
   // A container's change drops the whole virtual disk family, not the hosts.
-  cache_drop_changed(cache(), KindSet{ObjectKind::container});
+  cache_drop_changed(cache(), KindSet{ObjectKind::Container});
   EXPECT_EQ("h-2", look_up(ObjectKind::Hosts, "h2"));
   EXPECT_EQ(0u, sent());
   answers.push_front(object_list({{"\\Virtual Disks\\w\\ACTIVE", "w-1"}}));
@@ -130,9 +130,9 @@ TEST_F(ListReuseTest, AnotherSystemsListIsSetAsideAndTakenBack) {
   const std::string destination = object_list({{"\\Disk Groups\\Logs", "g-dst"}});
   answers = {destination, source};
   for (int line = 0; line < 3; ++line) {
-    EXPECT_EQ("g-dst", look_up(ObjectKind::Disk_Groups, "Logs", "dst-id"));
-    EXPECT_EQ("g-src", look_up(ObjectKind::Disk_Groups, "Logs"));
-    EXPECT_EQ("g-dst", look_up(ObjectKind::Disk_Groups, "Logs", "dst-id"));
+    EXPECT_EQ("g-dst", look_up(ObjectKind::DiskGroups, "Logs", "dst-id"));
+    EXPECT_EQ("g-src", look_up(ObjectKind::DiskGroups, "Logs"));
+    EXPECT_EQ("g-dst", look_up(ObjectKind::DiskGroups, "Logs", "dst-id"));
   }
   EXPECT_EQ(2u, sent());
   std::vector<std::string> cached;
@@ -141,10 +141,10 @@ TEST_F(ListReuseTest, AnotherSystemsListIsSetAsideAndTakenBack) {
   EXPECT_EQ(std::vector<std::string>{"g-dst"}, cached);
 
   // A change of disk groups drops the lists set aside too.
-  cache_drop_changed(cache(), KindSet{ObjectKind::Disk_Groups});
+  cache_drop_changed(cache(), KindSet{ObjectKind::DiskGroups});
   answers = {source, destination};
-  EXPECT_EQ("g-src", look_up(ObjectKind::Disk_Groups, "Logs"));
-  EXPECT_EQ("g-dst", look_up(ObjectKind::Disk_Groups, "Logs", "dst-id"));
+  EXPECT_EQ("g-src", look_up(ObjectKind::DiskGroups, "Logs"));
+  EXPECT_EQ("g-dst", look_up(ObjectKind::DiskGroups, "Logs", "dst-id"));
   EXPECT_EQ(2u, sent());
 }
 
@@ -156,18 +156,18 @@ TEST_F(ListReuseTest, AChangeElsewhereDropsTheListsOfTheOtherSystemsOnly) {
   answers = {object_list({{"\\Virtual Disks\\v\\ACTIVE", "v-src"}}), destination_luns,
              object_list({{"\\Hosts\\h\\1", "lun-src"}})};
   EXPECT_EQ("v-src", look_up(ObjectKind::Vdisks, "v"));
-  EXPECT_EQ("lun-dst", look_up(ObjectKind::LUNs, "\\Hosts\\h\\1", "dst-id"));
+  EXPECT_EQ("lun-dst", look_up(ObjectKind::Luns, "\\Hosts\\h\\1", "dst-id"));
   // The destination's LUNs are set aside meanwhile.
-  EXPECT_EQ("lun-src", look_up(ObjectKind::LUNs, "\\Hosts\\h\\1"));
+  EXPECT_EQ("lun-src", look_up(ObjectKind::Luns, "\\Hosts\\h\\1"));
   EXPECT_EQ(3u, sent());
-  const KindSet copies{ObjectKind::Vdisks, ObjectKind::LUNs};
+  const KindSet copies{ObjectKind::Vdisks, ObjectKind::Luns};
   cache_drop_changed_elsewhere(cache(), SystemId("sys-id"), copies);
   EXPECT_EQ("v-src", look_up(ObjectKind::Vdisks, "v"));
-  EXPECT_EQ("lun-src", look_up(ObjectKind::LUNs, "\\Hosts\\h\\1"));
+  EXPECT_EQ("lun-src", look_up(ObjectKind::Luns, "\\Hosts\\h\\1"));
   EXPECT_EQ(0u, sent());
   answers = {destination_luns, object_list({{"\\Virtual Disks\\copy\\ACTIVE", "copy-1"}}),
              object_list({{"\\Virtual Disks\\copy\\ACTIVE", "copy-2"}})};
-  EXPECT_EQ("lun-dst", look_up(ObjectKind::LUNs, "\\Hosts\\h\\1", "dst-id"));
+  EXPECT_EQ("lun-dst", look_up(ObjectKind::Luns, "\\Hosts\\h\\1", "dst-id"));
   EXPECT_EQ(1u, sent());
   // The family comes in one list: the destination's replaces the selected system's, and goes with the next
   // change there.
@@ -177,9 +177,9 @@ TEST_F(ListReuseTest, AChangeElsewhereDropsTheListsOfTheOtherSystemsOnly) {
   EXPECT_EQ(2u, sent());
   // A list the change does not name stays wherever it was read.
   answers = {object_list({{"\\Disk Groups\\Logs", "g-dst"}})};
-  EXPECT_EQ("g-dst", look_up(ObjectKind::Disk_Groups, "Logs", "dst-id"));
+  EXPECT_EQ("g-dst", look_up(ObjectKind::DiskGroups, "Logs", "dst-id"));
   cache_drop_changed_elsewhere(cache(), SystemId("sys-id"), copies);
-  EXPECT_EQ("g-dst", look_up(ObjectKind::Disk_Groups, "Logs", "dst-id"));
+  EXPECT_EQ("g-dst", look_up(ObjectKind::DiskGroups, "Logs", "dst-id"));
   EXPECT_EQ(1u, sent());
 }
 
@@ -187,11 +187,11 @@ TEST_F(ListReuseTest, ListsSetAsideEndWithTheRun) {
   answers = {object_list({{"a", "1"}}), object_list({{"b", "2"}}), object_list({{"a", "3"}})};
   {
     const ScriptRunLists run(cache());
-    EXPECT_EQ("1", look_up(ObjectKind::Disk_Groups, "a", "dst-id"));
-    EXPECT_EQ("2", look_up(ObjectKind::Disk_Groups, "b"));
+    EXPECT_EQ("1", look_up(ObjectKind::DiskGroups, "a", "dst-id"));
+    EXPECT_EQ("2", look_up(ObjectKind::DiskGroups, "b"));
   }
   const ScriptRunLists next(cache());
-  EXPECT_EQ("3", look_up(ObjectKind::Disk_Groups, "a", "dst-id"));
+  EXPECT_EQ("3", look_up(ObjectKind::DiskGroups, "a", "dst-id"));
   EXPECT_EQ(3u, sent());
 }
 

@@ -128,19 +128,19 @@ TEST_F(CacheTest, DroppingAKindRemovesItsEntriesAndTheVirtualDiskFamilyGoesToget
   using K = ObjectKind;
   const std::vector<DropCase> cases = {
       {"all", K::All, {}},
-      {"systems", K::Systems, {K::Vdisks, K::LUNs, K::container, K::snapshot, K::snapclone, K::Hosts}},
+      {"systems", K::Systems, {K::Vdisks, K::Luns, K::Container, K::Snapshot, K::Snapclone, K::Hosts}},
       {"LUNs are no family member",
-       K::LUNs,
-       {K::Systems, K::Vdisks, K::container, K::snapshot, K::snapclone, K::Hosts}},
-      {"vdisks", K::Vdisks, {K::Systems, K::LUNs, K::Hosts}},
-      {"containers", K::container, {K::Systems, K::LUNs, K::Hosts}},
-      {"snapshots", K::snapshot, {K::Systems, K::LUNs, K::Hosts}},
-      {"snapclones", K::snapclone, {K::Systems, K::LUNs, K::Hosts}},
+       K::Luns,
+       {K::Systems, K::Vdisks, K::Container, K::Snapshot, K::Snapclone, K::Hosts}},
+      {"vdisks", K::Vdisks, {K::Systems, K::Luns, K::Hosts}},
+      {"containers", K::Container, {K::Systems, K::Luns, K::Hosts}},
+      {"snapshots", K::Snapshot, {K::Systems, K::Luns, K::Hosts}},
+      {"snapclones", K::Snapclone, {K::Systems, K::Luns, K::Hosts}},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);
     session.object_cache.clear();
-    for (K kind : {K::Systems, K::Vdisks, K::LUNs, K::container, K::snapshot, K::snapclone, K::Hosts})
+    for (K kind : {K::Systems, K::Vdisks, K::Luns, K::Container, K::Snapshot, K::Snapclone, K::Hosts})
       cache_add(cache(), kind, "o", "1");
     cache_drop_kind(cache(), c.dropped);
     EXPECT_EQ(c.left, cached_kinds());
@@ -149,14 +149,14 @@ TEST_F(CacheTest, DroppingAKindRemovesItsEntriesAndTheVirtualDiskFamilyGoesToget
 
 TEST_F(CacheTest, ListingAFamilyMemberKeepsOnlyThatMember) {
   cache_add(cache(), ObjectKind::Vdisks, "vd", "1");
-  cache_add(cache(), ObjectKind::container, "c", "2");
-  refresh(ObjectKind::snapshot, {{"s", "3"}});
-  EXPECT_EQ(std::vector<ObjectKind>{ObjectKind::snapshot}, cached_kinds());
+  cache_add(cache(), ObjectKind::Container, "c", "2");
+  refresh(ObjectKind::Snapshot, {{"s", "3"}});
+  EXPECT_EQ(std::vector<ObjectKind>{ObjectKind::Snapshot}, cached_kinds());
 }
 
 TEST_F(CacheTest, HasKindLooksAtExactlyThatKind) {
-  cache_add(cache(), ObjectKind::snapshot, "s", "1");
-  EXPECT_TRUE(cache_has_kind(cache(), ObjectKind::snapshot));
+  cache_add(cache(), ObjectKind::Snapshot, "s", "1");
+  EXPECT_TRUE(cache_has_kind(cache(), ObjectKind::Snapshot));
   EXPECT_FALSE(cache_has_kind(cache(), ObjectKind::Vdisks));
 }
 
@@ -182,7 +182,7 @@ class LookupRuleTest : public CacheTest {
                                 {"\\Hosts\\web01", "host"},
                                 {"\\Hosts\\Lab\\h1", "lab-h1"},
                                 {"h1", "h1"}});
-    refresh(ObjectKind::LUNs, {{"\\Hosts\\h1\\1", "lun1"}});
+    refresh(ObjectKind::Luns, {{"\\Hosts\\h1\\1", "lun1"}});
     refresh(ObjectKind::Power, {{"\\Hardware\\Controller Enclosure\\Controller A", "ctl-a"},
                                 {"\\Hardware\\Controller Enclosure\\Controller B", "ctl-b"}});
   }
@@ -255,9 +255,9 @@ TEST_F(LookupRuleTest, ANamePicksTheObjectItNamesOrNothing) {
       {kPresentableVdisks, "\\Virtual Disks\\c1", Ids{}},
       {hosts, "vd1", Ids{}},
       // LUNs by their full path only.
-      {ObjectKind::LUNs, "\\Hosts\\h1\\1", Ids{"lun1"}},
-      {ObjectKind::LUNs, "h1\\1", Ids{}},
-      {ObjectKind::LUNs, "1", Ids{}},
+      {ObjectKind::Luns, "\\Hosts\\h1\\1", Ids{"lun1"}},
+      {ObjectKind::Luns, "h1\\1", Ids{}},
+      {ObjectKind::Luns, "1", Ids{}},
   };
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(std::string(kind_display_name(c.scope.kind)) + " [" + c.typed + "]");
@@ -276,10 +276,10 @@ TEST_F(LookupRuleTest, ANamePicksTheObjectItNamesOrNothing) {
 
 // A list of containers or snapshots read as such gives its members their part by kind.
 TEST_F(CacheTest, MembersListedByTheirOwnKindKeepTheirPart) {
-  refresh(ObjectKind::container, {{"\\Virtual Disks\\Lab\\c2\\ACTIVE", "c2"}});
+  refresh(ObjectKind::Container, {{"\\Virtual Disks\\Lab\\c2\\ACTIVE", "c2"}});
   EXPECT_EQ("c2", cache_find_family(cache(), kEmptyContainers, "c2")->id);
   EXPECT_EQ(nullptr, cache_find_family(cache(), kActiveVdisks, "c2"));
-  refresh(ObjectKind::snapshot, {{"\\Virtual Disks\\s1", "s1"}});
+  refresh(ObjectKind::Snapshot, {{"\\Virtual Disks\\s1", "s1"}});
   EXPECT_EQ("s1", cache_find_family(cache(), kPresentableVdisks, "s1")->id);
   EXPECT_EQ(nullptr, cache_find_family(cache(), kEmptyContainers, "s1"));
 }
@@ -298,23 +298,23 @@ TEST_F(LookupRuleTest, ANameOfMoreThanOneObjectIsReportedWithTheirPaths) {
 }
 
 TEST_F(CacheTest, LunsAreFoundByTheirFullPathOnly) {
-  cache_add(cache(), ObjectKind::LUNs, "\\Hosts\\h1\\1", "lun1");
-  EXPECT_EQ(nullptr, cache_find(cache(), ObjectKind::LUNs, "1"));
-  EXPECT_EQ(nullptr, cache_find(cache(), ObjectKind::LUNs, "h1\\1"));
-  const CacheEntry* entry = cache_find(cache(), ObjectKind::LUNs, "\\Hosts\\h1\\1");
+  cache_add(cache(), ObjectKind::Luns, "\\Hosts\\h1\\1", "lun1");
+  EXPECT_EQ(nullptr, cache_find(cache(), ObjectKind::Luns, "1"));
+  EXPECT_EQ(nullptr, cache_find(cache(), ObjectKind::Luns, "h1\\1"));
+  const CacheEntry* entry = cache_find(cache(), ObjectKind::Luns, "\\Hosts\\h1\\1");
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ("lun1", entry->id);
 }
 
 TEST_F(CacheTest, FindLooksAtOneKindAndTheFamilyFindAlsoAtCopiesOfVirtualDisks) {
-  cache_add(cache(), ObjectKind::snapshot, "\\Virtual Disks\\vd1\\snap1", "s1");
+  cache_add(cache(), ObjectKind::Snapshot, "\\Virtual Disks\\vd1\\snap1", "s1");
   cache_add(cache(), ObjectKind::Hosts, "h1", "h1");
   EXPECT_EQ(nullptr, cache_find(cache(), ObjectKind::Vdisks, "snap1"));
   const CacheEntry* entry = cache_find_family(cache(), ObjectKind::Vdisks, "snap1");
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ("s1", entry->id);
-  EXPECT_EQ(nullptr, cache_find_family(cache(), ObjectKind::snapshot, "h1"));
-  EXPECT_EQ(nullptr, cache_find_family(cache(), ObjectKind::container, "snap1"));
+  EXPECT_EQ(nullptr, cache_find_family(cache(), ObjectKind::Snapshot, "h1"));
+  EXPECT_EQ(nullptr, cache_find_family(cache(), ObjectKind::Container, "snap1"));
 }
 
 struct ReportCase {
@@ -326,7 +326,7 @@ struct ReportCase {
 TEST_F(CacheTest, NotFoundMessages) {
   const std::vector<ReportCase> cases = {
       {ObjectKind::Hosts, false, "\nError: nothing not found"},
-      {ObjectKind::LUNs, false,
+      {ObjectKind::Luns, false,
        "\nError: nothing not found (for this object type, you need to specify the full path name)"},
       {ObjectKind::Hosts, true, ""},
   };
@@ -416,8 +416,8 @@ TEST_F(CacheTest, LookupNamesFindEachObjectOfTheScopeOnce) {
   EXPECT_EQ((std::vector<std::string>{"Hosts", "Web", "Virtual Disks"}),
             lookup_names(cache(), ObjectKind::Folders));
 
-  refresh(ObjectKind::LUNs, {{"\\Hosts\\web01\\1", "l1"}});
-  EXPECT_EQ((std::vector<std::string>{"\\Hosts\\web01\\1"}), lookup_names(cache(), ObjectKind::LUNs));
+  refresh(ObjectKind::Luns, {{"\\Hosts\\web01\\1", "l1"}});
+  EXPECT_EQ((std::vector<std::string>{"\\Hosts\\web01\\1"}), lookup_names(cache(), ObjectKind::Luns));
   EXPECT_TRUE(lookup_names(cache(), ObjectKind::Hosts).empty());
 }
 
@@ -427,7 +427,7 @@ TEST_F(LookupRuleTest, EveryNameOfferedPicksItsOwnObject) {
   for (const NameScope& scope :
        {NameScope(ObjectKind::Vdisks), kEmptyContainers, kActiveVdisks, kPresentableVdisks,
         NameScope(ObjectKind::Folders), NameScope(ObjectKind::Folders, VdiskMembers::Any, "\\Hosts\\"),
-        NameScope(ObjectKind::Hosts), NameScope(ObjectKind::LUNs), NameScope(ObjectKind::Power)}) {
+        NameScope(ObjectKind::Hosts), NameScope(ObjectKind::Luns), NameScope(ObjectKind::Power)}) {
     SCOPED_TRACE(std::string(kind_display_name(scope.kind)) + " " + std::string(scope.root));
     std::vector<std::string> picked;
     for (const std::string& name : lookup_names(cache(), scope)) {
@@ -456,12 +456,12 @@ TEST_F(CacheTest, AListIsHeldForWhatItWasReadFor) {
   EXPECT_FALSE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::Hosts),
                                 ObjectKind::Hosts));
   answers = {bridge_list({}), bridge_list({{"sys", "sys-id"}}), bridge_list({{"v", "1"}})};
-  ASSERT_EQ(0, said(list_objects_bridge(access(), selected, ObjectKind::container, std::string())).status);
-  EXPECT_TRUE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::container),
-                               ObjectKind::container));
+  ASSERT_EQ(0, said(list_objects_bridge(access(), selected, ObjectKind::Container, std::string())).status);
+  EXPECT_TRUE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::Container),
+                               ObjectKind::Container));
   EXPECT_FALSE(cache_holds_list(
-      cache(), list_scope(session.request_target(), std::string_view("other-id"), ObjectKind::container),
-      ObjectKind::container));
+      cache(), list_scope(session.request_target(), std::string_view("other-id"), ObjectKind::Container),
+      ObjectKind::Container));
   ASSERT_EQ(0, said(list_objects_bridge(access(), selected, ObjectKind::Systems, std::string())).status);
   EXPECT_TRUE(cache_holds_list(
       cache(), list_scope(session.request_target(), std::string_view("other-id"), ObjectKind::Systems),
@@ -473,7 +473,7 @@ TEST_F(CacheTest, AListIsHeldForWhatItWasReadFor) {
   // Virtual disks are listed with their family: the containers' list is gone.
   ASSERT_EQ(0, said(list_objects_bridge(access(), selected, ObjectKind::Vdisks, std::string())).status);
   EXPECT_FALSE(cache_holds_list(
-      cache(), list_scope(session.request_target(), selected, ObjectKind::container), ObjectKind::container));
+      cache(), list_scope(session.request_target(), selected, ObjectKind::Container), ObjectKind::Container));
   EXPECT_TRUE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::Vdisks),
                                ObjectKind::Vdisks));
 }

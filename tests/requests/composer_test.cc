@@ -344,8 +344,8 @@ TEST_F(ComposerTest, RequestOneCharacterTooLongOverflows) {
 
 TEST(ObjectKinds, CaseOfTheServerTypeNamesIsKept) {
   EXPECT_STREQ("Monitor", kind_object_type(ObjectKind::Monitors));
-  EXPECT_STREQ("monitor", kind_object_type(ObjectKind::controller));
-  EXPECT_STREQ("Monitor", kind_bridge_type(ObjectKind::Monitor_Events));
+  EXPECT_STREQ("monitor", kind_object_type(ObjectKind::Controller));
+  EXPECT_STREQ("Monitor", kind_bridge_type(ObjectKind::MonitorEvents));
   EXPECT_STREQ("controller", kind_bridge_type(ObjectKind::Power));
 }
 

@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     bridge(757, "3.2", "getproperties",
                            {{"scellid", "sys-1"}, {"objectid", "vd-7"}, {"objecttype", "virtualdisk"}})},
         RequestCase{"OneDrGroupThroughBridgeVersion32",
-                    objects(ObjectKind::DR_Groups, "dr-1"),
+                    objects(ObjectKind::DrGroups, "dr-1"),
                     true,
                     0,
                     {},
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kBridgeList,
                     bridge(699, "4.00", "findobject", {{"objecttype", "virtualdisk"}})},
         RequestCase{"FindKeepsTheOrderOfTheCriteria",
-                    find(ObjectKind::LUNs),
+                    find(ObjectKind::Luns),
                     true,
                     0,
                     {{"findlunwwid", "6005-08B4"}, {"other", "x"}},
@@ -367,7 +367,7 @@ TEST_F(FetchTest, ReadsAreRequestsOfTheirOwnAndLeaveThePendingPropertiesAlone) {
     std::string answer;
   };
   const std::vector<AsideCase> cases = {
-      {"ObjectRequest", objects(ObjectKind::Disk_Groups, ""), kSoapList},
+      {"ObjectRequest", objects(ObjectKind::DiskGroups, ""), kSoapList},
       {"Version32", objects(ObjectKind::Vdisks, "vd-7"), kSoapList},
       {"PropertyRead", properties(ObjectKind::Disks, "d-1"), kBridgeList},
       {"ObjectList", properties(ObjectKind::Disks, ""), kBridgeList},
@@ -399,14 +399,14 @@ TEST_F(FetchTest, ReadsAreRequestsOfTheirOwnAndLeaveThePendingPropertiesAlone) {
 TEST_F(FetchTest, PendingPropertiesSurviveAFailedExchange) {
   code_ = 105;
   put_property(ctx_.pending(), "comments", "nightly");
-  EXPECT_EQ(1, objects(ObjectKind::Disk_Groups, "")(ctx_).status);
+  EXPECT_EQ(1, objects(ObjectKind::DiskGroups, "")(ctx_).status);
   ASSERT_EQ(1u, ctx_.pending().size());
   EXPECT_EQ("nightly", ctx_.pending().front().value);
 }
 
 TEST_F(FetchTest, CommandRequestAfterALookupStillCarriesItsComment) {
   put_property(ctx_.pending(), "comments", "nightly");
-  ASSERT_EQ(0, objects(ObjectKind::Disk_Groups, "")(ctx_).status);
+  ASSERT_EQ(0, objects(ObjectKind::DiskGroups, "")(ctx_).status);
   RequestArea& request = session_.command_area.request;
   begin_object_request(request, session_.request_target(), "Create", "Storage");
   write_typed_properties(request);
@@ -429,7 +429,7 @@ TEST_F(FetchTest, EachReadBringsTheTokensOfItsOwnAnswer) {
     std::string id;
   };
   const std::vector<ReadCase> cases = {
-      {"SoapReader", objects(ObjectKind::Disk_Groups, ""), kSoapList, "7"},
+      {"SoapReader", objects(ObjectKind::DiskGroups, ""), kSoapList, "7"},
       {"Version32Reader", objects(ObjectKind::Vdisks, "vd-7"), kSoapList, "7"},
       {"BridgeReader", properties(ObjectKind::Disks, ""), kBridgeList, "d-1"},
       {"LocateReader", locate(ObjectKind::Disks, "d-1"), kBridgeList, "d-1"},

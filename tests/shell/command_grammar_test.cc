@@ -833,13 +833,13 @@ TEST(Delete, EachKindAndTheVdiskDeletionMode) {
       {.line = "DELETE SYSTEM s", .action = delete_system, .texts = {{&A::object_name, "s"}}},
       {.line = "DELETE CELL s", .action = delete_system, .texts = {{&A::object_name, "s"}}},
       {.line = "DELETE DISK_GROUP g",
-       .action = for_kind<delete_object, K::Disk_Groups>,
+       .action = for_kind<delete_object, K::DiskGroups>,
        .texts = {{&A::object_name, "g"}}},
       {.line = "DELETE GROUP g",
-       .action = for_kind<delete_object, K::Disk_Groups>,
+       .action = for_kind<delete_object, K::DiskGroups>,
        .texts = {{&A::object_name, "g"}}},
       {.line = "DELETE DR_GROUP d",
-       .action = for_kind<delete_object, K::DR_Groups>,
+       .action = for_kind<delete_object, K::DrGroups>,
        .texts = {{&A::object_name, "d"}}},
       {.line = "DELETE FOLDER \\Hosts\\Lab\\",
        .action = for_kind<delete_object, K::Folders>,
@@ -848,7 +848,7 @@ TEST(Delete, EachKindAndTheVdiskDeletionMode) {
        .action = for_kind<delete_object, K::Hosts>,
        .texts = {{&A::object_name, "h"}}},
       {.line = "DELETE LUN \"\\Virtual Disks\\v\\ACTIVE\\5\"",
-       .action = for_kind<delete_object, K::LUNs>,
+       .action = for_kind<delete_object, K::Luns>,
        .texts = {{&A::object_name, "\\Virtual Disks\\v\\ACTIVE\\5"}}},
       {.line = "DELETE VDISK v",
        .action = for_kind<delete_object, K::Vdisks>,
@@ -943,39 +943,39 @@ TEST(Locate, DiskLightOnOrOff) {
 TEST(ListAndShow, EveryKeywordChoosesItsAction) {
   const std::vector<std::pair<std::string, CommandOperation>> listed = {
       {"LS CELL", for_kind<list_objects_display, K::Systems>},
-      {"LS CABINET", for_kind<list_objects_display, K::cabinet>},
-      {"LS CONTAINER", for_kind<list_objects_display, K::container>},
-      {"LS CONTROLLER", for_kind<list_objects_display, K::controller>},
+      {"LS CABINET", for_kind<list_objects_display, K::Cabinet>},
+      {"LS CONTAINER", for_kind<list_objects_display, K::Container>},
+      {"LS CONTROLLER", for_kind<list_objects_display, K::Controller>},
       {"LS DISK", for_kind<list_objects_display, K::Disks>},
-      {"LS DISK_EVENT", for_kind<show_objects, K::Disk_Events>},
-      {"LS DISK_GROUP", for_kind<list_objects_display, K::Disk_Groups>},
-      {"LS DISKSHELF", for_kind<list_objects_display, K::diskshelf>},
-      {"LS DR_GROUP", for_kind<list_objects_display, K::DR_Groups>},
+      {"LS DISK_EVENT", for_kind<show_objects, K::DiskEvents>},
+      {"LS DISK_GROUP", for_kind<list_objects_display, K::DiskGroups>},
+      {"LS DISKSHELF", for_kind<list_objects_display, K::DiskShelf>},
+      {"LS DR_GROUP", for_kind<list_objects_display, K::DrGroups>},
       {"LS FOLDER", for_kind<list_objects_display, K::Folders>},
-      {"LS GROUP", for_kind<list_objects_display, K::Disk_Groups>},
+      {"LS GROUP", for_kind<list_objects_display, K::DiskGroups>},
       {"LS HOST", for_kind<list_objects_display, K::Hosts>},
-      {"LS LUN", for_kind<list_objects_display, K::LUNs>},
-      {"LS MANAGEMENT_EVENT", for_kind<show_objects, K::Management_Events>},
+      {"LS LUN", for_kind<list_objects_display, K::Luns>},
+      {"LS MANAGEMENT_EVENT", for_kind<show_objects, K::ManagementEvents>},
       {"LS MANAGER", show_manager},
       {"LS MONITOR", for_kind<show_objects, K::Monitors>},
       {"LS OPTIONS", show_options},
       {"LS POWER", for_kind<show_objects, K::Power>},
-      {"LS SNAPSHOT", for_kind<list_objects_display, K::snapshot>},
+      {"LS SNAPSHOT", for_kind<list_objects_display, K::Snapshot>},
       {"LS STORAGE", for_kind<list_objects_display, K::Vdisks>},
       {"LS SYSTEM", for_kind<list_objects_display, K::Systems>},
       {"LS TIME", show_time},
       {"LS VDISK", for_kind<list_objects_display, K::Vdisks>},
-      {"LS WORLD_WIDE_NAME", for_kind<show_objects, K::World_Wide_Names>},
+      {"LS WORLD_WIDE_NAME", for_kind<show_objects, K::WorldWideNames>},
       {"SHOW CELL", for_kind<show_objects, K::Systems>},
       {"SHOW DISK", for_kind<show_objects, K::Disks>},
-      {"SHOW DISK_EVENT", for_kind<show_objects, K::Disk_Events>},
-      {"SHOW DISK_GROUP", for_kind<show_objects, K::Disk_Groups>},
-      {"SHOW DR_GROUP", for_kind<show_objects, K::DR_Groups>},
+      {"SHOW DISK_EVENT", for_kind<show_objects, K::DiskEvents>},
+      {"SHOW DISK_GROUP", for_kind<show_objects, K::DiskGroups>},
+      {"SHOW DR_GROUP", for_kind<show_objects, K::DrGroups>},
       {"SHOW FOLDER", for_kind<show_objects, K::Folders>},
-      {"SHOW GROUP", for_kind<show_objects, K::Disk_Groups>},
+      {"SHOW GROUP", for_kind<show_objects, K::DiskGroups>},
       {"SHOW HOST", for_kind<show_objects, K::Hosts>},
-      {"SHOW LUN", for_kind<show_objects, K::LUNs>},
-      {"SHOW MANAGEMENT_EVENT", for_kind<show_objects, K::Management_Events>},
+      {"SHOW LUN", for_kind<show_objects, K::Luns>},
+      {"SHOW MANAGEMENT_EVENT", for_kind<show_objects, K::ManagementEvents>},
       {"SHOW MANAGER", show_manager},
       {"SHOW MONITOR", for_kind<show_objects, K::Monitors>},
       {"SHOW OPTIONS", show_options},
@@ -984,7 +984,7 @@ TEST(ListAndShow, EveryKeywordChoosesItsAction) {
       {"SHOW SYSTEM", for_kind<show_objects, K::Systems>},
       {"SHOW TIME", show_time},
       {"SHOW VDISK", for_kind<show_objects, K::Vdisks>},
-      {"SHOW WORLD_WIDE_NAME", for_kind<show_objects, K::World_Wide_Names>},
+      {"SHOW WORLD_WIDE_NAME", for_kind<show_objects, K::WorldWideNames>},
   };
   std::vector<Form> forms;
   for (const auto& [line, action] : listed)
@@ -1012,7 +1012,7 @@ TEST(ListAndShow, SelectorsFullNoFullNameAndXml) {
       // A name that abbreviates a keyword of the selector is the keyword.
       {.line = "LS VDISK F", .action = for_kind<list_objects_display, K::Vdisks>, .command_flags = CMD_FULL},
       {.line = "LS DR_GROUP d XML",
-       .action = for_kind<list_objects_display, K::DR_Groups>,
+       .action = for_kind<list_objects_display, K::DrGroups>,
        .texts = {{&A::object_name, "d"}},
        .command_flags = CMD_XML},
       {.line = "LS MANAGER FULL", .action = show_manager, .command_flags = CMD_FULL},
@@ -1021,11 +1021,11 @@ TEST(ListAndShow, SelectorsFullNoFullNameAndXml) {
        .action = for_kind<show_objects, K::Vdisks>,
        .texts = {{&A::object_name, "vd1"}}},
       {.line = "SHOW DR_GROUP FULL",
-       .action = for_kind<show_objects, K::DR_Groups>,
+       .action = for_kind<show_objects, K::DrGroups>,
        .command_flags = CMD_FULL},
       {.line = "SHOW MONITOR NOFULL", .action = for_kind<show_objects, K::Monitors>},
       {.line = "LS T", .action = show_time},
-      {.line = "LS DISK_", .action = for_kind<list_objects_display, K::Disk_Groups>},
+      {.line = "LS DISK_", .action = for_kind<list_objects_display, K::DiskGroups>},
   });
   expect_refusals({
       {"L VD", MATCH_AMBIGUOUS},
@@ -1129,8 +1129,8 @@ TEST(Select, PasswordMaskKeepsTheCurrentPassword) {
 
 TEST(SetHardwareAndFolders, CommentOrName) {
   const std::vector<std::pair<std::string, CommandOperation>> kinds = {
-      {"CABINET", for_kind<set_object, K::cabinet>},
-      {"CONTROLLER", for_kind<set_object, K::controller>},
+      {"CABINET", for_kind<set_object, K::Cabinet>},
+      {"CONTROLLER", for_kind<set_object, K::Controller>},
       {"DISK", for_kind<set_object, K::Disks>},
       {"FOLDER", for_kind<set_object, K::Folders>}};
   std::vector<Form> forms;
@@ -1145,7 +1145,7 @@ TEST(SetHardwareAndFolders, CommentOrName) {
                      .texts = {{&A::object_name, "x"}, {&A::new_name, "y"}}});
   }
   forms.push_back({.line = "SET DISKSHELF x COMMENT=\"top\"",
-                   .action = for_kind<set_object, K::diskshelf>,
+                   .action = for_kind<set_object, K::DiskShelf>,
                    .properties = {{"comments", "top"}},
                    .texts = {{&A::object_name, "x"}}});
   expect_forms(forms);
@@ -1585,11 +1585,11 @@ struct ChangeCase {
 // group's copies on its destination) on the other systems. Settings, comments, adapters and reads change
 // none.
 TEST(ListChanges, EachCommandRecordsTheKindsWhoseNamesOrIdsItMayChange) {
-  const KindSet vdisks = {K::Vdisks, K::LUNs};
-  const KindSet paths = {K::Folders, K::Hosts, K::Vdisks, K::LUNs, K::Disk_Groups, K::Disks, K::DR_Groups};
-  const KindSet disk_groups = {K::Disk_Groups, K::Disks};
-  const KindSet dr_groups = {K::DR_Groups, K::Vdisks};
-  const KindSet dr_copies = {K::Vdisks, K::LUNs};
+  const KindSet vdisks = {K::Vdisks, K::Luns};
+  const KindSet paths = {K::Folders, K::Hosts, K::Vdisks, K::Luns, K::DiskGroups, K::Disks, K::DrGroups};
+  const KindSet disk_groups = {K::DiskGroups, K::Disks};
+  const KindSet dr_groups = {K::DrGroups, K::Vdisks};
+  const KindSet dr_copies = {K::Vdisks, K::Luns};
   const std::vector<ChangeCase> cases = {
       {"ADD SYSTEM s DEVICE_COUNT=8", {K::All}},
       {"ADD VDISK v SIZE=1", vdisks},
@@ -1597,30 +1597,30 @@ TEST(ListChanges, EachCommandRecordsTheKindsWhoseNamesOrIdsItMayChange) {
       {"ADD COPY c VDISK=v", vdisks},
       {"ADD CONTAINER c SIZE=1", vdisks},
       {"ADD DISK_GROUP g DEVICE_COUNT=8", disk_groups},
-      {"ADD DR_GROUP d VDISK=v DESTINATION_SYSTEM=s", {K::DR_Groups}, dr_copies},
+      {"ADD DR_GROUP d VDISK=v DESTINATION_SYSTEM=s", {K::DrGroups}, dr_copies},
       {"ADD FOLDER \\Hosts\\f", paths},
       {"ADD HOST h WORLD_WIDE_NAME=5000-1FE1-0015-0B10", {K::Hosts}},
-      {"ADD LUN 1 VDISK=v HOST=h", {K::LUNs}},
+      {"ADD LUN 1 VDISK=v HOST=h", {K::Luns}},
       {"DELETE SYSTEM s", {K::All}},
       {"DELETE VDISK v", vdisks},
       {"DELETE DISK_GROUP g", disk_groups},
       {"DELETE DR_GROUP d", dr_groups},
       {"DELETE FOLDER f", paths},
-      {"DELETE HOST h", {K::Hosts, K::LUNs}},
-      {"DELETE LUN \\Hosts\\h\\1", {K::LUNs}},
+      {"DELETE HOST h", {K::Hosts, K::Luns}},
+      {"DELETE LUN \\Hosts\\h\\1", {K::Luns}},
       {"SET VDISK v NAME=w", vdisks},
       {"SET VDISK v CHANGE_INTO_CONTAINER", vdisks},
-      {"SET HOST h NAME=i", {K::Hosts, K::LUNs}},
+      {"SET HOST h NAME=i", {K::Hosts, K::Luns}},
       {"SET FOLDER f NAME=g", paths},
       {"SET DISK_GROUP g NAME=h", disk_groups},
       {"SET DISK_GROUP g ADD=2", {K::Disks}},
       {"SET DISK_GROUP g DELETE=d", {K::Disks}},
       {"SET SYSTEM s NAME=t", {K::Systems}},
       {"SET DISK d NAME=e", {K::Disks}},
-      {"SET CONTROLLER c NAME=d", {K::controller}},
-      {"SET CABINET c NAME=d", {K::cabinet}},
+      {"SET CONTROLLER c NAME=d", {K::Controller}},
+      {"SET CABINET c NAME=d", {K::Cabinet}},
       {"SET DR_GROUP d NAME=e", dr_groups},
-      {"SET DR_GROUP d ADD_VDISK=v", {K::DR_Groups}, dr_copies},
+      {"SET DR_GROUP d ADD_VDISK=v", {K::DrGroups}, dr_copies},
       {"SET DR_GROUP d DELETE_VDISK=v", dr_groups},
       {"SET DR_GROUP d DETACH_VDISK=v", dr_groups},
       {"SET DR_GROUP d FAILOVER", dr_groups},
