@@ -18,7 +18,6 @@ namespace tolvix {
 
 namespace {
 
-constexpr std::string_view kActiveSuffix = "\\ACTIVE";
 /// A DR link of this version or later carries log disk groups of its own on both sides.
 constexpr unsigned long kLogGroupLinkVersion = 4000;
 /// MAX_LOG_SIZE takes 0 (the server sizes the log) or 278528 to 4294967296 blocks of 512 bytes.

@@ -10,8 +10,6 @@ namespace tolvix {
 
 namespace {
 
-constexpr std::string_view kActiveSuffix = "\\ACTIVE";
-
 /// One list of the census: the kind, whether the bridge lists it, and where its names go.
 struct CensusList {
   ObjectKind kind;

@@ -65,7 +65,6 @@ ElementIdentity identify(const AnswerToken& element) {
 }
 
 constexpr char kPathSeparator = '\\';
-constexpr std::string_view kActiveSuffix = "\\ACTIVE";
 
 /// What a member of the virtual disk family is for the places that name one.
 enum class FamilyRole { Active, Snapshot, Container };

@@ -14,6 +14,9 @@
 
 namespace tolvix {
 
+/// The last component of an active virtual disk's path: the family's name stands before it.
+inline constexpr std::string_view kActiveSuffix = "\\ACTIVE";
+
 /// The disk group every initialized system has, by its full path: where a container goes when none is
 /// named, and the one the replayed ADD SYSTEM creates itself.
 inline constexpr std::string_view kDefaultDiskGroupName = "\\Disk Groups\\Default Disk Group";
