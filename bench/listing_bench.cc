@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "client/client_library.h"
+#include "client/library.h"
 #include "commands/object_commands.h"
 #include "objects/display.h"
 #include "objects/lookup.h"

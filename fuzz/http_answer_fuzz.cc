@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "client/api_operations.h"
-#include "client/client_errors.h"
 #include "client/emclientapi.h"
+#include "client/errors.h"
 #include "client/http_answer.h"
 #include "client/sstring.h"
 #include "client/transport.h"

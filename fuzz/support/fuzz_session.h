@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/client_library.h"
+#include "client/library.h"
 #include "requests/client_link.h"
 #include "session/session.h"
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/capture_names.h"
 #include "capture/capture_source.h"
 #include "capture/line_proof.h"
 #include "capture/line_writer.h"
+#include "capture/written_names.h"
 #include "requests/answer_reader.h"
 #include "requests/reply.h"
 

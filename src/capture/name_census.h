@@ -3,9 +3,9 @@
 // whose names the server judges within a folder, read once per capture command for the captured system,
 // and for each DR destination its Step2 names.
 
-#include "capture/capture_names.h"
 #include "capture/capture_source.h"
 #include "capture/line_proof.h"
+#include "capture/written_names.h"
 #include "requests/reply.h"
 
 namespace tolvix {

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "client/client_errors.h"
+#include "client/errors.h"
 
 namespace tolvix {
 

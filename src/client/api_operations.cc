@@ -9,9 +9,9 @@
 
 #include "client/allocation_boundary.h"
 #include "client/bridge_namespaces.h"
-#include "client/client_library.h"
 #include "client/debug_log.h"
 #include "client/exchange.h"
+#include "client/library.h"
 #include "client/transport.h"
 
 namespace tolvix {

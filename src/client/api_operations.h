@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/client_errors.h"
+#include "client/errors.h"
 #include "client/sstring.h"
 
 namespace tolvix {

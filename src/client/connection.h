@@ -10,7 +10,7 @@
 
 #include <netinet/in.h>
 
-#include "client/client_errors.h"
+#include "client/errors.h"
 #include "client/sstring.h"
 
 namespace tolvix {

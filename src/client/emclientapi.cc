@@ -1,6 +1,6 @@
 #include "client/emclientapi.h"
 
-#include "client/client_library.h"
+#include "client/library.h"
 #include "client/transport.h"
 
 namespace tolvix {

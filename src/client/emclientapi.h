@@ -1,7 +1,7 @@
 #pragma once
 // The client library's documented interface: the EMClientAPI entry points, plain functions without a
 // handle. They work on the one process-wide client library this interface keeps (emclientapi.cc), for
-// callers that hold none of their own. The program makes its own ClientLibrary (client/client_library.h)
+// callers that hold none of their own. The program makes its own ClientLibrary (client/library.h)
 // and hands it down; it never calls these.
 
 #include <chrono>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "client/api_operations.h"  // IWYU pragma: export
-#include "client/client_errors.h"   // IWYU pragma: export
 #include "client/debug_log.h"       // IWYU pragma: export
+#include "client/errors.h"          // IWYU pragma: export
 #include "client/exchange.h"        // IWYU pragma: export
 #include "client/sstring.h"         // IWYU pragma: export
 

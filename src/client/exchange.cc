@@ -1,6 +1,6 @@
 #include "client/exchange.h"
 
-#include "client/client_library.h"
+#include "client/library.h"
 
 #include <algorithm>
 #include <cstring>

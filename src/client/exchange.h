@@ -2,7 +2,7 @@
 // What the exchange of the client library shares with its callers: the port that keeps its connections,
 // the sleeper of its waits and the copy of an answer into a caller-owned buffer. The exchange itself (the
 // connection pool, one exchange of a request and its answer, the retries on passing conditions) is
-// ClientLibrary's (client/client_library.h).
+// ClientLibrary's (client/library.h).
 
 #include <chrono>
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "client/client_errors.h"
+#include "client/errors.h"
 #include "client/sstring.h"
 
 namespace tolvix {

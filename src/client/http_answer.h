@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/client_errors.h"
+#include "client/errors.h"
 
 namespace tolvix {
 

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "client/client_errors.h"
+#include "client/errors.h"
 
 namespace tolvix {
 

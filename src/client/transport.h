@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/client_errors.h"
+#include "client/errors.h"
 #include "client/sstring.h"
 #include "client/transport_caches.h"
 

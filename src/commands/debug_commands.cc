@@ -5,7 +5,7 @@
 #include <string>
 
 #include "client/api_operations.h"
-#include "client/client_library.h"
+#include "client/library.h"
 #include "session/confirmation.h"
 #include "session/version.h"
 

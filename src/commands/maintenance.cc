@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "client/api_operations.h"
-#include "client/client_library.h"
 #include "client/interruption.h"
+#include "client/library.h"
 #include "commands/object_commands.h"
 #include "requests/client_link.h"
 #include "requests/composer.h"

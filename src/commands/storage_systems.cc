@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/client_errors.h"
+#include "client/errors.h"
 #include "commands/object_commands.h"
 #include "objects/lookup.h"
 #include "session/command_values.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xml/xml_chars.h"
+#include "xml/chars.h"
 #include "xml/xnode.h"
 
 namespace tolvix {

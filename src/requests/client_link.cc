@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "client/client_errors.h"
-#include "client/client_library.h"
+#include "client/errors.h"
+#include "client/library.h"
 
 namespace tolvix {
 

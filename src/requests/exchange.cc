@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "client/client_errors.h"
 #include "client/debug_log.h"
+#include "client/errors.h"
 #include "client/interruption.h"
 #include "requests/message_text.h"
 

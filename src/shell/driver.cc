@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "allocation/operator_new.h"
-#include "client/client_library.h"
 #include "client/interruption.h"
+#include "client/library.h"
 #include "language/command_characters.h"
 #include "language/matcher.h"
 #include "objects/lookup.h"

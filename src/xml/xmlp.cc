@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "xml/xml_chars.h"
+#include "xml/chars.h"
 
 namespace tolvix {
 

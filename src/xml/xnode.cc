@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "xml/xml_chars.h"
+#include "xml/chars.h"
 
 namespace tolvix {
 

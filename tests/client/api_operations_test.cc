@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "client/bridge_namespaces.h"
-#include "client/client_library.h"
 #include "client/emclientapi.h"
 #include "client/exchange.h"
+#include "client/library.h"
 #include "client/transport.h"
 #include "loopback_server.h"
 

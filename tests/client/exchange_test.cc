@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "client/client_library.h"
 #include "client/debug_log.h"
 #include "client/emclientapi.h"
 #include "client/interruption.h"
+#include "client/library.h"
 #include "client_test_support.h"
 #include "loopback_server.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "client/client_errors.h"
-#include "client/client_library.h"
+#include "client/errors.h"
+#include "client/library.h"
 #include "requests/client_link.h"
 
 namespace test_support {

@@ -2,7 +2,7 @@
 // written at all, how the names of one folder are kept apart whatever their kinds, and the words the
 // notes say it in.
 
-#include "capture/capture_names.h"
+#include "capture/written_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "capture/capture_names.h"
+#include "capture/written_names.h"
 
 #include <algorithm>
 #include <cstdio>

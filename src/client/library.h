@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "client/client_errors.h"
 #include "client/connection.h"
 #include "client/debug_log.h"
+#include "client/errors.h"
 #include "client/exchange.h"
 #include "client/sstring.h"
 #include "client/transport_caches.h"

@@ -1,4 +1,4 @@
-#include "client/client_errors.h"
+#include "client/errors.h"
 
 #include <gtest/gtest.h>
 
