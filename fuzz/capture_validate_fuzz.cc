@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "capture/checksum.h"
 #include "base/owned_file.h"
+#include "capture/checksum.h"
 #include "support/fuzz_support.h"
 
 using namespace tolvix;
