@@ -16,14 +16,8 @@ build_dir=${BUILD_DIR:-build-bench}
 repetitions=${REPETITIONS:-3}
 limit_mib=${LIMIT_MIB:-768}
 
-if [ ! -x /usr/bin/time ]; then
-  echo "answer_bound_bench.sh needs GNU time as /usr/bin/time (scripts/deps installs the package time)" >&2
-  exit 1
-fi
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build_dir" --target tolvix endless_peer >/dev/null
+. bench/build_for_bench.sh
+build_for_bench answer_bound_bench.sh tolvix endless_peer
 tolvix="$(cd "$build_dir" && pwd)/tolvix"
 peer="$(cd "$build_dir" && pwd)/bench/endless_peer"
 

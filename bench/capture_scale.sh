@@ -24,14 +24,8 @@ listen_on=${ADDRESS:-auto}
 address=""
 sizes=("vdisks=200,hosts=50,luns=400" "vdisks=2000,hosts=500,luns=4000")
 
-if [ ! -x /usr/bin/time ]; then
-  echo "capture_scale.sh needs GNU time as /usr/bin/time (scripts/deps installs the package time)" >&2
-  exit 1
-fi
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build_dir" --target tolvix helmgate-sim >/dev/null
+. bench/build_for_bench.sh
+build_for_bench capture_scale.sh tolvix helmgate-sim
 tolvix="$(cd "$build_dir" && pwd)/tolvix"
 sim="$(cd "$build_dir" && pwd)/helmgate-sim"
 ticks_per_second=$(getconf CLK_TCK)

@@ -34,14 +34,8 @@ listen_on=${ADDRESS:-auto}
 first_blank="Uninitialized Storage System [5000-AB00-00B1-0001]"
 second_blank="Uninitialized Storage System [5000-AB00-00B1-0002]"
 
-if [ ! -x /usr/bin/time ]; then
-  echo "replay_scale.sh needs GNU time as /usr/bin/time (scripts/deps installs the package time)" >&2
-  exit 1
-fi
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build_dir" --target tolvix helmgate-sim >/dev/null
+. bench/build_for_bench.sh
+build_for_bench replay_scale.sh tolvix helmgate-sim
 tolvix="$(cd "$build_dir" && pwd)/tolvix"
 sim="$(cd "$build_dir" && pwd)/helmgate-sim"
 

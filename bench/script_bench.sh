@@ -26,14 +26,8 @@ idle_limit=${IDLE_LIMIT:-10}
 listen_on=${ADDRESS:-auto}
 address=""
 
-if [ ! -x /usr/bin/time ]; then
-  echo "script_bench: /usr/bin/time is missing (scripts/deps installs it)" >&2
-  exit 1
-fi
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build_dir" --target tolvix helmgate-sim >/dev/null
+. bench/build_for_bench.sh
+build_for_bench script_bench.sh tolvix helmgate-sim
 tolvix="$(cd "$build_dir" && pwd)/tolvix"
 sim="$(cd "$build_dir" && pwd)/helmgate-sim"
 
