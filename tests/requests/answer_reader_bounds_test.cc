@@ -10,7 +10,6 @@
 
 #include "requests/answer_reader.h"
 #include "requests/answer_reader_test_support.h"
-#include "session/session.h"
 
 namespace tolvix {
 

@@ -9,7 +9,6 @@
 #include "client/bridge_namespaces.h"
 #include "requests/answer_reader_test_support.h"
 #include "requests/composer.h"
-#include "session/session.h"
 
 namespace tolvix {
 
@@ -76,7 +75,7 @@ TEST_P(SoapAnswerShape, ReadsIntoTheExpectedList) {
   const ShapeCase& c = GetParam();
   EXPECT_EQ(0, parse(c.answer));
   EXPECT_EQ(c.expected_tokens, render(tokens()));
-  EXPECT_EQ(c.expected_list_label, session_.command_area.list_label.value_or("<absent>"));
+  EXPECT_EQ(c.expected_list_label, list_label_.value_or("<absent>"));
   EXPECT_EQ("", output());
 }
 
@@ -269,15 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
     case_title<ErrorCase>);
 
 TEST_F(AnswerTest, LabelReplacesTheListLabelOfTheCommand) {
-  session_.command_area.list_label = "Old";
+  list_label_ = "Old";
   EXPECT_EQ(0, parse("<LabelName xsd:type=\"u:string\">Host </LabelName>"
                      "<ArrayOfString xsd:type=\"u:string[1,1]\"><Name>h1</Name></ArrayOfString>"));
-  EXPECT_EQ("Host", session_.command_area.list_label.value_or("<absent>"));
+  EXPECT_EQ("Host", list_label_.value_or("<absent>"));
   EXPECT_EQ("* {members:Host}\n  - *\n    Name=h1\n*\n", render(tokens()));
 }
 
 TEST_F(AnswerTest, ArraysAndCategoriesCopyTheListLabelInForce) {
-  session_.command_area.list_label = "Inherited";
+  list_label_ = "Inherited";
   EXPECT_EQ(0, parse("<Category><A>1</A></Category>"
                      "<ArrayOfString xsd:type=\"u:string[1,1]\"><B>2</B></ArrayOfString>"));
   EXPECT_EQ("*\n  - * {label:Inherited}\n    *\n    A=1\n* {members:Inherited}\n  - *\n    B=2\n*\n",

@@ -1,5 +1,6 @@
 #pragma once
-// The session the answer reader tests read into: its messages captured, its list label empty.
+// What the answer reader tests read with: a list label that starts empty and a captured stream for
+// what the readers say.
 
 #include <gtest/gtest.h>
 
@@ -7,27 +8,21 @@
 #include <memory>
 #include <string>
 
-#include "session/session.h"
+#include "requests/answer_reader.h"
 #include "test_support/captured_stream.h"
 
 namespace tolvix {
 
-/// A session whose messages are captured.
+/// A list label, empty at first, and the captured messages of the readers.
 class AnswerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    session_.program.output_stream = stream_.get();
-    session_.command_area.list_label = "";
-    ctx_.session = &session_;
-  }
-
   std::string output() { return stream_.text(); }
 
   /// Reads the answer into a fresh list with the command's list label, as a command's read does.
   int parse(const std::string& answer) {
     tokens_ = std::make_unique<AnswerToken>();
     std::string message;
-    const int status = parse_soap_answer(answer, session_.command_area.list_label, *tokens_, message);
+    const int status = parse_soap_answer(answer, list_label_, *tokens_, message);
     said(message);
     return status;
   }
@@ -50,8 +45,8 @@ class AnswerTest : public ::testing::Test {
   std::unique_ptr<AnswerToken> tokens_;
 
   test_support::CapturedStream stream_;
-  SessionState session_;
-  CommandContext ctx_;
+  /// The label a list read takes from the answer's first object, as a command's list read keeps it.
+  ListLabel list_label_ = "";
 };
 
 }  // namespace tolvix

@@ -10,8 +10,6 @@
 #include "client/emclientapi.h"
 #include "client/interruption.h"
 #include "requests/composer.h"
-#include "session/command_values.h"
-#include "session/session.h"
 #include "test_support/captured_stream.h"
 #include "test_support/loopback_address.h"
 #include "test_support/scripted_client.h"
@@ -53,40 +51,38 @@ const std::string kConnectErrorText =
     "EMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection with the server.\n";
 const std::string kServerDown = "\nError: Server currently down, stopped or restarting";
 
-/// A session whose sender answers from a script (the last reply repeats), whose waits are counted and
-/// whose two streams are captured apart.
+/// Exchange settings whose sender answers from a script (the last reply repeats), whose waits are counted
+/// and whose two streams are captured apart.
 class ExchangeTest : public ::testing::Test {
  protected:
   ExchangeTest() {
-    session_.program.output_stream = out_.get();
-    session_.program.standard_output = standard_output_.get();
-    session_.program.sleep_milliseconds = [this](uint32_t milliseconds) { waits_.push_back(milliseconds); };
-    session_.program.client = &client_.link;
+    settings_.dump = out_.get();
+    settings_.progress = standard_output_.get();
+    settings_.sleep = &sleep_;
+    settings_.client = &client_.link;
     client_.send = [this](const char* request, std::string& answer) {
       sent_.emplace_back(request);
       const Reply& reply = replies_[std::min(sent_.size(), replies_.size()) - 1];
       answer = reply.answer;
       return reply.code;
     };
-    session_.command_area.request.text =
-        "POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:mgr.lab:12301\n\n<m:Get/>\n";
-    ctx_.session = &session_;
   }
 
-  /// Sends the command's request text as it stands; its result stays for the checks.
+  /// Sends the request text as it stands; its result stays for the checks.
   int send() {
-    result_ = send_request(exchange_settings(session_), session_.command_area.request.text);
-    // The caller prints what a failed exchange says.
-    std::fwrite(result_.message.data(), 1, result_.message.size(), session_.program.output_stream);
+    result_ = send_request(settings_, request_);
+    // The caller prints what a failed exchange says, on the stream the dump goes to.
+    std::fwrite(result_.message.data(), 1, result_.message.size(), settings_.dump);
     return result_.status;
   }
   const std::string& answer_text() const { return result_.answer; }
 
   test_support::ScriptedClient client_;
-  SessionState session_;
-  CommandContext ctx_;
   CapturedStream out_;
   CapturedStream standard_output_;
+  SleepFunction sleep_ = [this](uint32_t milliseconds) { waits_.push_back(milliseconds); };
+  ExchangeSettings settings_;
+  std::string request_ = "POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:mgr.lab:12301\n\n<m:Get/>\n";
   std::vector<Reply> replies_{kDone};
   std::vector<std::string> sent_;
   std::vector<uint32_t> waits_;
@@ -95,7 +91,7 @@ class ExchangeTest : public ::testing::Test {
 
 TEST_F(ExchangeTest, OneAnsweredRequestLeavesItsAnswer) {
   EXPECT_EQ(0, send());
-  EXPECT_EQ(std::vector<std::string>{session_.command_area.request.text}, sent_);
+  EXPECT_EQ(std::vector<std::string>{request_}, sent_);
   EXPECT_EQ(kDone.answer, answer_text());
   EXPECT_EQ("", out_.text());
   EXPECT_EQ("", standard_output_.text());
@@ -127,8 +123,8 @@ class ExchangeRetry : public ExchangeTest, public ::testing::WithParamInterface<
 
 TEST_P(ExchangeRetry, TriesAsOftenAsTheMinutesAllowAndAnnouncesEachRetry) {
   const RetryCase& c = GetParam();
-  session_.program.retries_minutes = c.retries_minutes;
-  if (c.retry_info) session_.flags |= RETRY_INFO;
+  settings_.retries_minutes = c.retries_minutes;
+  settings_.retry_info = c.retry_info;
   replies_ = c.replies;
 
   EXPECT_EQ(c.result, send());
@@ -201,9 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExchangeTest, RetriesAreAnnouncedOnStandardOutputWhileMessagesGoToTheCaptureFile) {
   CapturedStream capture_file;
-  session_.program.output_stream = capture_file.get();
+  settings_.dump = capture_file.get();
   replies_ = {kAccessBusy, kServerPage};
-  session_.program.retries_minutes = 1;
+  settings_.retries_minutes = 1;
 
   EXPECT_EQ(1, send());
   EXPECT_EQ("\nRetrying command.....", standard_output_.text());
@@ -225,11 +221,11 @@ TEST_F(ExchangeTest, LibraryErrorIsPrintedAndKept) {
        "password.\n"},
       {"CodeOutsideTheTable", 7, "\nError: EMClientAPITNG error ->\nUnknown EMCLIENTAPITNGError(7)\n"},
   };
-  session_.flags |= DUMP_TRAFFIC;
+  settings_.dump_traffic = true;
   for (const LibraryErrorCase& c : cases) {
     SCOPED_TRACE(c.title);
     CapturedStream out;
-    session_.program.output_stream = out.get();
+    settings_.dump = out.get();
     replies_ = {{c.code, ""}};
     sent_.clear();
 
@@ -237,8 +233,8 @@ TEST_F(ExchangeTest, LibraryErrorIsPrintedAndKept) {
     EXPECT_EQ(1u, sent_.size());
     EXPECT_EQ(c.code, result_.client_error);
     // No answer dump follows the request dump of a failed exchange.
-    const std::string request_dump = "\nSend SOAP command:++++++++++++++++++++\n\n*****" +
-                                     session_.command_area.request.text + "*****\n\n";
+    const std::string request_dump =
+        "\nSend SOAP command:++++++++++++++++++++\n\n*****" + request_ + "*****\n\n";
     EXPECT_EQ(request_dump + c.message, out.text());
     EXPECT_EQ("", answer_text());
   }
@@ -301,16 +297,16 @@ TEST_F(ExchangeTest, TrafficDumpShowsRequestAndAnswerWithPasswordsMasked) {
   put_property(requests[1].request.pending_properties, "objecttype", "disk");
   write_plain_properties(requests[1].request);
   end_bridge_operation(requests[1].request);
-  session_.flags |= DUMP_TRAFFIC;
+  settings_.dump_traffic = true;
   replies_ = {{0, "<SOAP:Envelope><Name>g1</Name></SOAP:Envelope>"}};
 
   for (Composed& composed : requests) {
     SCOPED_TRACE(composed.title);
     CapturedStream out;
-    session_.program.output_stream = out.get();
+    settings_.dump = out.get();
     sent_.clear();
     const std::string text = composed.request.text;
-    session_.command_area.request.text = text;
+    request_ = text;
     std::string masked = text;
     const size_t secret = masked.find("s3cret");
     ASSERT_NE(std::string::npos, secret);
@@ -338,7 +334,7 @@ TEST(MaskRequestPasswords, MasksEveryPasswordElementAndNothingElse) {
 }
 
 TEST_F(ExchangeTest, TrafficStaysQuietWithoutTheDumpFlag) {
-  session_.command_area.request.text = "<userpassword>s3cret</userpassword>";
+  request_ = "<userpassword>s3cret</userpassword>";
   EXPECT_EQ(0, send());
   EXPECT_EQ("", out_.text());
 }
@@ -356,7 +352,7 @@ TEST_F(ExchangeTest, VexaFlagsSwitchTheClientTrace) {
     SCOPED_TRACE(std::string("vexa_flags \"") + c.vexa_flags + "\" from level " +
                  std::to_string(c.level_before));
     client_.library.Log().SetDebug(c.level_before, nullptr);
-    session_.vexa_flags = c.vexa_flags;
+    settings_.client_trace_flags = c.vexa_flags;
     EXPECT_EQ(0, send());
     EXPECT_EQ(c.level_after, client_.library.Log().TraceLevel());
   }
@@ -367,10 +363,9 @@ TEST_F(ExchangeTest, WithoutASenderTheClientLibrarySends) {
   loopback::ReservedAddress nobody_listens;
   ASSERT_FALSE(nobody_listens.address().empty());
   client_.send = nullptr;
-  session_.command_area.request.text =
-      "POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:" + nobody_listens.address() +
-      ":12301\nContent-Type: text/SOAP\n\n<SOAP:Envelope/>\n";
-  session_.program.retries_minutes = 1;
+  request_ = "POST /ResEltTlxEmber/Vexa HTTP/1.1\nHost:" + nobody_listens.address() +
+             ":12301\nContent-Type: text/SOAP\n\n<SOAP:Envelope/>\n";
+  settings_.retries_minutes = 1;
 
   EXPECT_EQ(1, send());
   EXPECT_EQ(kConnectErrorText, out_.text());

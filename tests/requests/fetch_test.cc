@@ -12,8 +12,6 @@
 
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
-#include "session/command_values.h"
-#include "session/session.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scripted_client.h"
 
@@ -88,35 +86,48 @@ std::string bridge_failure(const std::string& code, const std::string& descripti
                        "</statusdescription></status>");
 }
 
-/// A session with a manager and a system selected, whose sender records every request and answers with
+/// What a command hands its reads: whom they go to and how, the request area whose pending properties a find
+/// uses up, the command's list label and whether ON was given; a reply's message is printed on `out`.
+struct Reader {
+  ServerAccess server;
+  RequestArea request;
+  ListLabel list_label = "";
+  bool on = false;
+  std::FILE* out = nullptr;
+};
+
+/// The manager mgr.lab with the user admin, and the system sys-1 when `system_selected`; no retries.
+ServerAccess lab_access(std::FILE* out, ClientLink& client, bool manager_selected, bool system_selected) {
+  ServerAccess server;
+  if (manager_selected) server.target = RequestTarget{"mgr.lab:12301", "admin", "s3cret"};
+  server.manager_selected = manager_selected;
+  if (system_selected) server.selected_system = "sys-1";
+  server.settings.dump = out;
+  server.settings.progress = out;
+  server.settings.client = &client;
+  return server;
+}
+
+/// Reads of the manager mgr.lab and the system sys-1, whose sender records every request and answers with
 /// the answer the test sets.
 class FetchTest : public ::testing::Test {
  protected:
   FetchTest() {
-    session_.program.output_stream = stream_.get();
-    session_.program.standard_output = stream_.get();
-    session_.program.sleep_milliseconds = [](uint32_t) {};
-    session_.program.client = &client_.link;
+    reader_.server = lab_access(stream_.get(), client_.link, true, true);
+    reader_.out = stream_.get();
     client_.send = [this](const char* request, std::string& answer) {
       sent_.emplace_back(request);
-      sent_pending_.push_back(ctx_.pending());
+      sent_pending_.push_back(reader_.request.pending_properties);
       answer = answer_;
       return code_;
     };
-    session_.manager_address = "mgr.lab:12301";
-    session_.user_name = "admin";
-    session_.password = "s3cret";
-    session_.system_name = "lab1";
-    session_.system_id = "sys-1";
-    session_.command_area.list_label = "";
-    ctx_.session = &session_;
   }
   std::string output() { return stream_.text(); }
+  PendingPropertyList& pending() { return reader_.request.pending_properties; }
 
   test_support::CapturedStream stream_;
   test_support::ScriptedClient client_;
-  SessionState session_;
-  CommandContext ctx_;
+  Reader reader_;
   std::string answer_ = kSoapList;
   int code_ = 0;
   std::vector<std::string> sent_;
@@ -124,13 +135,13 @@ class FetchTest : public ::testing::Test {
   std::vector<PendingPropertyList> sent_pending_;
 };
 
-using Fetch = std::function<Reply(CommandContext&)>;
+using Fetch = std::function<Reply(Reader&)>;
 
 struct RequestCase {
   const char* title;
   Fetch fetch;
   bool system_selected;
-  uint32_t command_flags;
+  bool on;
   Properties pending;
   std::string answer;
   std::string request;
@@ -143,51 +154,43 @@ class FetchRequest : public FetchTest, public ::testing::WithParamInterface<Requ
 
 TEST_P(FetchRequest, SendsTheWholeRequest) {
   const RequestCase& c = GetParam();
-  if (!c.system_selected) {
-    session_.system_name.reset();
-    session_.system_id.reset();
-  }
-  session_.command_area.command_flags = c.command_flags;
+  if (!c.system_selected) reader_.server.selected_system.reset();
+  reader_.on = c.on;
   for (const auto& [name, value] : c.pending)
-    append_property(ctx_.pending(), name, value);
+    append_property(pending(), name, value);
   answer_ = c.answer;
 
-  EXPECT_EQ(0, c.fetch(ctx_).status);
+  EXPECT_EQ(0, c.fetch(reader_).status);
   EXPECT_EQ(std::vector<std::string>{c.request}, sent_);
   EXPECT_EQ("", output());
 }
 
 /// The reply with what it says printed on the command's output stream, as the command prints it.
-Reply printed(CommandContext& ctx, Reply reply) {
-  std::fwrite(reply.message.data(), 1, reply.message.size(), ctx.out());
+Reply printed(const Reader& reader, Reply reply) {
+  std::fwrite(reply.message.data(), 1, reply.message.size(), reader.out);
   return reply;
 }
 
-// The reads address the selected system with the session's server access, as the commands' reads do.
+// The reads address the selected system of their server access, as the commands' reads do.
 Fetch objects(ObjectKind kind, std::string id) {
-  return [kind, id](CommandContext& ctx) {
-    const SessionState& session = ctx.state();
-    return printed(ctx, fetch_objects(server_access(session), selected_system(session), kind, id,
-                                      ctx.area().list_label));
+  return [kind, id](Reader& reader) {
+    return printed(reader,
+                   fetch_objects(reader.server, reader.server.selected_system, kind, id, reader.list_label));
   };
 }
 Fetch properties(ObjectKind kind, std::string id) {
-  return [kind, id](CommandContext& ctx) {
-    const SessionState& session = ctx.state();
-    return printed(ctx, fetch_properties(server_access(session), selected_system(session), kind, id));
+  return [kind, id](Reader& reader) {
+    return printed(reader, fetch_properties(reader.server, reader.server.selected_system, kind, id));
   };
 }
 Fetch locate(ObjectKind kind, std::string id) {
-  return [kind, id](CommandContext& ctx) {
-    const SessionState& session = ctx.state();
-    const bool on = (ctx.area().command_flags & CMD_ON) != 0;
-    return printed(ctx, set_locate(server_access(session), selected_system(session), kind, id, on));
+  return [kind, id](Reader& reader) {
+    return printed(reader, set_locate(reader.server, reader.server.selected_system, kind, id, reader.on));
   };
 }
 Fetch find(ObjectKind kind) {
-  return [kind](CommandContext& ctx) {
-    return printed(ctx, find_objects(server_access(ctx.state()), ctx.area().request, kind));
-  };
+  return
+      [kind](Reader& reader) { return printed(reader, find_objects(reader.server, reader.request, kind)); };
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,28 +199,28 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"AllVdisksThroughTheObjectInterface",
                     objects(ObjectKind::Vdisks, ""),
                     true,
-                    0,
+                    false,
                     {},
                     kSoapList,
                     object_get(497, "Storage", {{"ID", ""}, {"ElementID", "sys-1"}})},
         RequestCase{"AllSystemsWithoutElementId",
                     objects(ObjectKind::Systems, ""),
                     false,
-                    0,
+                    false,
                     {},
                     kSoapList,
                     object_get(450, "Element", {{"ID", ""}})},
         RequestCase{"OneHostThroughTheObjectInterface",
                     objects(ObjectKind::Hosts, "h-1"),
                     true,
-                    0,
+                    false,
                     {},
                     kSoapList,
                     object_get(506, "StorageClient", {{"ID", "h-1"}, {"ElementID", "sys-1"}})},
         RequestCase{"OneVdiskThroughBridgeVersion32",
                     objects(ObjectKind::Vdisks, "vd-7"),
                     true,
-                    0,
+                    false,
                     {},
                     kSoapList,
                     bridge(757, "3.2", "getproperties",
@@ -225,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"OneDrGroupThroughBridgeVersion32",
                     objects(ObjectKind::DrGroups, "dr-1"),
                     true,
-                    0,
+                    false,
                     {},
                     kSoapList,
                     bridge(754, "3.2", "getproperties",
@@ -233,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"PropertiesOfOneDisk",
                     properties(ObjectKind::Disks, "d-1"),
                     true,
-                    0,
+                    false,
                     {},
                     kBridgeList,
                     bridge(748, "4.00", "getproperties",
@@ -241,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"ObjectListOfDisks",
                     properties(ObjectKind::Disks, ""),
                     true,
-                    0,
+                    false,
                     {},
                     kBridgeList,
                     bridge(723, "4.00", "getobjectlist", {{"scellid", "sys-1"}, {"objecttype", "disk"}})},
@@ -249,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
             "SystemListBeforeASystemIsSelected",
             properties(ObjectKind::Systems, ""),
             false,
-            0,
+            false,
             {},
             kBridgeList,
             bridge(765, "4.00", "getobjectlist", {{"scellid", kAllSystems}, {"objecttype", "storagecell"}})},
@@ -257,14 +260,14 @@ INSTANTIATE_TEST_SUITE_P(
             "SystemListWithASystemSelected",
             properties(ObjectKind::Systems, ""),
             true,
-            0,
+            false,
             {},
             kBridgeList,
             bridge(765, "4.00", "getobjectlist", {{"scellid", kAllSystems}, {"objecttype", "storagecell"}})},
         RequestCase{"OneSystemIsItsOwnSystemId",
                     properties(ObjectKind::Systems, "sc-9"),
                     true,
-                    0,
+                    false,
                     {},
                     kBridgeList,
                     bridge(755, "4.00", "getproperties",
@@ -273,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
             "LocateOn",
             locate(ObjectKind::Disks, "d-1"),
             true,
-            CMD_ON,
+            true,
             {},
             kBridgeList,
             bridge(768, "4.00", "setproperties",
@@ -282,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
             "LocateOff",
             locate(ObjectKind::Disks, "d-1"),
             true,
-            CMD_FULL,
+            false,
             {},
             kBridgeList,
             bridge(769, "4.00", "setproperties",
@@ -290,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"FindPutsTheObjectTypeBeforeTheCriteria",
                     find(ObjectKind::Hosts),
                     false,
-                    0,
+                    false,
                     {{"findnodewwname", "5000-1FE1-5000-A9F0"}},
                     kBridgeList,
                     bridge(745, "4.00", "findobject",
@@ -298,14 +301,14 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"FindWithoutCriteriaSendsTheObjectTypeAlone",
                     find(ObjectKind::Vdisks),
                     true,
-                    0,
+                    false,
                     {},
                     kBridgeList,
                     bridge(699, "4.00", "findobject", {{"objecttype", "virtualdisk"}})},
         RequestCase{"FindKeepsTheOrderOfTheCriteria",
                     find(ObjectKind::Luns),
                     true,
-                    0,
+                    false,
                     {{"findlunwwid", "6005-08B4"}, {"other", "x"}},
                     kBridgeList,
                     bridge(755, "4.00", "findobject",
@@ -335,27 +338,24 @@ TEST_F(FetchTest, SelectionIsCheckedBeforeAnythingIsComposed) {
   };
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(c.title);
-    SessionState session;
-    CommandContext ctx;
-    ctx.session = &session;
     test_support::CapturedStream out;
-    session.program.output_stream = out.get();
     int sends = 0;
     test_support::ScriptedClient client;
-    session.program.client = &client.link;
     client.send = [&sends](const char*, std::string&) {
       ++sends;
       return 0;
     };
-    if (c.manager) session.manager_address = "mgr.lab:12301";
-    put_property(ctx.pending(), "comments", "kept");
-    session.command_area.request.text = "earlier request";
+    Reader reader;
+    reader.server = lab_access(out.get(), client.link, c.manager, false);
+    reader.out = out.get();
+    put_property(reader.request.pending_properties, "comments", "kept");
+    reader.request.text = "earlier request";
 
-    EXPECT_EQ(1, c.fetch(ctx).status);
+    EXPECT_EQ(1, c.fetch(reader).status);
     EXPECT_EQ(0, sends);
-    EXPECT_EQ("earlier request", session.command_area.request.text);
-    ASSERT_EQ(1u, ctx.pending().size());
-    EXPECT_EQ("kept", ctx.pending().front().value);
+    EXPECT_EQ("earlier request", reader.request.text);
+    ASSERT_EQ(1u, reader.request.pending_properties.size());
+    EXPECT_EQ("kept", reader.request.pending_properties.front().value);
     EXPECT_EQ(c.message, out.text());
   }
 }
@@ -378,16 +378,16 @@ TEST_F(FetchTest, ReadsAreRequestsOfTheirOwnAndLeaveThePendingPropertiesAlone) {
     SCOPED_TRACE(c.title);
     sent_.clear();
     sent_pending_.clear();
-    ctx_.pending().clear();
-    put_property(ctx_.pending(), "comments", "nightly");
-    put_property(ctx_.pending(), "ID", "mine");
+    pending().clear();
+    put_property(pending(), "comments", "nightly");
+    put_property(pending(), "ID", "mine");
     answer_ = c.answer;
 
-    EXPECT_EQ(0, c.fetch(ctx_).status);
+    EXPECT_EQ(0, c.fetch(reader_).status);
     ASSERT_EQ(1u, sent_.size());
     EXPECT_EQ(std::string::npos, sent_[0].find("nightly"));
     EXPECT_EQ(std::string::npos, sent_[0].find("mine"));
-    for (const PendingPropertyList& list : {sent_pending_[0], ctx_.pending()}) {
+    for (const PendingPropertyList& list : {sent_pending_[0], pending()}) {
       Properties seen;
       for (const PendingProperty& property : list)
         seen.emplace_back(property.name, property.value);
@@ -398,17 +398,17 @@ TEST_F(FetchTest, ReadsAreRequestsOfTheirOwnAndLeaveThePendingPropertiesAlone) {
 
 TEST_F(FetchTest, PendingPropertiesSurviveAFailedExchange) {
   code_ = 105;
-  put_property(ctx_.pending(), "comments", "nightly");
-  EXPECT_EQ(1, objects(ObjectKind::DiskGroups, "")(ctx_).status);
-  ASSERT_EQ(1u, ctx_.pending().size());
-  EXPECT_EQ("nightly", ctx_.pending().front().value);
+  put_property(pending(), "comments", "nightly");
+  EXPECT_EQ(1, objects(ObjectKind::DiskGroups, "")(reader_).status);
+  ASSERT_EQ(1u, pending().size());
+  EXPECT_EQ("nightly", pending().front().value);
 }
 
 TEST_F(FetchTest, CommandRequestAfterALookupStillCarriesItsComment) {
-  put_property(ctx_.pending(), "comments", "nightly");
-  ASSERT_EQ(0, objects(ObjectKind::DiskGroups, "")(ctx_).status);
-  RequestArea& request = session_.command_area.request;
-  begin_object_request(request, session_.request_target(), "Create", "Storage");
+  put_property(pending(), "comments", "nightly");
+  ASSERT_EQ(0, objects(ObjectKind::DiskGroups, "")(reader_).status);
+  RequestArea& request = reader_.request;
+  begin_object_request(request, reader_.server.target, "Create", "Storage");
   write_typed_properties(request);
   end_object_request(request);
   EXPECT_NE(std::string::npos, request.text.find("\n<comments xsd:type=\"string\">nightly</comments>\n"));
@@ -416,9 +416,9 @@ TEST_F(FetchTest, CommandRequestAfterALookupStillCarriesItsComment) {
 
 TEST_F(FetchTest, FindUsesUpThePendingCriteria) {
   answer_ = kBridgeList;
-  put_property(ctx_.pending(), "findnodewwname", "5000-1FE1-5000-A9F0");
-  EXPECT_EQ(0, find(ObjectKind::Hosts)(ctx_).status);
-  EXPECT_TRUE(ctx_.pending().empty());
+  put_property(pending(), "findnodewwname", "5000-1FE1-5000-A9F0");
+  EXPECT_EQ(0, find(ObjectKind::Hosts)(reader_).status);
+  EXPECT_TRUE(pending().empty());
 }
 
 TEST_F(FetchTest, EachReadBringsTheTokensOfItsOwnAnswer) {
@@ -439,7 +439,7 @@ TEST_F(FetchTest, EachReadBringsTheTokensOfItsOwnAnswer) {
     SCOPED_TRACE(c.title);
     answer_ = c.answer;
 
-    const Reply reply = c.fetch(ctx_);
+    const Reply reply = c.fetch(reader_);
     EXPECT_EQ(0, reply.status);
     EXPECT_EQ(c.answer, reply.text);
     const AnswerToken* id = find_token(reply.tokens.get(), "ID");
@@ -450,7 +450,7 @@ TEST_F(FetchTest, EachReadBringsTheTokensOfItsOwnAnswer) {
 
 TEST_F(FetchTest, FailedExchangeBringsTheLibraryCodeAndNoTokens) {
   code_ = 105;
-  const Reply reply = properties(ObjectKind::Disks, "")(ctx_);
+  const Reply reply = properties(ObjectKind::Disks, "")(reader_);
   EXPECT_EQ(1, reply.status);
   EXPECT_EQ(105, reply.client_error);
   EXPECT_EQ(nullptr, reply.tokens);
@@ -476,7 +476,7 @@ class FetchVerdict : public FetchTest, public ::testing::WithParamInterface<Verd
 TEST_P(FetchVerdict, EvaluatesTheAnswer) {
   const VerdictCase& c = GetParam();
   answer_ = c.answer;
-  EXPECT_EQ(c.result, c.fetch(ctx_).status);
+  EXPECT_EQ(c.result, c.fetch(reader_).status);
   EXPECT_EQ(c.output, output());
 }
 
