@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/configuration.h"
 #include "session/session.h"
-#include "shell/driver.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
 
@@ -62,18 +62,17 @@ class ChecksumTest : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary) << content;
   }
 
-  /// CAPTURE VALIDATE as typed, under HALT_ON_ERROR: the output, and whether the command failed.
+  /// The action of CAPTURE VALIDATE with the file name its line gives: the output, and whether it failed.
   std::pair<std::string, bool> validate_command(const std::string& file_path) {
     CapturedStream output;
     SessionState session;
     session.program.output_stream = output.get();
     session.program.standard_output = output.get();
-    session.flags = HALT_ON_ERROR;
+    session.command_area.capture_file_name = file_path;
     CommandContext ctx;
     ctx.session = &session;
-    const std::string line = "CAPTURE VALIDATE " + file_path;
-    run_command(ctx, line.c_str(), nullptr);
-    return {output.text(), (session.flags & STOPPED_BY_ERROR) != 0};
+    const int status = validate_capture(ctx);
+    return {output.text(), status != 0};
   }
 
   ScratchFolder scratch_{"tolvix-checksum"};

@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "capture_test_support.h"
+#include "test_support/captured_stream.h"
 
 namespace tolvix {
 
 namespace {
 
-using capture_test::CapturedStream;
+using test_support::CapturedStream;
 
 class LineWriterTest : public ::testing::Test {
  protected:

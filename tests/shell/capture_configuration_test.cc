@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "capture/checksum.h"
-#include "capture_test_support.h"
 #include "session/fatal_exit.h"
 #include "session/session.h"
+#include "shell/capture_test_support.h"
 #include "shell/command_grammar.h"
 #include "shell/driver.h"
 #include "test_support/scratch_folder.h"
@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using capture_test::bridge_answer;
-using capture_test::bridge_list;
+using capture_test::bridge_list_with_status;
 using capture_test::bridge_object;
 using capture_test::CapturedStream;
 using capture_test::Fields;
@@ -89,7 +89,7 @@ class FakeArray {
       std::vector<std::pair<std::string, std::string>> listed;
       for (const Object& object : objects_[type])
         listed.push_back({object.name, object.id});
-      answer = bridge_list(listed);
+      answer = bridge_list_with_status(listed);
       return 0;
     }
     const std::string id = between(request, "<objectid>", "</objectid>");

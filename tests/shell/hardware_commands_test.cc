@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_test_support.h"
+#include "shell/command_test_support.h"
 
 namespace tolvix {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "capture_test_support.h"
 #include "session/command_values.h"
 #include "session/fatal_exit.h"
 #include "session/session.h"
+#include "shell/capture_test_support.h"
 #include "shell/command_grammar.h"
 #include "test_support/scripted_client.h"
 
