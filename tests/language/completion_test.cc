@@ -1,3 +1,7 @@
+// Completion walks the matcher's own path through a grammar: on the tests' small grammar, what TAB offers
+// for keywords, choices, values, names of existing objects and file names, and nothing where the matcher
+// refuses the line. What the command grammar itself offers is tested with the shell.
+
 #include "language/completion.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +14,6 @@
 #include <vector>
 
 #include "fixture_grammar.h"
-#include "shell/command_grammar.h"
 
 namespace tolvix {
 
@@ -27,10 +30,10 @@ struct Case {
   std::string help;
 };
 
-void expect_cases(const GrammarNode* root, const std::vector<Case>& cases) {
+void expect_cases(const std::vector<Case>& cases, NameSource* names = nullptr) {
   for (const Case& c : cases) {
     SCOPED_TRACE("line: [" + c.line + "]");
-    const Completion completion = complete_command(root, c.line);
+    const Completion completion = complete_command(matcher_fixture::root, c.line, names);
     EXPECT_EQ(c.word_start, completion.word_start);
     EXPECT_EQ(c.replacement, completion.replacement);
     EXPECT_EQ(c.candidates, completion.candidates);
@@ -40,127 +43,90 @@ void expect_cases(const GrammarNode* root, const std::vector<Case>& cases) {
 
 const std::optional<std::string> kUnchanged;
 
-const Names kRootCommands = {
-    "ADD",    "CAPTURE", "DELETE", "EMVERSION",  "EXERCISE_DISK", "EXIT",    "FILE",   "FIND", "HELP",
-    "LOCATE", "LS",      "PAUSE",  "REDISCOVER", "REFRESH",       "RESTART", "SELECT", "SET",  "SHUTDOWN"};
+/// The fixture's visible, matchable commands: DEBUG and SHOW are hidden, OLD never matches, RETIRED is off.
+const Names kRootCommands = {"ADD", "DELETE", "EXIT", "FILE", "LOCATE", "LS", "NUMBERS", "SHUTDOWN"};
 
 TEST(CompleteCommand, KeywordsFollowTheMatchersAbbreviations) {
-  expect_cases(command_grammar_root(),
-               {
-                   {"", 0, kUnchanged, kRootCommands, ""},
-                   {"   ", 3, kUnchanged, kRootCommands, ""},
-                   {"E", 0, kUnchanged, {"EMVERSION", "EXERCISE_DISK", "EXIT"}, ""},
-                   {"ex", 0, kUnchanged, {"EXERCISE_DISK", "EXIT"}, ""},
-                   {"exi", 0, "EXIT ", {"EXIT"}, ""},
-                   // A keyword typed in full still gets its blank.
-                   {"EXIT", 0, "EXIT ", {"EXIT"}, ""},
-                   {"ls vd", 3, "VDISK ", {"VDISK"}, ""},
-                   {"LS D", 3, kUnchanged, {"DISK", "DISK_GROUP", "DISKSHELF", "DR_GROUP"}, ""},
-                   // Several candidates: their shared start is written, in the grammar's upper case.
-                   {"LS di", 3, "DISK", {"DISK", "DISK_GROUP", "DISKSHELF"}, ""},
-                   {"LS DISK_", 3, "DISK_GROUP ", {"DISK_GROUP"}, ""},
-                   // A keyword that must be typed in full and hidden synonyms are never offered.
-                   {"D", 0, "DELETE ", {"DELETE"}, ""},
-                   {"DEBUG", 0, kUnchanged, {}, ""},
-                   {"DEBUG ", 6, kUnchanged, {}, ""},
-                   {"SH", 0, "SHUTDOWN ", {"SHUTDOWN"}, ""},
-                   {"LS G", 3, kUnchanged, {}, ""},
-                   {"ADD VDISK v1 MI", 13, "MIRRORCACHE=", {"MIRRORCACHE"}, ""},
-                   {"ADD VDISK v1 NOM", 13, kUnchanged, {}, ""},
-                   {"SET OPTIONS ",
-                    12,
-                    kUnchanged,
-                    {"COMMAND_DELAY", "NOCOMMAND_DELAY", "DISPLAY_WIDTH", "ON_ERROR", "RETRIES", "NORETRIES",
-                     "SAFE_DELETE", "NOSAFE_DELETE"},
-                    ""},
-                   {"LOCATE DISK d1 ", 15, "O", {"ON", "OFF"}, ""},
-                   {"SET OPTIONS NORETRIES NOC", 22, "NOCOMMAND_DELAY ", {"NOCOMMAND_DELAY"}, ""},
-               });
+  expect_cases({
+      {"", 0, kUnchanged, kRootCommands, ""},
+      {"   ", 3, kUnchanged, kRootCommands, ""},
+      {"L", 0, kUnchanged, {"LOCATE", "LS"}, ""},
+      {"exi", 0, "EXIT ", {"EXIT"}, ""},
+      // A keyword typed in full still gets its blank.
+      {"EXIT", 0, "EXIT ", {"EXIT"}, ""},
+      // Several candidates: their shared start is written, in the grammar's upper case.
+      {"ls d", 3, "DISK", {"DISK", "DISK_GROUP"}, ""},
+      {"LS DISK_", 3, "DISK_GROUP ", {"DISK_GROUP"}, ""},
+      {"ADD VDISK v1 W", 13, "WRITE", {"WRITECACHE", "WRITE_PROTECT"}, ""},
+      {"ADD VDISK v1 NOR", 13, "NOREAD_CACHE ", {"NOREAD_CACHE"}, ""},
+      // A keyword that must be typed in full, hidden keywords and hidden synonyms are never offered.
+      {"D", 0, "DELETE ", {"DELETE"}, ""},
+      {"DEBUG", 0, kUnchanged, {}, ""},
+      {"SH", 0, "SHUTDOWN ", {"SHUTDOWN"}, ""},
+      {"ADD VDISK v1 MI", 13, kUnchanged, {}, ""},
+      {"ADD VDISK v1 G", 13, kUnchanged, {}, ""},
+      // OLD is listed by '?' but never matched; RETIRED is disabled.
+      {"O", 0, kUnchanged, {}, ""},
+      {"R", 0, kUnchanged, {}, ""},
+  });
 }
 
 TEST(CompleteCommand, EqualsChoicesAndValues) {
-  expect_cases(
-      command_grammar_root(),
-      {
-          {"ADD VDISK v1 RED", 13, "REDUNDANCY=", {"REDUNDANCY"}, ""},
-          {"ADD VDISK v1 REDUNDANCY", 13, "REDUNDANCY=", {"REDUNDANCY"}, ""},
-          {"ADD VDISK v1 REDUNDANCY ", 24, "=", {"="}, ""},
-          {"ADD VDISK v1 REDUNDANCY=", 24, "VRAID", {"VRAID0", "VRAID1", "VRAID5"}, ""},
-          {"ADD VDISK v1 REDUNDANCY = vraid1", 26, "VRAID1 ", {"VRAID1"}, ""},
-          {"ADD VDISK v1 REDUNDANCY=VRAID1 S", 31, "SIZE=", {"SIZE"}, ""},
-          {"ADD VDISK v1 SIZE=", 18, kUnchanged, {}, "(decimal value)"},
-          {"ADD VDISK v1 SIZE = 1", 20, kUnchanged, {}, "(decimal value)"},
-          {"ADD VDISK v1 COMMENT=", 21, kUnchanged, {}, "(string enclosed in quotes)"},
-          {"ADD VDISK v1 COMMENT=\"first sh", 21, kUnchanged, {}, "(string enclosed in quotes)"},
-          {"ADD VDISK v1 COMMENT=\"first shelf\" WRITE_P", 35, "WRITE_PROTECT ", {"WRITE_PROTECT"}, ""},
-          {"CAPTURE CONFIGURATION out.txt START_AT=", 39, kUnchanged, {"1A", "1B", "1C", "2", "3"}, ""},
-          {"CAPTURE CONFIGURATION out.txt START_AT=1", 39, kUnchanged, {"1A", "1B", "1C"}, ""},
-      });
+  expect_cases({
+      {"ADD VDISK v1 RED", 13, "REDUNDANCY=", {"REDUNDANCY"}, ""},
+      {"ADD VDISK v1 REDUNDANCY", 13, "REDUNDANCY=", {"REDUNDANCY"}, ""},
+      {"ADD VDISK v1 REDUNDANCY ", 24, "=", {"="}, ""},
+      {"ADD VDISK v1 REDUNDANCY=", 24, "VRAID", {"VRAID0", "VRAID1", "VRAID5"}, ""},
+      {"ADD VDISK v1 REDUNDANCY = vraid1", 26, "VRAID1 ", {"VRAID1"}, ""},
+      {"ADD VDISK v1 REDUNDANCY=VRAID1 S", 31, "SIZE=", {"SIZE"}, ""},
+      {"ADD VDISK v1 SIZE=", 18, kUnchanged, {}, "(decimal value)"},
+      {"ADD VDISK v1 SIZE = 1", 20, kUnchanged, {}, "(decimal value)"},
+      {"ADD VDISK v1 COMMENT=", 21, kUnchanged, {}, "(string enclosed in quotes)"},
+      {"ADD VDISK v1 COMMENT=\"first sh", 21, kUnchanged, {}, "(string enclosed in quotes)"},
+      {"ADD VDISK v1 COMMENT=\"first shelf\" WRITE_P", 35, "WRITE_PROTECT ", {"WRITE_PROTECT"}, ""},
+      {"NUMBERS HEX=", 12, kUnchanged, {}, "(hexadecimal value)"},
+      {"NUMBERS LIST=(1, 2", 13, kUnchanged, {}, "(decimal value, decimal value,...)"},
+  });
 }
 
 TEST(CompleteCommand, ValueSlotsShowTheirHelpText) {
-  expect_cases(command_grammar_root(),
-               {
-                   {"ADD VDISK ", 10, kUnchanged, {}, "Name of Vdisk"},
-                   {"ADD VDISK db0", 10, kUnchanged, {}, "Name of Vdisk"},
-                   {"LS VDISK ", 9, kUnchanged, {"FULL", "NOFULL"}, "Name of object to show"},
-                   {"LS VDISK no", 9, "NOFULL ", {"NOFULL"}, "Name of object to show"},
-                   // The name the matcher would take as FULL is completed as FULL.
-                   {"LS VDISK F", 9, "FULL ", {"FULL"}, "Name of object to show"},
-                   {"LS VDISK (my disk", 9, kUnchanged, {}, "Name of object to show"},
-                   // A closed name is finished; the next word is set apart from its closing quote.
-                   {"LS VDISK \"my disk\"", 18, " XML ", {"XML"}, ""},
-                   {"LS VDISK \"my disk\" ", 19, "XML ", {"XML"}, ""},
-                   {"ADD LUN 1", 8, kUnchanged, {}, "Logical Unit Number"},
-                   {"SELECT MANAGER 10.0.0.5 PASSWORD=se", 33, kUnchanged, {}, "Password for SAN access"},
-                   // Before a name is begun, a lone keyword beside the slot is offered but not written.
-                   {"EXERCISE_DISK START ",
-                    20,
-                    kUnchanged,
-                    {"ALL"},
-                    "List of fully qualified disk names to exercise, comma separated"},
-                   // A hidden value slot keeps its help to itself.
-                   {"DEBUG VEXA_FLAGS=", 17, kUnchanged, {}, ""},
-               });
+  expect_cases({
+      {"ADD VDISK ", 10, kUnchanged, {}, "Name of virtual disk"},
+      {"ADD VDISK db0", 10, kUnchanged, {}, "Name of virtual disk"},
+      {"ADD VDISK v1 DISK_GROUP=", 24, kUnchanged, {}, "Name of disk group"},
+      {"LS VDISK ", 9, kUnchanged, {"FULL", "NOFULL"}, "Name of object to show"},
+      {"LS VDISK no", 9, "NOFULL ", {"NOFULL"}, "Name of object to show"},
+      // The name the matcher would take as FULL is completed as FULL.
+      {"LS VDISK F", 9, "FULL ", {"FULL"}, "Name of object to show"},
+      {"LS VDISK (my disk", 9, kUnchanged, {}, "Name of object to show"},
+      {"NUMBERS COUNT ", 14, kUnchanged, {}, "Number of copies"},
+  });
 }
 
 TEST(CompleteCommand, NothingWhereTheMatcherRefusesTheLine) {
-  expect_cases(command_grammar_root(), {
-                                           {"L VD", 0, kUnchanged, {}, ""},
-                                           {"LS BOGUS ", 0, kUnchanged, {}, ""},
-                                           {"LS\tV", 0, kUnchanged, {}, ""},
-                                           {"ADD VDISK v1 SIZE 1", 0, kUnchanged, {}, ""},
-                                           {"ADD VDISK v1 SIZE=x ", 0, kUnchanged, {}, ""},
-                                           {"ADD VDISK v1 COMMENT=\"\"", 0, kUnchanged, {}, ""},
-                                           // An empty pair of quotes ends the command where it stands.
-                                           {"LS VDISK \"\" ", 0, kUnchanged, {}, ""},
-                                           // The command is complete: nothing may follow.
-                                           {"EXIT ", 0, kUnchanged, {}, ""},
-                                           {"LS VDISK v1 XML ", 0, kUnchanged, {}, ""},
-                                           {"?", 0, kUnchanged, {}, ""},
-                                           {"ADD VDISK v1 SIZE=?", 0, kUnchanged, {}, ""},
-                                       });
+  expect_cases({
+      {"L VD", 0, kUnchanged, {}, ""},
+      {"LS BOGUS ", 0, kUnchanged, {}, ""},
+      {"LS\tV", 0, kUnchanged, {}, ""},
+      {"ADD VDISK v1 SIZE 1", 0, kUnchanged, {}, ""},
+      {"ADD VDISK v1 SIZE=x ", 0, kUnchanged, {}, ""},
+      {"ADD VDISK v1 COMMENT=\"\"", 0, kUnchanged, {}, ""},
+      // An empty pair of quotes ends the command where it stands.
+      {"LS VDISK \"\" ", 0, kUnchanged, {}, ""},
+      // The command is complete: nothing may follow.
+      {"EXIT ", 0, kUnchanged, {}, ""},
+      {"LS VDISK v1 ", 0, kUnchanged, {}, ""},
+      {"?", 0, kUnchanged, {}, ""},
+      {"ADD VDISK v1 SIZE=?", 0, kUnchanged, {}, ""},
+  });
 }
 
-TEST(CompleteCommand, NeverOfferedNodesOfTheFixture) {
-  expect_cases(matcher_fixture::root,
-               {
-                   // OLD is listed by '?' but never matched; RETIRED is disabled.
-                   {"O", 0, kUnchanged, {}, ""},
-                   {"R", 0, kUnchanged, {}, ""},
-                   {"NUMBERS COUNT ", 14, kUnchanged, {}, "Number of copies"},
-                   {"NUMBERS HEX=", 12, kUnchanged, {}, "(hexadecimal value)"},
-                   {"NUMBERS LIST=(1, 2", 13, kUnchanged, {}, "(decimal value, decimal value,...)"},
-               });
-}
-
-/// Names of a fixed set, per kind, with the kinds asked for noted; or a read that fails.
+/// Names of a fixed set, the same for every scope, with the scopes asked for noted; or a read that fails.
 class FixedNames : public NameSource {
  public:
   ObjectNames names_of(const NameScope& scope) override {
     asked.push_back(scope);
     if (fails) return {std::nullopt, true};
-    if (scope.kind == ObjectKind::Hosts) return {Names{"web01", "db01", "esx01"}, false};
     return {Names{"web01", "db01", "F", "NOFULLY", "Default Disk Group", "Default Pool", "odd\"name", "?x",
                   "(p) q", "x=y"},
             false};
@@ -169,81 +135,52 @@ class FixedNames : public NameSource {
   bool fails = false;
 };
 
-void expect_named_cases(NameSource& names, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE("line: [" + c.line + "]");
-    const Completion completion = complete_command(command_grammar_root(), c.line, &names);
-    EXPECT_EQ(c.word_start, completion.word_start);
-    EXPECT_EQ(c.replacement, completion.replacement);
-    EXPECT_EQ(c.candidates, completion.candidates);
-    EXPECT_EQ(c.help, completion.help);
-  }
-}
-
 // A slot that names existing objects offers their names in name order after the slot's keywords: only
 // those the word begins, and only those the line can carry there (a name the matcher would take as a
 // keyword of the slot's table, or one with a double quote, a leading '?' or a parenthesis it would need
 // quotes around, is left out); a name with blanks or '=' is written in double quotes.
 TEST(CompleteCommand, NameSlotsOfferTheNamesTheLineCanCarry) {
   FixedNames names;
-  expect_named_cases(
-      names, {
-                 {"SHOW VDISK ",
-                  11,
-                  kUnchanged,
-                  {"FULL", "NOFULL", "Default Disk Group", "Default Pool", "NOFULLY", "db01", "web01", "x=y"},
-                  "Name of object to show"},
-                 {"SHOW VDISK w", 11, "web01 ", {"web01"}, "Name of object to show"},
-                 {"SHOW VDISK x", 11, "\"x=y\" ", {"x=y"}, "Name of object to show"},
-                 {"SHOW VDISK Def",
-                  11,
-                  "\"Default ",
-                  {"Default Disk Group", "Default Pool"},
-                  "Name of object to show"},
-                 {"SHOW VDISK \"Default D",
-                  11,
-                  "\"Default Disk Group\" ",
-                  {"Default Disk Group"},
-                  "Name of object to show"},
-                 // Names are matched as the lookups match them, in their own case.
-                 {"SHOW VDISK W", 11, kUnchanged, {}, "Name of object to show"},
-                 // One host begins with "e": it completes even before a word was begun elsewhere.
-                 {"ADD LUN 1 HOST=e", 15, "esx01 ", {"esx01"}, "Name of host"},
-             });
+  expect_cases(
+      {
+          {"LS VDISK ",
+           9,
+           kUnchanged,
+           {"FULL", "NOFULL", "Default Disk Group", "Default Pool", "NOFULLY", "db01", "web01", "x=y"},
+           "Name of object to show"},
+          {"LS VDISK w", 9, "web01 ", {"web01"}, "Name of object to show"},
+          {"LS VDISK x", 9, "\"x=y\" ", {"x=y"}, "Name of object to show"},
+          {"LS VDISK Def", 9, "\"Default ", {"Default Disk Group", "Default Pool"}, "Name of object to show"},
+          {"LS VDISK \"Default D",
+           9,
+           "\"Default Disk Group\" ",
+           {"Default Disk Group"},
+           "Name of object to show"},
+          // Names are matched as the lookups match them, in their own case.
+          {"LS VDISK W", 9, kUnchanged, {}, "Name of object to show"},
+          // A slot after an '=' completes its names too.
+          {"ADD VDISK v1 DISK_GROUP=d", 24, "db01 ", {"db01"}, "Name of disk group"},
+      },
+      &names);
 }
 
-// A slot asks for the objects its action looks among: CONTAINER= for containers, the sources of copies and
-// DR groups for active disks, a LUN's disk for anything but a container.
-TEST(CompleteCommand, EachNameSlotAsksForItsScopeAndNewNamesAskForNothing) {
+// Each slot asks for the scope its node names, a hidden synonym's slot as well; a new name, a number or
+// a file name asks for nothing.
+TEST(CompleteCommand, EachNameSlotAsksForItsScopeAndOtherSlotsAskForNothing) {
   const std::vector<std::pair<std::string, std::optional<NameScope>>> slots = {
-      {"SELECT SYSTEM ", ObjectKind::Systems},
-      {"SHOW HOST ", ObjectKind::Hosts},
-      {"LS DISK_GROUP ", ObjectKind::DiskGroups},
-      {"LS SNAPSHOT ", ObjectKind::Snapshot},
-      {"SET CONTROLLER ", ObjectKind::Controller},
-      {"SET DISK_GROUP g DELETE=", ObjectKind::Disks},
-      {"DELETE LUN ", ObjectKind::Luns},
-      {"ADD COPY c CONTAINER=", kEmptyContainers},
-      {"ADD COPY c VDISK=", kActiveVdisks},
-      {"ADD SNAPSHOT s VDISK=", kActiveVdisks},
-      {"ADD DR_GROUP d VDISK=", kActiveVdisks},
-      {"ADD LUN 1 VDISK=", kPresentableVdisks},
-      {"SET VDISK ", ObjectKind::Vdisks},
-      {"ADD DR_GROUP d DESTINATION_SYSTEM=", ObjectKind::Systems},
-      {"ADD DR_GROUP d LOG_SOURCE_DISK_GROUP=", ObjectKind::DiskGroups},
-      {"SET DR_GROUP d ADD_VDISK=", ObjectKind::Vdisks},
-      {"SHUTDOWN ", ObjectKind::Controller},
-      {"ADD HOST ", std::nullopt},
-      {"SET HOST h NAME=", std::nullopt},
-      {"ADD DR_GROUP d DESTINATION_DISK_GROUP=", std::nullopt},
-      {"ADD DR_GROUP d LOG_DESTINATION_DISK_GROUP=", std::nullopt},
-      {"ADD DR_GROUP d DESTINATION_VDISK_NAME=", std::nullopt},
-      {"SHOW MANAGER ", std::nullopt},
+      {"LS VDISK ", ObjectKind::Vdisks},
+      {"SHOW ", ObjectKind::Vdisks},
+      {"ADD VDISK v1 DISK_GROUP=", ObjectKind::DiskGroups},
+      {"ADD VDISK v1 GROUP=", ObjectKind::DiskGroups},
+      {"ADD VDISK ", std::nullopt},
+      {"DELETE ", std::nullopt},
+      {"NUMBERS COUNT ", std::nullopt},
+      {"FILE ", std::nullopt},
   };
   for (const auto& [line, scope] : slots) {
     SCOPED_TRACE(line);
     FixedNames names;
-    complete_command(command_grammar_root(), line, &names);
+    complete_command(matcher_fixture::root, line, &names);
     EXPECT_EQ(scope ? std::vector<NameScope>{*scope} : std::vector<NameScope>{}, names.asked);
   }
 }
@@ -252,13 +189,15 @@ TEST(CompleteCommand, EachNameSlotAsksForItsScopeAndNewNamesAskForNothing) {
 TEST(CompleteCommand, AFailedReadOffersNothing) {
   FixedNames names;
   names.fails = true;
-  expect_named_cases(names, {
-                                {"SHOW VDISK ", 11, kUnchanged, {}, ""},
-                                {"SHOW VDISK N", 11, kUnchanged, {}, ""},
-                            });
+  expect_cases(
+      {
+          {"LS VDISK ", 9, kUnchanged, {}, ""},
+          {"LS VDISK N", 9, kUnchanged, {}, ""},
+      },
+      &names);
 }
 
-/// A folder of files for the file-name slots.
+/// A folder of files for the file-name slot.
 class FileNameCompletion : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -278,69 +217,28 @@ class FileNameCompletion : public ::testing::Test {
 TEST_F(FileNameCompletion, FileSlotsOfferTheNamesOfTheFolder) {
   const std::string d = folder_ + "/";
   const size_t at = 5;
-  expect_cases(
-      command_grammar_root(),
-      {
-          {"FILE " + d,
-           at,
-           kUnchanged,
-           {"a=b", "my script.txt", "only.cfg", "script1.txt", "script2.txt", "scripts/"},
-           "Script filename containing Tolvix commands"},
-          {"FILE " + d + "o",
-           at,
-           d + "only.cfg ",
-           {"only.cfg"},
-           "Script filename containing Tolvix commands"},
-          {"FILE " + d + "scr",
-           at,
-           d + "script",
-           {"script1.txt", "script2.txt", "scripts/"},
-           "Script filename containing Tolvix commands"},
-          // A folder is completed without a blank: its names come next.
-          {"FILE " + d + "scripts",
-           at,
-           d + "scripts/",
-           {"scripts/"},
-           "Script filename containing Tolvix commands"},
-          {"FILE " + d + "scripts/", at, kUnchanged, {}, "Script filename containing Tolvix commands"},
-          // Names that need quotes get them; an opened quote or parenthesis is kept and closed.
-          {"FILE " + d + "my",
-           at,
-           "\"" + d + "my script.txt\" ",
-           {"my script.txt"},
-           "Script filename containing Tolvix commands"},
-          {"FILE " + d + "a", at, "\"" + d + "a=b\" ", {"a=b"}, "Script filename containing Tolvix commands"},
-          {"FILE \"" + d + "my",
-           at,
-           "\"" + d + "my script.txt\" ",
-           {"my script.txt"},
-           "Script filename containing Tolvix commands"},
-          {"FILE (" + d + "on",
-           at,
-           "(" + d + "only.cfg) ",
-           {"only.cfg"},
-           "Script filename containing Tolvix commands"},
-          {"FILE " + d + ".", at, d + ".hidden ", {".hidden"}, "Script filename containing Tolvix commands"},
-          {"FILE " + d + "nothing/", at, kUnchanged, {}, "Script filename containing Tolvix commands"},
-          {"CAPTURE CONFIGURATION " + d + "on",
-           22,
-           d + "only.cfg ",
-           {"only.cfg"},
-           "Filename of capture output"},
-          {"CAPTURE VALIDATE " + d + "on", 17, d + "only.cfg ", {"only.cfg"}, "Filename of capture output"},
-          {"REGRESSION CAPTURE " + d + "on",
-           19,
-           d + "only.cfg ",
-           {"only.cfg"},
-           "Name of regression file to create"},
-          {"REGRESSION TEST " + d + "on",
-           16,
-           d + "only.cfg ",
-           {"only.cfg"},
-           "Name of regression file to run"},
-          // Other value slots name objects of the array, not files.
-          {"LS VDISK " + d + "on", 9, kUnchanged, {}, "Name of object to show"},
-      });
+  const std::string help = "Script filename containing Tolvix commands";
+  expect_cases({
+      {"FILE " + d,
+       at,
+       kUnchanged,
+       {"a=b", "my script.txt", "only.cfg", "script1.txt", "script2.txt", "scripts/"},
+       help},
+      {"FILE " + d + "o", at, d + "only.cfg ", {"only.cfg"}, help},
+      {"FILE " + d + "scr", at, d + "script", {"script1.txt", "script2.txt", "scripts/"}, help},
+      // A folder is completed without a blank: its names come next.
+      {"FILE " + d + "scripts", at, d + "scripts/", {"scripts/"}, help},
+      {"FILE " + d + "scripts/", at, kUnchanged, {}, help},
+      // Names that need quotes get them; an opened quote or parenthesis is kept and closed.
+      {"FILE " + d + "my", at, "\"" + d + "my script.txt\" ", {"my script.txt"}, help},
+      {"FILE " + d + "a", at, "\"" + d + "a=b\" ", {"a=b"}, help},
+      {"FILE \"" + d + "my", at, "\"" + d + "my script.txt\" ", {"my script.txt"}, help},
+      {"FILE (" + d + "on", at, "(" + d + "only.cfg) ", {"only.cfg"}, help},
+      {"FILE " + d + ".", at, d + ".hidden ", {".hidden"}, help},
+      {"FILE " + d + "nothing/", at, kUnchanged, {}, help},
+      // Other value slots name objects, not files.
+      {"LS VDISK " + d + "on", 9, kUnchanged, {}, "Name of object to show"},
+  });
 }
 
 TEST(FormatCompletionList, ColumnsThenTheHelpText) {

@@ -63,7 +63,8 @@ int stop_with_nine(CommandContext&) {
 extern const GrammarNode vdisk_options[];
 
 const GrammarNode group_slot[] = {
-    {NODE_VALUE | NODE_LAST, saw_value<"DISK_GROUP">, vdisk_options, "Name of disk group"},
+    {NODE_VALUE | NODE_LAST, saw_value<"DISK_GROUP">, vdisk_options, "Name of disk group",
+     ObjectKind::DiskGroups},
 };
 
 const GrammarNode redundancy_choices[] = {
@@ -96,7 +97,7 @@ const GrammarNode add_table[] = {
 const GrammarNode show_selector[] = {
     {0, saw<"FULL">, nullptr, "FULL"},
     {0, saw<"NOFULL">, nullptr, "NOFULL"},
-    {NODE_VALUE | NODE_LAST, saw_value<"name">, nullptr, "Name of object to show"},
+    {NODE_VALUE | NODE_LAST, saw_value<"name">, nullptr, "Name of object to show", ObjectKind::Vdisks},
 };
 
 const GrammarNode ls_table[] = {

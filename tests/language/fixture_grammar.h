@@ -1,6 +1,6 @@
 #pragma once
 // A small grammar in the shape of the command language, and a harness that runs one line through the matcher
-// with the output captured, for the matcher and help tests.
+// with the output captured, for the matcher, help and completion tests.
 
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@ namespace matcher_fixture {
 /// What the fixture's callbacks saw, in order: "ADD", "name=db01", "SIZE=10", "LIST=1,2,3".
 extern std::vector<std::string> events;
 
-/// The root table:
+/// The root table (the disk group slot names existing disk groups, the name to show existing virtual disks):
 ///   ADD VDISK <name> [COMMENT="..." DISK_GROUP=<group> GROUP=<group>(hidden) MIRRORED_WRITEBACK(hidden)
 ///                     READ_CACHE NOREAD_CACHE REDUNDANCY=VRAID0|VRAID1|VRAID5 SIZE=<decimal> WRITECACHE
 ///                     WRITE_PROTECT]...
