@@ -2,8 +2,9 @@
 // links (PUBLIC for a header, PUBLIC or PRIVATE for a source), every module links exactly the modules it
 // includes, and the links form no circle; every file of a module lives in the program's namespace; only the
 // client library's interface file reaches its documented entry points; the request layer names no standard
-// stream, and neither it nor the object layer takes the command context. The module table is the one
-// src/CMakeLists.txt writes.
+// stream, and neither it nor the object layer takes the command context; a module's test program links
+// that module and those below it, never one above. The module table is the one src/CMakeLists.txt writes,
+// the test programs' links those tests/CMakeLists.txt generates from the build itself.
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,108 @@ TEST_F(ModuleLayersTest, CommandsAndCaptureDoNotUseEachOther) {
     EXPECT_EQ(0u, uses.public_uses.count(other) + uses.private_uses.count(other))
         << module << " uses " << other;
   }
+}
+
+/// A test program and what it links, as tests/CMakeLists.txt generates it: "name folder=f links=a,b".
+struct TestProgram {
+  std::string name;
+  std::string folder;
+  std::set<std::string> links;
+};
+
+/// Every test program the build declares.
+std::vector<TestProgram> read_test_programs(const fs::path& folder) {
+  std::vector<TestProgram> programs;
+  const std::regex row(R"(^(\w+) folder=(\w+) links=(\S*)$)");
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path());
+    std::string line;
+    std::getline(in, line);
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) {
+      ADD_FAILURE() << "unreadable test program file " << entry.path() << ": " << line;
+      continue;
+    }
+    programs.push_back(TestProgram{match[1], match[2], split_names(match[3])});
+  }
+  return programs;
+}
+
+/// The module and every module it stands on, through public and private links alike.
+std::set<std::string> module_and_below(const std::map<std::string, ModuleUses>& table,
+                                       const std::string& module) {
+  std::set<std::string> reached{module};
+  std::vector<std::string> open{module};
+  while (!open.empty()) {
+    const std::string next = open.back();
+    open.pop_back();
+    const auto found = table.find(next);
+    if (found == table.end()) continue;
+    for (const auto* list : {&found->second.public_uses, &found->second.private_uses})
+      for (const std::string& used : *list)
+        if (reached.insert(used).second) open.push_back(used);
+  }
+  return reached;
+}
+
+constexpr std::string_view kModuleTargetPrefix = "tolvix_";
+
+/// What is wrong with the links of the test programs of modules: each program whose folder is a module
+/// may link that module's library and those below it; a program of any other folder is not judged.
+std::vector<std::string> links_above_their_module(const std::map<std::string, ModuleUses>& table,
+                                                  const std::vector<TestProgram>& programs) {
+  std::vector<std::string> faults;
+  for (const TestProgram& program : programs) {
+    if (table.count(program.folder) == 0) continue;
+    const std::set<std::string> allowed = module_and_below(table, program.folder);
+    for (const std::string& link : program.links) {
+      if (!link.starts_with(kModuleTargetPrefix)) continue;
+      const std::string module = link.substr(kModuleTargetPrefix.size());
+      if (allowed.count(module)) continue;
+      faults.push_back(
+          program.name + " tests the module " + program.folder + " but links " + link +
+          (table.count(module) ? ", a module above or beside it" : ", which is not a module below it"));
+    }
+  }
+  return faults;
+}
+
+TEST(TestProgramLinks, AProgramLinkingAboveItsModuleIsNamedWithTheModule) {
+  const std::map<std::string, ModuleUses> table = {
+      {"low", {}},
+      {"middle", {{}, {"low"}}},
+      {"high", {{"middle"}, {}}},
+      {"side", {{"low"}, {}}},
+  };
+  const std::vector<TestProgram> programs = {
+      {"low_tests", "low", {"tolvix_low", "GTest::gtest"}},
+      // What a module links privately is below it too.
+      {"high_tests", "high", {"tolvix_high", "tolvix_low"}},
+      {"middle_tests", "middle", {"tolvix_middle", "tolvix_high", "tolvix_side"}},
+      {"side_tests", "side", {"tolvix_program"}},
+      // A folder that is no module (the end-to-end tests) may link anything.
+      {"e2e_tests", "e2e", {"tolvix_high"}},
+  };
+  EXPECT_EQ((std::vector<std::string>{
+                "middle_tests tests the module middle but links tolvix_high, a module above or beside it",
+                "middle_tests tests the module middle but links tolvix_side, a module above or beside it",
+                "side_tests tests the module side but links tolvix_program, which is not a module below it"}),
+            links_above_their_module(table, programs));
+}
+
+TEST_F(ModuleLayersTest, EveryTestProgramLinksItsModuleAndThoseBelowOnly) {
+  const std::vector<TestProgram> programs = read_test_programs(TOLVIX_TEST_PROGRAMS);
+  // Every folder of tests with tests of its own is a declared program, so none escapes the check.
+  std::set<std::string> folders;
+  for (const TestProgram& program : programs)
+    folders.insert(program.folder);
+  for (const std::string& module : source_folders()) {
+    if (fs::exists(fs::path(TOLVIX_SOURCE_DIR) / "tests" / module)) {
+      EXPECT_EQ(1u, folders.count(module)) << "tests/" << module << " has no test program";
+    }
+  }
+  for (const std::string& fault : links_above_their_module(table_, programs))
+    ADD_FAILURE() << fault;
 }
 
 }  // namespace
