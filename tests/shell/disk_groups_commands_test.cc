@@ -1,5 +1,6 @@
 // The disk group commands run through the command driver against a scripted server: the whole requests
-// they send, in order, and the whole output they print.
+// they send, in order, and the whole output they print. SET DISK_GROUP's keywords are the grammar's table,
+// its action is tested on its own (tests/commands/disk_groups_test.cc).
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,13 @@ using namespace command_test;
 
 constexpr const char* kGroupId = "4708100000000000000000000000000000000010";
 constexpr const char* kFolderId = "4608100000000000000000000000000000000011";
-constexpr const char* kDiskId = "4108100000000000000000000000000000000012";
 
 const std::vector<NamedObject> kFolders = {{"\\Disk Groups\\", "4608100000000000000000000000000000000001"},
                                            {"\\Disk Groups\\Lab\\", kFolderId}};
 const std::vector<NamedObject> kGroups = {{"\\Disk Groups\\Default Disk Group", kGroupId}};
-const std::vector<NamedObject> kDisks = {
-    {"\\Disk Groups\\Default Disk Group\\Disk 001", "4108100000000000000000000000000000000001"},
-    {"\\Disk Groups\\Default Disk Group\\Disk 002", kDiskId}};
 
 std::string create_group(const Properties& properties) {
   return object_request("Create", "DiskGroup", {{"ElementID", kSystemId}}, properties);
-}
-std::string set_group(const Properties& properties) {
-  return object_request("Set", "DiskGroup", {{"ID", kGroupId}, {"ElementID", kSystemId}}, properties);
 }
 
 using DiskGroupCommandTest = ScriptedCommandTest;
@@ -105,51 +99,6 @@ TEST_F(DiskGroupCommandTest, EveryCommandNeedsASelectedSystem) {
   expect_each_needs_a_system({"ADD DISK_GROUP g1", "ADD DISK_GROUP \"\\Disk Groups\\Lab\\g1\"",
                               "SET DISK_GROUP g1 ADD=2", "SET DISK_GROUP g1 DELETE=d1",
                               "DELETE DISK_GROUP g1", "LS DISK_GROUP", "SHOW DISK_GROUP"});
-}
-
-TEST_F(DiskGroupCommandTest, SetSendsTheOnePropertyAfterFindingTheGroup) {
-  struct Case {
-    const char* setting;
-    Property sent;
-  };
-  const Case cases[] = {
-      {"ADD=4", {"AddDiskCount", "4"}},
-      {"COMMENT=\"nightly\"", {"comments", "nightly"}},
-      {"NAME=Fast", {"Name", "Fast"}},
-      {"OCCUPANCY_ALARM=95", {"occupancyalarmlevel", "95"}},
-      {"SPARE_POLICY=NONE", {"SparePolicy", "None"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting);
-    sent_.clear();
-    replies_ = {bridge_list(kGroups), kSuccess};
-    EXPECT_FALSE(run(std::string("SET DISK_GROUP \"Default Disk Group\" ") + c.setting));
-    EXPECT_EQ((std::vector<std::string>{bridge_list_request("diskgroup"), set_group({c.sent})}), sent_);
-  }
-  EXPECT_EQ("", out_.text());
-}
-
-TEST_F(DiskGroupCommandTest, SetDeleteNamesTheDiskByItsId) {
-  replies_ = {object_list(kDisks), bridge_list(kGroups), kSuccess};
-  EXPECT_FALSE(run("SET DISK_GROUP \"Default Disk Group\" DELETE=\"Disk 002\""));
-  EXPECT_EQ((std::vector<std::string>{list_request("Disk"), bridge_list_request("diskgroup"),
-                                      set_group({{"DeleteDiskID", kDiskId}})}),
-            sent_);
-  EXPECT_EQ("", out_.text());
-}
-
-TEST_F(DiskGroupCommandTest, SetDeleteOfAnUnknownDiskSendsNoSet) {
-  replies_ = {object_list(kDisks)};
-  EXPECT_TRUE(run("SET DISK_GROUP \"Default Disk Group\" DELETE=\"Disk 009\""));
-  EXPECT_EQ(std::vector<std::string>{list_request("Disk")}, sent_);
-  EXPECT_EQ("\nError: Disk 009 not found", out_.text());
-}
-
-TEST_F(DiskGroupCommandTest, SetOfAnUnknownGroupSendsNoSet) {
-  replies_ = {bridge_list(kGroups)};
-  EXPECT_TRUE(run("SET DISK_GROUP Archive ADD=2"));
-  EXPECT_EQ(std::vector<std::string>{bridge_list_request("diskgroup")}, sent_);
-  EXPECT_EQ("\nError: Archive not found", out_.text());
 }
 
 TEST_F(DiskGroupCommandTest, DeleteSendsTheGroupsId) {
