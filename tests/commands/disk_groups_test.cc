@@ -6,24 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "requests/composer.h"
-#include "session/fatal_exit.h"
-#include "session/session.h"
-#include "test_support/answers.h"
-#include "test_support/captured_stream.h"
-#include "test_support/requests.h"
-#include "test_support/scripted_client.h"
+#include "commands/action_test_support.h"
 
 namespace tolvix {
 
 namespace {
 
-using namespace test_support;
+using namespace action_test;
 
 constexpr const char* kGroupId = "4708100000000000000000000000000000000010";
 constexpr const char* kDiskId = "4108100000000000000000000000000000000012";
@@ -36,58 +29,23 @@ std::string set_group(const Properties& properties) {
   return object_request("Set", "DiskGroup", {{"ID", kGroupId}, {"ElementID", kSystemId}}, properties);
 }
 
-/// A session with the manager mgr.lab, the user admin and a system selected, and a server that answers
-/// each request with the next scripted reply; every request must be scripted.
-class SetDiskGroupAction : public ::testing::Test {
- protected:
-  SetDiskGroupAction() {
-    session_.program.output_stream = out_.get();
-    session_.program.standard_output = out_.get();
-    session_.program.retries_minutes = 0;
-    session_.program.client = &client_.link;
-    client_.send = [this](const char* request, std::string& answer) {
-      sent_.emplace_back(request);
-      if (replies_.empty()) {
-        ADD_FAILURE() << "unexpected request:\n" << request;
-        return 105;
-      }
-      answer = replies_.front();
-      replies_.pop_front();
-      return 0;
-    };
-    session_.manager_address = kManager;
-    session_.user_name = "admin";
-    session_.password = "s3cret";
-    session_.system_name = "Lisbon";
-    session_.system_id = kSystemId;
-    session_.command_area.list_label = std::string();
-    session_.command_area.request.on_overflow = session_fatal_exit(session_);
-    ctx_.session = &session_;
-  }
-
-  test_support::ScriptedClient client_;
-  SessionState session_;
-  CommandContext ctx_;
-  test_support::CapturedStream out_;
-  std::deque<std::string> replies_;
-  std::vector<std::string> sent_;
-};
+using SetDiskGroupAction = action_test::ActionTest;
 
 TEST_F(SetDiskGroupAction, FindsTheGroupAndSendsThePendingProperty) {
-  ctx_.area().object_name = "Default Disk Group";
-  put_property(ctx_.pending(), "AddDiskCount", "4");
+  area().object_name = "Default Disk Group";
+  pend({{"AddDiskCount", "4"}});
   replies_ = {bridge_list(kGroups), kSuccess};
-  EXPECT_EQ(0, set_disk_group(ctx_));
+  EXPECT_FALSE(act(set_disk_group));
   EXPECT_EQ((std::vector<std::string>{bridge_list_request("diskgroup"), set_group({{"AddDiskCount", "4"}})}),
             sent_);
   EXPECT_EQ("", out_.text());
 }
 
 TEST_F(SetDiskGroupAction, ADiskToRemoveIsNamedByItsId) {
-  ctx_.area().object_name = "Default Disk Group";
-  ctx_.area().disk_name = "Disk 002";
+  area().object_name = "Default Disk Group";
+  area().disk_name = "Disk 002";
   replies_ = {object_list(kDisks), bridge_list(kGroups), kSuccess};
-  EXPECT_EQ(0, set_disk_group(ctx_));
+  EXPECT_FALSE(act(set_disk_group));
   EXPECT_EQ((std::vector<std::string>{list_request("Disk"), bridge_list_request("diskgroup"),
                                       set_group({{"DeleteDiskID", kDiskId}})}),
             sent_);
@@ -120,15 +78,15 @@ TEST_F(SetDiskGroupAction, AnUnknownGroupOrDiskSendsNoSet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     sent_.clear();
-    ctx_.area().object_name = c.group;
+    next_command();
+    area().object_name = c.group;
     if (c.disk) {
-      ctx_.area().disk_name = c.disk;
+      area().disk_name = c.disk;
     } else {
-      ctx_.area().disk_name.reset();
-      put_property(ctx_.pending(), "AddDiskCount", "2");
+      pend({{"AddDiskCount", "2"}});
     }
     replies_ = c.replies;
-    EXPECT_EQ(1, set_disk_group(ctx_));
+    EXPECT_TRUE(act(set_disk_group));
     EXPECT_EQ(c.sent, sent_);
     EXPECT_EQ(c.output, out_.take());
   }

@@ -1,0 +1,97 @@
+#pragma once
+// What the action tests share: a session with a manager and a system selected, a command area as a command
+// begins, and a scripted server. A test leaves in the area the values the command's line would have left
+// there (which line leaves which values is the grammar's table, tested with the shell) and runs the action.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "requests/composer.h"
+#include "session/fatal_exit.h"
+#include "session/session.h"
+#include "test_support/answers.h"
+#include "test_support/captured_stream.h"
+#include "test_support/requests.h"
+#include "test_support/scripted_client.h"
+
+namespace tolvix {
+
+namespace action_test {
+
+using namespace ::test_support;
+
+/// The manager mgr.lab and the user admin, the system Lisbon (id kSystemId) selected, and a server that
+/// answers each request with the next scripted reply; a request beyond the script fails the test.
+class ActionTest : public ::testing::Test {
+ protected:
+  ActionTest() {
+    session_.program.output_stream = out_.get();
+    session_.program.standard_output = out_.get();
+    session_.program.retries_minutes = 0;
+    session_.program.input_mode = INPUT_SCRIPT;
+    session_.program.sleep_milliseconds = [](uint32_t) {};
+    session_.program.client = &client_.link;
+    client_.send = [this](const char* request, std::string& answer) {
+      sent_.emplace_back(request);
+      if (replies_.empty()) {
+        ADD_FAILURE() << "unexpected request:\n" << request;
+        return 105;
+      }
+      answer = replies_.front();
+      replies_.pop_front();
+      return 0;
+    };
+    session_.manager_address = kManager;
+    session_.user_name = "admin";
+    session_.password = "s3cret";
+    session_.system_name = "Lisbon";
+    session_.system_id = kSystemId;
+    ctx_.session = &session_;
+    next_command();
+  }
+
+  /// A fresh command area, as the driver gives each command.
+  void next_command() {
+    session_.command_area = CommandArea{};
+    session_.command_area.list_label = std::string();
+    session_.command_area.request.on_overflow = session_fatal_exit(session_);
+  }
+  CommandArea& area() { return session_.command_area; }
+  /// Appends the properties in the order the line's recorders leave them.
+  void pend(const Properties& properties) {
+    for (const auto& [name, value] : properties)
+      append_property(ctx_.pending(), name, value);
+  }
+  /// Runs the action; true when it failed, by its status or by the verdict it left, as the driver judges.
+  bool act(CommandOperation action) {
+    const int status = action(ctx_);
+    return status != 0 || (area().command_flags & CMD_FAILURE) != 0;
+  }
+  void deselect_system() {
+    session_.system_name.reset();
+    session_.system_id.reset();
+  }
+  void deselect_manager() {
+    deselect_system();
+    session_.manager_address.reset();
+  }
+
+  test_support::ScriptedClient client_;
+  SessionState session_;
+  CommandContext ctx_;
+  CapturedStream out_;
+  std::deque<std::string> replies_;
+  std::vector<std::string> sent_;
+};
+
+inline const std::string kNoManager =
+    "\nError: Command not valid until a manager is selected (SELECT MANAGER)";
+inline const std::string kNoSystem = "\nError: Command not valid until a system is selected (SELECT SYSTEM)";
+
+}  // namespace action_test
+
+}  // namespace tolvix
