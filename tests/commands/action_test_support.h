@@ -25,7 +25,8 @@ namespace action_test {
 using namespace ::test_support;
 
 /// The manager mgr.lab and the user admin, the system Lisbon (id kSystemId) selected, and a server that
-/// answers each request with the next scripted reply; a request beyond the script fails the test.
+/// answers each request with the next scripted reply. Beyond the script the server cannot be reached, and
+/// the test fails unless it set `unscripted_fails_` to false.
 class ActionTest : public ::testing::Test {
  protected:
   ActionTest() {
@@ -38,7 +39,7 @@ class ActionTest : public ::testing::Test {
     client_.send = [this](const char* request, std::string& answer) {
       sent_.emplace_back(request);
       if (replies_.empty()) {
-        ADD_FAILURE() << "unexpected request:\n" << request;
+        if (unscripted_fails_) ADD_FAILURE() << "unexpected request:\n" << request;
         return 105;
       }
       answer = replies_.front();
@@ -86,11 +87,17 @@ class ActionTest : public ::testing::Test {
   CapturedStream out_;
   std::deque<std::string> replies_;
   std::vector<std::string> sent_;
+  bool unscripted_fails_ = true;
 };
 
 inline const std::string kNoManager =
     "\nError: Command not valid until a manager is selected (SELECT MANAGER)";
 inline const std::string kNoSystem = "\nError: Command not valid until a system is selected (SELECT SYSTEM)";
+inline const std::string kIncomplete = "\nError: Incomplete command";
+/// What the client library says when nothing answers.
+inline const std::string kConnectError =
+    "\nError: EMClientAPITNG error ->\n"
+    "EMCLIENTAPISOCKET_CONNECT_ERROR : Cannot establish socket connection with the server.\n";
 
 }  // namespace action_test
 
