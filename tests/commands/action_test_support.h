@@ -62,10 +62,10 @@ class ActionTest : public ::testing::Test {
     session_.command_area.request.on_overflow = session_fatal_exit(session_);
   }
   CommandArea& area() { return session_.command_area; }
-  /// Appends the properties in the order the line's recorders leave them.
+  /// Pends the properties as the line's recorders leave them, in this order, a repeated one repeated.
   void pend(const Properties& properties) {
-    for (const auto& [name, value] : properties)
-      append_property(ctx_.pending(), name, value);
+    for (auto property = properties.rbegin(); property != properties.rend(); ++property)
+      push_property_n(ctx_.pending(), property->first, property->second.data(), property->second.size());
   }
   /// Runs the action; true when it failed, by its status or by the verdict it left, as the driver judges.
   bool act(CommandOperation action) {

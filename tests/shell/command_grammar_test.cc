@@ -685,7 +685,7 @@ TEST(HostModes, EachOperatingSystemAndTheCustomMask) {
                      .texts = {{&A::object_name, "h"}}});
   }
   expect_forms(forms);
-  // Illegal masks are refused in the command tests, before anything is sent.
+  // Illegal masks are refused by their recorder (tests/commands/hosts_and_luns_test.cc).
   expect_refusals({
       {"SET HOST h OPERATING_SYSTEM=LINUX IP=10.0.0.1", MATCH_SYNTAX_ERROR},
       {"SET HOST h OPERATING_SYSTEM=CUSTOM=0F IP=10.0.0.1", MATCH_SYNTAX_ERROR},
