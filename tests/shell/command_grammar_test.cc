@@ -281,6 +281,11 @@ TEST(AddVdisk, CommandWordNameAndEachOption) {
        .action = add_vdisk,
        .properties = vdisk_request({{"PrefPath", "NO_PREFERENCE"}}),
        .texts = {{&A::object_name, "v"}}},
+      // The later of two paths replaces the earlier where it stands.
+      {.line = "ADD VDISK v PREFERRED_PATH=PATH_A_FAILOVER NOPREFERRED_PATH",
+       .action = add_vdisk,
+       .properties = vdisk_request({{"PrefPath", "NO_PREFERENCE"}}),
+       .texts = {{&A::object_name, "v"}}},
       {.line = "ADD VDISK v READ_CACHE",
        .action = add_vdisk,
        .properties = vdisk_request({{"ReadCache", "On"}}),
