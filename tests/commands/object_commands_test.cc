@@ -16,7 +16,7 @@ namespace tolvix {
 
 namespace {
 
-using namespace shell_test;
+using namespace objects_test;
 using test_support::bridge_list;
 
 const std::string kSuccess = soap_fields("<SuccessMsg>done</SuccessMsg>");

@@ -19,17 +19,13 @@ namespace tolvix {
 
 namespace {
 
-using namespace shell_test;
+using namespace objects_test;
 
-/// A version 4.00 bridge answer around the given "object" elements.
-std::string bridge_answer(const std::string& objects) {
-  return "<?xml version=\"1.0\"?><Envelope><Header><version>4.00</version></Header><Body>"
-         "<NsaServerOperationResponse><status><statuscode>0</statuscode></status>" +
-         objects + "</NsaServerOperationResponse></Body></Envelope>";
-}
+using test_support::bridge_answer;
 
+/// One object of a version 4.00 list.
 std::string bridge_object(const std::string& name, const std::string& id) {
-  return "<object><objectid>" + id + "</objectid><objectname>" + name + "</objectname></object>";
+  return test_support::bridge_object({{"objectid", id}, {"objectname", name}});
 }
 
 /// A display line: the name right-aligned in `column` characters, " : " and the value.

@@ -16,7 +16,7 @@ namespace tolvix {
 
 namespace {
 
-using namespace shell_test;
+using namespace objects_test;
 using test_support::bridge_list;
 
 const std::string kHosts = object_list({{"\\Hosts\\h1", "h-1"}, {"\\Hosts\\h2", "h-2"}});

@@ -16,16 +16,9 @@ namespace tolvix {
 
 namespace {
 
-using namespace shell_test;
+using namespace objects_test;
 
-/// A version 4.00 bridge list answer.
-std::string bridge_list(const std::vector<NamedObject>& objects) {
-  std::string answer = "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse>";
-  answer += "<status><statuscode>0</statuscode></status>";
-  for (const auto& [name, id] : objects)
-    answer += "<object><objectid>" + id + "</objectid><objectname>" + name + "</objectname></object>";
-  return answer + "</NsaServerOperationResponse></Body></Envelope>";
-}
+using test_support::bridge_list_with_status;
 
 class CacheTest : public ScriptedSessionTest {
  protected:
@@ -353,7 +346,7 @@ TEST_F(CacheTest, LookupListsTheKindAndReleasesTheAnswer) {
 }
 
 TEST_F(CacheTest, BridgeLookupReportsANameNotListedUnlessQuiet) {
-  answers = {bridge_list({{"sys1", "s1"}}), bridge_list({{"sys1", "s1"}})};
+  answers = {bridge_list_with_status({{"sys1", "s1"}}), bridge_list_with_status({{"sys1", "s1"}})};
   EXPECT_EQ(
       nullptr,
       said(lookup_object_bridge(access(), system(), ObjectKind::Systems, "sys2", true, std::string())).entry);
@@ -455,7 +448,8 @@ TEST_F(CacheTest, AListIsHeldForWhatItWasReadFor) {
   refresh(ObjectKind::Hosts, {{"h", "1"}});
   EXPECT_FALSE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::Hosts),
                                 ObjectKind::Hosts));
-  answers = {bridge_list({}), bridge_list({{"sys", "sys-id"}}), bridge_list({{"v", "1"}})};
+  answers = {bridge_list_with_status({}), bridge_list_with_status({{"sys", "sys-id"}}),
+             bridge_list_with_status({{"v", "1"}})};
   ASSERT_EQ(0, said(list_objects_bridge(access(), selected, ObjectKind::Container, std::string())).status);
   EXPECT_TRUE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::Container),
                                ObjectKind::Container));
@@ -484,13 +478,13 @@ TEST_F(CacheTest, AListIsHeldForWhatItWasReadFor) {
 TEST_F(CacheTest, ATakenListIsHeldAndARefusedOneIsNot) {
   const std::string_view scope = list_scope(session.request_target(), system(), ObjectKind::Hosts);
   AnswerToken good;
-  ASSERT_EQ(0, convert_bridge_answer(bridge_list({{"h2", "2"}, {"h2", "3"}}), good));
+  ASSERT_EQ(0, convert_bridge_answer(bridge_list_with_status({{"h2", "2"}, {"h2", "3"}}), good));
   EXPECT_TRUE(cache_take_list(cache(), scope, ObjectKind::Hosts, ListInterface::Bridge, &good).taken());
   EXPECT_TRUE(cache_holds_list(cache(), scope, ObjectKind::Hosts));
   EXPECT_EQ((std::vector<std::string>{"h2=2", "h2{1}=3"}), cached(ObjectKind::Hosts));
 
   const std::vector<std::pair<std::string, CacheRefresh::Outcome>> refused = {
-      {bridge_list({{"h3", "4"}, {"", "5"}}), CacheRefresh::Outcome::EmptyName},
+      {bridge_list_with_status({{"h3", "4"}, {"", "5"}}), CacheRefresh::Outcome::EmptyName},
       {"<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse><object><objectname>h4"
        "</objectname></object></NsaServerOperationResponse></Body></Envelope>",
        CacheRefresh::Outcome::MissingNameOrId},

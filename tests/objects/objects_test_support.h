@@ -21,7 +21,7 @@
 
 namespace tolvix {
 
-namespace shell_test {
+namespace objects_test {
 
 using test_support::CapturedFile;
 using test_support::NamedObject;
@@ -92,6 +92,6 @@ class ScriptedSessionTest : public ::testing::Test {
   std::vector<std::string> requests;
 };
 
-}  // namespace shell_test
+}  // namespace objects_test
 
 }  // namespace tolvix
