@@ -1,15 +1,15 @@
 #pragma once
-// Helpers of the client library's tests: a temporary working directory, environment settings that
-// undo themselves, and whole-file reads.
+// Helpers of the client library's tests: a temporary working directory and environment settings that undo
+// themselves; whole-file reads are test_support's file_text.
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
+
+#include "test_support/scratch_folder.h"
 
 /// Makes a fresh temporary directory the working directory while it lives.
 class ScopedWorkingDirectory {
@@ -60,14 +60,6 @@ class ScopedEnvironment {
   std::string name_;
   std::optional<std::string> previous_;
 };
-
-/// The whole file, or an empty text when it cannot be read.
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 inline bool FileExists(const std::string& path) {
   return std::filesystem::exists(path);

@@ -22,7 +22,7 @@ class DebugLogTest : public ::testing::Test {
   void SetUp() override { EMClientAPITNGSetDebug(0, log_path_.c_str()); }
   void TearDown() override { EMClientAPITNGSetDebug(0, log_path_.c_str()); }
 
-  std::string Log() const { return ReadFile(log_path_); }
+  std::string Log() const { return file_text(log_path_); }
 
   /// The messages of the log's entries, without their time lines.
   std::vector<std::string> Messages() const {
@@ -139,24 +139,24 @@ TEST_F(DebugLogTest, FileLargerThanTheLimitMovesToOld) {
   EMClientAPITNGSetDebug(1, nullptr);
   std::string line(100, 'x');
   int writes = 0;
-  while (ReadFile(log_path_).size() <= 1000 && writes < 100) {
+  while (file_text(log_path_).size() <= 1000 && writes < 100) {
     ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, EMClientAPIDebugWrite(line.c_str(), 0));
     ++writes;
   }
   std::string previous = Log();
   EXPECT_FALSE(FileExists(log_path_ + ".old"));
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, EMClientAPIDebugWrite("fresh", 0));
-  EXPECT_EQ(previous, ReadFile(log_path_ + ".old"));
+  EXPECT_EQ(previous, file_text(log_path_ + ".old"));
   EXPECT_EQ(std::vector<std::string>{"fresh"}, Messages());
 
   // Only one generation is kept.
-  while (ReadFile(log_path_).size() <= 1000 && writes < 200) {
+  while (file_text(log_path_).size() <= 1000 && writes < 200) {
     EMClientAPIDebugWrite(line.c_str(), 0);
     ++writes;
   }
   std::string second = Log();
   EMClientAPIDebugWrite("third", 0);
-  EXPECT_EQ(second, ReadFile(log_path_ + ".old"));
+  EXPECT_EQ(second, file_text(log_path_ + ".old"));
 }
 
 TEST_F(DebugLogTest, LimitBelow500RefusesEveryEntry) {
@@ -172,7 +172,7 @@ TEST_F(DebugLogTest, FileNameFromTheEnvironment) {
   EMClientAPITNGSetDebug(1, nullptr);
   EMClientAPIDebugWrite("here", 0);
   EXPECT_FALSE(FileExists(log_path_));
-  EXPECT_NE(std::string::npos, ReadFile(other).find("\n\nhere\n"));
+  EXPECT_NE(std::string::npos, file_text(other).find("\n\nhere\n"));
 }
 
 unsigned ModeOf(const std::string& path) {
@@ -197,7 +197,7 @@ TEST_F(DebugLogTest, LogIsPrivateAndNeverWrittenThroughALink) {
     ScopedEnvironment name("FILE_NAME", planted);
     EXPECT_EQ(EMClientAPIError::EMCLIENTAPI_OPENDEBUGFILE_ERROR, EMClientAPIDebugWrite("traffic", 0));
   }
-  EXPECT_EQ("not the log\n", ReadFile(target));
+  EXPECT_EQ("not the log\n", file_text(target));
 }
 
 // A link in place of the ".old" generation is replaced by the generation itself; its target stays as it was.
@@ -212,8 +212,8 @@ TEST_F(DebugLogTest, RotationReplacesALinkInPlaceOfTheOldGeneration) {
   ASSERT_EQ(EMClientAPIError::EMCLIENTAPI_SUCCESS, EMClientAPIDebugWrite("fresh", 0));
   EXPECT_EQ(std::vector<std::string>{"fresh"}, Messages());
   EXPECT_EQ(0600u, ModeOf(log_path_ + ".old"));
-  EXPECT_NE(std::string::npos, ReadFile(log_path_ + ".old").find(line));
-  EXPECT_EQ("not the log\n", ReadFile(target));
+  EXPECT_NE(std::string::npos, file_text(log_path_ + ".old").find(line));
+  EXPECT_EQ("not the log\n", file_text(target));
 }
 
 TEST_F(DebugLogTest, UnopenableFileLosesTheEntry) {

@@ -596,7 +596,7 @@ TEST_F(ExchangeTest, TraceNeverShowsThePassword) {
   ASSERT_TRUE(server.listening());
   Send(BridgeRequest(server.address()));
   client_.Log().SetDebug(0, nullptr);
-  std::string trace = ReadFile(log);
+  std::string trace = file_text(log);
   for (const char* line : {" ** Original received request from application ->",
                            " ** Username password pair build for MD5 hashing ->", "admin:********",
                            " ** Request sent to server ->", "Authorization: Basic ********\n",

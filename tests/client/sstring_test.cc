@@ -116,7 +116,7 @@ class SStringWithoutMemory : public ::testing::Test {
   void Feed() { SetSStringAllocator(previous_); }
   void TearDown() override { Feed(); }
 
-  std::string AllocationLog() const { return ReadFile(directory_.path() + "/EMClientAPIDebug.txt"); }
+  std::string AllocationLog() const { return file_text(directory_.path() + "/EMClientAPIDebug.txt"); }
 
   ScopedWorkingDirectory directory_;
   SStringAllocator previous_ = nullptr;
