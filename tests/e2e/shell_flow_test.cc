@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "e2e/tolvix_process.h"
+#include "language/matcher.h"
+#include "language/syntax_help.h"
+#include "session/session.h"
+#include "shell/command_grammar.h"
+#include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
 
 namespace {
@@ -375,53 +380,34 @@ TEST_F(ShellFlowTest, ProcessListingNeverShowsThePasswordOfALineThatFails) {
   EXPECT_EQ(1, run.exit_code);
 }
 
-const char kRootOptions[] =
-    "\n  The options are:\n    ADD\n    CAPTURE\n    DELETE\n    EMVERSION\n    EXERCISE_DISK\n    EXIT\n    "
-    "FILE"
-    "\n    FIND\n    HELP\n    LOCATE\n    LS\n    PAUSE\n    REDISCOVER\n    REFRESH\n    RESTART\n    "
-    "SELECT\n    SET"
-    "\n    SHUTDOWN";
-
-const char kHelpText[] =
-    "\nCommand syntax help is available at any point within a command by\n"
-    "typing a '?'\n"
-    "\n"
-    "For example:\n"
-    "\n"
-    "Tarnel> ADD VDISK Vomrisk ?\n"
-    "\n"
-    "  The options are:\n"
-    "    COMMENT\n"
-    "    DISK_GROUP\n"
-    "    MIRRORED_WRITEBACK\n"
-    "    NOMIRRORED_WRITEBACK\n"
-    "    OS_UNIT_ID\n"
-    "    PREFERRED_PATH\n"
-    "    NOPREFERRED_PATH\n"
-    "    READ_CACHE\n"
-    "    NOREAD_CACHE\n"
-    "    REDUNDANCY\n"
-    "    SIZE\n"
-    "    WORLD_WIDE_LUN_NAME\n"
-    "    WRITE_PROTECT\n"
-    "    NOWRITE_PROTECT\n"
-    "\n"
-    "Arguments that require keywords may also be queried, for example:\n"
-    "\n"
-    "Tarnel> ADD VDISK Dolbrin REDUNDANCY=?\n"
-    "\n"
-    "  The options are:\n"
-    "    VRAID0\n"
-    "    VRAID1\n"
-    "    VRAID5\n";
+/// What the language prints for HELP, or for a line that asks for help on the command grammar. The texts
+/// themselves are pinned where they are made (the language's and the grammar's tests); the prompt shows
+/// them and goes on.
+std::string help_shown(const std::string& line) {
+  test_support::CapturedStream out;
+  tolvix::SessionState session;
+  session.program.output_stream = out.get();
+  tolvix::CommandContext ctx;
+  ctx.session = &session;
+  if (line == "HELP") {
+    EXPECT_EQ(0, tolvix::help_command(ctx));
+  } else {
+    ctx.line_start = ctx.cursor = line.c_str();
+    ctx.remaining = static_cast<uint32_t>(line.size());
+    EXPECT_EQ(tolvix::MATCH_HELP_SHOWN, tolvix::match_command(tolvix::command_grammar_root(), ctx)) << line;
+  }
+  return out.text();
+}
 
 TEST_F(ShellFlowTest, HelpAtThePrompt) {
-  expect_run({}, "?\nFILE ?\nEXIT ?\nHELP\nSET OPTIONS ON_ERROR=?\nEXIT\n",
-             kPrompt + kRootOptions + kPrompt +
-                 "\n  The only option is:\n    Script filename containing Tolvix commands" + kPrompt +
-                 "\n  This command has no additional keywords or parameters" + kPrompt + kHelpText + kPrompt +
-                 "\n  The options are:\n    CONTINUE\n    EXIT_ON_ERROR\n    HALT_ON_ERROR" + kPrompt,
-             0);
+  const std::vector<std::string> asked = {"?", "FILE ?", "EXIT ?", "HELP", "SET OPTIONS ON_ERROR=?"};
+  std::string input;
+  std::string shown = kPrompt;
+  for (const std::string& line : asked) {
+    input += line + "\n";
+    shown += help_shown(line) + kPrompt;
+  }
+  expect_run({}, input + "EXIT\n", shown, 0);
 }
 
 TEST_F(ShellFlowTest, PromptLineLimit) {

@@ -1703,6 +1703,7 @@ TEST(GrammarHelp, ListingsLeaveOutHiddenKeywords) {
       {"ADD HOST h OPERATING_SYSTEM=?", listing({"CUSTOM", "VELTOS", "IBMAIX", "LINUX", "MIRADOR", "SOLARIS",
                                                  "KASTRA", "UNKNOWN", "VMWARE", "WINDOWS"})},
       {"EXIT ?", "\n  This command has no additional keywords or parameters"},
+      {"SET OPTIONS ON_ERROR=?", listing({"CONTINUE", "EXIT_ON_ERROR", "HALT_ON_ERROR"})},
   };
   GrammarHarness harness;
   for (const auto& [line, printed] : cases) {
