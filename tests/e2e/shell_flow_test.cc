@@ -72,6 +72,8 @@ TEST_F(ShellFlowTest, PromptWithoutInputEndsNormally) {
   expect_run({}, "", kPrompt + kEndOfInput, 0);
 }
 
+// What each matcher status prints is the driver's table (tests/shell/driver_test.cc); here the argument
+// loop echoes each line, puts the caret under the real grammar's word, and goes on or stops.
 TEST_F(ShellFlowTest, ArgumentLoopAndDriverStatuses) {
   run_cases({
       {"exit stops the arguments", {"EXIT", "LS OPTIONS"}, "", echo("EXIT"), 0},
@@ -86,36 +88,10 @@ TEST_F(ShellFlowTest, ArgumentLoopAndDriverStatuses) {
        echo("SET OPTIONS ON_ERROR=HALT_ON_ERROR") + echo("") + echo("    ") + echo("! a comment") +
            echo("   !ADD") + echo("EXIT"),
        0},
-      {"a tab is no blank",
-       {"\tLS OPTIONS"},
-       "",
-       echo("\tLS OPTIONS") + carets(18) + "\nError: Syntax error at or near here",
-       0},
-      {"ADD alone is incomplete", {"ADD"}, "", echo("ADD") + kIncomplete, 0},
-      {"ambiguous keyword",
-       {"L VDISK"},
-       "",
-       echo("L VDISK") + carets(18) + "\nError: Ambiguous keyword at or before here",
-       0},
       {"ambiguous deeper in the line",
        {"LS D"},
        "",
        echo("LS D") + carets(21) + "\nError: Ambiguous keyword at or before here",
-       0},
-      {"incomplete after an equals keyword",
-       {"SET OPTIONS RETRIES"},
-       "",
-       echo("SET OPTIONS RETRIES") + kIncomplete,
-       0},
-      {"syntax error after a complete command",
-       {"EXIT now"},
-       "",
-       echo("EXIT now") + carets(23) + "\nError: Syntax error at or near here",
-       0},
-      {"unknown command word",
-       {"FROB"},
-       "",
-       echo("FROB") + carets(18) + "\nError: Syntax error at or near here",
        0},
       {"failures under CONTINUE keep going",
        {"ADD", "FROB", "LS OPTIONS"},

@@ -199,6 +199,8 @@ const StatusCase kStatusCases[] = {
     {"ADD VDISK", "", false},
     {"ADD", "\nError: Incomplete command", true},
     {"SET", "\nError: Incomplete command", true},
+    // An equals keyword without its value is incomplete too.
+    {"SET OPTIONS RETRIES", "\nError: Incomplete command", true},
     {"FAIL", "\nError: Failed on purpose", true},
     {"FLAG", "", true},
     {"STATUS=1", "", true},
@@ -206,6 +208,8 @@ const StatusCase kStatusCases[] = {
     {"STATUS=3", "\nError: Token not found", true},
     {"L", std::string(18, ' ') + "^\nError: Ambiguous keyword at or before here", true},
     {"ls o x", std::string(23, ' ') + "^\nError: Syntax error at or near here", true},
+    // Nothing may follow a complete command.
+    {"EXIT now", std::string(23, ' ') + "^\nError: Syntax error at or near here", true},
     {"STATUS=5", "\nError: Incomplete command", true},
     {"STATUS=7", "\nError: Insufficient resources", true},
     {"STATUS=42", "\nInternal error: Bad drovex_parse status = 2a (hex)", true},
