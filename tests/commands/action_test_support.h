@@ -24,12 +24,22 @@ namespace action_test {
 
 using namespace ::test_support;
 
-/// The manager mgr.lab and the user admin, the system Lisbon (id kSystemId) selected, and a server that
-/// answers each request with the next scripted reply. Beyond the script the server cannot be reached, and
-/// the test fails unless it set `unscripted_fails_` to false.
+/// The system a test selects: the name the prompt shows and the id the requests carry.
+struct SelectedSystem {
+  const char* name;
+  const char* id;
+};
+/// A system with a full-length id.
+inline constexpr SelectedSystem kLisbon{"Lisbon", kSystemId};
+/// A system with a short id, for requests read at a glance.
+inline constexpr SelectedSystem kLab1{"lab1", "sys-1"};
+
+/// The manager mgr.lab and the user admin, `system` selected, and a server that answers each request with
+/// the next scripted reply. Beyond the script the server cannot be reached, and the test fails unless it
+/// set `unscripted_fails_` to false.
 class ActionTest : public ::testing::Test {
  protected:
-  ActionTest() {
+  explicit ActionTest(SelectedSystem system = kLisbon) : system_(system) {
     session_.program.output_stream = out_.get();
     session_.program.standard_output = out_.get();
     session_.program.retries_minutes = 0;
@@ -46,11 +56,9 @@ class ActionTest : public ::testing::Test {
       replies_.pop_front();
       return 0;
     };
-    session_.manager_address = kManager;
     session_.user_name = "admin";
     session_.password = "s3cret";
-    session_.system_name = "Lisbon";
-    session_.system_id = kSystemId;
+    select_system();
     ctx_.session = &session_;
     next_command();
   }
@@ -72,6 +80,11 @@ class ActionTest : public ::testing::Test {
     const int status = action(ctx_);
     return status != 0 || (area().command_flags & CMD_FAILURE) != 0;
   }
+  void select_system() {
+    session_.manager_address = kManager;
+    session_.system_name = system_.name;
+    session_.system_id = system_.id;
+  }
   void deselect_system() {
     session_.system_name.reset();
     session_.system_id.reset();
@@ -88,6 +101,9 @@ class ActionTest : public ::testing::Test {
   std::deque<std::string> replies_;
   std::vector<std::string> sent_;
   bool unscripted_fails_ = true;
+
+ private:
+  SelectedSystem system_;
 };
 
 inline const std::string kNoManager =
