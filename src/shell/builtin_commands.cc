@@ -11,6 +11,7 @@
 #include "base/owned_file.h"
 #include "session/selection_checks.h"
 #include "shell/driver.h"
+#include "shell/json_lines.h"
 
 namespace tolvix {
 
@@ -153,7 +154,9 @@ int run_script_file(CommandContext& ctx) {
   const ScriptRunLists run_lists(session.object_cache);
   const InputMode input_mode = session.program.input_mode;
   session.program.input_mode = INPUT_SCRIPT;
+  if (session.program.json_lines) session.program.json_lines->enter_script(std::string(ctx.value()));
   run_script_loop(ctx, script.get());
+  if (session.program.json_lines) session.program.json_lines->leave_script();
   session.program.input_mode = input_mode;
   return 0;
 }
@@ -196,7 +199,9 @@ int show_time(CommandContext& ctx) {
   // The fixed 24-character form, for example "Wed Jan 02 02:03:55 1980".
   char text[32] = {};
   std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local);
-  std::fprintf(ctx.state().program.standard_output, "\n%s", text);
+  // Under --output json the time is the command's result, not a message beside it.
+  const RunSettings& program = ctx.state().program;
+  std::fprintf(program.writes_json() ? ctx.out() : program.standard_output, "\n%s", text);
   return 0;
 }
 
