@@ -69,7 +69,14 @@ int select_manager(CommandContext& ctx) {
 
 int show_manager(CommandContext& ctx) {
   if (require_manager(ctx) != 0) return 1;
-  const SessionState& session = ctx.state();
+  SessionState& session = ctx.state();
+  if (ResultValue* result = json_result(session)) {
+    ResultValue& manager = result->add("manager", ResultValue::members());
+    manager.add("address", ResultValue::of_text(*session.manager_address));
+    if (session.user_name) manager.add("user", ResultValue::of_text(*session.user_name));
+    manager.add("password_given", ResultValue::of_truth(session.password.has_value()));
+  }
+  if (!shows_text(session)) return 0;
   std::FILE* out = ctx.out();
   std::fprintf(out, "\nManager IP address %s", session.manager_address->c_str());
   if (session.user_name) {
@@ -104,8 +111,21 @@ int apply_options(CommandContext& ctx) {
 }
 
 int show_options(CommandContext& ctx) {
-  const SessionState& session = ctx.state();
+  SessionState& session = ctx.state();
   const RunSettings& program = session.program;
+  const char* on_error = !(session.flags & HALT_ON_ERROR)  ? "CONTINUE"
+                         : (session.flags & EXIT_ON_ERROR) ? "EXIT_ON_ERROR"
+                                                           : "HALT_ON_ERROR";
+  if (ResultValue* result = json_result(session)) {
+    // A NO form is the value 0, or false.
+    ResultValue& options = result->add("options", ResultValue::members());
+    options.add("COMMAND_DELAY", ResultValue::of_number(program.command_delay_seconds));
+    options.add("DISPLAY_WIDTH", ResultValue::of_number(program.display_width));
+    options.add("ON_ERROR", ResultValue::of_text(on_error));
+    options.add("RETRIES", ResultValue::of_number(program.retries_minutes));
+    options.add("SAFE_DELETE", ResultValue::of_truth(program.safe_delete));
+  }
+  if (!shows_text(session)) return 0;
   std::FILE* out = ctx.out();
   std::fprintf(out, "\nOptions:");
   if (program.command_delay_seconds != 0) {
@@ -114,9 +134,6 @@ int show_options(CommandContext& ctx) {
     std::fprintf(out, "\n    %s", "NOCOMMAND_DELAY");
   }
   std::fprintf(out, "\n    %s = %u", "DISPLAY_WIDTH", program.display_width);
-  const char* on_error = !(session.flags & HALT_ON_ERROR)  ? "CONTINUE"
-                         : (session.flags & EXIT_ON_ERROR) ? "EXIT_ON_ERROR"
-                                                           : "HALT_ON_ERROR";
   std::fprintf(out, "\n    %s = %s", "ON_ERROR", on_error);
   if (program.retries_minutes != 0) {
     std::fprintf(out, "\n    %s = %u (minutes)", "RETRIES", program.retries_minutes);
