@@ -99,8 +99,9 @@ TEST(JsonLineTest, TextsThatAreNotUtf8AreLatin1AndListedByTheirPaths) {
   properties.add("Port", text("ok"));
   properties.add("Controller A", text("\x80"));
   properties.add("Name", text("Caf\xC3\xA9"));
-  object.add("text", ResultValue::list()).append(text("x")).kind = ResultValue::Kind::kText;
-  object.items.back().second.append(text("\xE9t\xE9"));
+  ResultValue& lines = object.add("text", ResultValue::list());
+  lines.append(text("x"));
+  lines.append(text("\xE9t\xE9"));
   EXPECT_EQ(
       "{\"command\":\"LS "
       "HOST\",\"objects\":[{\"properties\":{\"Comment\":\"Caf\xC3\xA9\",\"Port\":[\"\xC3\xBF\","
