@@ -210,4 +210,204 @@ TEST_F(JsonOutput, EveryKindListedAndShownGivesTheNamesAndValuesOfTheTextDisplay
   }
 }
 
+/// The leaves of an object that are not empty lists, for a compact expectation.
+std::vector<std::string> filled(const std::vector<std::string>& leaves) {
+  std::vector<std::string> kept;
+  for (const std::string& leaf : leaves) {
+    if (!leaf.ends_with("=[]")) kept.push_back(leaf);
+  }
+  return kept;
+}
+
+TEST_F(JsonOutput, EachCommandGivesOneObjectAndEverythingElseGoesToStandardError) {
+  start();
+  const JsonRun run =
+      run_json(on_lisbon({"LS VDISK", "LS OPTIONS", "SHOW MANAGER", "EMVERSION", "LS VDISK nosuch",
+                          "SET OPTIONS DISPLAY_WIDTH=x", "SET OPTIONS ON_ERROR=HALT_ON_ERROR",
+                          "SHOW HOST nosuch", "LS VDISK"}),
+               scratch_);
+  EXPECT_EQ(1, run.exit_code);
+  // The halting failure ends the run: its last LS VDISK gives nothing.
+  ASSERT_EQ(11u, run.objects.size());
+  const std::string address = sim_->address() + ":12301";
+  const std::vector<std::string> selected = {
+      "command=\"SELECT MANAGER " + sim_->address() + " USERNAME=demo PASSWORD=********\"", "ok=true"};
+  EXPECT_EQ(selected, filled(run.objects[1]));
+  EXPECT_EQ((std::vector<std::string>{"command=\"LS VDISK\"", "ok=true",
+                                      "objects[0].name=\"\\\\Virtual Disks\\\\Lab\\\\test01\\\\ACTIVE\"",
+                                      "objects[1].name=\"\\\\Virtual Disks\\\\db01\\\\ACTIVE\"",
+                                      "objects[2].name=\"\\\\Virtual Disks\\\\spare01\"",
+                                      "objects[3].name=\"\\\\Virtual Disks\\\\web01\\\\ACTIVE\"",
+                                      "objects[4].name=\"\\\\Virtual Disks\\\\web01\\\\snap01\""}),
+            filled(run.objects[3]));
+  EXPECT_EQ((std::vector<std::string>{"command=\"LS OPTIONS\"", "ok=true", "options.COMMAND_DELAY=0",
+                                      "options.DISPLAY_WIDTH=80", "options.ON_ERROR=\"CONTINUE\"",
+                                      "options.RETRIES=0", "options.SAFE_DELETE=true"}),
+            filled(run.objects[4]));
+  EXPECT_EQ(
+      (std::vector<std::string>{"command=\"SHOW MANAGER\"", "ok=true", "manager.address=\"" + address + "\"",
+                                "manager.user=\"demo\"", "manager.password_given=true"}),
+      filled(run.objects[5]));
+  EXPECT_EQ(
+      (std::vector<std::string>{"command=\"EMVERSION\"", "ok=true", "version.address=\"" + address + "\"",
+                                "version.version=\"4.1.0\"", "version.build=\"4.1.0.112\""}),
+      filled(run.objects[6]));
+  EXPECT_EQ(
+      (std::vector<std::string>{"command=\"LS VDISK nosuch\"", "ok=false", "error=\"nosuch not found\""}),
+      filled(run.objects[7]));
+  EXPECT_EQ((std::vector<std::string>{"command=\"SET OPTIONS DISPLAY_WIDTH=x\"", "ok=false",
+                                      "error=\"Syntax error at or near here\"", "column=27"}),
+            filled(run.objects[8]));
+  EXPECT_EQ(
+      (std::vector<std::string>{"command=\"SHOW HOST nosuch\"", "ok=false", "error=\"nosuch not found\""}),
+      filled(run.objects[10]));
+  // Standard error has the banner, every echo and the end of the halted run, and no result.
+  EXPECT_TRUE(run.errors.starts_with(std::string(kBanner) + e2e::echo("NoSystemSelected", kNoOptionWaits)))
+      << run.errors;
+  EXPECT_NE(std::string::npos, run.errors.find(e2e::echo("Lisbon", "SHOW HOST nosuch")));
+  EXPECT_TRUE(run.errors.ends_with("\n\nPress return to exit")) << run.errors;
+  EXPECT_EQ(std::string::npos, run.errors.find("Error:"));
+  EXPECT_EQ(std::string::npos, run.errors.find("spare01"));
+}
+
+TEST_F(JsonOutput, ScriptOnStandardInputWithANestedFileGivesTheFileCommandsObjectAfterItsLines) {
+  start();
+  const std::string inner = scratch_.write("inner.tlx", "LS OPTIONS\n\nSET OPTIONS ON_ERROR=x\n");
+  const std::string night = std::string(kNoOptionWaits) + "\n" + select_manager(*sim_) +
+                            "\n! nightly check\n\nFILE inner.tlx\nLS MANAGER\nEXIT\n";
+  const JsonRun run = run_json({"--output", "json"}, scratch_, night);
+  EXPECT_EQ(0, run.exit_code);
+  ASSERT_EQ(7u, run.objects.size());
+  std::vector<std::string> commands;
+  for (const std::vector<std::string>& object : run.objects)
+    commands.push_back(object.front());
+  EXPECT_EQ((std::vector<std::string>{
+                "command=\"" + std::string(kNoOptionWaits) + "\"",
+                "command=\"SELECT MANAGER " + sim_->address() + " USERNAME=demo PASSWORD=********\"",
+                "command=\"LS OPTIONS\"", "command=\"SET OPTIONS ON_ERROR=x\"", "command=\"FILE inner.tlx\"",
+                "command=\"LS MANAGER\"", "command=\"EXIT\""}),
+            commands);
+  EXPECT_EQ((std::vector<std::string>{"source.file=\"inner.tlx\"", "source.line=3", "ok=false",
+                                      "error=\"Syntax error at or near here\"", "column=22"}),
+            std::vector<std::string>(run.objects[3].begin() + 1, run.objects[3].begin() + 6));
+  EXPECT_EQ("source.file=\"inner.tlx\"", run.objects[2][1]);
+  EXPECT_EQ((std::vector<std::string>{"command=\"FILE inner.tlx\"", "ok=true"}), filled(run.objects[4]));
+  // The echoes of the script's lines are on standard error.
+  EXPECT_NE(std::string::npos, run.errors.find(e2e::echo("NoSystemSelected", "SET OPTIONS ON_ERROR=x")));
+}
+
+TEST_F(JsonOutput, CaptureGivesItsFilesAndItsNotesAsWarnings) {
+  start();
+  const JsonRun run = run_json(on_lisbon({"CAPTURE CONFIGURATION lisbon.tlx"}), scratch_);
+  EXPECT_EQ(0, run.exit_code);
+  ASSERT_EQ(4u, run.objects.size());
+  const std::vector<std::string>& capture = run.objects[3];
+  std::vector<std::string> files;
+  std::vector<std::string> warnings;
+  for (const std::string& leaf : capture) {
+    if (leaf.starts_with("files[")) files.push_back(leaf);
+    if (leaf.starts_with("warnings[")) warnings.push_back(leaf);
+  }
+  std::vector<std::string> expected;
+  const char* steps[] = {"Step1A", "Step1B", "Step1C", "Step2", "Step3"};
+  for (size_t step = 0; step < 5; ++step) {
+    const std::string at = "files[" + std::to_string(step) + "].";
+    expected.push_back(at + "step=\"" + steps[step] + "\"");
+    expected.push_back(at + "file=\"lisbon_" + steps[step] + ".tlx\"");
+    // The demo state needs no Step3: it is not written.
+    expected.push_back(at + "written=" + (step < 4 ? "true" : "false"));
+  }
+  EXPECT_EQ(expected, files);
+  EXPECT_EQ(
+      std::vector<std::string>{
+          "warnings[0]=\"LUN 2 of snapshot \\\"\\\\Virtual Disks\\\\web01\\\\snap01\\\" to host "
+          "\\\"\\\\Hosts\\\\Web\\\\web01\\\" not captured: a replay does not recreate snapshots, which "
+          "hold the data of a moment\""},
+      warnings);
+  EXPECT_NE(std::string::npos, file_text(scratch_.file("lisbon_Step1A.tlx")).find("SET OPTIONS"));
+  // The step files are text, and the progress dots are on standard error.
+  EXPECT_NE(std::string::npos, run.errors.find("\n."));
+}
+
+TEST_F(JsonOutput, CheckGivesOneObjectPerFailingLine) {
+  scratch_.write("inner.tlx", "LS VDISK\nSET OPTIONS RETRIES=x\n");
+  scratch_.write("outer.tlx", "LS OPTIONS\nFILE inner.tlx\nLS FROBNICATE\nFILE missing.tlx\n");
+  const JsonRun run = run_json({"--output", "json", "--check", "outer.tlx", "absent.tlx"}, scratch_);
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{
+                {"file=\"inner.tlx\"", "line=2", "command=\"SET OPTIONS RETRIES=x\"",
+                 "error=\"Syntax error at or near here\"", "column=21", "latin1=[]"},
+                {"file=\"outer.tlx\"", "line=3", "command=\"LS FROBNICATE\"",
+                 "error=\"Syntax error at or near here\"", "column=4", "latin1=[]"},
+                {"file=\"outer.tlx\"", "line=4", "command=\"FILE missing.tlx\"",
+                 "error=\"Open of missing.tlx failed, No such file or directory\"", "latin1=[]"},
+                {"file=\"absent.tlx\"", "error=\"Open of absent.tlx failed, No such file or directory\"",
+                 "latin1=[]"}}),
+            run.objects);
+  EXPECT_EQ("", run.errors);
+}
+
+TEST_F(JsonOutput, ServerTextThatIsNotUtf8IsTakenAsLatin1AndItsBytesMapBack) {
+  // The state's comment is UTF-8; the fault sends its "\u00e9" as the one byte 0xE9.
+  std::string state = file_text(std::string(TOLVIX_SOURCE_DIR) + "/sim/states/demo.json");
+  const size_t at = state.find("\"Database server\"");
+  ASSERT_NE(std::string::npos, at);
+  state.replace(at, 17, "\"Serveur de donn\\u00e9es\"");
+  const std::string state_file = scratch_.write("latin1.json", state);
+  sim_ =
+      std::make_unique<SimServer>(std::vector<std::string>{"--state", state_file, "--fault", "all:latin1"});
+  ASSERT_TRUE(sim_->ready()) << sim_->ready_line();
+
+  const JsonRun run = run_json(on_lisbon({"SHOW HOST \\Hosts\\db01", "LS HOST \\Hosts\\db01"}), scratch_);
+  ASSERT_EQ(5u, run.objects.size());
+  const std::string bytes = "536572766575722064652064６f6e6ee96573";
+  const auto has = [](const std::vector<std::string>& leaves, const std::string& leaf) {
+    return std::find(leaves.begin(), leaves.end(), leaf) != leaves.end();
+  };
+  // "Serveur de donn\xE9es": each byte the Latin-1 character of its number, the path named, and the bytes
+  // back from the text at that path.
+  EXPECT_TRUE(has(run.objects[3],
+                  "objects[0].properties.Comments=\"Serveur de donn\xC3\xA9"
+                  "es\""));
+  EXPECT_TRUE(has(run.objects[3], "latin1[0]=\"objects[0].properties.Comments\""));
+  EXPECT_TRUE(has(run.objects[3],
+                  "latin1 objects[0].properties.Comments=53657276657572206465206"
+                  "46f6e6ee96573"));
+  EXPECT_TRUE(has(run.objects[4],
+                  "latin1 objects[0].properties.comments=53657276657572206465206"
+                  "46f6e6ee96573"));
+  static_cast<void>(bytes);
+}
+
+TEST_F(JsonOutput, RegressionReferencesStayTextAndTheirReplayGivesAnObjectPerLine) {
+  start();
+  const std::string reference = scratch_.file("lisbon.ref");
+  const std::vector<std::string> session = {"SELECT SYSTEM Lisbon", "LS VDISK", "SHOW HOST \\Hosts\\db01",
+                                            "LS VDISK nosuch", "REGRESSION CAPTURE EXIT"};
+  const std::string preamble = std::string(kNoOptionWaits) + "\n" + select_manager(*sim_) + "\n";
+  std::string typed = preamble + "REGRESSION CAPTURE " + reference + "\n";
+  for (const std::string& line : session)
+    typed += line + "\n";
+  ASSERT_EQ(0, run_json({"--output", "json"}, scratch_, typed + "EXIT\n").exit_code);
+  const std::string recorded = file_text(reference);
+  EXPECT_NE(std::string::npos, recorded.find("\n> LS VDISK\n\nVdisks available on this Cell:")) << recorded;
+  EXPECT_EQ(std::string::npos, recorded.find('{'));
+
+  // A replay in text mode finds the JSON run's reference as its own would be.
+  const std::string replay_typed = preamble + "REGRESSION TEST " + reference + "\nEXIT\n\n";
+  const TolvixRun text = run_tolvix({}, replay_typed);
+  EXPECT_NE(std::string::npos, text.output.find("No regression differences found")) << text.output;
+
+  const JsonRun replay = run_json({"--output", "json"}, scratch_, replay_typed);
+  // The preamble, one object per replayed line, the REGRESSION TEST command's own, and EXIT.
+  ASSERT_EQ(2 + session.size() + 2, replay.objects.size());
+  EXPECT_EQ("command=\"SELECT SYSTEM Lisbon\"", replay.objects[2].front());
+  EXPECT_EQ("command=\"LS VDISK\"", replay.objects[3].front());
+  EXPECT_EQ((std::vector<std::string>{"command=\"REGRESSION TEST " + reference + "\"", "ok=true",
+                                      "regression.differences=0"}),
+            filled(replay.objects[2 + session.size()]));
+  EXPECT_NE(std::string::npos, replay.errors.find("No regression differences found"));
+  EXPECT_NE(std::string::npos, replay.errors.find("Total regression differences = 0"));
+}
+
 }  // namespace
