@@ -222,13 +222,13 @@ std::vector<std::string> filled(const std::vector<std::string>& leaves) {
 TEST_F(JsonOutput, EachCommandGivesOneObjectAndEverythingElseGoesToStandardError) {
   start();
   const JsonRun run =
-      run_json(on_lisbon({"LS VDISK", "LS OPTIONS", "SHOW MANAGER", "EMVERSION", "LS VDISK nosuch",
-                          "SET OPTIONS DISPLAY_WIDTH=x", "SET OPTIONS ON_ERROR=HALT_ON_ERROR",
-                          "SHOW HOST nosuch", "LS VDISK"}),
+      run_json(on_lisbon({"LS VDISK", "LS OPTIONS", "SHOW MANAGER", "EMVERSION", "SET OPTIONS ON_ERROR=?",
+                          "LS VDISK nosuch", "SET OPTIONS DISPLAY_WIDTH=x",
+                          "SET OPTIONS ON_ERROR=HALT_ON_ERROR", "SHOW HOST nosuch", "LS VDISK"}),
                scratch_);
   EXPECT_EQ(1, run.exit_code);
   // The halting failure ends the run: its last LS VDISK gives nothing.
-  ASSERT_EQ(11u, run.objects.size());
+  ASSERT_EQ(12u, run.objects.size());
   const std::string address = sim_->address() + ":12301";
   const std::vector<std::string> selected = {
       "command=\"SELECT MANAGER " + sim_->address() + " USERNAME=demo PASSWORD=********\"", "ok=true"};
@@ -252,15 +252,19 @@ TEST_F(JsonOutput, EachCommandGivesOneObjectAndEverythingElseGoesToStandardError
       (std::vector<std::string>{"command=\"EMVERSION\"", "ok=true", "version.address=\"" + address + "\"",
                                 "version.version=\"4.1.0\"", "version.build=\"4.1.0.112\""}),
       filled(run.objects[6]));
+  EXPECT_EQ((std::vector<std::string>{"command=\"SET OPTIONS ON_ERROR=?\"", "ok=true",
+                                      "help[0]=\"  The options are:\"", "help[1]=\"    CONTINUE\"",
+                                      "help[2]=\"    EXIT_ON_ERROR\"", "help[3]=\"    HALT_ON_ERROR\""}),
+            filled(run.objects[7]));
   EXPECT_EQ(
       (std::vector<std::string>{"command=\"LS VDISK nosuch\"", "ok=false", "error=\"nosuch not found\""}),
-      filled(run.objects[7]));
+      filled(run.objects[8]));
   EXPECT_EQ((std::vector<std::string>{"command=\"SET OPTIONS DISPLAY_WIDTH=x\"", "ok=false",
                                       "error=\"Syntax error at or near here\"", "column=27"}),
-            filled(run.objects[8]));
+            filled(run.objects[9]));
   EXPECT_EQ(
       (std::vector<std::string>{"command=\"SHOW HOST nosuch\"", "ok=false", "error=\"nosuch not found\""}),
-      filled(run.objects[10]));
+      filled(run.objects[11]));
   // Standard error has the banner, every echo and the end of the halted run, and no result.
   EXPECT_TRUE(run.errors.starts_with(std::string(kBanner) + e2e::echo("NoSystemSelected", kNoOptionWaits)))
       << run.errors;
