@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <utility>
 
 #include "base/utf8_or_latin1.h"
@@ -22,9 +23,22 @@ bool blank(std::string_view line) {
   return line.find_first_not_of(' ') == std::string_view::npos;
 }
 
-bool caret_line(std::string_view line) {
+/// The position of the caret when the line is a caret line.
+std::optional<size_t> caret_in(std::string_view line) {
   const size_t caret = line.find_first_not_of(' ');
-  return caret != std::string_view::npos && line[caret] == '^' && caret + 1 == line.size();
+  if (caret == std::string_view::npos || line[caret] != '^' || caret + 1 != line.size()) return std::nullopt;
+  return caret;
+}
+
+/// The lines of a printed text, between its line feeds.
+std::vector<std::string_view> split_lines(std::string_view printed) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start <= printed.size();) {
+    const size_t end = std::min(printed.find('\n', start), printed.size());
+    lines.push_back(printed.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 bool plain_word(std::string_view name) {
@@ -108,15 +122,10 @@ ResultValue text_list(const std::vector<std::string>& lines) {
 
 CommandMessages read_messages(std::string_view printed) {
   CommandMessages messages;
-  std::vector<std::string_view> lines;
-  for (size_t start = 0; start <= printed.size();) {
-    const size_t end = std::min(printed.find('\n', start), printed.size());
-    lines.push_back(printed.substr(start, end - start));
-    start = end + 1;
-  }
+  const std::vector<std::string_view> lines = split_lines(printed);
   for (size_t index = 0; index < lines.size(); ++index) {
     const std::string_view line = lines[index];
-    if (blank(line) || caret_line(line)) continue;
+    if (blank(line) || caret_in(line)) continue;
     const bool error = line.starts_with(kErrorWord);
     if (!error && !line.starts_with(kWarningWord)) {
       messages.lines.emplace_back(line);
@@ -137,6 +146,13 @@ CommandMessages read_messages(std::string_view printed) {
     messages.error = std::move(text);
   }
   return messages;
+}
+
+std::optional<size_t> caret_position(std::string_view printed) {
+  for (const std::string_view line : split_lines(printed)) {
+    if (const std::optional<size_t> caret = caret_in(line)) return caret;
+  }
+  return std::nullopt;
 }
 
 std::string member_path(std::string_view parent, std::string_view name) {

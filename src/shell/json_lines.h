@@ -31,6 +31,10 @@ struct CommandMessages {
 /// Sorts what a command printed into its last error, its warnings and its other lines.
 CommandMessages read_messages(std::string_view printed);
 
+/// Where the caret stands in the first caret line (blanks and one '^') that `printed` holds, counted from
+/// that line's start; none without such a line.
+std::optional<size_t> caret_position(std::string_view printed);
+
 /// The path of member `name` of the value at `parent` ("" for the object itself).
 std::string member_path(std::string_view parent, std::string_view name);
 

@@ -57,15 +57,9 @@ struct FailedLine {
 /// The 1-based position in the shown line of the character under the caret line that `printed` holds;
 /// the caret line stands `indent` columns right of the line's start.
 std::optional<long long> caret_column(std::string_view printed, size_t indent) {
-  for (size_t start = 0; start < printed.size();) {
-    const size_t end = std::min(printed.find('\n', start), printed.size());
-    const std::string_view line = printed.substr(start, end - start);
-    const size_t caret = line.find_first_not_of(' ');
-    if (caret != std::string_view::npos && line[caret] == '^' && caret + 1 == line.size())
-      return std::max(1LL, static_cast<long long>(caret) - static_cast<long long>(indent) + 1);
-    start = end + 1;
-  }
-  return std::nullopt;
+  const std::optional<size_t> caret = caret_position(printed);
+  if (!caret) return std::nullopt;
+  return std::max(1LL, static_cast<long long>(*caret) - static_cast<long long>(indent) + 1);
 }
 
 /// The JSON object of a failing line (or of a script that does not open): where it stands, its message
