@@ -12,7 +12,8 @@ namespace tolvix {
 class CapturedOutput {
  public:
   // Where memory for the text cannot be had, a temporary file holds it.
-  CapturedOutput() : stream_(open_memstream(&text_, &size_)), in_memory_(stream_ != nullptr) {
+  explicit CapturedOutput(std::FILE* fallback = stdout)
+      : stream_(open_memstream(&text_, &size_)), in_memory_(stream_ != nullptr), fallback_(fallback) {
     if (!in_memory_) stream_ = std::tmpfile();
   }
   ~CapturedOutput() {
@@ -22,8 +23,9 @@ class CapturedOutput {
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;
 
-  /// Standard output itself should neither memory nor a temporary file be had: the text then goes there.
-  std::FILE* stream() const { return stream_ != nullptr ? stream_ : stdout; }
+  /// The fallback stream (standard output) itself should neither memory nor a temporary file be had: the
+  /// text then goes there.
+  std::FILE* stream() const { return stream_ != nullptr ? stream_ : fallback_; }
   std::string text() {
     if (stream_ == nullptr) return {};
     std::fflush(stream_);
@@ -40,6 +42,7 @@ class CapturedOutput {
   size_t size_ = 0;
   std::FILE* stream_;
   bool in_memory_;
+  std::FILE* fallback_;
 };
 
 }  // namespace tolvix

@@ -173,6 +173,8 @@ std::string json_line(const ResultValue& object) {
 }
 
 struct JsonLines::OpenCommand {
+  // Standard output carries objects alone: what cannot be held back goes to the messages.
+  explicit OpenCommand(std::FILE* messages) : printed(messages) {}
   std::string shown;
   std::optional<ScriptPlace> source;
   CapturedOutput printed;
@@ -184,7 +186,7 @@ JsonLines::JsonLines(std::FILE* out, std::FILE* messages) : out_(out), messages_
 JsonLines::~JsonLines() = default;
 
 void JsonLines::begin_command(RunSettings& program, std::string shown) {
-  auto command = std::make_unique<OpenCommand>();
+  auto command = std::make_unique<OpenCommand>(messages_);
   command->shown = std::move(shown);
   if (!scripts_.empty()) command->source = scripts_.back();
   command->kept_stream = program.output_stream;
