@@ -186,8 +186,8 @@ int print_listed_objects(DisplayStreams streams, const DisplayOptions& display, 
 }
 
 /// One object read through the object interface: shown as text, kept as a result, or both.
-int show_object_shown(const ServerAccess& server, DisplayStreams streams, const DisplayOptions& display,
-                      SystemId system, const CacheEntry& entry, ListLabel& list_label) {
+int show_object_to_streams(const ServerAccess& server, DisplayStreams streams, const DisplayOptions& display,
+                           SystemId system, const CacheEntry& entry, ListLabel& list_label) {
   Reply reply = fetch_objects(server, system, entry.kind, entry.id, list_label);
   list_label = std::move(reply.list_label);
   if (said(streams.out, reply) != 0) return 1;
@@ -263,10 +263,10 @@ int show_kind_objects(const ListAccess& access, DisplayStreams streams, SystemId
     const Lookup found = find_named(access.cache, kind, *name);
     print_text(streams.out, found.message);
     if (!found.found()) return 1;
-    return show_object_shown(access.server, streams, access.display, system, *found.entry, label);
+    return show_object_to_streams(access.server, streams, access.display, system, *found.entry, label);
   }
   return print_listed_objects(streams, access.display, kind, listed.entries, [&](const CacheEntry& entry) {
-    return show_object_shown(access.server, streams, access.display, system, entry, label);
+    return show_object_to_streams(access.server, streams, access.display, system, entry, label);
   });
 }
 
@@ -308,7 +308,7 @@ int locate_named_object(const ListAccess& access, DisplayStreams streams, System
 
 int show_object(const ServerAccess& server, std::FILE* out, const DisplayOptions& display, SystemId system,
                 const CacheEntry& entry, ListLabel& list_label) {
-  return show_object_shown(server, DisplayStreams{out, out}, display, system, entry, list_label);
+  return show_object_to_streams(server, DisplayStreams{out, out}, display, system, entry, list_label);
 }
 
 int show_object_bridge(const ServerAccess& server, DisplayStreams streams, const DisplayOptions& display,
