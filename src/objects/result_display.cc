@@ -30,11 +30,11 @@ ResultValue* member_object(ResultValue& into, std::string_view heading, bool lis
   if (depth >= kMaxResultNesting) return &into;
   if (!listed) return &into.add(heading, ResultValue::members());
   // The members of one list stay one list, however many the list has.
-  if (into.items.empty() || into.items.back().first != heading ||
-      into.items.back().second.kind != ResultValue::Kind::kList) {
+  if (into.items.empty() || into.items.back().name != heading ||
+      into.items.back().value.kind != ResultValue::Kind::kList) {
     into.add(heading, ResultValue::list());
   }
-  return &into.items.back().second.append(ResultValue::members());
+  return &into.items.back().value.append(ResultValue::members());
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ ResultValue token_properties(const AnswerToken* token, ListLabel& list_label) {
     size_t fields_depth = depth;
     if (!current.label || !current.label->empty()) {
       const bool listed = !current.label;
-      const std::string heading = current.label ? *current.label
+      const std::string heading = current.label                        ? *current.label
                                   : list_label && !list_label->empty() ? *list_label
                                                                        : std::string(kUnlabelledMember);
       fields = member_object(into, heading, listed, depth);

@@ -1,5 +1,7 @@
 #include "session/command_result.h"
 
+#include <utility>
+
 namespace tolvix {
 
 ResultValue ResultValue::of_text(std::string_view text) {
@@ -34,8 +36,8 @@ ResultValue ResultValue::members() {
 }
 
 ResultValue& ResultValue::add(std::string_view name, ResultValue value) {
-  items.emplace_back(kind == Kind::kList ? std::string() : std::string(name), std::move(value));
-  return items.back().second;
+  items.push_back({kind == Kind::kList ? std::string() : std::string(name), std::move(value)});
+  return items.back().value;
 }
 
 ResultValue& ResultValue::append(ResultValue value) {

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tolvix {
+
+struct ResultMember;
 
 /// A value of a command's result: a text with its bytes as the server or the user gave them, a number, a
 /// truth value, a list, or named members in order (a name may repeat: the output makes its values a list).
@@ -20,7 +21,7 @@ struct ResultValue {
   int64_t number = 0;
   bool truth = false;
   /// The items of a list (their names empty) or the named members.
-  std::vector<std::pair<std::string, ResultValue>> items;
+  std::vector<ResultMember> items;
 
   static ResultValue of_text(std::string_view text);
   static ResultValue of_number(int64_t number);
@@ -34,6 +35,12 @@ struct ResultValue {
   ResultValue& append(ResultValue value);
   /// The member `name`, added as `empty` when there is none yet.
   ResultValue& member(std::string_view name, const ResultValue& empty);
+};
+
+/// One member of a result's members, or one item of a list (its name empty).
+struct ResultMember {
+  std::string name;
+  ResultValue value;
 };
 
 }  // namespace tolvix

@@ -69,12 +69,12 @@ Json members_to_json(const ResultValue& value, const std::string& path, std::vec
   Json object = Json::object();
   std::vector<std::string_view> done;
   for (size_t index = 0; index < value.items.size(); ++index) {
-    const std::string& name = value.items[index].first;
+    const std::string& name = value.items[index].name;
     if (std::find(done.begin(), done.end(), name) != done.end()) continue;
     done.push_back(name);
     std::vector<const ResultValue*> same;
     for (size_t other = index; other < value.items.size(); ++other) {
-      if (value.items[other].first == name) same.push_back(&value.items[other].second);
+      if (value.items[other].name == name) same.push_back(&value.items[other].value);
     }
     const std::string key_path = member_path(path, name);
     // A name is a member's name in the output, bytes and all: it goes by the same rule, unlisted.
@@ -102,7 +102,7 @@ Json to_json(const ResultValue& value, const std::string& path, std::vector<std:
     case ResultValue::Kind::kList: {
       Json list = Json::array();
       for (size_t index = 0; index < value.items.size(); ++index)
-        list.push_back(to_json(value.items[index].second, item_path(path, index), latin1));
+        list.push_back(to_json(value.items[index].value, item_path(path, index), latin1));
       return list;
     }
     case ResultValue::Kind::kMembers:
