@@ -364,7 +364,8 @@ TEST_F(JsonOutput, ServerTextThatIsNotUtf8IsTakenAsLatin1AndItsBytesMapBack) {
 
   const JsonRun run = run_json(on_lisbon({"SHOW HOST \\Hosts\\db01", "LS HOST \\Hosts\\db01"}), scratch_);
   ASSERT_EQ(5u, run.objects.size());
-  const std::string bytes = "536572766575722064652064６f6e6ee96573";
+  // The bytes of "Serveur de donn\xE9es".
+  const std::string bytes = "5365727665757220646520646f6e6ee96573";
   const auto has = [](const std::vector<std::string>& leaves, const std::string& leaf) {
     return std::find(leaves.begin(), leaves.end(), leaf) != leaves.end();
   };
@@ -374,13 +375,8 @@ TEST_F(JsonOutput, ServerTextThatIsNotUtf8IsTakenAsLatin1AndItsBytesMapBack) {
                   "objects[0].properties.Comments=\"Serveur de donn\xC3\xA9"
                   "es\""));
   EXPECT_TRUE(has(run.objects[3], "latin1[0]=\"objects[0].properties.Comments\""));
-  EXPECT_TRUE(has(run.objects[3],
-                  "latin1 objects[0].properties.Comments=53657276657572206465206"
-                  "46f6e6ee96573"));
-  EXPECT_TRUE(has(run.objects[4],
-                  "latin1 objects[0].properties.comments=53657276657572206465206"
-                  "46f6e6ee96573"));
-  static_cast<void>(bytes);
+  EXPECT_TRUE(has(run.objects[3], "latin1 objects[0].properties.Comments=" + bytes));
+  EXPECT_TRUE(has(run.objects[4], "latin1 objects[0].properties.comments=" + bytes));
 }
 
 TEST_F(JsonOutput, RegressionReferencesStayTextAndTheirReplayGivesAnObjectPerLine) {
