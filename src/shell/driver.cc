@@ -353,6 +353,9 @@ void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, L
   }
   // An interrupted command does not stop the run, whatever ON_ERROR says: the prompt comes back.
   if (failed && !InterruptionRaised()) apply_failure_rule(session);
+  // The prompt says so after a command it gave up; under JSON that is the command's own error.
+  if (json && InterruptionRaised() && session.program.input_mode == INPUT_INTERACTIVE)
+    print_command_interrupted(session.program.output_stream);
   if (json) json->end_command(session, !failed, help);
   end_command_area(session);
 }
@@ -448,7 +451,7 @@ void run_interactive_loop(CommandContext& ctx) {
     } else {
       run_command(ctx, line, nullptr, typed ? LineShown::kAsTyped : LineShown::kMasked);
     }
-    if (InterruptionRaised()) print_command_interrupted(program.output_stream);
+    if (InterruptionRaised() && !program.json_lines) print_command_interrupted(program.output_stream);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "client/interruption.h"
 #include "language/grammar_node.h"
 #include "requests/composer.h"
 #include "session/session.h"
@@ -35,6 +36,11 @@ int fail_action(CommandContext& ctx) {
   std::fprintf(ctx.out(), "\nError: Failed on purpose:\n       for the test");
   return 1;
 }
+/// A command during which Ctrl-C came: its exchange failed for it.
+int interrupted_action(CommandContext&) {
+  RaiseInterruption();
+  return 1;
+}
 int overflow_action(CommandContext& ctx) {
   std::fputs("\nhalf done", ctx.out());
   append_request_text(ctx.area().request, std::string(RequestArea::kCapacity + 1, 'x'));
@@ -47,6 +53,7 @@ extern const GrammarNode kFileTable[];
 const GrammarNode kRoot[] = {
     {0, choose<fail_action>, nullptr, "FAIL"},
     {0, nullptr, kFileTable, "FILE"},
+    {0, choose<interrupted_action>, nullptr, "INTERRUPTED"},
     {0, choose<overflow_action>, nullptr, "OVERFLOW"},
     {NODE_LAST, nullptr, kSayTable, "SAY"},
 };
@@ -125,6 +132,19 @@ TEST_F(JsonDriverTest, ScriptLinesCarryTheirPlaceAndTheFileCommandFollowsThem) {
       objects_.text());
   // The echoes of the script's lines go to the message stream, not into the FILE command's object.
   EXPECT_NE(std::string::npos, messages_.text().find("NoSystemSelected> SAY in\n"));
+}
+
+TEST_F(JsonDriverTest, CommandGivenUpAtThePromptHasTheInterruptionAsItsError) {
+  session_.program.input_mode = INPUT_INTERACTIVE;
+  session_.flags |= HALT_ON_ERROR;
+  run("INTERRUPTED");
+  ClearInterruption();
+  EXPECT_EQ(
+      "{\"command\":\"INTERRUPTED\",\"ok\":false,\"error\":\"Command interrupted\",\"warnings\":[],"
+      "\"text\":[],\"latin1\":[]}\n",
+      objects_.text());
+  // An interruption does not stop the run, whatever ON_ERROR says.
+  EXPECT_EQ(0u, session_.flags & STOPPED_BY_ERROR);
 }
 
 TEST_F(JsonDriverTest, FatalStopWritesEveryCommandItEndsFirst) {
