@@ -42,7 +42,8 @@ bool parse_what(std::string_view what, FaultRule& rule) {
                                      {"close", FaultKind::kClose},
                                      {"banner", FaultKind::kBanner},
                                      {"chunked", FaultKind::kChunked},
-                                     {"lose-answer", FaultKind::kLoseAnswer}};
+                                     {"lose-answer", FaultKind::kLoseAnswer},
+                                     {"latin1", FaultKind::kLatin1}};
   for (const Plain& p : kPlain) {
     if (name == p.name && equals == std::string_view::npos) {
       rule.kind = p.kind;
@@ -84,7 +85,7 @@ bool parse_fault(std::string_view text, FaultRule& rule, std::string& error) {
       !parse_what(rest.substr(colon + 1), rule)) {
     error = "invalid fault rule '" + std::string(text) +
             "' (expected [OPERATION@]N|N-M|all:status=CODE|doctype|empty|unauthorized|delay=MS|split|close|"
-            "drop-idle=MS|banner|chunked|lose-answer|cut=BYTES)";
+            "drop-idle=MS|banner|chunked|lose-answer|cut=BYTES|latin1)";
     return false;
   }
   return true;
@@ -109,6 +110,9 @@ FaultPlan FaultRules::plan(const std::string& operation) {
         break;
       case FaultKind::kChunked:
         plan.chunked = true;
+        break;
+      case FaultKind::kLatin1:
+        plan.latin1 = true;
         break;
       case FaultKind::kDropIdle:
         plan.drop_idle_ms = rule.value;

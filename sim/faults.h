@@ -22,6 +22,7 @@ enum class FaultKind {
   kChunked,
   kLoseAnswer,
   kCut,
+  kLatin1,
 };
 
 /// One rule: which requests (by operation and by count) and what happens to them.
@@ -46,6 +47,8 @@ struct FaultPlan {
   int delay_ms = 0;
   bool split = false;
   bool chunked = false;
+  /// The answer's characters U+0080..U+00FF sent as single Latin-1 bytes, as an older manager writes them.
+  bool latin1 = false;
   int drop_idle_ms = 0;
   std::string rule;  ///< the text of the answer-replacing rule, for the request log
 };

@@ -20,6 +20,8 @@
 #include <random>
 #include <string_view>
 
+#include "text.h"
+
 namespace sim {
 
 namespace {
@@ -351,6 +353,7 @@ void Server::handle(evhttp_request* request) {
     if (answer.changed) save();
     body = transport_answer(answer.inner);
   }
+  if (plan.latin1) body = utf8_to_latin1(body);
   const bool chunked = plan.chunked && takes_chunks(request);
   if (plan.delay_ms > 0 || plan.split) {
     send_later(request, std::move(body), plan.delay_ms, plan.split, chunked);

@@ -100,4 +100,21 @@ bool holds_markup(std::string_view value) {
   return value.find_first_of("<>&") != std::string_view::npos;
 }
 
+std::string utf8_to_latin1(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const bool two_byte_latin1 = (lead == 0xC2 || lead == 0xC3) && i + 1 < text.size() &&
+                                 (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80;
+    if (two_byte_latin1) {
+      bytes.push_back(
+          static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F)));
+    } else {
+      bytes.push_back(text[i]);
+    }
+  }
+  return bytes;
+}
+
 }  // namespace sim

@@ -37,6 +37,9 @@ std::string group_by_four(std::string_view digits);
 /// The part after the last backslash.
 std::string_view last_component(std::string_view name);
 
+/// `text` with every UTF-8 character U+0080..U+00FF replaced by its one Latin-1 byte; the rest as it is.
+std::string utf8_to_latin1(std::string_view text);
+
 /// True when a stored value could break the answer framing.
 bool holds_markup(std::string_view value);
 

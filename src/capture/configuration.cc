@@ -426,6 +426,8 @@ struct CaptureSettings {
   std::FILE* console;
   /// What a fatal stop during the step prints before "Press return to exit": the command's own.
   std::string& fatal_stop_note;
+  /// The command's result, where each step file joins the "files"; none in text mode.
+  ResultValue* result = nullptr;
 };
 
 /// Header lines 3 to 10: what was captured, when, from where, and by which release.
@@ -505,6 +507,7 @@ int capture_step(CaptureSource& source, const CaptureSettings& settings, uint32_
   CaptureRun run{source,   settings.system,  settings.system_name,
                  emitters, settings.console, static_cast<bool>(file)};
   bool failed = capture_step_body(run, step) != 0;
+  bool written = false;
   // The step file says every cut, rename and omission before the line it concerns; the console hears
   // them after the progress dots. Without a file the console has read them in the script already.
   if (file) {
@@ -526,6 +529,15 @@ int capture_step(CaptureSource& source, const CaptureSettings& settings, uint32_
       print_close_error(out, errno);
       failed = true;
       file->discard();
+    } else {
+      written = true;
+    }
+    if (settings.result) {
+      ResultValue& entry =
+          settings.result->member("files", ResultValue::list()).append(ResultValue::members());
+      entry.add("step", ResultValue::of_text(capture_step_name(step)));
+      entry.add("file", ResultValue::of_text(step_file_name(*file_name, step)));
+      entry.add("written", ResultValue::of_truth(written));
     }
   } else {
     std::fflush(output);
@@ -617,6 +629,9 @@ int capture_configuration_dated(CommandContext& ctx, const GrammarNode* language
       "\n    CAPTURE CONFIGURATION may take awhile.  Do not modify configuration\n    until command is "
       "complete.\n\n",
       ctx.out());
+  // Steps without a file are the command's result: under --output json they join its text.
+  std::FILE* console =
+      session.program.writes_json() && !area.capture_file_name ? ctx.out() : session.program.standard_output;
   // Names are decided once per capture, from the lists of their kinds, so that all steps agree.
   CaptureDecisions decided(language);
   for (uint32_t step = first_step; step < kCaptureStepCount; ++step) {
@@ -628,8 +643,9 @@ int capture_configuration_dated(CommandContext& ctx, const GrammarNode* language
                                    session.system_name.value_or(std::string()),
                                    source.lists.server.selected_system,
                                    ctx.out(),
-                                   session.program.standard_output,
-                                   area.fatal_stop_note};
+                                   console,
+                                   area.fatal_stop_note,
+                                   json_result(session)};
     if (capture_step(source, settings, step, decided) != 0) return 1;
   }
   return 0;

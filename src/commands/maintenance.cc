@@ -109,6 +109,13 @@ int show_em_version(CommandContext& ctx) {
   const EMClientAPIError code =
       GetEMVersion(client(ctx).library(), login.host(), login.user(), login.password(), version, build);
   if (code != EMClientAPIError::EMCLIENTAPI_SUCCESS) return report_library_error(ctx, code);
+  if (ResultValue* result = json_result(ctx.state())) {
+    ResultValue& shown = result->add("version", ResultValue::members());
+    shown.add("address", ResultValue::of_text(*ctx.state().manager_address));
+    shown.add("version", ResultValue::of_text(version));
+    shown.add("build", ResultValue::of_text(build));
+  }
+  if (!shows_text(ctx.state())) return 0;
   std::fprintf(ctx.out(), "\nElement manager information (at %s)\n  Version: %s\n  Build: %s",
                ctx.state().manager_address->c_str(), version, build);
   return 0;

@@ -40,7 +40,8 @@ ListAccess list_access(CommandContext& ctx) {
 }
 
 DisplayStreams display_streams(const CommandContext& ctx) {
-  return DisplayStreams{ctx.out(), ctx.state().program.standard_output};
+  return DisplayStreams{ctx.out(), ctx.state().program.standard_output, json_result(ctx.state()),
+                        shows_text(ctx.state())};
 }
 
 namespace {

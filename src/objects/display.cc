@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/result_display.h"
 #include "requests/fetch.h"
 #include "session/session.h"
 #include "xml/xnode.h"
@@ -153,31 +154,68 @@ void print_heading(std::FILE* out, ObjectKind kind) {
   }
 }
 
-/// Shows one listed object in full; 0 or 1 after the message.
-using ShowOne = std::function<int(const CacheEntry&)>;
-
-/// The list part of SHOW and LS: every listed object, in full or by name.
-int print_listed_objects(std::FILE* out, const DisplayOptions& display, ObjectKind kind,
-                         const std::vector<const CacheEntry*>& entries, const ShowOne& show_one) {
-  print_heading(out, kind);
-  bool any = false;
-  for (const CacheEntry* entry : entries) {
-    if (display.full) {
-      if (any) std::fputs("\n", out);
-      if (show_one(*entry) != 0) return 1;
-    } else {
-      std::fprintf(out, "\n  %s", entry->name.c_str());
-    }
-    any = true;
-  }
-  if (!any) std::fprintf(out, "\n  No %s found", kind_display_name(kind));
-  return 0;
-}
-
 /// Prints what the reply has to say; its status.
 int said(std::FILE* out, const Reply& reply) {
   print_text(out, reply.message);
   return reply.status;
+}
+
+/// Shows one listed object in full; 0 or 1 after the message.
+using ShowOne = std::function<int(const CacheEntry&)>;
+
+/// The list part of SHOW and LS: every listed object, in full or by name.
+int print_listed_objects(DisplayStreams streams, const DisplayOptions& display, ObjectKind kind,
+                         const std::vector<const CacheEntry*>& entries, const ShowOne& show_one) {
+  std::FILE* out = streams.out;
+  if (streams.text) print_heading(out, kind);
+  // An empty list is an empty "objects", not a missing one.
+  if (streams.result) result_objects(*streams.result);
+  bool any = false;
+  for (const CacheEntry* entry : entries) {
+    if (display.full) {
+      if (any && streams.text) std::fputs("\n", out);
+      if (show_one(*entry) != 0) return 1;
+    } else {
+      if (streams.text) std::fprintf(out, "\n  %s", entry->name.c_str());
+      if (streams.result) result_objects(*streams.result).append(named_object(entry->name, nullptr));
+    }
+    any = true;
+  }
+  if (!any && streams.text) std::fprintf(out, "\n  No %s found", kind_display_name(kind));
+  return 0;
+}
+
+/// One object read through the object interface: shown as text, kept as a result, or both.
+int show_object_to_streams(const ServerAccess& server, DisplayStreams streams, const DisplayOptions& display,
+                           SystemId system, const CacheEntry& entry, ListLabel& list_label) {
+  Reply reply = fetch_objects(server, system, entry.kind, entry.id, list_label);
+  list_label = std::move(reply.list_label);
+  if (said(streams.out, reply) != 0) return 1;
+  if (streams.result) {
+    // The labels the lists set are handed on alike by either display.
+    ListLabel after = list_label;
+    const ResultValue properties = token_properties(reply.tokens.get(), after);
+    result_objects(*streams.result).append(named_object(entry.name, &properties));
+    if (!streams.text) {
+      list_label = std::move(after);
+      return 0;
+    }
+  }
+  std::fprintf(streams.out, "\n%s information:", entry.name.c_str());
+  list_label = print_tokens(streams.out, display, reply.tokens.get(), 0, std::move(list_label));
+  return 0;
+}
+
+/// The properties of the "object" elements of a bridge answer, as one object's.
+ResultValue bridge_properties(const NodeHandle& response) {
+  ResultValue properties = ResultValue::members();
+  if (!response) return properties;
+  for (const xnode& child : response->children()) {
+    if (child.name() != "object") continue;
+    for (auto& item : node_properties(child).items)
+      properties.items.push_back(std::move(item));
+  }
+  return properties;
 }
 
 /// The list of LS and LOCATE through the bridge, and the object `name` picks: null after the message (or
@@ -208,7 +246,7 @@ BridgeListing list_for_name(const ListAccess& access, std::FILE* out, SystemId s
 /// The list part of LS (and of a LOCATE without a name): in full through the bridge, or by name.
 int print_bridge_list(const ListAccess& access, DisplayStreams streams, SystemId system, ObjectKind kind,
                       const std::vector<const CacheEntry*>& entries) {
-  return print_listed_objects(streams.out, access.display, kind, entries, [&](const CacheEntry& entry) {
+  return print_listed_objects(streams, access.display, kind, entries, [&](const CacheEntry& entry) {
     return show_object_bridge(access.server, streams, access.display, system, entry);
   });
 }
@@ -225,12 +263,11 @@ int show_kind_objects(const ListAccess& access, DisplayStreams streams, SystemId
     const Lookup found = find_named(access.cache, kind, *name);
     print_text(streams.out, found.message);
     if (!found.found()) return 1;
-    return show_object(access.server, streams.out, access.display, system, *found.entry, label);
+    return show_object_to_streams(access.server, streams, access.display, system, *found.entry, label);
   }
-  return print_listed_objects(
-      streams.out, access.display, kind, listed.entries, [&](const CacheEntry& entry) {
-        return show_object(access.server, streams.out, access.display, system, entry, label);
-      });
+  return print_listed_objects(streams, access.display, kind, listed.entries, [&](const CacheEntry& entry) {
+    return show_object_to_streams(access.server, streams, access.display, system, entry, label);
+  });
 }
 
 int list_kind_objects(const ListAccess& access, DisplayStreams streams, SystemId system, ObjectKind kind,
@@ -246,7 +283,17 @@ int find_and_show_objects(const ServerAccess& server, DisplayStreams streams, co
                           RequestArea& request, ObjectKind kind) {
   const Reply reply = find_objects(server, request, kind);
   if (said(streams.out, reply) != 0) return 1;
-  print_bridge_objects(streams.console, display, reply.response);
+  if (streams.result) {
+    ResultValue& objects = result_objects(*streams.result);
+    if (reply.response) {
+      for (const xnode& child : reply.response->children()) {
+        if (child.name() != "object") continue;
+        const ResultValue properties = node_properties(child);
+        objects.append(named_object(bridge_object_name(child), &properties));
+      }
+    }
+  }
+  if (streams.text) print_bridge_objects(streams.console, display, reply.response);
   return 0;
 }
 
@@ -261,20 +308,19 @@ int locate_named_object(const ListAccess& access, DisplayStreams streams, System
 
 int show_object(const ServerAccess& server, std::FILE* out, const DisplayOptions& display, SystemId system,
                 const CacheEntry& entry, ListLabel& list_label) {
-  Reply reply = fetch_objects(server, system, entry.kind, entry.id, list_label);
-  list_label = std::move(reply.list_label);
-  if (said(out, reply) != 0) return 1;
-  std::fprintf(out, "\n%s information:", entry.name.c_str());
-  list_label = print_tokens(out, display, reply.tokens.get(), 0, std::move(list_label));
-  return 0;
+  return show_object_to_streams(server, DisplayStreams{out, out}, display, system, entry, list_label);
 }
 
 int show_object_bridge(const ServerAccess& server, DisplayStreams streams, const DisplayOptions& display,
                        SystemId system, const CacheEntry& entry) {
-  std::fprintf(streams.out, "\n%s information:", entry.name.c_str());
+  if (streams.text) std::fprintf(streams.out, "\n%s information:", entry.name.c_str());
   const Reply reply = fetch_properties(server, system, entry.kind, entry.id);
   if (said(streams.out, reply) != 0) return 1;
-  print_bridge_objects(streams.console, display, reply.response);
+  if (streams.result) {
+    const ResultValue properties = bridge_properties(reply.response);
+    result_objects(*streams.result).append(named_object(entry.name, &properties));
+  }
+  if (streams.text) print_bridge_objects(streams.console, display, reply.response);
   return 0;
 }
 

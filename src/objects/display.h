@@ -14,16 +14,21 @@
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
 #include "requests/reply.h"
+#include "session/command_result.h"
 #include "session/command_values.h"
 #include "xml/xnode.h"
 
 namespace tolvix {
 
 /// Where a display prints: the command's output stream, and standard output, where the objects of bridge
-/// answers always go.
+/// answers always go; and where it keeps the objects for the JSON output.
 struct DisplayStreams {
   std::FILE* out;
   std::FILE* console;
+  /// The command's result, which the objects shown join as its "objects"; none in text mode.
+  ResultValue* result = nullptr;
+  /// Whether the objects are printed as text too (always, but while the JSON output takes them alone).
+  bool text = true;
 };
 
 /// SHOW: the kind's objects through the object interface; the one `name` picks, all in full, or their names.

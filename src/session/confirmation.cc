@@ -9,9 +9,12 @@ namespace tolvix {
 
 int confirm_command(CommandContext& ctx, std::string_view warning) {
   std::FILE* out = ctx.out();
-  print_text(out, warning);
+  // Under --output json the output stream is the command's result: the question is asked on standard error.
+  std::FILE* asked = ctx.state().program.writes_json() ? ctx.state().program.standard_output : out;
+  print_text(asked, warning);
   std::fputs(
-      "\n\nAre you sure you wish to execute this command?\nIf so, type \"Yes\" (Note: case sensitive) ", out);
+      "\n\nAre you sure you wish to execute this command?\nIf so, type \"Yes\" (Note: case sensitive) ",
+      asked);
   flush_output(ctx.state().program);
   char line[kMaxLineLength + 1];
   std::string answer;

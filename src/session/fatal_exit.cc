@@ -16,6 +16,7 @@ void fatal_stop(std::FILE* out, std::FILE* in, std::string_view message, std::st
 }
 
 void fatal_exit(SessionState& session, std::string_view message) {
+  if (session.program.before_fatal_stop) session.program.before_fatal_stop();
   fatal_stop(session.program.output_stream, session.program.standard_input, message,
              session.command_area.fatal_stop_note);
 }

@@ -15,6 +15,14 @@ void flush_output(const RunSettings& program) {
   if (program.standard_output != program.output_stream) std::fflush(program.standard_output);
 }
 
+bool shows_text(const SessionState& session) {
+  return !session.program.writes_json() || (session.flags & (REGRESSION_CAPTURE | REGRESSION_TEST)) != 0;
+}
+
+ResultValue* json_result(SessionState& session) {
+  return session.program.writes_json() ? &session.command_area.result : nullptr;
+}
+
 std::string prompt_name(const SessionState& session) {
   if (session.flags & (REGRESSION_CAPTURE | REGRESSION_TEST)) return "RegressionTest";
   if (session.system_name) return *session.system_name;
@@ -48,6 +56,7 @@ void print_caret_under(const CommandContext& ctx, long long offset) {
   const long long column =
       offset < 0 ? offset : static_cast<long long>(shown_offset(ctx, static_cast<size_t>(offset)));
   print_caret_line(ctx.out(), static_cast<int>(std::max(0LL, prompt_length + column)));
+  ctx.area().caret_column = std::max(1LL, column + 1);
 }
 
 }  // namespace tolvix

@@ -17,6 +17,7 @@
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
 #include "requests/exchange.h"
+#include "session/command_result.h"
 #include "session/object_cache.h"
 
 namespace tolvix {
@@ -24,6 +25,7 @@ namespace tolvix {
 struct SessionState;
 struct CommandContext;
 struct GrammarNode;
+class JsonLines;
 
 /// An action or a grammar callback: 0 for success, 1 after it has printed its own message.
 using CommandOperation = int (*)(CommandContext&);
@@ -100,6 +102,14 @@ struct RunSettings {
   /// Scripts are checked, not run (tolvix --check): lines are matched with their match-time checks, and a
   /// callback that would do more than record a value (ask, print, change the client library) does nothing.
   bool checking_only = false;
+  /// With --output json, the driver's writer of one JSON object per command, where the actions' results
+  /// and messages go instead of the text display; none in text mode.
+  JsonLines* json_lines = nullptr;
+  /// Called before a fatal stop prints its message: the JSON output writes the commands it ends.
+  std::function<void()> before_fatal_stop;
+
+  /// Whether the run writes JSON: the actions then keep their results in the command area.
+  bool writes_json() const { return json_lines != nullptr; }
 };
 
 /// The part of the session that is cleared before every command.
@@ -143,6 +153,10 @@ struct CommandArea {
   /// What a fatal stop during the command prints before "Press return to exit": what the command leaves
   /// unfinished. Composed beforehand, since a stop for want of memory can compose nothing.
   std::string fatal_stop_note;
+  /// What the command found, for the JSON output: its members, such as "objects" or "options".
+  ResultValue result;
+  /// The 1-based position in the shown line of the character under the last caret the command printed.
+  std::optional<long long> caret_column;
 };
 
 /// The one session record of the run.
@@ -192,6 +206,12 @@ struct CommandContext {
 /// Writes out what the program has printed, on the output stream and on standard output: before every wait
 /// (an exchange, a sleep, a read of input), so that a run ended while it waits has lost none of it.
 void flush_output(const RunSettings& program);
+
+/// Whether a command shows its results as text: always in text mode, and under --output json while a
+/// regression capture or test records the text it compares.
+bool shows_text(const SessionState& session);
+/// Where a command keeps its results for the JSON output: the command area's, or none in text mode.
+ResultValue* json_result(SessionState& session);
 
 /// "RegressionTest" during a regression run, else the selected system's name, else "NoSystemSelected".
 std::string prompt_name(const SessionState& session);

@@ -11,6 +11,7 @@
 #include "base/owned_file.h"
 #include "session/selection_checks.h"
 #include "shell/driver.h"
+#include "shell/json_lines.h"
 
 namespace tolvix {
 
@@ -68,7 +69,14 @@ int select_manager(CommandContext& ctx) {
 
 int show_manager(CommandContext& ctx) {
   if (require_manager(ctx) != 0) return 1;
-  const SessionState& session = ctx.state();
+  SessionState& session = ctx.state();
+  if (ResultValue* result = json_result(session)) {
+    ResultValue& manager = result->add("manager", ResultValue::members());
+    manager.add("address", ResultValue::of_text(*session.manager_address));
+    if (session.user_name) manager.add("user", ResultValue::of_text(*session.user_name));
+    manager.add("password_given", ResultValue::of_truth(session.password.has_value()));
+  }
+  if (!shows_text(session)) return 0;
   std::FILE* out = ctx.out();
   std::fprintf(out, "\nManager IP address %s", session.manager_address->c_str());
   if (session.user_name) {
@@ -103,8 +111,21 @@ int apply_options(CommandContext& ctx) {
 }
 
 int show_options(CommandContext& ctx) {
-  const SessionState& session = ctx.state();
+  SessionState& session = ctx.state();
   const RunSettings& program = session.program;
+  const char* on_error = !(session.flags & HALT_ON_ERROR)  ? "CONTINUE"
+                         : (session.flags & EXIT_ON_ERROR) ? "EXIT_ON_ERROR"
+                                                           : "HALT_ON_ERROR";
+  if (ResultValue* result = json_result(session)) {
+    // A NO form is the value 0, or false.
+    ResultValue& options = result->add("options", ResultValue::members());
+    options.add("COMMAND_DELAY", ResultValue::of_number(program.command_delay_seconds));
+    options.add("DISPLAY_WIDTH", ResultValue::of_number(program.display_width));
+    options.add("ON_ERROR", ResultValue::of_text(on_error));
+    options.add("RETRIES", ResultValue::of_number(program.retries_minutes));
+    options.add("SAFE_DELETE", ResultValue::of_truth(program.safe_delete));
+  }
+  if (!shows_text(session)) return 0;
   std::FILE* out = ctx.out();
   std::fprintf(out, "\nOptions:");
   if (program.command_delay_seconds != 0) {
@@ -113,9 +134,6 @@ int show_options(CommandContext& ctx) {
     std::fprintf(out, "\n    %s", "NOCOMMAND_DELAY");
   }
   std::fprintf(out, "\n    %s = %u", "DISPLAY_WIDTH", program.display_width);
-  const char* on_error = !(session.flags & HALT_ON_ERROR)  ? "CONTINUE"
-                         : (session.flags & EXIT_ON_ERROR) ? "EXIT_ON_ERROR"
-                                                           : "HALT_ON_ERROR";
   std::fprintf(out, "\n    %s = %s", "ON_ERROR", on_error);
   if (program.retries_minutes != 0) {
     std::fprintf(out, "\n    %s = %u (minutes)", "RETRIES", program.retries_minutes);
@@ -153,7 +171,9 @@ int run_script_file(CommandContext& ctx) {
   const ScriptRunLists run_lists(session.object_cache);
   const InputMode input_mode = session.program.input_mode;
   session.program.input_mode = INPUT_SCRIPT;
+  if (session.program.json_lines) session.program.json_lines->enter_script(std::string(ctx.value()));
   run_script_loop(ctx, script.get());
+  if (session.program.json_lines) session.program.json_lines->leave_script();
   session.program.input_mode = input_mode;
   return 0;
 }
@@ -196,7 +216,9 @@ int show_time(CommandContext& ctx) {
   // The fixed 24-character form, for example "Wed Jan 02 02:03:55 1980".
   char text[32] = {};
   std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local);
-  std::fprintf(ctx.state().program.standard_output, "\n%s", text);
+  // Under --output json the time is the command's result, not a message beside it.
+  const RunSettings& program = ctx.state().program;
+  std::fprintf(program.writes_json() ? ctx.out() : program.standard_output, "\n%s", text);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The program's own options, recognised only as the first argument: --help, --version and --check.
-// Every other command line is commands (no command of the language starts with "-").
+// The program's own options, recognised only as the first argument: --help, --version and --check, which
+// --output FORMAT may come before. Every other command line is commands (no command of the language starts
+// with "-").
 
 #include <string>
 #include <string_view>
@@ -10,6 +11,14 @@ namespace tolvix {
 
 /// The exit code of a command line the program refuses.
 inline constexpr int kRefusedCommandLine = 2;
+
+/// How the results of the commands are written on standard output.
+enum class OutputFormat {
+  /// As text for people to read.
+  kText,
+  /// One JSON object per command, one per line.
+  kJson,
+};
 
 /// What the arguments ask for.
 struct CommandLine {
@@ -24,6 +33,7 @@ struct CommandLine {
     kRefused,
   };
   Mode mode = Mode::kCommands;
+  OutputFormat output = OutputFormat::kText;
   /// Where the commands (kCommands) or the scripts (kCheck) start in the argument vector.
   int first_argument = 1;
   /// kRefused: the one line that says why.

@@ -16,6 +16,7 @@
 #include "client/library.h"
 #include "language/command_characters.h"
 #include "language/matcher.h"
+#include "language/syntax_help.h"
 #include "objects/lookup.h"
 #include "session/command_values.h"
 #include "session/fatal_exit.h"
@@ -23,6 +24,7 @@
 #include "shell/command_grammar.h"
 #include "shell/command_line.h"
 #include "shell/completion_names.h"
+#include "shell/json_lines.h"
 #include "shell/line_editor.h"
 #include "shell/script_check.h"
 
@@ -154,7 +156,10 @@ void maybe_show_hidden_picture(SessionState& session) {
 void echo_script_line(const SessionState& session, const char* line) {
   const std::string shown = shown_command_line(session, line);
   const std::string prompt = prompt_name(session);
-  if (session.flags & REGRESSION_CAPTURE) {
+  if (session.program.json_lines && !(session.flags & REGRESSION_CAPTURE)) {
+    // The output stream is the capture of the FILE command running the script: echoes are no part of it.
+    std::fprintf(session.program.json_lines->messages(), "\n%s%c %s\n", prompt.c_str(), '>', shown.c_str());
+  } else if (session.flags & REGRESSION_CAPTURE) {
     std::fprintf(session.program.output_stream, "\n%s%s\n", "> ", shown.c_str());
     std::fprintf(session.program.standard_output, "\n%s%c %s\n", prompt.c_str(), '>', shown.c_str());
   } else {
@@ -214,6 +219,16 @@ class InterruptsAtThePrompt {
 
 void print_command_interrupted(std::FILE* out) {
   std::fputs("\nError: Command interrupted", out);
+}
+
+/// Standard output carries the command objects alone; every other line the run prints goes to standard
+/// error.
+void use_json_lines(SessionState& session, JsonLines& json) {
+  RunSettings& program = session.program;
+  program.json_lines = &json;
+  program.output_stream = json.messages();
+  program.standard_output = json.messages();
+  program.before_fatal_stop = [&session, &json] { json.end_fatally(session); };
 }
 
 /// The end of the run after the loop: returns the exit code.
@@ -309,6 +324,12 @@ void drop_changed_lists(CommandContext& ctx) {
 void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, LineShown shown) {
   if (is_blank_or_comment(line)) return;
   SessionState& session = ctx.state();
+  JsonLines* const json = session.program.json_lines;
+  if (json) {
+    // The object's "column" counts in its "command", the line with its passwords masked.
+    shown = LineShown::kMasked;
+    json->begin_command(session.program, shown_command_line(session, line));
+  }
   ctx.cursor = line;
   ctx.remaining = static_cast<uint32_t>(std::strlen(line));
   ctx.masked_spans.clear();
@@ -317,7 +338,9 @@ void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, L
 
   const int status = match_command(active_grammar(session), ctx);
   bool failed = false;
+  bool help = status == MATCH_HELP_SHOWN;
   if (status == MATCH_OK) {
+    help = session.command_area.action == help_command;
     // A command that may change names or ids reads them afresh, and what it read before its change
     // serves no later lookup, whatever came of the change.
     drop_changed_lists(ctx);
@@ -330,6 +353,10 @@ void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, L
   }
   // An interrupted command does not stop the run, whatever ON_ERROR says: the prompt comes back.
   if (failed && !InterruptionRaised()) apply_failure_rule(session);
+  // The prompt says so after a command it gave up; under JSON that is the command's own error.
+  if (json && InterruptionRaised() && session.program.input_mode == INPUT_INTERACTIVE)
+    print_command_interrupted(session.program.output_stream);
+  if (json) json->end_command(session, !failed, help);
   end_command_area(session);
 }
 
@@ -367,6 +394,7 @@ void run_script_loop(CommandContext& ctx, std::FILE* script) {
       const char* line = nullptr;
       flush_output(session.program);
       const ScriptRead read = read_script_line(script, buffer, line);
+      if (session.program.json_lines) session.program.json_lines->count_script_line();
       if (read == ScriptRead::kFailed) {
         print_input_stream_error(session.program.output_stream, errno);
         apply_failure_rule(session);
@@ -423,7 +451,7 @@ void run_interactive_loop(CommandContext& ctx) {
     } else {
       run_command(ctx, line, nullptr, typed ? LineShown::kAsTyped : LineShown::kMasked);
     }
-    if (InterruptionRaised()) print_command_interrupted(program.output_stream);
+    if (InterruptionRaised() && !program.json_lines) print_command_interrupted(program.output_stream);
   }
 }
 
@@ -455,6 +483,9 @@ int run_program(int argc, char** argv) {
     case CommandLine::Mode::kCommands:
       break;
   }
+  // Made before the session and ended after it: a fatal stop writes the open commands through it.
+  std::optional<JsonLines> json;
+  if (command_line.output == OutputFormat::kJson) json.emplace(stdout, stderr);
   auto session = std::make_unique<SessionState>();
   // The run's one client library, handed down to every exchange.
   ClientLibrary library;
@@ -477,6 +508,7 @@ int run_program(int argc, char** argv) {
     const std::vector<std::string> arguments =
         take_arguments(argc, argv, command_line.first_argument, active_grammar(*session));
 
+    if (json) use_json_lines(*session, *json);
     if (command_line.mode == CommandLine::Mode::kCheck) {
       session->program.checking_only = true;
       session->program.input_mode = INPUT_SCRIPT;

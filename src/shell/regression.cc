@@ -309,6 +309,9 @@ int run_regression_test(CommandContext& ctx) {
   // The replay is a script run: its lookups reuse its lists as a FILE script's do.
   const ScriptRunLists run_lists(session.object_cache);
   const unsigned differences = compare_with_reference(ctx, reference.get(), work);
+  if (ResultValue* result = json_result(session)) {
+    result->add("regression", ResultValue::members()).add("differences", ResultValue::of_number(differences));
+  }
   if (differences != 0) {
     std::fprintf(program.standard_output, "\n\n\nNumber of regression differences found: %u\n", differences);
     program.regression_differences += differences;

@@ -1,53 +1,22 @@
 #include "shell/script_check.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "requests/composer.h"
 #include "shell/builtin_commands.h"
+#include "shell/captured_output.h"
 #include "shell/driver.h"
+#include "shell/json_lines.h"
 
 namespace tolvix {
 
 namespace {
-
-/// What one line's check printed, kept until it is known whether the line failed: only failing lines are
-/// shown, and a '?' line's help is not.
-class CapturedOutput {
- public:
-  // Where memory for the text cannot be had, a temporary file holds it.
-  CapturedOutput() : stream_(open_memstream(&text_, &size_)), in_memory_(stream_ != nullptr) {
-    if (!in_memory_) stream_ = std::tmpfile();
-  }
-  ~CapturedOutput() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    std::free(text_);
-  }
-  CapturedOutput(const CapturedOutput&) = delete;
-  CapturedOutput& operator=(const CapturedOutput&) = delete;
-
-  /// Standard output itself should neither memory nor a temporary file be had: the text then goes there.
-  std::FILE* stream() const { return stream_ != nullptr ? stream_ : stdout; }
-  std::string text() {
-    if (stream_ == nullptr) return {};
-    std::fflush(stream_);
-    if (in_memory_) return text_ != nullptr ? std::string(text_, size_) : std::string();
-    std::string text;
-    std::rewind(stream_);
-    for (int c = std::fgetc(stream_); c != EOF; c = std::fgetc(stream_))
-      text.push_back(static_cast<char>(c));
-    return text;
-  }
-
- private:
-  char* text_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-  bool in_memory_;
-};
 
 /// The output stream of the session, pointed elsewhere for as long as this lives.
 class OutputRedirect {
@@ -76,6 +45,39 @@ bool request_would_overflow(const SessionState& session) {
   write_typed_properties(request);
   end_object_request(request);
   return overflowed;
+}
+
+/// Where a failing line stands, for its JSON object: its script, its number, and the line as shown.
+struct FailedLine {
+  std::string_view file;
+  std::optional<size_t> number;
+  std::optional<std::string> command;
+};
+
+/// The 1-based position in the shown line of the character under the caret line that `printed` holds;
+/// the caret line stands `indent` columns right of the line's start.
+std::optional<long long> caret_column(std::string_view printed, size_t indent) {
+  const std::optional<size_t> caret = caret_position(printed);
+  if (!caret) return std::nullopt;
+  return std::max(1LL, static_cast<long long>(*caret) - static_cast<long long>(indent) + 1);
+}
+
+/// The JSON object of a failing line (or of a script that does not open): where it stands, its message
+/// and the column its caret points to.
+void write_failed_line(JsonLines& json, const FailedLine& failed, std::string_view printed,
+                       std::optional<long long> column) {
+  ResultValue object;
+  object.add("file", ResultValue::of_text(failed.file));
+  if (failed.number) object.add("line", ResultValue::of_number(static_cast<int64_t>(*failed.number)));
+  if (failed.command) object.add("command", ResultValue::of_text(*failed.command));
+  const CommandMessages messages = read_messages(printed);
+  std::string error = messages.error.value_or(std::string());
+  // A message that is not an error (the request overflow's) is still the line's refusal.
+  for (const std::string& line : messages.lines)
+    error += (error.empty() ? "" : "\n") + line;
+  object.add("error", ResultValue::of_text(error));
+  if (column) object.add("column", ResultValue::of_number(*column));
+  json.write(object);
 }
 
 class ScriptCheck {
@@ -110,7 +112,11 @@ bool ScriptCheck::check_file(const std::string& name, std::FILE* script, unsigne
       } else {
         print_line_too_long(message.stream());
       }
-      report_line(name + ":" + std::to_string(number) + ": ", message.text());
+      if (JsonLines* json = ctx_.state().program.json_lines) {
+        write_failed_line(*json, {name, number, std::nullopt}, message.text(), std::nullopt);
+      } else {
+        report_line(name + ":" + std::to_string(number) + ": ", message.text());
+      }
       if (read == ScriptRead::kFailed) return false;
       passed = false;
       continue;
@@ -142,7 +148,12 @@ bool ScriptCheck::check_line(const std::string& name, size_t number, const char*
     });
     ctx_.echo_indent = 0;
   }
-  if (failed) {
+  if (failed && session.program.json_lines) {
+    const std::string printed = captured.text();
+    const size_t indent = prefix.size() + prompt_name(session).size() + 2;
+    write_failed_line(*session.program.json_lines, {name, number, shown_command_line(session, line)}, printed,
+                      caret_column(printed, indent));
+  } else if (failed) {
     const std::string echo = prompt_name(session) + "> " + shown_command_line(session, line) + "\n";
     std::fputs((prefix + echo + captured.text() + "\n").c_str(), out());
   }
@@ -168,7 +179,11 @@ int check_scripts(CommandContext& ctx, const std::vector<std::string>& scripts) 
   for (const std::string& name : scripts) {
     CapturedOutput message;
     const OwnedFile script = open_script(message.stream(), name, 0);
-    if (!script) {
+    if (!script && ctx.state().program.json_lines) {
+      write_failed_line(*ctx.state().program.json_lines, {name, std::nullopt, std::nullopt}, message.text(),
+                        std::nullopt);
+      passed = false;
+    } else if (!script) {
       check.report(message.text());
       passed = false;
     } else if (!check.check_file(name, script.get(), 1)) {

@@ -70,7 +70,7 @@ TEST_F(CommandLine, HelpAndVersionPrintWithoutTheBanner) {
   // The three ways of giving commands, the options, the exit codes and the manual.
   for (const char* part :
        {"Usage: tolvix  ", "tolvix COMMAND...", "tolvix --check FILE...", "FILE script", "--help ",
-        "--version ", "Exit codes:", "  2  the command line was refused", "man tolvix"}) {
+        "--version ", "--output FORMAT", "Exit codes:", "  2  the command line was refused", "man tolvix"}) {
     EXPECT_NE(std::string::npos, help.output.find(part)) << part;
   }
 
@@ -90,6 +90,12 @@ TEST_F(CommandLine, OtherOptionsAreRefusedWithOneLineAndExitCodeTwo) {
       {{"--helpme", "LS OPTIONS"}, "tolvix: unknown option --helpme (tolvix --help lists the options)\n"},
       {{"-"}, "tolvix: unknown option - (tolvix --help lists the options)\n"},
       {{"--check"}, "tolvix: --check needs at least one script file (tolvix --help shows how)\n"},
+      {{"--output"}, "tolvix: unknown output format (json or text)\n"},
+      {{"--output", "yaml", "LS OPTIONS"}, "tolvix: unknown output format yaml (json or text)\n"},
+      {{"--output", "JSON"}, "tolvix: unknown output format JSON (json or text)\n"},
+      {{"--output", "json", "-x"}, "tolvix: unknown option -x (tolvix --help lists the options)\n"},
+      {{"--output", "json", "--check"},
+       "tolvix: --check needs at least one script file (tolvix --help shows how)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -98,6 +104,23 @@ TEST_F(CommandLine, OtherOptionsAreRefusedWithOneLineAndExitCodeTwo) {
     EXPECT_EQ("", run.output);
     EXPECT_EQ(c.refusal, run.errors);
   }
+}
+
+TEST_F(CommandLine, OutputTextIsTheDefaultAndAnOutputFormatMayPrecedeOneOtherOption) {
+  const FullRun plain = run_in(folder_, {"LS OPTIONS"});
+  const FullRun text = run_in(folder_, {"--output", "text", "LS OPTIONS"});
+  EXPECT_EQ(plain.output, text.output);
+  EXPECT_EQ("", text.errors);
+  const FullRun version = run_in(folder_, {"--output", "json", "--version"});
+  EXPECT_EQ("Tolvix for Morvane Vantrel Helmgate Quenda 4.1 [v4.1.12]\n", version.output);
+  // "--" ends the options after the format as well: what follows is a command.
+  const FullRun ended = run_in(folder_, {"--output", "json", "--", "--help"});
+  EXPECT_EQ(0, ended.exit_code);
+  EXPECT_EQ(
+      "{\"command\":\"--help\",\"ok\":false,\"error\":\"Syntax error at or near here\",\"column\":1,"
+      "\"warnings\":[],\"text\":[],\"latin1\":[]}\n",
+      ended.output);
+  EXPECT_EQ(std::string(kBanner) + "\nNoSystemSelected> --help\n", ended.errors);
 }
 
 TEST_F(CommandLine, OptionsOnlyAsTheFirstArgumentAndDoubleDashEndsThem) {

@@ -237,6 +237,28 @@ TEST_F(MemoryExhaustionTest, MemoryRunningOutOutsideTheClientEndsTheRunOnTheFata
   EXPECT_EQ(1, run.exit_code);
 }
 
+TEST_F(MemoryExhaustionTest, UnderJsonOutputTheFatalPathFirstWritesTheObjectOfTheCommandItEnds) {
+  constexpr size_t kAddressSpace = 200 * memory_limit::kMegabyte;
+  const std::string object = "<object><objectid>1</objectid><objectname>a</objectname></object>";
+  const StreamedAnswer list{
+      std::string(kTransportHead) + "<?xml version=\"1.0\"?><Envelope><Body><NsaServerOperationResponse>",
+      object, 60 * memory_limit::kMegabyte / object.size(),
+      "</NsaServerOperationResponse></Body></Envelope>" + std::string(kTransportTail)};
+  StreamingPeer peer({list});
+  ASSERT_FALSE(peer.address().empty());
+  std::vector<std::string> arguments = {"--output", "json"};
+  for (const std::string& argument : on_manager(peer, {"LS SYSTEM", "LS SYSTEM"}))
+    arguments.push_back(argument);
+  const TolvixRun run = run_tolvix(arguments, {}, {}, kAddressSpace);
+
+  // Standard output has the objects alone: the fatal message is on standard error.
+  const std::string ended = "{\"command\":\"LS SYSTEM\",\"ok\":false,\"fatal\":true,\"warnings\":[],";
+  EXPECT_NE(std::string::npos, run.output.find("\n" + ended)) << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("Could not allocate"));
+  EXPECT_EQ('\n', run.output.back());
+  EXPECT_EQ(1, run.exit_code);
+}
+
 }  // namespace
 
 }  // namespace tolvix

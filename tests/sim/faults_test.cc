@@ -76,6 +76,33 @@ TEST(Faults, DoctypeAndEmptyPayloads) {
   EXPECT_NE(std::string::npos, empty.body.find("<xmlPayload></xmlPayload>"));
 }
 
+TEST(Faults, Latin1SendsTheCharactersUpToU00FFAsSingleBytes) {
+  TempDir dir;
+  std::string state = read_file(demo_state_path());
+  const std::string comment = "\"Database server\"";
+  const size_t at = state.find(comment);
+  ASSERT_NE(std::string::npos, at);
+  // e-acute and the no-break space fit Latin-1; the euro sign does not and stays UTF-8.
+  state.replace(at, comment.size(), "\"donn\\u00e9es\\u00a0\\u20ac\"");
+  write_file(dir.file("state.json"), state);
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--state", dir.file("state.json"), "--fault", "Get@2:latin1"}));
+  Connection c;
+  ASSERT_TRUE(c.open(server.address()));
+  Lab lab;
+  const std::string sid = lab.system_id("Lisbon");
+  const std::string db01 = object_request(
+      "Get", "StorageClient", {{"ID", lab.id_of("Lisbon", "host", "\\Hosts\\db01")}, {"ElementID", sid}});
+  const std::string utf8 =
+      "donn\xC3\xA9"
+      "es\xC2\xA0\xE2\x82\xAC";
+  EXPECT_NE(std::string::npos, payload(c.exchange(db01)).find(utf8));
+  EXPECT_NE(std::string::npos, payload(c.exchange(db01))
+                                   .find("donn\xE9"
+                                         "es\xA0\xE2\x82\xAC<"));
+  EXPECT_NE(std::string::npos, payload(c.exchange(db01)).find(utf8));
+}
+
 TEST(Faults, UnauthorizedAnswerForAGoodCredential) {
   ServerProcess server;
   ASSERT_TRUE(server.start({"--fault", "2:unauthorized"}));
