@@ -133,9 +133,10 @@ bool proves_piece(const Nodes& nodes, const LinePiece& piece, std::string_view l
 
 }  // namespace
 
-LineProof LineProver::prove(std::string_view line, const std::vector<LinePiece>& pieces) const {
-  // A session of the proof's own: the callbacks record into it, check as the script check does and print
-  // where nobody reads; the session of the capture is left as it is.
+QuietMatch match_quietly(const GrammarNode* language, const std::string& line,
+                         std::vector<MatchedNode>& matched) {
+  // A session of its own: the callbacks record into it, check as the script check does and print where
+  // nobody reads; the caller's session is left as it is.
   const Discarded discarded;
   SessionState scratch;
   scratch.program.checking_only = true;
@@ -145,13 +146,21 @@ LineProof LineProver::prove(std::string_view line, const std::vector<LinePiece>&
     scratch.program.standard_output = discarded.stream();
   }
   scratch.command_area.request.on_overflow = [](std::string_view) {};
-  const std::string text(line);
   CommandContext ctx;
   ctx.session = &scratch;
-  ctx.cursor = text.c_str();
-  ctx.remaining = static_cast<uint32_t>(text.size());
+  ctx.cursor = line.c_str();
+  ctx.remaining = static_cast<uint32_t>(line.size());
+  QuietMatch result;
+  result.status = match_command_noting(language, ctx, matched);
+  result.chose_action = scratch.command_area.action != nullptr;
+  return result;
+}
+
+LineProof LineProver::prove(std::string_view line, const std::vector<LinePiece>& pieces) const {
+  const std::string text(line);
   std::vector<MatchedNode> matched;
-  const int status = match_command_noting(language_, ctx, matched);
+  const QuietMatch match = match_quietly(language_, text, matched);
+  const int status = match.status;
 
   // Each matched node belongs to the piece its token begins in; one outside every piece fails the line.
   LineProof proof;
@@ -170,7 +179,7 @@ LineProof LineProver::prove(std::string_view line, const std::vector<LinePiece>&
       return proof;
     }
   }
-  proof.proved = status == MATCH_OK && next == matched.size() && scratch.command_area.action != nullptr;
+  proof.proved = status == MATCH_OK && next == matched.size() && match.chose_action;
   return proof;
 }
 

@@ -20,6 +20,7 @@
 #include "session/command_values.h"
 #include "session/fatal_exit.h"
 #include "session/version.h"
+#include "shell/capture_diff.h"
 #include "shell/command_grammar.h"
 #include "shell/command_line.h"
 #include "shell/completion_names.h"
@@ -452,6 +453,7 @@ int run_program(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", command_line.refusal.c_str());
       return kRefusedCommandLine;
     case CommandLine::Mode::kCheck:
+    case CommandLine::Mode::kDiff:
     case CommandLine::Mode::kCommands:
       break;
   }
@@ -477,10 +479,12 @@ int run_program(int argc, char** argv) {
     const std::vector<std::string> arguments =
         take_arguments(argc, argv, command_line.first_argument, active_grammar(*session));
 
-    if (command_line.mode == CommandLine::Mode::kCheck) {
+    if (command_line.mode == CommandLine::Mode::kCheck || command_line.mode == CommandLine::Mode::kDiff) {
       session->program.checking_only = true;
       session->program.input_mode = INPUT_SCRIPT;
-      return check_scripts(ctx, arguments);
+      if (command_line.mode == CommandLine::Mode::kCheck) return check_scripts(ctx, arguments);
+      return diff_captures(ctx, arguments[0], arguments[1],
+                           command_line.json_output ? DiffOutput::kJson : DiffOutput::kText);
     }
     // Answers from the management server may take as long as the server needs: the library waits for
     // them without a time-out.

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "requests/composer.h"
 #include "shell/builtin_commands.h"
@@ -80,7 +82,8 @@ bool request_would_overflow(const SessionState& session) {
 
 class ScriptCheck {
  public:
-  explicit ScriptCheck(CommandContext& ctx) : ctx_(ctx) {}
+  explicit ScriptCheck(CommandContext& ctx, PassedCommand passed = {})
+      : ctx_(ctx), passed_(std::move(passed)) {}
 
   /// Checks the lines of an open script that `depth` scripts hold; false when one failed.
   bool check_file(const std::string& name, std::FILE* script, unsigned depth);
@@ -92,6 +95,8 @@ class ScriptCheck {
   void report_line(const std::string& prefix, std::string_view message);
 
   CommandContext& ctx_;
+  /// Told of every command line of a script named to the check that passes.
+  PassedCommand passed_;
   std::FILE* out() const { return ctx_.state().program.standard_output; }
 };
 
@@ -127,10 +132,12 @@ bool ScriptCheck::check_line(const std::string& name, size_t number, const char*
   std::string followed_name;
   OwnedFile followed;
   bool failed = false;
+  bool command = false;
   {
     OutputRedirect redirect(session.program, captured.stream());
     ctx_.echo_indent = prefix.size();
     failed = check_command(ctx_, line, [&](CommandContext& ctx) {
+      command = true;
       if (request_would_overflow(ctx.state())) {
         std::fwrite(kRequestOverflowMessage.data(), 1, kRequestOverflowMessage.size(), ctx.out());
         return true;
@@ -146,6 +153,7 @@ bool ScriptCheck::check_line(const std::string& name, size_t number, const char*
     const std::string echo = prompt_name(session) + "> " + shown_command_line(session, line) + "\n";
     std::fputs((prefix + echo + captured.text() + "\n").c_str(), out());
   }
+  if (!failed && command && depth == 1 && passed_) passed_(number, line);
   if (followed && !check_file(followed_name, followed.get(), depth + 1)) failed = true;
   return !failed;
 }
@@ -162,20 +170,24 @@ void ScriptCheck::report(std::string_view message) {
 
 }  // namespace
 
-int check_scripts(CommandContext& ctx, const std::vector<std::string>& scripts) {
-  ScriptCheck check(ctx);
-  bool passed = true;
-  for (const std::string& name : scripts) {
-    CapturedOutput message;
-    const OwnedFile script = open_script(message.stream(), name, 0);
-    if (!script) {
-      check.report(message.text());
-      passed = false;
-    } else if (!check.check_file(name, script.get(), 1)) {
-      passed = false;
-    }
+bool check_script_commands(CommandContext& ctx, const std::string& name, const PassedCommand& passed) {
+  ScriptCheck check(ctx, passed);
+  CapturedOutput message;
+  const OwnedFile script = open_script(message.stream(), name, 0);
+  bool passed_all = false;
+  if (!script) {
+    check.report(message.text());
+  } else {
+    passed_all = check.check_file(name, script.get(), 1);
   }
   std::fflush(ctx.state().program.standard_output);
+  return passed_all;
+}
+
+int check_scripts(CommandContext& ctx, const std::vector<std::string>& scripts) {
+  bool passed = true;
+  for (const std::string& name : scripts)
+    if (!check_script_commands(ctx, name, {})) passed = false;
   return passed ? 0 : 1;
 }
 
