@@ -109,7 +109,7 @@ CaptureDifferences compare_captures(const CapturedConfiguration& old_capture,
                                     const CapturedConfiguration& new_capture) {
   CaptureDifferences differences;
   for (const CapturedKind kind : kCapturedKinds) {
-    for (const CapturedObject& object : new_capture.objects) {
+    for (const CapturedObject& object : new_capture.objects()) {
       if (object.kind != kind) continue;
       const CapturedObject* old_object = old_capture.find(kind, object.name);
       if (old_object == nullptr) {
@@ -121,7 +121,7 @@ CaptureDifferences compare_captures(const CapturedConfiguration& old_capture,
         ++differences.changed;
       }
     }
-    for (const CapturedObject& object : old_capture.objects) {
+    for (const CapturedObject& object : old_capture.objects()) {
       if (object.kind != kind || new_capture.find(kind, object.name) != nullptr) continue;
       differences.objects.push_back({Change::kRemoved, &object, {}});
       ++differences.removed;

@@ -215,16 +215,11 @@ class LineApplier {
 };
 
 CapturedObject& LineApplier::object_named(CapturedKind kind, const std::string& name) {
-  for (CapturedObject& object : configuration_.objects) {
-    // A SET VDISK line also sets a container: both are virtual disks to the command language.
-    const bool kind_matches = object.kind == kind || (!line_.adds && kind == CapturedKind::kVdisk &&
-                                                      object.kind == CapturedKind::kContainer);
-    if (kind_matches && object.name == name) return object;
+  // A SET VDISK line also sets a container: both are virtual disks to the command language.
+  if (!line_.adds && kind == CapturedKind::kVdisk && configuration_.find(kind, name) == nullptr) {
+    if (CapturedObject* container = configuration_.find(CapturedKind::kContainer, name)) return *container;
   }
-  CapturedObject& started = configuration_.objects.emplace_back();
-  started.kind = kind;
-  started.name = name;
-  return started;
+  return configuration_.object(kind, name);
 }
 
 void LineApplier::apply() {
@@ -259,7 +254,7 @@ void LineApplier::apply_setting(CapturedObject& object, const LineSetting& setti
   }
   const WrittenValue& value = *setting.value;
   if (keyword == "NAME" && !line_.adds) {
-    object.name = std::string(folder_of(object.name)) + value.text;
+    configuration_.rename(object, std::string(folder_of(object.name)) + value.text);
   } else if (object.kind == CapturedKind::kLun && keyword == "HOST") {
     return;
   } else if (object.kind == CapturedKind::kHost &&
@@ -314,10 +309,38 @@ const CapturedProperty* CapturedObject::property(std::string_view keyword) const
   return nullptr;
 }
 
+CapturedConfiguration::CapturedConfiguration(std::vector<CapturedObject> objects)
+    : objects_(std::move(objects)) {
+  for (size_t at = 0; at < objects_.size(); ++at)
+    index_.emplace(Key{objects_[at].kind, objects_[at].name}, at);
+}
+
 const CapturedObject* CapturedConfiguration::find(CapturedKind kind, std::string_view name) const {
-  for (const CapturedObject& object : objects)
-    if (object.kind == kind && object.name == name) return &object;
-  return nullptr;
+  const auto found = index_.find(Key{kind, std::string(name)});
+  return found != index_.end() ? &objects_[found->second] : nullptr;
+}
+
+CapturedObject* CapturedConfiguration::find(CapturedKind kind, std::string_view name) {
+  return const_cast<CapturedObject*>(std::as_const(*this).find(kind, name));
+}
+
+CapturedObject& CapturedConfiguration::object(CapturedKind kind, std::string_view name) {
+  if (CapturedObject* found = find(kind, name)) return *found;
+  index_.emplace(Key{kind, std::string(name)}, objects_.size());
+  CapturedObject& started = objects_.emplace_back();
+  started.kind = kind;
+  started.name = std::string(name);
+  return started;
+}
+
+void CapturedConfiguration::rename(CapturedObject& object, std::string new_name) {
+  const auto found = index_.find(Key{object.kind, object.name});
+  if (found == index_.end() || &objects_[found->second] != &object) return;
+  const size_t at = found->second;
+  index_.erase(found);
+  object.name = std::move(new_name);
+  // A name another object holds already stays that object's: the renamed one is then found by position only.
+  index_.emplace(Key{object.kind, object.name}, at);
 }
 
 StepLineEffect StepObjectReader::read_line(const std::string& line,

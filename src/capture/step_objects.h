@@ -4,9 +4,11 @@
 // captures hold can then be compared object by object, whatever the order and the spelling of their lines.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "language/grammar_node.h"
@@ -63,12 +65,27 @@ struct CapturedObject {
   const CapturedProperty* property(std::string_view keyword) const;
 };
 
-/// The objects of a capture, in the order their lines start them.
-struct CapturedConfiguration {
-  std::vector<CapturedObject> objects;
+/// The objects of a capture, in the order their lines start them, found by kind and name.
+class CapturedConfiguration {
+ public:
+  CapturedConfiguration() = default;
+  /// A configuration of objects made elsewhere, each of its own kind and name.
+  explicit CapturedConfiguration(std::vector<CapturedObject> objects);
 
+  const std::vector<CapturedObject>& objects() const { return objects_; }
   /// The object of that kind and name, or none.
   const CapturedObject* find(CapturedKind kind, std::string_view name) const;
+  CapturedObject* find(CapturedKind kind, std::string_view name);
+  /// The object of that kind and name, started (without properties, after the others) when there is none.
+  CapturedObject& object(CapturedKind kind, std::string_view name);
+  /// Gives the object a new name: it is found by that name from now on.
+  void rename(CapturedObject& object, std::string new_name);
+
+ private:
+  using Key = std::pair<CapturedKind, std::string>;
+  std::vector<CapturedObject> objects_;
+  /// Where each object stands in objects_.
+  std::map<Key, size_t> index_;
 };
 
 /// What a command line of a step file does to the objects.

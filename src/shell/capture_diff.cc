@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -72,15 +74,17 @@ bool begins_as_step_file(const std::string& name) {
   return false;
 }
 
+/// A file of that name, readable or not: one that cannot be read is reported by its validation.
 bool file_exists(const std::string& name) {
-  const OwnedFile file(std::fopen(name.c_str(), "rb"));
-  return file != nullptr;
+  std::error_code error;
+  return std::filesystem::is_regular_file(name, error);
 }
 
 /// The step files a capture name stands for: the file itself when it is one, else those of its capture
-/// that exist, in step order.
+/// that exist, in step order. A file that cannot be opened stands for itself, so that it is reported.
 std::vector<std::string> step_files_of(const std::string& name) {
-  if (begins_as_step_file(name)) return {name};
+  if (begins_as_step_file(name) || (file_exists(name) && !OwnedFile(std::fopen(name.c_str(), "rb"))))
+    return {name};
   std::vector<std::string> files;
   for (uint32_t step = 0; step < kCaptureSteps; ++step) {
     std::string file = step_file_name(name, step);

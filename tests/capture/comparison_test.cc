@@ -107,7 +107,7 @@ TEST(StepObjects, LinesThatCreateNoObjectOrThatNoCaptureWritesAreTold) {
   for (const Case& c : cases) {
     CapturedConfiguration configuration;
     EXPECT_EQ(c.effect, reader.read_line(c.line, configuration)) << c.line;
-    EXPECT_TRUE(configuration.objects.empty()) << c.line;
+    EXPECT_TRUE(configuration.objects().empty()) << c.line;
   }
 }
 
