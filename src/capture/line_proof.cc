@@ -1,7 +1,8 @@
 #include "capture/line_proof.h"
 
+#include <sys/types.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "language/matcher.h"
@@ -35,24 +36,20 @@ bool word_read_whole(const MatchedNode& matched) {
   return is_value_slot(*matched.node) || matched.token == matched.node->text;
 }
 
-/// Where the messages of the proof's callbacks go: nowhere anyone reads.
-class Discarded {
- public:
-  Discarded() : stream_(open_memstream(&text_, &size_)) {}
-  ~Discarded() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    std::free(text_);
-  }
-  Discarded(const Discarded&) = delete;
-  Discarded& operator=(const Discarded&) = delete;
-
-  std::FILE* stream() const { return stream_; }
-
- private:
-  char* text_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-};
+/// Where the messages of quiet matches go: nowhere anyone reads. One unbuffered stream for the whole run,
+/// made at its first use, so that a match per line (a capture's proofs, a comparison's reading) costs no
+/// stream and no buffer of its own.
+std::FILE* discard_stream() {
+  static std::FILE* const stream = [] {
+    const cookie_io_functions_t discard = {
+        nullptr, [](void*, const char*, size_t size) { return static_cast<ssize_t>(size); }, nullptr,
+        nullptr};
+    std::FILE* opened = fopencookie(nullptr, "w", discard);
+    if (opened != nullptr) std::setvbuf(opened, nullptr, _IONBF, 0);
+    return opened;
+  }();
+  return stream;
+}
 
 using Nodes = std::vector<const MatchedNode*>;
 
@@ -137,13 +134,12 @@ QuietMatch match_quietly(const GrammarNode* language, const std::string& line,
                          std::vector<MatchedNode>& matched) {
   // A session of its own: the callbacks record into it, check as the script check does and print where
   // nobody reads; the caller's session is left as it is.
-  const Discarded discarded;
   SessionState scratch;
   scratch.program.checking_only = true;
   scratch.program.input_mode = INPUT_SCRIPT;
-  if (discarded.stream() != nullptr) {
-    scratch.program.output_stream = discarded.stream();
-    scratch.program.standard_output = discarded.stream();
+  if (std::FILE* discarded = discard_stream(); discarded != nullptr) {
+    scratch.program.output_stream = discarded;
+    scratch.program.standard_output = discarded;
   }
   scratch.command_area.request.on_overflow = [](std::string_view) {};
   CommandContext ctx;
@@ -184,8 +180,8 @@ LineProof LineProver::prove(std::string_view line, const std::vector<LinePiece>&
 }
 
 bool LineProver::carries_name(std::string_view verb, std::string_view kind, std::string_view name) const {
-  const Discarded discarded;
-  CaptureLineWriter writer(nullptr, discarded.stream() != nullptr ? discarded.stream() : stderr);
+  std::FILE* discarded = discard_stream();
+  CaptureLineWriter writer(nullptr, discarded != nullptr ? discarded : stderr);
   if (!writer.begin_line(verb) || !writer.append_keyword(kind) || !writer.append_quoted(name)) return false;
   return prove(writer.line(), writer.pieces()).proved;
 }
