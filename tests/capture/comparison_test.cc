@@ -38,7 +38,7 @@ TEST(StepObjects, ReadsEachObjectWithItsPropertiesInFullSpelling) {
   struct Case {
     const char* title;
     Lines lines;
-    std::string added;  // the report of the lines against an empty capture
+    std::string report;  // of the lines against an empty capture
   };
   const Case cases[] = {
       {"keywords and choices abbreviated, hidden synonyms, the creation mode left out",
@@ -46,29 +46,35 @@ TEST(StepObjects, ReadsEachObjectWithItsPropertiesInFullSpelling) {
         R"(NOREAD NOWRITE_P NOPREF WAIT_FOR_COMPLETION COMMENT="Two words")"},
        "+ VDISK \"\\Virtual Disks\\a\" DISK_GROUP=\"\\Disk Groups\\g\" SIZE=10 REDUNDANCY=VRAID1 "
        "WRITECACHE=WRITETHROUGH MIRRORCACHE=NOTMIRRORED NOREAD_CACHE NOWRITE_PROTECT NOPREFERRED_PATH "
-       "COMMENT=\"Two words\"\n"},
+       "COMMENT=\"Two words\"\n"
+       "1 added, 0 removed, 0 changed\n"},
       {"the hidden cache pair stands for both its settings",
        {R"(ADD VDISK "\Virtual Disks\a" NOMIRRORED_WRITEBACK)"},
-       "+ VDISK \"\\Virtual Disks\\a\" WRITECACHE=WRITEBACK MIRRORCACHE=NOTMIRRORED\n"},
+       "+ VDISK \"\\Virtual Disks\\a\" WRITECACHE=WRITEBACK MIRRORCACHE=NOTMIRRORED\n"
+       "1 added, 0 removed, 0 changed\n"},
       {"a host's adapters are one set, the first on ADD HOST and the others added to it",
        {R"(ADD HOST "\Hosts\db01" IP=10.0.0.11 OPERATING_SYSTEM=CUSTOM=00000000-0000000F WORLD_WIDE_NAME=5000-1FE1-0015-0A60)",
         R"(SET HOST "\Hosts\db01" ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0A61)",
         R"(SET HOST "\Hosts\db01" ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0A61)"},
        "+ HOST \"\\Hosts\\db01\" IP=10.0.0.11 OPERATING_SYSTEM=CUSTOM=00000000-0000000F "
-       "WORLD_WIDE_NAME=5000-1FE1-0015-0A60 WORLD_WIDE_NAME=5000-1FE1-0015-0A61\n"},
+       "WORLD_WIDE_NAME=5000-1FE1-0015-0A60 WORLD_WIDE_NAME=5000-1FE1-0015-0A61\n"
+       "1 added, 0 removed, 0 changed\n"},
       {"the default disk group is started by its SET lines and takes the name one gives it",
        {R"(SET DISK_GROUP "\Disk Groups\Default Disk Group" NAME="Main")",
         R"(SET DISK_GROUP "\Disk Groups\Main" OCCUPANCY_ALARM=90)",
         R"(SET DISK_GROUP "\Disk Groups\Main" COMMENT="Primary pool")"},
-       "+ DISK_GROUP \"\\Disk Groups\\Main\" OCCUPANCY_ALARM=90 COMMENT=\"Primary pool\"\n"},
+       "+ DISK_GROUP \"\\Disk Groups\\Main\" OCCUPANCY_ALARM=90 COMMENT=\"Primary pool\"\n"
+       "1 added, 0 removed, 0 changed\n"},
       {"a LUN is its host's, by number",
        {R"(ADD LUN 3 VDISK="\Virtual Disks\a\ACTIVE" HOST="\Hosts\db01")"},
-       "+ LUN \"\\Hosts\\db01\\3\" VDISK=\"\\Virtual Disks\\a\\ACTIVE\"\n"},
+       "+ LUN \"\\Hosts\\db01\\3\" VDISK=\"\\Virtual Disks\\a\\ACTIVE\"\n"
+       "1 added, 0 removed, 0 changed\n"},
       {"a container's comment comes on a SET VDISK line",
        {R"(ADD CONTAINER "\Virtual Disks\c" DISK_GROUP="\Disk Groups\g" SIZE=10 REDUNDANCY=VRAID5)",
         R"(SET VDISK "\Virtual Disks\c" COMMENT="For clones")"},
        "+ CONTAINER \"\\Virtual Disks\\c\" DISK_GROUP=\"\\Disk Groups\\g\" SIZE=10 REDUNDANCY=VRAID5 "
-       "COMMENT=\"For clones\"\n"},
+       "COMMENT=\"For clones\"\n"
+       "1 added, 0 removed, 0 changed\n"},
       {"a DR group's members are a set, each with the settings of its copy; its NO forms are one property",
        {R"(ADD DR_GROUP "\Data Replication\d" DESTINATION_SYSTEM="Porto" VDISK="\Virtual Disks\a\ACTIVE" )"
         R"(DESTINATION_VDISK_NAME="\Virtual Disks\a\ACTIVE" TARGETREDUNDANCY=VRAID5)",
@@ -76,15 +82,28 @@ TEST(StepObjects, ReadsEachObjectWithItsPropertiesInFullSpelling) {
         R"(SET DR_GROUP "\Data Replication\d" NOSUSPEND)", R"(SET DR_GROUP "\Data Replication\d" SUSPEND)"},
        "+ DR_GROUP \"\\Data Replication\\d\" VDISK=\"\\Virtual Disks\\a\\ACTIVE\" "
        "DESTINATION_VDISK_NAME=\"\\Virtual Disks\\a\\ACTIVE\" TARGETREDUNDANCY=VRAID5 "
-       "VDISK=\"\\Virtual Disks\\b\\ACTIVE\" DESTINATION_SYSTEM=\"Porto\" SUSPEND\n"},
+       "VDISK=\"\\Virtual Disks\\b\\ACTIVE\" DESTINATION_SYSTEM=\"Porto\" SUSPEND\n"
+       "1 added, 0 removed, 0 changed\n"},
+      {"an adapter or a member taken away again, and an object renamed, are what is left",
+       {R"(ADD HOST "\Hosts\h" OPERATING_SYSTEM=LINUX WORLD_WIDE_NAME=5000-1FE1-0015-0A60)",
+        R"(SET HOST "\Hosts\h" ADD_WORLD_WIDE_NAME=5000-1FE1-0015-0A61)",
+        R"(SET HOST "\Hosts\h" DELETE_WORLD_WIDE_NAME=5000-1FE1-0015-0A60)",
+        R"(SET HOST "\Hosts\h" NAME="g")",
+        R"(ADD DR_GROUP "\Data Replication\d" VDISK="\Virtual Disks\a\ACTIVE" TARGETREDUNDANCY=VRAID5)",
+        R"(SET DR_GROUP "\Data Replication\d" ADD_VDISK="\Virtual Disks\b\ACTIVE")",
+        R"(SET DR_GROUP "\Data Replication\d" DELETE_VDISK="\Virtual Disks\a\ACTIVE")"},
+       "+ HOST \"\\Hosts\\g\" OPERATING_SYSTEM=LINUX WORLD_WIDE_NAME=5000-1FE1-0015-0A61\n"
+       "+ DR_GROUP \"\\Data Replication\\d\" VDISK=\"\\Virtual Disks\\b\\ACTIVE\"\n"
+       "2 added, 0 removed, 0 changed\n"},
       {"the system by its name",
        {R"(ADD CELL "Lisbon" DEVICE_COUNT=16 SPARE_POLICY=SINGLE)"},
-       "+ SYSTEM \"Lisbon\" DEVICE_COUNT=16 SPARE_POLICY=SINGLE\n"},
+       "+ SYSTEM \"Lisbon\" DEVICE_COUNT=16 SPARE_POLICY=SINGLE\n"
+       "1 added, 0 removed, 0 changed\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     const std::string text = report({}, c.lines);
-    EXPECT_EQ(c.added + "1 added, 0 removed, 0 changed\n", text);
+    EXPECT_EQ(c.report, text);
   }
 }
 
