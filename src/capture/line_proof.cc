@@ -1,7 +1,8 @@
 #include "capture/line_proof.h"
 
+#include <sys/types.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "language/matcher.h"
@@ -35,24 +36,20 @@ bool word_read_whole(const MatchedNode& matched) {
   return is_value_slot(*matched.node) || matched.token == matched.node->text;
 }
 
-/// Where the messages of the proof's callbacks go: nowhere anyone reads.
-class Discarded {
- public:
-  Discarded() : stream_(open_memstream(&text_, &size_)) {}
-  ~Discarded() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    std::free(text_);
-  }
-  Discarded(const Discarded&) = delete;
-  Discarded& operator=(const Discarded&) = delete;
-
-  std::FILE* stream() const { return stream_; }
-
- private:
-  char* text_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-};
+/// Where the messages of quiet matches go: nowhere anyone reads. One unbuffered stream for the whole run,
+/// made at its first use, so that a match per line (a capture's proofs, a comparison's reading) costs no
+/// stream and no buffer of its own.
+std::FILE* discard_stream() {
+  static std::FILE* const stream = [] {
+    const cookie_io_functions_t discard = {
+        nullptr, [](void*, const char*, size_t size) { return static_cast<ssize_t>(size); }, nullptr,
+        nullptr};
+    std::FILE* opened = fopencookie(nullptr, "w", discard);
+    if (opened != nullptr) std::setvbuf(opened, nullptr, _IONBF, 0);
+    return opened;
+  }();
+  return stream;
+}
 
 using Nodes = std::vector<const MatchedNode*>;
 
@@ -133,25 +130,33 @@ bool proves_piece(const Nodes& nodes, const LinePiece& piece, std::string_view l
 
 }  // namespace
 
-LineProof LineProver::prove(std::string_view line, const std::vector<LinePiece>& pieces) const {
-  // A session of the proof's own: the callbacks record into it, check as the script check does and print
-  // where nobody reads; the session of the capture is left as it is.
-  const Discarded discarded;
+QuietMatch match_quietly(const GrammarNode* language, const std::string& line,
+                         std::vector<MatchedNode>& matched) {
+  // A session of its own: the callbacks record into it, check as the script check does and print where
+  // nobody reads; the caller's session is left as it is.
   SessionState scratch;
   scratch.program.checking_only = true;
   scratch.program.input_mode = INPUT_SCRIPT;
-  if (discarded.stream() != nullptr) {
-    scratch.program.output_stream = discarded.stream();
-    scratch.program.standard_output = discarded.stream();
+  if (std::FILE* discarded = discard_stream(); discarded != nullptr) {
+    scratch.program.output_stream = discarded;
+    scratch.program.standard_output = discarded;
   }
   scratch.command_area.request.on_overflow = [](std::string_view) {};
-  const std::string text(line);
   CommandContext ctx;
   ctx.session = &scratch;
-  ctx.cursor = text.c_str();
-  ctx.remaining = static_cast<uint32_t>(text.size());
+  ctx.cursor = line.c_str();
+  ctx.remaining = static_cast<uint32_t>(line.size());
+  QuietMatch result;
+  result.status = match_command_noting(language, ctx, matched);
+  result.chose_action = scratch.command_area.action != nullptr;
+  return result;
+}
+
+LineProof LineProver::prove(std::string_view line, const std::vector<LinePiece>& pieces) const {
+  const std::string text(line);
   std::vector<MatchedNode> matched;
-  const int status = match_command_noting(language_, ctx, matched);
+  const QuietMatch match = match_quietly(language_, text, matched);
+  const int status = match.status;
 
   // Each matched node belongs to the piece its token begins in; one outside every piece fails the line.
   LineProof proof;
@@ -170,13 +175,13 @@ LineProof LineProver::prove(std::string_view line, const std::vector<LinePiece>&
       return proof;
     }
   }
-  proof.proved = status == MATCH_OK && next == matched.size() && scratch.command_area.action != nullptr;
+  proof.proved = status == MATCH_OK && next == matched.size() && match.chose_action;
   return proof;
 }
 
 bool LineProver::carries_name(std::string_view verb, std::string_view kind, std::string_view name) const {
-  const Discarded discarded;
-  CaptureLineWriter writer(nullptr, discarded.stream() != nullptr ? discarded.stream() : stderr);
+  std::FILE* discarded = discard_stream();
+  CaptureLineWriter writer(nullptr, discarded != nullptr ? discarded : stderr);
   if (!writer.begin_line(verb) || !writer.append_keyword(kind) || !writer.append_quoted(name)) return false;
   return prove(writer.line(), writer.pieces()).proved;
 }

@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "capture/line_writer.h"
 #include "language/grammar_node.h"
+#include "language/matcher.h"
 
 namespace tolvix {
 
@@ -20,6 +22,17 @@ struct LineProof {
   bool proved = false;
   std::optional<size_t> failing_piece;
 };
+
+/// What a quiet match of a line gave: the matcher's status, and whether the line chose a command.
+struct QuietMatch {
+  int status = MATCH_NO_TOKEN;
+  bool chose_action = false;
+};
+
+/// Matches `line` with `language` in a session of its own that only checks (no action, no request, nothing
+/// printed), noting every node matched; the nodes' tokens point into `line`.
+QuietMatch match_quietly(const GrammarNode* language, const std::string& line,
+                         std::vector<MatchedNode>& matched);
 
 /// Proves lines against one command language (the grammar's root table).
 class LineProver {

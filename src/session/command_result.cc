@@ -25,6 +25,12 @@ ResultValue ResultValue::of_truth(bool truth) {
   return value;
 }
 
+ResultValue ResultValue::nothing() {
+  ResultValue value;
+  value.kind = Kind::kNothing;
+  return value;
+}
+
 ResultValue ResultValue::list() {
   ResultValue value;
   value.kind = Kind::kList;

@@ -13,9 +13,10 @@ namespace tolvix {
 struct ResultMember;
 
 /// A value of a command's result: a text with its bytes as the server or the user gave them, a number, a
-/// truth value, a list, or named members in order (a name may repeat: the output makes its values a list).
+/// truth value, nothing (a side a comparison lacks), a list, or named members in order (a name may repeat:
+/// the output makes its values a list).
 struct ResultValue {
-  enum class Kind { kText, kNumber, kTruth, kList, kMembers };
+  enum class Kind { kText, kNumber, kTruth, kNothing, kList, kMembers };
   Kind kind = Kind::kMembers;
   std::string text;
   int64_t number = 0;
@@ -26,6 +27,7 @@ struct ResultValue {
   static ResultValue of_text(std::string_view text);
   static ResultValue of_number(int64_t number);
   static ResultValue of_truth(bool truth);
+  static ResultValue nothing();
   static ResultValue list();
   static ResultValue members();
 

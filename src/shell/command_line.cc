@@ -11,12 +11,14 @@ constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kCheckOption = "--check";
+constexpr std::string_view kDiffOption = "--diff";
 constexpr std::string_view kOutputOption = "--output";
 
 constexpr std::string_view kUsage =
     "Usage: tolvix                   commands at the prompt, one per line\n"
     "       tolvix COMMAND...        each argument one whole command, run in order\n"
     "       tolvix --check FILE...   check scripts without a server\n"
+    "       tolvix --diff OLD NEW    what changed between two captures\n"
     "       tolvix --output json ... the same, each command's result as one JSON object per line\n"
     "       tolvix --help | --version\n"
     "\n"
@@ -30,9 +32,13 @@ constexpr std::string_view kUsage =
     "                   when a command is read (names, numbers, ranges, comments), following its FILE\n"
     "                   lines; nothing is sent and no command runs. Each failing line is shown as\n"
     "                   FILE:LINE: and the line as the prompt would echo it, then the message.\n"
+    "  --diff OLD NEW   compare two captures object by object, without a server: each a step file, or a\n"
+    "                   capture name standing for its step files (lisbon.txt for lisbon_Step1A.txt ...);\n"
+    "                   every object added (+), removed (-) or changed (~), each changed property below it.\n"
     "  --output FORMAT  text (the default), or json: standard output carries one JSON object per command\n"
-    "                   run (per failing line with --check) and nothing else; the banner, echoes,\n"
-    "                   prompts, progress, questions and fatal messages go to standard error.\n"
+    "                   run (per failing line with --check, the whole report with --diff) and nothing else;\n"
+    "                   the banner, echoes, prompts, progress, questions and fatal messages go to standard\n"
+    "                   error.\n"
     "  --help           print this text\n"
     "  --version        print the program's name and version\n"
     "\n"
@@ -41,6 +47,8 @@ constexpr std::string_view kUsage =
     "  1  a command failed under ON_ERROR=HALT_ON_ERROR or EXIT_ON_ERROR, or a fatal condition ended the\n"
     "     run; --check: a line failed\n"
     "  2  the command line was refused\n"
+    "  --diff: 0 no differences, 1 differences, 2 trouble (no step files, a file that cannot be read, a\n"
+    "     line the command language cannot read)\n"
     "\n"
     "The manual: man tolvix (docs/tolvix.1 in the source).\n";
 
@@ -87,6 +95,10 @@ CommandLine read_command_line(int argc, const char* const* argv) {
       return refused("tolvix: --check needs at least one script file (tolvix --help shows how)");
     }
     command_line.mode = CommandLine::Mode::kCheck;
+    command_line.first_argument = option + 1;
+  } else if (first == kDiffOption) {
+    if (argc - option != 3) return refused("tolvix: --diff needs two captures (tolvix --help shows how)");
+    command_line.mode = CommandLine::Mode::kDiff;
     command_line.first_argument = option + 1;
   } else {
     return refused("tolvix: unknown option " + std::string(first) + " (tolvix --help lists the options)");

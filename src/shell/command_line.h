@@ -1,7 +1,7 @@
 #pragma once
-// The program's own options, recognised only as the first argument: --help, --version and --check, which
-// --output FORMAT may come before. Every other command line is commands (no command of the language starts
-// with "-").
+// The program's own options, recognised only as the first argument: --help, --version, --check and --diff
+// (which --output may precede).
+// Every other command line is commands (no command of the language starts with "-").
 
 #include <string>
 #include <string_view>
@@ -29,12 +29,15 @@ struct CommandLine {
     kVersion,
     /// Check the scripts named.
     kCheck,
-    /// An option the program does not know, or --check without a file.
+    /// Compare the two captures named.
+    kDiff,
+    /// An option the program does not know, --check without a file, or --diff without two captures.
     kRefused,
   };
   Mode mode = Mode::kCommands;
   OutputFormat output = OutputFormat::kText;
-  /// Where the commands (kCommands) or the scripts (kCheck) start in the argument vector.
+  /// Where the commands (kCommands), the scripts (kCheck) or the captures (kDiff) start in the argument
+  /// vector.
   int first_argument = 1;
   /// kRefused: the one line that says why.
   std::string refusal;

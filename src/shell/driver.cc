@@ -21,6 +21,7 @@
 #include "session/command_values.h"
 #include "session/fatal_exit.h"
 #include "session/version.h"
+#include "shell/capture_diff.h"
 #include "shell/command_grammar.h"
 #include "shell/command_line.h"
 #include "shell/completion_names.h"
@@ -480,6 +481,7 @@ int run_program(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", command_line.refusal.c_str());
       return kRefusedCommandLine;
     case CommandLine::Mode::kCheck:
+    case CommandLine::Mode::kDiff:
     case CommandLine::Mode::kCommands:
       break;
   }
@@ -509,10 +511,11 @@ int run_program(int argc, char** argv) {
         take_arguments(argc, argv, command_line.first_argument, active_grammar(*session));
 
     if (json) use_json_lines(*session, *json);
-    if (command_line.mode == CommandLine::Mode::kCheck) {
+    if (command_line.mode == CommandLine::Mode::kCheck || command_line.mode == CommandLine::Mode::kDiff) {
       session->program.checking_only = true;
       session->program.input_mode = INPUT_SCRIPT;
-      return check_scripts(ctx, arguments);
+      if (command_line.mode == CommandLine::Mode::kCheck) return check_scripts(ctx, arguments);
+      return diff_captures(ctx, arguments[0], arguments[1]);
     }
     // Answers from the management server may take as long as the server needs: the library waits for
     // them without a time-out.

@@ -99,6 +99,8 @@ Json to_json(const ResultValue& value, const std::string& path, std::vector<std:
       return Json(value.number);
     case ResultValue::Kind::kTruth:
       return Json(value.truth);
+    case ResultValue::Kind::kNothing:
+      return Json(nullptr);
     case ResultValue::Kind::kList: {
       Json list = Json::array();
       for (size_t index = 0; index < value.items.size(); ++index)

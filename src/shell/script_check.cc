@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "requests/composer.h"
 #include "shell/builtin_commands.h"
@@ -82,7 +84,8 @@ void write_failed_line(JsonLines& json, const FailedLine& failed, std::string_vi
 
 class ScriptCheck {
  public:
-  explicit ScriptCheck(CommandContext& ctx) : ctx_(ctx) {}
+  explicit ScriptCheck(CommandContext& ctx, PassedCommand passed = {})
+      : ctx_(ctx), passed_(std::move(passed)) {}
 
   /// Checks the lines of an open script that `depth` scripts hold; false when one failed.
   bool check_file(const std::string& name, std::FILE* script, unsigned depth);
@@ -94,6 +97,8 @@ class ScriptCheck {
   void report_line(const std::string& prefix, std::string_view message);
 
   CommandContext& ctx_;
+  /// Told of every command line of a script named to the check that passes.
+  PassedCommand passed_;
   std::FILE* out() const { return ctx_.state().program.standard_output; }
 };
 
@@ -133,10 +138,12 @@ bool ScriptCheck::check_line(const std::string& name, size_t number, const char*
   std::string followed_name;
   OwnedFile followed;
   bool failed = false;
+  bool command = false;
   {
     OutputRedirect redirect(session.program, captured.stream());
     ctx_.echo_indent = prefix.size();
     failed = check_command(ctx_, line, [&](CommandContext& ctx) {
+      command = true;
       if (request_would_overflow(ctx.state())) {
         std::fwrite(kRequestOverflowMessage.data(), 1, kRequestOverflowMessage.size(), ctx.out());
         return true;
@@ -157,6 +164,7 @@ bool ScriptCheck::check_line(const std::string& name, size_t number, const char*
     const std::string echo = prompt_name(session) + "> " + shown_command_line(session, line) + "\n";
     std::fputs((prefix + echo + captured.text() + "\n").c_str(), out());
   }
+  if (!failed && command && depth == 1 && passed_) passed_(number, line);
   if (followed && !check_file(followed_name, followed.get(), depth + 1)) failed = true;
   return !failed;
 }
@@ -173,24 +181,27 @@ void ScriptCheck::report(std::string_view message) {
 
 }  // namespace
 
-int check_scripts(CommandContext& ctx, const std::vector<std::string>& scripts) {
-  ScriptCheck check(ctx);
-  bool passed = true;
-  for (const std::string& name : scripts) {
-    CapturedOutput message;
-    const OwnedFile script = open_script(message.stream(), name, 0);
-    if (!script && ctx.state().program.json_lines) {
-      write_failed_line(*ctx.state().program.json_lines, {name, std::nullopt, std::nullopt}, message.text(),
-                        std::nullopt);
-      passed = false;
-    } else if (!script) {
-      check.report(message.text());
-      passed = false;
-    } else if (!check.check_file(name, script.get(), 1)) {
-      passed = false;
-    }
+bool check_script_commands(CommandContext& ctx, const std::string& name, const PassedCommand& passed) {
+  ScriptCheck check(ctx, passed);
+  CapturedOutput message;
+  const OwnedFile script = open_script(message.stream(), name, 0);
+  bool passed_all = false;
+  if (!script && ctx.state().program.json_lines) {
+    write_failed_line(*ctx.state().program.json_lines, {name, std::nullopt, std::nullopt}, message.text(),
+                      std::nullopt);
+  } else if (!script) {
+    check.report(message.text());
+  } else {
+    passed_all = check.check_file(name, script.get(), 1);
   }
   std::fflush(ctx.state().program.standard_output);
+  return passed_all;
+}
+
+int check_scripts(CommandContext& ctx, const std::vector<std::string>& scripts) {
+  bool passed = true;
+  for (const std::string& name : scripts)
+    if (!check_script_commands(ctx, name, {})) passed = false;
   return passed ? 0 : 1;
 }
 

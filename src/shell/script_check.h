@@ -1,6 +1,8 @@
 #pragma once
 // tolvix --check: scripts matched against the command language before a change window, without a server.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,5 +16,14 @@ namespace tolvix {
 /// "FILE:LINE: ", its echo at the prompt "NoSystemSelected" (passwords masked, carets shifted to match),
 /// then its messages. 0 when every line passed, else 1. The session's checking_only must be set.
 int check_scripts(CommandContext& ctx, const std::vector<std::string>& scripts);
+
+/// A command line of a script that passed the check: its number in the script and its text as the driver
+/// runs it.
+using PassedCommand = std::function<void(size_t number, const char* line)>;
+
+/// Checks one script as check_scripts checks each, reporting its failing lines the same way, and hands
+/// `passed` every command line of the script itself that passes (not those of the scripts its FILE lines
+/// name). True when every line passed.
+bool check_script_commands(CommandContext& ctx, const std::string& name, const PassedCommand& passed);
 
 }  // namespace tolvix

@@ -1,61 +1,21 @@
 // The program's options as a shell script or an administrator meets them: --help, --version, refused
 // options, "--", and --check on scripts written to a folder of the test's own, without a server.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "e2e/full_run.h"
 #include "e2e/sim_server.h"
 #include "e2e/tolvix_process.h"
 #include "shell/command_line.h"
 #include "test_support/scratch_folder.h"
 
-extern char** environ;
-
 namespace {
 
-/// One finished run with both of its output streams.
-struct FullRun {
-  std::string output;
-  std::string errors;
-  int exit_code = -1;
-};
-
-/// Runs tolvix in `folder` with standard input from /dev/null, standard output and standard error into
-/// files of the folder.
-FullRun run_in(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
-  const std::string out = folder.file("stdout.txt");
-  const std::string err = folder.file("stderr.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-  std::vector<std::string> words = {TOLVIX_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  FullRun run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.output = file_text(out);
-  run.errors = file_text(err);
-  return run;
-}
+using e2e::FullRun;
+using e2e::run_in;
 
 class CommandLine : public ::testing::Test {
  protected:
@@ -69,8 +29,9 @@ TEST_F(CommandLine, HelpAndVersionPrintWithoutTheBanner) {
   EXPECT_EQ("", help.errors);
   // The three ways of giving commands, the options, the exit codes and the manual.
   for (const char* part :
-       {"Usage: tolvix  ", "tolvix COMMAND...", "tolvix --check FILE...", "FILE script", "--help ",
-        "--version ", "--output FORMAT", "Exit codes:", "  2  the command line was refused", "man tolvix"}) {
+       {"Usage: tolvix  ", "tolvix COMMAND...", "tolvix --check FILE...", "tolvix --diff OLD NEW",
+        "--diff: 0 no differences, 1 differences, 2 trouble", "FILE script", "--help ", "--version ",
+        "--output FORMAT", "Exit codes:", "  2  the command line was refused", "man tolvix"}) {
     EXPECT_NE(std::string::npos, help.output.find(part)) << part;
   }
 
@@ -96,6 +57,12 @@ TEST_F(CommandLine, OtherOptionsAreRefusedWithOneLineAndExitCodeTwo) {
       {{"--output", "json", "-x"}, "tolvix: unknown option -x (tolvix --help lists the options)\n"},
       {{"--output", "json", "--check"},
        "tolvix: --check needs at least one script file (tolvix --help shows how)\n"},
+      {{"--diff"}, "tolvix: --diff needs two captures (tolvix --help shows how)\n"},
+      {{"--diff", "a.txt"}, "tolvix: --diff needs two captures (tolvix --help shows how)\n"},
+      {{"--diff", "a.txt", "b.txt", "c.txt"},
+       "tolvix: --diff needs two captures (tolvix --help shows how)\n"},
+      {{"--output", "json", "--diff", "a.txt"},
+       "tolvix: --diff needs two captures (tolvix --help shows how)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());

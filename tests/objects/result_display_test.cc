@@ -22,6 +22,8 @@ std::string shape(const ResultValue& value) {
       return std::to_string(value.number);
     case ResultValue::Kind::kTruth:
       return value.truth ? "true" : "false";
+    case ResultValue::Kind::kNothing:
+      return "null";
     case ResultValue::Kind::kList:
     case ResultValue::Kind::kMembers:
       break;
