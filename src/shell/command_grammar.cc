@@ -1,6 +1,7 @@
 #include "shell/command_grammar.h"
 
-#include "capture/configuration.h"
+#include "capture/driver.h"
+#include "capture/validation.h"
 #include "commands/debug_commands.h"
 #include "commands/disk_groups.h"
 #include "commands/dr_groups.h"

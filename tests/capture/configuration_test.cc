@@ -3,7 +3,7 @@
 // messages and progress dots, the overwrite question, and the files that failed or unnecessary steps
 // leave behind (none).
 
-#include "capture/configuration.h"
+#include "capture/driver.h"
 
 #include <gtest/gtest.h>
 

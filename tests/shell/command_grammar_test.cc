@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "capture/configuration.h"
+#include "capture/driver.h"
+#include "capture/validation.h"
 #include "client/emclientapi.h"
 #include "commands/debug_commands.h"
 #include "commands/disk_groups.h"
