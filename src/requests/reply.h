@@ -10,8 +10,8 @@
 
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
-#include "requests/exchange.h"
 #include "requests/object_kind.h"
+#include "requests/send_request.h"
 #include "requests/system_id.h"
 #include "xml/xnode.h"
 

@@ -16,7 +16,7 @@
 #include "client/debug_log.h"
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
-#include "requests/exchange.h"
+#include "requests/send_request.h"
 #include "session/object_cache.h"
 
 namespace tolvix {
