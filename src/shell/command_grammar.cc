@@ -133,6 +133,22 @@ constexpr GrammarNode kNewName[] = {
     {kValue | kLast, then<new_name<"Name">, Renames>, nullptr, kNewNameHelp},
 };
 
+/// SPARE_POLICY= of ADD DISK_GROUP, ADD SYSTEM and SET DISK_GROUP; `Next` follows the choice (none: the
+/// command ends).
+template <const GrammarNode* Next>
+constexpr GrammarNode kSparePolicy[] = {
+    {0, put<"SparePolicy", "Double">, Next, "DOUBLE"},
+    {0, put<"SparePolicy", "None">, Next, "NONE"},
+    {kLast, put<"SparePolicy", "Single">, Next, "SINGLE"},
+};
+
+/// DISKGROUP_DISKTYPE= of ADD DISK_GROUP and ADD SYSTEM: the disk type into `Property`, then `Next`.
+template <Literal Property, const GrammarNode* Next>
+constexpr GrammarNode kDiskType[] = {
+    {0, put<Property, "Near-Online">, Next, "NEARONLINE"},
+    {kLast, put<Property, "Online">, Next, "ONLINE"},
+};
+
 /// SET CABINET, CONTROLLER, DISK and FOLDER: a comment or a new name.
 template <CommandOperation Renames>
 constexpr GrammarNode kCommentOrName[] = {
@@ -267,23 +283,12 @@ constexpr GrammarNode kAddCopyName[] = {
 // ADD DISK_GROUP name { COMMENT= | DEVICE_COUNT= | OCCUPANCY_ALARM= | DISKGROUP_DISKTYPE= | SPARE_POLICY= }*
 extern const GrammarNode kAddDiskGroupOptions[];
 
-constexpr GrammarNode kAddDiskGroupDiskType[] = {
-    {0, put<"diskgrpdisktype", "Near-Online">, kAddDiskGroupOptions, "NEARONLINE"},
-    {kLast, put<"diskgrpdisktype", "Online">, kAddDiskGroupOptions, "ONLINE"},
-};
-
-constexpr GrammarNode kAddDiskGroupSparePolicy[] = {
-    {0, put<"SparePolicy", "Double">, kAddDiskGroupOptions, "DOUBLE"},
-    {0, put<"SparePolicy", "None">, kAddDiskGroupOptions, "NONE"},
-    {kLast, put<"SparePolicy", "Single">, kAddDiskGroupOptions, "SINGLE"},
-};
-
 constexpr GrammarNode kAddDiskGroupOptions[] = {
     {kEqualsQuoted, check_comment, kAddDiskGroupOptions, "COMMENT"},
     {kEqualsDecimal, put_number<"DeviceCount">, kAddDiskGroupOptions, "DEVICE_COUNT"},
     {kEqualsDecimal, record_occupancy_alarm, kAddDiskGroupOptions, "OCCUPANCY_ALARM"},
-    {kEquals, nullptr, kAddDiskGroupDiskType, "DISKGROUP_DISKTYPE"},
-    {kEquals | kLast, nullptr, kAddDiskGroupSparePolicy, "SPARE_POLICY"},
+    {kEquals, nullptr, kDiskType<"diskgrpdisktype", kAddDiskGroupOptions>, "DISKGROUP_DISKTYPE"},
+    {kEquals | kLast, nullptr, kSparePolicy<kAddDiskGroupOptions>, "SPARE_POLICY"},
 };
 
 constexpr GrammarNode kAddDiskGroupName[] = {
@@ -442,23 +447,12 @@ constexpr GrammarNode kAddSnapshotName[] = {
 // ADD SYSTEM name { COMMENT= | CONSOLE_LUN_ID= | DEVICE_COUNT= | DISKGROUP_DISKTYPE= | SPARE_POLICY= }*
 extern const GrammarNode kAddSystemOptions[];
 
-constexpr GrammarNode kAddSystemDiskType[] = {
-    {0, put<"scdisktype", "Near-Online">, kAddSystemOptions, "NEARONLINE"},
-    {kLast, put<"scdisktype", "Online">, kAddSystemOptions, "ONLINE"},
-};
-
-constexpr GrammarNode kAddSystemSparePolicy[] = {
-    {0, put<"SparePolicy", "Double">, kAddSystemOptions, "DOUBLE"},
-    {0, put<"SparePolicy", "None">, kAddSystemOptions, "NONE"},
-    {kLast, put<"SparePolicy", "Single">, kAddSystemOptions, "SINGLE"},
-};
-
 constexpr GrammarNode kAddSystemOptions[] = {
     {kEqualsQuoted, check_comment, kAddSystemOptions, "COMMENT"},
     {kEqualsDecimal, check_os_unit_id, kAddSystemOptions, "CONSOLE_LUN_ID"},
     {kEqualsDecimal, put_number<"DeviceCount">, kAddSystemOptions, "DEVICE_COUNT"},
-    {kEquals, nullptr, kAddSystemDiskType, "DISKGROUP_DISKTYPE"},
-    {kEquals | kLast, nullptr, kAddSystemSparePolicy, "SPARE_POLICY"},
+    {kEquals, nullptr, kDiskType<"scdisktype", kAddSystemOptions>, "DISKGROUP_DISKTYPE"},
+    {kEquals | kLast, nullptr, kSparePolicy<kAddSystemOptions>, "SPARE_POLICY"},
 };
 
 constexpr GrammarNode kAddSystemName[] = {
@@ -824,19 +818,13 @@ constexpr GrammarNode kSetDiskGroupDisk[] = {
      ObjectKind::Disks},
 };
 
-constexpr GrammarNode kSetDiskGroupSparePolicy[] = {
-    {0, put<"SparePolicy", "Double">, nullptr, "DOUBLE"},
-    {0, put<"SparePolicy", "None">, nullptr, "NONE"},
-    {kLast, put<"SparePolicy", "Single">, nullptr, "SINGLE"},
-};
-
 constexpr GrammarNode kSetDiskGroupOptions[] = {
     {kEqualsDecimal | NODE_NEEDS_VALUE, then<put_number<"AddDiskCount">, changes<K::Disks>>, nullptr, "ADD"},
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
     {kEqualsName, nullptr, kSetDiskGroupDisk, "DELETE"},
     {kEqualsName, nullptr, kNewName<changes_disk_groups>, "NAME"},
     {kEqualsDecimal, record_occupancy_alarm, nullptr, "OCCUPANCY_ALARM"},
-    {kEquals | kLast, nullptr, kSetDiskGroupSparePolicy, "SPARE_POLICY"},
+    {kEquals | kLast, nullptr, kSparePolicy<nullptr>, "SPARE_POLICY"},
 };
 
 constexpr GrammarNode kSetDiskGroupName[] = {
