@@ -9,6 +9,7 @@
 #include "objects/display.h"
 #include "requests/fetch.h"
 #include "requests/message_text.h"
+#include "session/object_path.h"
 
 namespace tolvix {
 
@@ -63,8 +64,6 @@ ElementIdentity identify(const AnswerToken& element) {
   }
   return identity;
 }
-
-constexpr char kPathSeparator = '\\';
 
 /// What a member of the virtual disk family is for the places that name one.
 enum class FamilyRole { Active, Snapshot, Container };
@@ -152,11 +151,9 @@ void for_each_trailing_name(const CacheEntry& entry, Visit&& visit) {
 }
 
 /// The last path component of the shortened form: the name completion offers first.
-std::string_view last_component(const CacheEntry& entry) {
+std::string_view offered_first(const CacheEntry& entry) {
   const std::string_view shortened = shortened_form(entry);
-  const std::string_view form = shortened.empty() ? std::string_view(entry.name) : shortened;
-  const size_t cut = form.rfind(kPathSeparator);
-  return cut == std::string_view::npos ? form : form.substr(cut + 1);
+  return last_component(shortened.empty() ? std::string_view(entry.name) : shortened);
 }
 
 /// The first entry of the scope, in cache order, named exactly `name`, found through the cache's name index;
@@ -323,7 +320,7 @@ std::vector<std::string> lookup_names(const ObjectCache& cache, const NameScope&
   std::vector<std::string> names;
   for (const CacheEntry* entry : scoped) {
     const std::string_view shortened = shortened_form(*entry);
-    for (const std::string_view form : {last_component(*entry), shortened, std::string_view(entry->name)}) {
+    for (const std::string_view form : {offered_first(*entry), shortened, std::string_view(entry->name)}) {
       if (picks(form, entry)) {
         names.emplace_back(form);
         break;
