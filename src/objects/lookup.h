@@ -8,6 +8,7 @@
 
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
+#include "requests/outcome.h"
 #include "requests/reply.h"
 #include "session/command_values.h"
 #include "session/object_cache.h"
@@ -115,21 +116,14 @@ struct ListAccess {
   DisplayOptions display;
 };
 
-/// How a list went.
-struct ListResult {
-  /// 0, or 1 with the message.
-  int status = 0;
-  /// The client library's code should the list's exchange have failed, else 0.
-  int client_error = 0;
-  /// What a failed list says: the read's failure, or the missing-name-or-id message with the list read.
-  std::string message;
+/// How a list went. A failed list says the read's failure, or the missing-name-or-id message with the
+/// list read.
+struct ListResult : RequestOutcome {
   /// The command's list label after the list was read (and shown, in a failure's message).
   ListLabel list_label;
   /// The listed entries in the order of the answer, as the cache holds them: valid until the kind is
   /// listed again.
   std::vector<const CacheEntry*> entries;
-
-  bool ok() const { return status == 0; }
 };
 
 // The lists and lookups read the kind's objects of the storage system `system`, and take the command's
