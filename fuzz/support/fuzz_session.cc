@@ -112,7 +112,8 @@ FuzzSession::FuzzSession() {
 
 FuzzSession::~FuzzSession() {
   // A regression capture left open writes to a file of the scratch directory; it ends with the input.
-  if (state_.flags & REGRESSION_CAPTURE) run_command(context_, "REGRESSION CAPTURE EXIT", nullptr);
+  if (state_.flags & REGRESSION_CAPTURE)
+    run_command(context_, "REGRESSION CAPTURE EXIT", CommandPause::kNone);
   if (state_.flags & REGRESSION_CAPTURE) report_fault("REGRESSION CAPTURE EXIT left the capture running");
 }
 
@@ -141,7 +142,7 @@ void FuzzSession::run(const std::string& typed) {
   }
   requests_of_command_ = 0;
   running_line = &line;
-  run_command(context_, line.c_str(), nullptr);
+  run_command(context_, line.c_str(), CommandPause::kNone);
   running_line = nullptr;
   check_after_command(line);
 }

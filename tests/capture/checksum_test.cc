@@ -72,7 +72,7 @@ class ChecksumTest : public ::testing::Test {
     CommandContext ctx;
     ctx.session = &session;
     const std::string line = "CAPTURE VALIDATE " + file_path;
-    run_command(ctx, line.c_str(), nullptr);
+    run_command(ctx, line.c_str(), CommandPause::kNone);
     return {output.text(), (session.flags & STOPPED_BY_ERROR) != 0};
   }
 

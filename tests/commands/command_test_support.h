@@ -199,7 +199,7 @@ class ScriptedCommandTest : public ::testing::Test {
   /// Runs one line; true when the command failed.
   bool run(const std::string& line) {
     session_.flags &= ~static_cast<uint32_t>(STOPPED_BY_ERROR);
-    run_command(ctx_, line.c_str(), nullptr);
+    run_command(ctx_, line.c_str(), CommandPause::kNone);
     return (session_.flags & STOPPED_BY_ERROR) != 0;
   }
   /// Everything the commands printed.
