@@ -47,7 +47,7 @@ std::string earlier_capture_note(const std::string& file_name, uint32_t step) {
 struct CaptureSettings {
   /// The step files' name as typed; none: the steps go to the console.
   const std::optional<std::string>& file_name;
-  uint32_t wwn_mode;
+  CaptureWwnMode wwn_mode;
   std::string_view capture_date;
   std::string manager_address;
   std::string system_name;
@@ -241,7 +241,7 @@ int capture_configuration_dated(CommandContext& ctx, const GrammarNode* language
   for (uint32_t step = first_step; step < kCaptureStepCount; ++step) {
     if (require_system(ctx) != 0) return 1;
     const CaptureSettings settings{area.capture_file_name,
-                                   area.capture_wwn_mode,
+                                   static_cast<CaptureWwnMode>(area.capture_wwn_mode),
                                    capture_date,
                                    session.manager_address.value_or(std::string()),
                                    session.system_name.value_or(std::string()),

@@ -6,18 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "capture/emitters.h"
 #include "capture/step_file.h"
 #include "language/grammar_node.h"
 #include "session/session.h"
 
 namespace tolvix {
-
-/// Which world wide LUN names the captured commands keep.
-enum CaptureWwnMode : uint32_t {
-  WWN_NONE = 0,
-  WWN_SAVE_DIFFERENT = 1,
-  WWN_SAVE_ALL = 2,
-};
 
 /// The capture output file name as typed.
 int record_capture_file_name(CommandContext& ctx);

@@ -426,8 +426,8 @@ void note_copy_settings(const EmitterState& state, const AnswerToken& member, co
   }
   const std::string* wwlun_id = optional_token(copy, "wwlunid");
   const std::string* hex_uid = optional_token(copy, "objecthexuid");
-  if (wwlun_id != nullptr && state.wwn_mode != 0 &&
-      (state.wwn_mode == 2 || hex_uid == nullptr || *wwlun_id != *hex_uid)) {
+  if (wwlun_id != nullptr && state.wwn_mode != WWN_NONE &&
+      (state.wwn_mode == WWN_SAVE_ALL || hex_uid == nullptr || *wwlun_id != *hex_uid)) {
     notes.push_back(property_note(subject, "WORLD_WIDE_LUN_NAME", kCopyReason));
   }
 }
@@ -962,9 +962,9 @@ int emit_vdisk(EmitterState& state, const AnswerToken& object) {
       return 1;
   }
   const std::string* wwlun_id = optional_token(object, "wwlunid");
-  if (wwlun_id == nullptr || state.wwn_mode == 0) return 0;
+  if (wwlun_id == nullptr || state.wwn_mode == WWN_NONE) return 0;
   // The server gives a new disk its own id as world wide LUN name; SAVE_DIFFERENT keeps only chosen ones.
-  if (state.wwn_mode == 1 && *wwlun_id == *hex_uid) return 0;
+  if (state.wwn_mode == WWN_SAVE_DIFFERENT && *wwlun_id == *hex_uid) return 0;
   const StepPartScope settings(writer, StepPart::Settings);
   return begin_named_line(writer, "SET", "VDISK", family) &&
                  writer.append_setting("WORLD_WIDE_LUN_NAME", *wwlun_id, Need::Optional) &&
