@@ -196,8 +196,8 @@ std::vector<const CacheEntry*> entries_of(const ObjectCache& cache, ObjectKind k
 
 /// The list read through `via` into the cache, noted as the whole list for its scope. A list the cache
 /// cannot take fails with its message and the list as read; one with an empty name ends the run.
-ListResult list_into_cache(const ListAccess& access, SystemId system, ObjectKind kind, ListInterface via,
-                           ListLabel list_label) {
+ListResult read_list_into_cache(const ListAccess& access, SystemId system, ObjectKind kind, ListInterface via,
+                                ListLabel list_label) {
   Reply reply;
   if (via == ListInterface::Object) {
     reply = fetch_objects(access.server, system, kind, "", std::move(list_label));
@@ -394,12 +394,12 @@ void cache_drop_changed_elsewhere(ObjectCache& cache, SystemId kept, KindSet cha
 }
 
 ListResult list_objects(const ListAccess& access, SystemId system, ObjectKind kind, ListLabel list_label) {
-  return list_into_cache(access, system, kind, ListInterface::Object, std::move(list_label));
+  return read_list_into_cache(access, system, kind, ListInterface::Object, std::move(list_label));
 }
 
 ListResult list_objects_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
                                ListLabel list_label) {
-  return list_into_cache(access, system, kind, ListInterface::Bridge, std::move(list_label));
+  return read_list_into_cache(access, system, kind, ListInterface::Bridge, std::move(list_label));
 }
 
 ListResult list_for_lookup(const ListAccess& access, SystemId system, ObjectKind kind, ListInterface via,
@@ -422,7 +422,7 @@ ListResult list_for_lookup(const ListAccess& access, SystemId system, ObjectKind
     }
     cache.set_aside(kind);
   }
-  return list_into_cache(access, system, kind, via, std::move(list_label));
+  return read_list_into_cache(access, system, kind, via, std::move(list_label));
 }
 
 namespace {
