@@ -165,7 +165,7 @@ int show_objects(CommandContext& ctx, ObjectKind kind) {
                            ctx.area().object_name, ctx.area().list_label);
 }
 
-int list_objects_display(CommandContext& ctx, ObjectKind kind) {
+int ls_objects(CommandContext& ctx, ObjectKind kind) {
   const ListAccess access = list_access(ctx);
   return list_kind_objects(access, display_streams(ctx), access.server.selected_system, kind,
                            ctx.area().object_name, ctx.area().list_label);
