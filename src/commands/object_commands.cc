@@ -171,7 +171,7 @@ int ls_objects(CommandContext& ctx, ObjectKind kind) {
                            ctx.area().object_name, ctx.area().list_label);
 }
 
-int find_objects_display(CommandContext& ctx, ObjectKind kind) {
+int show_found_objects(CommandContext& ctx, ObjectKind kind) {
   const SessionState& session = ctx.state();
   return find_and_show_objects(server_access(session), display_streams(ctx), display_options(session),
                                ctx.area().request, kind);

@@ -70,12 +70,12 @@ int show_objects(CommandContext& ctx, ObjectKind kind);
 /// LS: the kind's objects through the bridge interface; the named one, all in full, or their names.
 int ls_objects(CommandContext& ctx, ObjectKind kind);
 /// FIND: the objects the pending search properties find, as the bridge interface gives them.
-int find_objects_display(CommandContext& ctx, ObjectKind kind);
+int show_found_objects(CommandContext& ctx, ObjectKind kind);
 /// LOCATE: lists the kind, then switches the locate light of the named object.
 int locate_by_name(CommandContext& ctx, ObjectKind kind);
 
 /// A generic operation on the objects of one kind: set_object, delete_object, and the displays
-/// ls_objects, show_objects, find_objects_display and locate_by_name.
+/// ls_objects, show_objects, show_found_objects and locate_by_name.
 using KindOperation = int (*)(CommandContext& ctx, ObjectKind kind);
 
 /// The command action that runs `Operation` on `Kind`: the command grammar binds LS HOST to

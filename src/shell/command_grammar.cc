@@ -682,9 +682,9 @@ constexpr GrammarNode kFindSystem[] = {
 };
 
 constexpr GrammarNode kFind[] = {
-    {0, choose<for_kind<find_objects_display, K::Hosts>>, kFindHost, "HOST"},
-    {0, choose<for_kind<find_objects_display, K::Vdisks>>, kFindVdisk, "VDISK"},
-    {kLast, choose<for_kind<find_objects_display, K::Systems>>, kFindSystem, "SYSTEM"},
+    {0, choose<for_kind<show_found_objects, K::Hosts>>, kFindHost, "HOST"},
+    {0, choose<for_kind<show_found_objects, K::Vdisks>>, kFindVdisk, "VDISK"},
+    {kLast, choose<for_kind<show_found_objects, K::Systems>>, kFindSystem, "SYSTEM"},
 };
 
 // ---- LOCATE -------------------------------------------------------------------------------------------
