@@ -57,8 +57,8 @@ ListResult take_list(CommandContext& ctx, ListResult listed) {
 ListResult list_and_report(CommandContext& ctx, const ListAccess& access, SystemId system, ObjectKind kind,
                            bool bridge) {
   ListLabel label = std::move(ctx.area().list_label);
-  return take_list(ctx, bridge ? list_objects_bridge(access, system, kind, std::move(label))
-                               : list_objects(access, system, kind, std::move(label)));
+  return take_list(ctx, bridge ? list_into_cache_bridge(access, system, kind, std::move(label))
+                               : list_into_cache(access, system, kind, std::move(label)));
 }
 
 ListResult list_for_lookup_and_report(CommandContext& ctx, const ListAccess& access, SystemId system,

@@ -24,7 +24,7 @@ DisplayStreams display_streams(const CommandContext& ctx);
 // The reads and lookups of an action: each prints what its result says on the output stream and keeps
 // the command's list label it hands back.
 
-/// list_objects (or, with `bridge`, list_objects_bridge).
+/// list_into_cache (or, with `bridge`, list_into_cache_bridge).
 ListResult list_and_report(CommandContext& ctx, const ListAccess& access, SystemId system, ObjectKind kind,
                            bool bridge);
 /// list_for_lookup: the list a lookup reads, reused within a script run.

@@ -393,12 +393,12 @@ void cache_drop_changed_elsewhere(ObjectCache& cache, SystemId kept, KindSet cha
   }
 }
 
-ListResult list_objects(const ListAccess& access, SystemId system, ObjectKind kind, ListLabel list_label) {
+ListResult list_into_cache(const ListAccess& access, SystemId system, ObjectKind kind, ListLabel list_label) {
   return read_list_into_cache(access, system, kind, ListInterface::Object, std::move(list_label));
 }
 
-ListResult list_objects_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
-                               ListLabel list_label) {
+ListResult list_into_cache_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
+                                  ListLabel list_label) {
   return read_list_into_cache(access, system, kind, ListInterface::Bridge, std::move(list_label));
 }
 

@@ -130,15 +130,15 @@ struct ListResult : RequestOutcome {
 // list label. Each refuses to read without the selection its kind needs (missing_selection).
 
 /// Lists the kind through the object interface into the cache.
-ListResult list_objects(const ListAccess& access, SystemId system, ObjectKind kind, ListLabel list_label);
+ListResult list_into_cache(const ListAccess& access, SystemId system, ObjectKind kind, ListLabel list_label);
 /// Lists the kind through the bridge interface into the cache.
-ListResult list_objects_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
-                               ListLabel list_label);
+ListResult list_into_cache_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
+                                  ListLabel list_label);
 /// The kind's list that a lookup by name reads. While a script run is open, a list of the kind read in
 /// the run for the same system (the manager, for systems) through the same interface serves as it stands,
 /// and so does one the run set aside while it read the kind of another system (a DR destination's disk
 /// groups, between the source's) or through the other interface; otherwise the list is read as
-/// list_objects or list_objects_bridge read it. A list that serves as it stands reads nothing: the list
+/// list_into_cache or list_into_cache_bridge read it. A list that serves as it stands reads nothing: the list
 /// label comes back as it went in.
 ListResult list_for_lookup(const ListAccess& access, SystemId system, ObjectKind kind, ListInterface via,
                            ListLabel list_label);
