@@ -37,7 +37,7 @@ class ManagerLogin {
   const char* system_id() const { return system_id_.c_str(); }
 
  private:
-  static std::string host_of(const Text& address) {
+  static std::string host_of(const OptionalText& address) {
     if (!address) return {};
     return address->substr(0, address->find(':'));
   }

@@ -114,7 +114,7 @@ int send_change(CommandContext& ctx, const ServerAccess& server) {
 
 std::optional<std::string> named_object_id(CommandContext& ctx, const ListAccess& access, SystemId system,
                                            ObjectKind kind) {
-  const Text& name = ctx.area().object_name;
+  const OptionalText& name = ctx.area().object_name;
   if (!name) {
     std::fprintf(ctx.out(), "\nError: Incomplete command");
     return std::nullopt;

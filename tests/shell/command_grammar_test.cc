@@ -38,10 +38,10 @@ namespace {
 using A = CommandArea;
 using K = ObjectKind;
 using Properties = std::vector<std::pair<std::string, std::string>>;
-using Texts = std::vector<std::pair<Text A::*, std::string>>;
+using Texts = std::vector<std::pair<OptionalText A::*, std::string>>;
 
 /// Every text of the command area that a callback may store, with its name for the failure report.
-const std::vector<std::pair<const char*, Text A::*>> kAreaTexts = {
+const std::vector<std::pair<const char*, OptionalText A::*>> kAreaTexts = {
     {"object_name", &A::object_name},
     {"new_name", &A::new_name},
     {"host_name", &A::host_name},
@@ -122,7 +122,7 @@ void expect_forms(const std::vector<Form>& forms) {
     EXPECT_EQ(form.action, area.action);
     EXPECT_EQ(form.properties, harness.pending());
     for (const auto& [name, field] : kAreaTexts) {
-      Text expected;
+      OptionalText expected;
       for (const auto& [stored, value] : form.texts) {
         if (stored == field) expected = value;
       }

@@ -795,7 +795,7 @@ TEST_F(ManagerTest, OverlongAddressIsRefusedAndChangesNothing) {
 
 TEST_F(ManagerTest, ShowManagerNamesAddressAndUserButNeverThePassword) {
   struct Case {
-    Text user, password;
+    OptionalText user, password;
     std::string expected;
   };
   const Case cases[] = {
