@@ -15,7 +15,6 @@
 #include "capture/emitters.h"
 #include "capture/line_proof.h"
 #include "capture/line_writer.h"
-#include "capture/name_census.h"
 #include "capture/step_file.h"
 #include "capture/steps.h"
 #include "objects/lookup.h"
