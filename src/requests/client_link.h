@@ -29,8 +29,6 @@ class ClientLink {
   int send(const char* request, std::string& answer);
   /// One exchange of a request that only reads, within `limit`: no resend, no wait for the pool.
   int send_once(const char* request, std::string& answer, std::chrono::milliseconds limit);
-  /// The library's text for a failed call, as "\nError: %s" prints it.
-  std::string error_text(int code);
   /// What a failed call says: "\nError: " and the library's text. Empty for a call given up for Ctrl-C:
   /// the command reports the interruption.
   std::string failure_message(int code);
@@ -47,6 +45,9 @@ class ClientLink {
   ClientLibrary& library() { return library_; }
 
  private:
+  /// The library's text for a failed call.
+  std::string error_text(int code);
+
   ClientLibrary& library_;
   CommandSender scripted_;
 };
