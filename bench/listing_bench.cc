@@ -119,7 +119,7 @@ void BM_ShowObjectInterfaceList(benchmark::State& state) {
 void BM_ListBridgeList(benchmark::State& state) {
   ListingSession listing(bridge_list(state.range(0)));
   for (auto _ : state) {
-    if (listing.run(list_objects_display) != 0) state.SkipWithError("LS VDISK failed");
+    if (listing.run(ls_objects) != 0) state.SkipWithError("LS VDISK failed");
   }
   report(state, listing);
 }

@@ -80,7 +80,7 @@ void watch_fatal_ends() {
   (void)registered;
 }
 
-bool text_absent(const Text& text) {
+bool text_absent(const OptionalText& text) {
   return !text.has_value();
 }
 
@@ -112,7 +112,8 @@ FuzzSession::FuzzSession() {
 
 FuzzSession::~FuzzSession() {
   // A regression capture left open writes to a file of the scratch directory; it ends with the input.
-  if (state_.flags & REGRESSION_CAPTURE) run_command(context_, "REGRESSION CAPTURE EXIT", nullptr);
+  if (state_.flags & REGRESSION_CAPTURE)
+    run_command(context_, "REGRESSION CAPTURE EXIT", CommandPause::kNone);
   if (state_.flags & REGRESSION_CAPTURE) report_fault("REGRESSION CAPTURE EXIT left the capture running");
 }
 
@@ -141,30 +142,30 @@ void FuzzSession::run(const std::string& typed) {
   }
   requests_of_command_ = 0;
   running_line = &line;
-  run_command(context_, line.c_str(), nullptr);
+  run_command(context_, line.c_str(), CommandPause::kNone);
   running_line = nullptr;
   check_after_command(line);
 }
 
 void FuzzSession::check_after_command(const std::string& line) {
   const CommandArea& area = state_.command_area;
-  const std::array<const Text*, 16> texts = {&area.list_label,
-                                             &area.object_name,
-                                             &area.new_name,
-                                             &area.host_name,
-                                             &area.vdisk_name,
-                                             &area.destination_disk_group,
-                                             &area.folder_path,
-                                             &area.destination_system,
-                                             &area.disk_name,
-                                             &area.source_vdisk,
-                                             &area.disk_group_name,
-                                             &area.capture_file_name,
-                                             &area.container_name,
-                                             &area.log_source_disk_group,
-                                             &area.log_destination_disk_group,
-                                             &area.request.operation_name};
-  for (const Text* text : texts) {
+  const std::array<const OptionalText*, 16> texts = {&area.list_label,
+                                                     &area.object_name,
+                                                     &area.new_name,
+                                                     &area.host_name,
+                                                     &area.vdisk_name,
+                                                     &area.destination_disk_group,
+                                                     &area.folder_path,
+                                                     &area.destination_system,
+                                                     &area.disk_name,
+                                                     &area.source_vdisk,
+                                                     &area.disk_group_name,
+                                                     &area.capture_file_name,
+                                                     &area.container_name,
+                                                     &area.log_source_disk_group,
+                                                     &area.log_destination_disk_group,
+                                                     &area.request.operation_name};
+  for (const OptionalText* text : texts) {
     if (!text_absent(*text)) report_fault("a command text outlived its command", line);
   }
   if (!area.request.pending_properties.empty())

@@ -8,8 +8,9 @@
 namespace tolvix {
 
 ListResult capture_list(CaptureSource& source, SystemId system, ObjectKind kind, bool bridge) {
-  ListResult listed = bridge ? list_objects_bridge(source.lists, system, kind, std::move(source.list_label))
-                             : list_objects(source.lists, system, kind, std::move(source.list_label));
+  ListResult listed = bridge
+                          ? list_into_cache_bridge(source.lists, system, kind, std::move(source.list_label))
+                          : list_into_cache(source.lists, system, kind, std::move(source.list_label));
   print_text(source.messages, listed.message);
   source.list_label = listed.list_label;
   return listed;

@@ -19,8 +19,8 @@ struct CaptureSource {
   ListLabel list_label;
 };
 
-/// list_objects (or, with `bridge`, list_objects_bridge) for the capture, its message printed and its list
-/// label kept.
+/// list_into_cache (or, with `bridge`, list_into_cache_bridge) for the capture, its message printed and its
+/// list label kept.
 ListResult capture_list(CaptureSource& source, SystemId system, ObjectKind kind, bool bridge);
 /// fetch_objects (or, with `bridge`, fetch_properties) of one object for the capture, its message printed
 /// and its list label kept.

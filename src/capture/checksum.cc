@@ -161,7 +161,8 @@ bool write_checksum_trailer(std::FILE* step_file, std::FILE* out) {
     if (reader.line_number() > 1) checksum.add(piece);
   }
   if (reader.error() != 0) {
-    // The first two lines report with the shorter indent, as the capture always has.
+    // A read error in the first two lines is said with the shorter indent, one in a later line with the
+    // indent of every other input stream error.
     print_input_stream_error(out, reader.failed_line_number() <= 2 ? "   " : "       ", reader.error());
     return false;
   }

@@ -12,6 +12,7 @@
 #include "objects/lookup.h"
 #include "session/name_checks.h"
 #include "session/numbers.h"
+#include "session/object_path.h"
 #include "session/session.h"
 
 namespace tolvix {
@@ -425,8 +426,8 @@ void note_copy_settings(const EmitterState& state, const AnswerToken& member, co
   }
   const std::string* wwlun_id = optional_token(copy, "wwlunid");
   const std::string* hex_uid = optional_token(copy, "objecthexuid");
-  if (wwlun_id != nullptr && state.wwn_mode != 0 &&
-      (state.wwn_mode == 2 || hex_uid == nullptr || *wwlun_id != *hex_uid)) {
+  if (wwlun_id != nullptr && state.wwn_mode != WWN_NONE &&
+      (state.wwn_mode == WWN_SAVE_ALL || hex_uid == nullptr || *wwlun_id != *hex_uid)) {
     notes.push_back(property_note(subject, "WORLD_WIDE_LUN_NAME", kCopyReason));
   }
 }
@@ -555,7 +556,7 @@ int emit_dr_group_settings(EmitterState& state, const AnswerToken& group, const 
 /// Whether the name's last component is the one the array gives: the word followed by a number ("Disk
 /// Enclosure 2", "Rack 1", "Disk 017").
 bool carries_array_name(std::string_view name, std::string_view word) {
-  const std::string_view own = name.substr(name.rfind('\\') + 1);
+  const std::string_view own = last_component(name);
   return own.size() > word.size() + 1 && own.starts_with(word) && own[word.size()] == ' ' &&
          all_digits(own.substr(word.size() + 1));
 }
@@ -755,12 +756,12 @@ int emit_default_group_lines(EmitterState& state) {
   const std::string& name = candidate.written.text;
   if (name != kDefaultDiskGroupName) {
     // The replayed ADD SYSTEM created the default group: it takes the candidate's name.
-    const std::string last_component = name.substr(name.rfind('\\') + 1);
+    const std::string_view own_name = last_component(name);
     if (candidate.written.text != candidate.name || !candidate.written.moved_from.empty()) {
       notes.insert(notes.begin(), renamed_note(subject, candidate.written));
     }
     if (!begin_named_line(writer, "SET", "DISK_GROUP", kDefaultDiskGroupName) ||
-        !writer.append_quoted_setting("NAME", last_component) ||
+        !writer.append_quoted_setting("NAME", own_name) ||
         write_required_line(state, subject, std::exchange(notes, {})) != 0) {
       return 1;
     }
@@ -961,9 +962,9 @@ int emit_vdisk(EmitterState& state, const AnswerToken& object) {
       return 1;
   }
   const std::string* wwlun_id = optional_token(object, "wwlunid");
-  if (wwlun_id == nullptr || state.wwn_mode == 0) return 0;
+  if (wwlun_id == nullptr || state.wwn_mode == WWN_NONE) return 0;
   // The server gives a new disk its own id as world wide LUN name; SAVE_DIFFERENT keeps only chosen ones.
-  if (state.wwn_mode == 1 && *wwlun_id == *hex_uid) return 0;
+  if (state.wwn_mode == WWN_SAVE_DIFFERENT && *wwlun_id == *hex_uid) return 0;
   const StepPartScope settings(writer, StepPart::Settings);
   return begin_named_line(writer, "SET", "VDISK", family) &&
                  writer.append_setting("WORLD_WIDE_LUN_NAME", *wwlun_id, Need::Optional) &&

@@ -84,13 +84,21 @@ struct RememberedGroupLine {
 /// The name books of the DR destination systems, by system id, decided when Step2 first names one.
 using DestinationNames = std::map<std::string, CaptureNames, std::less<>>;
 
+/// Which world wide LUN names the captured commands keep: none, those the user chose
+/// (SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME), or all (SAVE_ALL_WORLD_WIDE_LUN_NAME).
+enum CaptureWwnMode : uint32_t {
+  WWN_NONE = 0,
+  WWN_SAVE_DIFFERENT = 1,
+  WWN_SAVE_ALL = 2,
+};
+
 /// What the emitters of one step share, across the objects they visit.
 struct EmitterState {
   /// The emitters read further objects through `capture_source` and say what fails on its messages stream.
   /// `capture_names` and `destination_names` are the name books of the capture command; without them the
   /// step keeps its own. Every line is proved with `line_prover` before it is written.
   EmitterState(CaptureSource& capture_source, CaptureLineWriter& line_writer, const LineProver& line_prover,
-               uint32_t world_wide_name_mode = 0, CaptureNames* capture_names = nullptr,
+               CaptureWwnMode world_wide_name_mode = WWN_NONE, CaptureNames* capture_names = nullptr,
                DestinationNames* destination_names = nullptr)
       : source(capture_source),
         messages(capture_source.messages),
@@ -109,8 +117,7 @@ struct EmitterState {
   std::FILE* messages;
   CaptureLineWriter& writer;
   const LineProver& prover;
-  /// capture_wwn_mode: 0 none, 1 SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME, 2 SAVE_ALL_WORLD_WIDE_LUN_NAME.
-  uint32_t wwn_mode;
+  CaptureWwnMode wwn_mode;
 
  private:
   CaptureNames own_names;

@@ -6,19 +6,13 @@
 
 #include "capture/line_writer.h"
 #include "session/name_checks.h"
+#include "session/object_path.h"
 
 namespace tolvix {
 namespace {
 
 bool is_utf8_continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-/// The component of the path that names the object: before the final backslash of a folder's name.
-std::string_view last_component(std::string_view path) {
-  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-  const size_t backslash = path.rfind('\\');
-  return backslash == std::string_view::npos ? path : path.substr(backslash + 1);
 }
 
 }  // namespace

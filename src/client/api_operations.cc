@@ -10,7 +10,6 @@
 #include "client/allocation_boundary.h"
 #include "client/bridge_namespaces.h"
 #include "client/debug_log.h"
-#include "client/exchange.h"
 #include "client/library.h"
 #include "client/transport.h"
 

@@ -16,7 +16,6 @@
 #include "client/api_operations.h"  // IWYU pragma: export
 #include "client/debug_log.h"       // IWYU pragma: export
 #include "client/errors.h"          // IWYU pragma: export
-#include "client/exchange.h"        // IWYU pragma: export
 #include "client/sstring.h"         // IWYU pragma: export
 
 namespace tolvix {

@@ -15,11 +15,21 @@
 #include "client/connection.h"
 #include "client/debug_log.h"
 #include "client/errors.h"
-#include "client/exchange.h"
 #include "client/sstring.h"
 #include "client/transport_caches.h"
 
 namespace tolvix {
+
+/// The port whose connections stay open between commands.
+inline constexpr char kKeepAlivePort[] = "12301";
+
+/// Waits the given time; replaced by tests so that retry delays cost nothing.
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+/// Copies text into a new caller-owned buffer, tracing in `log`: 0, or 300 when there is nothing to copy,
+/// 302 without memory.
+EMClientAPIError CopyBufferEx(DebugLog& log, std::unique_ptr<char[]>& answer_out, const SString& text,
+                              int32_t& length_out);
 
 /// One client library: the connections it keeps to its one target, the caches of its transport, its
 /// debug log and the settings its connections are made with.

@@ -16,20 +16,12 @@ namespace {
 constexpr const char* kBuildDate = "Aug  9 2005";
 constexpr const char* kBuildTime = "11:31:16";
 
-/// The VEXA_FLAGS value that asks for the library's full trace.
-constexpr std::string_view kFullTraceFlags = "111";
-
 /// The run's client library, whose trace and version the DEBUG commands reach.
 ClientLink& ctx_client(CommandContext& ctx) {
   return *ctx.state().program.client;
 }
 
 }  // namespace
-
-int trace_level_for_vexa_flags(std::string_view vexa_flags) {
-  if (vexa_flags == kFullTraceFlags) return 2;
-  return vexa_flags.empty() ? 0 : 1;
-}
 
 std::optional<ClientLibraryVersion> client_library_version(ClientLink& client) {
   char buffer[kVersionBufferSize] = {};
@@ -55,7 +47,7 @@ int record_vexa_flags(CommandContext& ctx) {
 }
 
 int apply_vexa_flags(CommandContext& ctx) {
-  if (int level = trace_level_for_vexa_flags(ctx.state().vexa_flags)) ctx_client(ctx).set_trace_level(level);
+  ctx_client(ctx).set_trace_for_flags(ctx.state().vexa_flags);
   return 0;
 }
 

@@ -4,16 +4,11 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "requests/client_link.h"
 #include "session/session.h"
 
 namespace tolvix {
-
-/// The client library's trace level for a DEBUG VEXA_FLAGS value: 2 for "111", 1 for any other
-/// non-empty value, 0 (leave the trace as it is) for an empty one.
-int trace_level_for_vexa_flags(std::string_view vexa_flags);
 
 /// What the client library reports about itself.
 struct ClientLibraryVersion {

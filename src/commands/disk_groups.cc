@@ -30,7 +30,7 @@ int add_disk_group(CommandContext& ctx) {
 
 int set_disk_group(CommandContext& ctx) {
   // A disk leaves its group by the group's Set, which names the disk by its id.
-  if (const Text& disk = ctx.area().disk_name) {
+  if (const OptionalText& disk = ctx.area().disk_name) {
     const ListAccess access = list_access(ctx);
     const CacheEntry* entry =
         lookup_and_report(ctx, access, access.server.selected_system, ObjectKind::Disks, *disk);

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "client/api_operations.h"
-#include "client/interruption.h"
 #include "client/library.h"
 #include "commands/object_commands.h"
 #include "requests/client_link.h"
@@ -38,7 +37,7 @@ class ManagerLogin {
   const char* system_id() const { return system_id_.c_str(); }
 
  private:
-  static std::string host_of(const Text& address) {
+  static std::string host_of(const OptionalText& address) {
     if (!address) return {};
     return address->substr(0, address->find(':'));
   }
@@ -54,11 +53,9 @@ ClientLink& client(CommandContext& ctx) {
   return *ctx.state().program.client;
 }
 
-/// "\nError: %s" with the library's text for the code; the command fails. An exchange given up for Ctrl-C
-/// leaves the word to the command, which reports the interruption.
+/// What the library says of the failed call; the command fails.
 int report_library_error(CommandContext& ctx, EMClientAPIError code) {
-  if (GivenUpForInterruption(code)) return 1;
-  std::fprintf(ctx.out(), "\nError: %s", client(ctx).error_text(CodeNumber(code)).c_str());
+  std::fputs(client(ctx).failure_message(CodeNumber(code)).c_str(), ctx.out());
   return 1;
 }
 

@@ -58,8 +58,8 @@ ListResult take_list(CommandContext& ctx, ListResult listed) {
 ListResult list_and_report(CommandContext& ctx, const ListAccess& access, SystemId system, ObjectKind kind,
                            bool bridge) {
   ListLabel label = std::move(ctx.area().list_label);
-  return take_list(ctx, bridge ? list_objects_bridge(access, system, kind, std::move(label))
-                               : list_objects(access, system, kind, std::move(label)));
+  return take_list(ctx, bridge ? list_into_cache_bridge(access, system, kind, std::move(label))
+                               : list_into_cache(access, system, kind, std::move(label)));
 }
 
 ListResult list_for_lookup_and_report(CommandContext& ctx, const ListAccess& access, SystemId system,
@@ -115,7 +115,7 @@ int send_change(CommandContext& ctx, const ServerAccess& server) {
 
 std::optional<std::string> named_object_id(CommandContext& ctx, const ListAccess& access, SystemId system,
                                            ObjectKind kind) {
-  const Text& name = ctx.area().object_name;
+  const OptionalText& name = ctx.area().object_name;
   if (!name) {
     std::fprintf(ctx.out(), "\nError: Incomplete command");
     return std::nullopt;
@@ -166,13 +166,13 @@ int show_objects(CommandContext& ctx, ObjectKind kind) {
                            ctx.area().object_name, ctx.area().list_label);
 }
 
-int list_objects_display(CommandContext& ctx, ObjectKind kind) {
+int ls_objects(CommandContext& ctx, ObjectKind kind) {
   const ListAccess access = list_access(ctx);
   return list_kind_objects(access, display_streams(ctx), access.server.selected_system, kind,
                            ctx.area().object_name, ctx.area().list_label);
 }
 
-int find_objects_display(CommandContext& ctx, ObjectKind kind) {
+int show_found_objects(CommandContext& ctx, ObjectKind kind) {
   const SessionState& session = ctx.state();
   return find_and_show_objects(server_access(session), display_streams(ctx), display_options(session),
                                ctx.area().request, kind);

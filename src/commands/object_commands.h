@@ -24,7 +24,7 @@ DisplayStreams display_streams(const CommandContext& ctx);
 // The reads and lookups of an action: each prints what its result says on the output stream and keeps
 // the command's list label it hands back.
 
-/// list_objects (or, with `bridge`, list_objects_bridge).
+/// list_into_cache (or, with `bridge`, list_into_cache_bridge).
 ListResult list_and_report(CommandContext& ctx, const ListAccess& access, SystemId system, ObjectKind kind,
                            bool bridge);
 /// list_for_lookup: the list a lookup reads, reused within a script run.
@@ -68,18 +68,18 @@ int set_object(CommandContext& ctx, ObjectKind kind);
 /// SHOW: the kind's objects through the object interface; the named one, all in full, or their names.
 int show_objects(CommandContext& ctx, ObjectKind kind);
 /// LS: the kind's objects through the bridge interface; the named one, all in full, or their names.
-int list_objects_display(CommandContext& ctx, ObjectKind kind);
+int ls_objects(CommandContext& ctx, ObjectKind kind);
 /// FIND: the objects the pending search properties find, as the bridge interface gives them.
-int find_objects_display(CommandContext& ctx, ObjectKind kind);
+int show_found_objects(CommandContext& ctx, ObjectKind kind);
 /// LOCATE: lists the kind, then switches the locate light of the named object.
 int locate_by_name(CommandContext& ctx, ObjectKind kind);
 
 /// A generic operation on the objects of one kind: set_object, delete_object, and the displays
-/// list_objects_display, show_objects, find_objects_display and locate_by_name.
+/// ls_objects, show_objects, show_found_objects and locate_by_name.
 using KindOperation = int (*)(CommandContext& ctx, ObjectKind kind);
 
 /// The command action that runs `Operation` on `Kind`: the command grammar binds LS HOST to
-/// for_kind<list_objects_display, ObjectKind::Hosts>.
+/// for_kind<ls_objects, ObjectKind::Hosts>.
 template <KindOperation Operation, ObjectKind Kind>
 int for_kind(CommandContext& ctx) {
   return Operation(ctx, Kind);

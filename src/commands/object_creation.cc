@@ -25,7 +25,7 @@ std::optional<std::string> lookup_folder_id(CommandContext& ctx, const ListAcces
 
 int put_folder_id(CommandContext& ctx, const ListAccess& access, SystemId system, std::string_view property,
                   std::string_view root) {
-  const Text& path = ctx.area().folder_path;
+  const OptionalText& path = ctx.area().folder_path;
   if (!path) return 0;
   const std::optional<std::string> folder = lookup_folder_id(ctx, access, system, *path, root);
   if (!folder) return 1;

@@ -36,7 +36,7 @@ void clear_selected_system(SessionState& session) {
 
 bool names_selected_system(const CommandContext& ctx) {
   const SessionState& session = ctx.state();
-  const Text& name = ctx.area().object_name;
+  const OptionalText& name = ctx.area().object_name;
   return session.system_id && session.system_name && name && *name == *session.system_name;
 }
 

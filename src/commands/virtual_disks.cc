@@ -54,7 +54,7 @@ constexpr std::string_view kNoModelVdiskId = "0000000000000000000000000000000000
 /// property `property`. Without one nothing is added and the array chooses. 0 or 1.
 int put_disk_group_id(CommandContext& ctx, const ListAccess& access, SystemId system,
                       std::string_view property) {
-  const Text& name = ctx.area().disk_group_name;
+  const OptionalText& name = ctx.area().disk_group_name;
   if (!name) return 0;
   const CacheEntry* group = lookup_and_report(ctx, access, system, ObjectKind::DiskGroups, *name);
   if (group == nullptr) return 1;

@@ -113,7 +113,7 @@ int checked(CommandContext& ctx) {
 }
 
 /// Copies the value token into a text of the command area.
-template <Text CommandArea::*Field>
+template <OptionalText CommandArea::*Field>
 int store(CommandContext& ctx) {
   copy_value_to_field(ctx, ctx.area().*Field);
   return 0;

@@ -229,7 +229,7 @@ struct BridgeListing {
 BridgeListing list_for_name(const ListAccess& access, std::FILE* out, SystemId system, ObjectKind kind,
                             const std::optional<std::string>& name, ListLabel list_label) {
   BridgeListing listing;
-  listing.listed = list_objects_bridge(access, system, kind, std::move(list_label));
+  listing.listed = list_into_cache_bridge(access, system, kind, std::move(list_label));
   print_text(out, listing.listed.message);
   if (!listing.listed.ok()) {
     listing.status = 1;
@@ -255,7 +255,7 @@ int print_bridge_list(const ListAccess& access, DisplayStreams streams, SystemId
 
 int show_kind_objects(const ListAccess& access, DisplayStreams streams, SystemId system, ObjectKind kind,
                       const std::optional<std::string>& name, ListLabel list_label) {
-  ListResult listed = list_objects(access, system, kind, std::move(list_label));
+  ListResult listed = list_into_cache(access, system, kind, std::move(list_label));
   print_text(streams.out, listed.message);
   if (!listed.ok()) return 1;
   ListLabel label = std::move(listed.list_label);

@@ -53,7 +53,7 @@ void compose_object_request(RequestArea& request, const RequestTarget& target, S
 
 bool system_may_be_deleted(const ListAccess& access, std::FILE* out, SystemId system,
                            const DeletePolicy& policy, ListLabel& list_label) {
-  ListResult listed = list_objects(access, system, ObjectKind::Vdisks, std::move(list_label));
+  ListResult listed = list_into_cache(access, system, ObjectKind::Vdisks, std::move(list_label));
   list_label = std::move(listed.list_label);
   print_text(out, listed.message);
   if (!listed.ok()) return false;

@@ -9,6 +9,7 @@
 #include "objects/display.h"
 #include "requests/fetch.h"
 #include "requests/message_text.h"
+#include "session/object_path.h"
 
 namespace tolvix {
 
@@ -63,8 +64,6 @@ ElementIdentity identify(const AnswerToken& element) {
   }
   return identity;
 }
-
-constexpr char kPathSeparator = '\\';
 
 /// What a member of the virtual disk family is for the places that name one.
 enum class FamilyRole { Active, Snapshot, Container };
@@ -152,11 +151,9 @@ void for_each_trailing_name(const CacheEntry& entry, Visit&& visit) {
 }
 
 /// The last path component of the shortened form: the name completion offers first.
-std::string_view last_component(const CacheEntry& entry) {
+std::string_view offered_first(const CacheEntry& entry) {
   const std::string_view shortened = shortened_form(entry);
-  const std::string_view form = shortened.empty() ? std::string_view(entry.name) : shortened;
-  const size_t cut = form.rfind(kPathSeparator);
-  return cut == std::string_view::npos ? form : form.substr(cut + 1);
+  return last_component(shortened.empty() ? std::string_view(entry.name) : shortened);
 }
 
 /// The first entry of the scope, in cache order, named exactly `name`, found through the cache's name index;
@@ -199,8 +196,8 @@ std::vector<const CacheEntry*> entries_of(const ObjectCache& cache, ObjectKind k
 
 /// The list read through `via` into the cache, noted as the whole list for its scope. A list the cache
 /// cannot take fails with its message and the list as read; one with an empty name ends the run.
-ListResult list_into_cache(const ListAccess& access, SystemId system, ObjectKind kind, ListInterface via,
-                           ListLabel list_label) {
+ListResult read_list_into_cache(const ListAccess& access, SystemId system, ObjectKind kind, ListInterface via,
+                                ListLabel list_label) {
   Reply reply;
   if (via == ListInterface::Object) {
     reply = fetch_objects(access.server, system, kind, "", std::move(list_label));
@@ -323,7 +320,7 @@ std::vector<std::string> lookup_names(const ObjectCache& cache, const NameScope&
   std::vector<std::string> names;
   for (const CacheEntry* entry : scoped) {
     const std::string_view shortened = shortened_form(*entry);
-    for (const std::string_view form : {last_component(*entry), shortened, std::string_view(entry->name)}) {
+    for (const std::string_view form : {offered_first(*entry), shortened, std::string_view(entry->name)}) {
       if (picks(form, entry)) {
         names.emplace_back(form);
         break;
@@ -396,13 +393,13 @@ void cache_drop_changed_elsewhere(ObjectCache& cache, SystemId kept, KindSet cha
   }
 }
 
-ListResult list_objects(const ListAccess& access, SystemId system, ObjectKind kind, ListLabel list_label) {
-  return list_into_cache(access, system, kind, ListInterface::Object, std::move(list_label));
+ListResult list_into_cache(const ListAccess& access, SystemId system, ObjectKind kind, ListLabel list_label) {
+  return read_list_into_cache(access, system, kind, ListInterface::Object, std::move(list_label));
 }
 
-ListResult list_objects_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
-                               ListLabel list_label) {
-  return list_into_cache(access, system, kind, ListInterface::Bridge, std::move(list_label));
+ListResult list_into_cache_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
+                                  ListLabel list_label) {
+  return read_list_into_cache(access, system, kind, ListInterface::Bridge, std::move(list_label));
 }
 
 ListResult list_for_lookup(const ListAccess& access, SystemId system, ObjectKind kind, ListInterface via,
@@ -425,7 +422,7 @@ ListResult list_for_lookup(const ListAccess& access, SystemId system, ObjectKind
     }
     cache.set_aside(kind);
   }
-  return list_into_cache(access, system, kind, via, std::move(list_label));
+  return read_list_into_cache(access, system, kind, via, std::move(list_label));
 }
 
 namespace {

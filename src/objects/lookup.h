@@ -8,6 +8,7 @@
 
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
+#include "requests/outcome.h"
 #include "requests/reply.h"
 #include "session/command_values.h"
 #include "session/object_cache.h"
@@ -115,36 +116,29 @@ struct ListAccess {
   DisplayOptions display;
 };
 
-/// How a list went.
-struct ListResult {
-  /// 0, or 1 with the message.
-  int status = 0;
-  /// The client library's code should the list's exchange have failed, else 0.
-  int client_error = 0;
-  /// What a failed list says: the read's failure, or the missing-name-or-id message with the list read.
-  std::string message;
+/// How a list went. A failed list says the read's failure, or the missing-name-or-id message with the
+/// list read.
+struct ListResult : RequestOutcome {
   /// The command's list label after the list was read (and shown, in a failure's message).
   ListLabel list_label;
   /// The listed entries in the order of the answer, as the cache holds them: valid until the kind is
   /// listed again.
   std::vector<const CacheEntry*> entries;
-
-  bool ok() const { return status == 0; }
 };
 
 // The lists and lookups read the kind's objects of the storage system `system`, and take the command's
 // list label. Each refuses to read without the selection its kind needs (missing_selection).
 
 /// Lists the kind through the object interface into the cache.
-ListResult list_objects(const ListAccess& access, SystemId system, ObjectKind kind, ListLabel list_label);
+ListResult list_into_cache(const ListAccess& access, SystemId system, ObjectKind kind, ListLabel list_label);
 /// Lists the kind through the bridge interface into the cache.
-ListResult list_objects_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
-                               ListLabel list_label);
+ListResult list_into_cache_bridge(const ListAccess& access, SystemId system, ObjectKind kind,
+                                  ListLabel list_label);
 /// The kind's list that a lookup by name reads. While a script run is open, a list of the kind read in
 /// the run for the same system (the manager, for systems) through the same interface serves as it stands,
 /// and so does one the run set aside while it read the kind of another system (a DR destination's disk
 /// groups, between the source's) or through the other interface; otherwise the list is read as
-/// list_objects or list_objects_bridge read it. A list that serves as it stands reads nothing: the list
+/// list_into_cache or list_into_cache_bridge read it. A list that serves as it stands reads nothing: the list
 /// label comes back as it went in.
 ListResult list_for_lookup(const ListAccess& access, SystemId system, ObjectKind kind, ListInterface via,
                            ListLabel list_label);

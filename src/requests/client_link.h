@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tolvix {
 
@@ -28,18 +29,25 @@ class ClientLink {
   int send(const char* request, std::string& answer);
   /// One exchange of a request that only reads, within `limit`: no resend, no wait for the pool.
   int send_once(const char* request, std::string& answer, std::chrono::milliseconds limit);
-  /// The library's text for a failed call, as "\nError: %s" prints it.
-  std::string error_text(int code);
+  /// What a failed call says: "\nError: " and the library's text. Empty for a call given up for Ctrl-C:
+  /// the command reports the interruption.
+  std::string failure_message(int code);
   /// The status for which the program sends the answer's request again, or 0.
   int32_t retry_status(const std::string& answer) const;
   /// The name of a server status, or "no description available".
   std::string status_name(int32_t status) const;
   /// The library's trace level (and log level): 1, or 2 for the full trace.
   void set_trace_level(int level);
+  /// The trace the DEBUG VEXA_FLAGS value asks for: the full trace for "111", level 1 for any other
+  /// value; an empty value leaves the trace as it is.
+  void set_trace_for_flags(std::string_view vexa_flags);
   /// The library itself, for its ready-made operations.
   ClientLibrary& library() { return library_; }
 
  private:
+  /// The library's text for a failed call.
+  std::string error_text(int code);
+
   ClientLibrary& library_;
   CommandSender scripted_;
 };

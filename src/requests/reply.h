@@ -10,8 +10,9 @@
 
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
-#include "requests/exchange.h"
 #include "requests/object_kind.h"
+#include "requests/outcome.h"
+#include "requests/send_request.h"
 #include "requests/system_id.h"
 #include "xml/xnode.h"
 
@@ -55,15 +56,11 @@ enum class Verdict {
   Change,
 };
 
-/// What one request brought back.
-struct Reply {
-  /// 0, or 1 (an unreadable version 4.00 answer fails without a message).
-  int status = 1;
-  /// The client library's code when the exchange itself failed, else 0.
-  int client_error = 0;
-  /// What the caller prints: the failure's message, or the failure report a tolerated read still says.
-  /// Empty when there is nothing to say.
-  std::string message;
+/// What one request brought back. Its status is 1 until the answer is read and judged (an unreadable
+/// version 4.00 answer fails without a message); a tolerated read still says its failure report.
+struct Reply : RequestOutcome {
+  Reply() { status = 1; }
+
   /// The answer text.
   std::string text;
   /// The answer's token list (what a failing reader read so far).
@@ -74,8 +71,6 @@ struct Reply {
   ChangeOutcome change = ChangeOutcome::None;
   /// The command's list label after the answer was read.
   ListLabel list_label;
-
-  bool ok() const { return status == 0; }
 };
 
 /// A reply refused before anything was sent, with its message.

@@ -22,7 +22,7 @@ ServerAccess server_access(const SessionState& session) {
 }
 
 SystemId selected_system(const SessionState& session) {
-  const Text& id = session.system_id;
+  const OptionalText& id = session.system_id;
   return id ? SystemId(*id) : SystemId();
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "requests/exchange.h"
 #include "requests/reply.h"
+#include "requests/send_request.h"
 
 namespace tolvix {
 

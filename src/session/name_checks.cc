@@ -61,7 +61,7 @@ int check_new_name(CommandContext& ctx, std::string_view property, PropertyAdder
     return 1;
   }
   add(ctx.pending(), property, ctx.value());
-  Text& new_name = ctx.area().new_name;
+  OptionalText& new_name = ctx.area().new_name;
   copy_value_to_field(ctx, new_name);
   return check_name(ctx, new_name->data(), new_name->size());
 }

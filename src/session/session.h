@@ -16,7 +16,7 @@
 #include "client/debug_log.h"
 #include "requests/answer_reader.h"
 #include "requests/composer.h"
-#include "requests/exchange.h"
+#include "requests/send_request.h"
 #include "session/command_result.h"
 #include "session/object_cache.h"
 
@@ -31,7 +31,7 @@ class JsonLines;
 using CommandOperation = int (*)(CommandContext&);
 
 /// A session text: absent (the value was not given) differs from empty.
-using Text = std::optional<std::string>;
+using OptionalText = std::optional<std::string>;
 
 /// SessionFlags, kept from command to command.
 enum SessionFlag : uint32_t {
@@ -133,21 +133,21 @@ struct CommandArea {
   /// The list label the command's reads and displays hand on from one to the next: each takes it and gives
   /// it back changed (ListLabel). Only the actions keep it here; empty at the command's start.
   ListLabel list_label;
-  Text object_name;
-  Text new_name;
-  Text host_name;
-  Text vdisk_name;
-  Text destination_disk_group;
+  OptionalText object_name;
+  OptionalText new_name;
+  OptionalText host_name;
+  OptionalText vdisk_name;
+  OptionalText destination_disk_group;
   bool add_vdisk = false;
-  Text folder_path;
-  Text destination_system;
-  Text disk_name;
-  Text source_vdisk;
-  Text disk_group_name;
-  Text capture_file_name;
-  Text container_name;
-  Text log_source_disk_group;
-  Text log_destination_disk_group;
+  OptionalText folder_path;
+  OptionalText destination_system;
+  OptionalText disk_name;
+  OptionalText source_vdisk;
+  OptionalText disk_group_name;
+  OptionalText capture_file_name;
+  OptionalText container_name;
+  OptionalText log_source_disk_group;
+  OptionalText log_destination_disk_group;
   uint32_t capture_start_step = 0;
   uint32_t capture_wwn_mode = 0;
   /// What a fatal stop during the command prints before "Press return to exit": what the command leaves
@@ -164,11 +164,11 @@ struct SessionState {
   uint32_t flags = 0;
   /// Objects read from the server's lists; kept from command to command.
   ObjectCache object_cache;
-  Text manager_address;
-  Text system_name;
-  Text system_id;
-  Text user_name;
-  Text password;
+  OptionalText manager_address;
+  OptionalText system_name;
+  OptionalText system_id;
+  OptionalText user_name;
+  OptionalText password;
   std::string vexa_flags;
   CommandArea command_area;
   RunSettings program;

@@ -6,11 +6,11 @@
 
 namespace tolvix {
 
-void copy_value_to_field(CommandContext& ctx, Text& field) {
+void copy_value_to_field(CommandContext& ctx, OptionalText& field) {
   field = std::string(ctx.value());
 }
 
-void copy_value_and_put_property(CommandContext& ctx, std::string_view name, Text& field) {
+void copy_value_and_put_property(CommandContext& ctx, std::string_view name, OptionalText& field) {
   copy_value_to_field(ctx, field);
   put_property(ctx.pending(), name, *field);
 }

@@ -11,9 +11,9 @@ namespace tolvix {
 using PropertyAdder = void (*)(PendingPropertyList&, std::string_view name, std::string_view value);
 
 /// Replaces `field` with a copy of the last value token.
-void copy_value_to_field(CommandContext& ctx, Text& field);
+void copy_value_to_field(CommandContext& ctx, OptionalText& field);
 /// copy_value_to_field, then put_property(name, the copy).
-void copy_value_and_put_property(CommandContext& ctx, std::string_view name, Text& field);
+void copy_value_and_put_property(CommandContext& ctx, std::string_view name, OptionalText& field);
 
 /// Object-path value slots: folder_path up to the last backslash, object_name after it, the property
 /// `property` = object_name through `add`, then check_name on object_name. 0 or 1.

@@ -13,7 +13,7 @@
 #include "capture/checksum.h"
 #include "capture/comparison.h"
 #include "capture/comparison_json.h"
-#include "capture/configuration.h"
+#include "capture/step_file.h"
 #include "capture/step_objects.h"
 #include "shell/command_grammar.h"
 #include "shell/json_lines.h"

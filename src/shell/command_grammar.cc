@@ -1,6 +1,7 @@
 #include "shell/command_grammar.h"
 
-#include "capture/configuration.h"
+#include "capture/driver.h"
+#include "capture/validation.h"
 #include "commands/debug_commands.h"
 #include "commands/disk_groups.h"
 #include "commands/dr_groups.h"
@@ -130,6 +131,22 @@ constexpr GrammarNode kCommentOnly[] = {
 template <CommandOperation Renames>
 constexpr GrammarNode kNewName[] = {
     {kValue | kLast, then<new_name<"Name">, Renames>, nullptr, kNewNameHelp},
+};
+
+/// SPARE_POLICY= of ADD DISK_GROUP, ADD SYSTEM and SET DISK_GROUP; `Next` follows the choice (none: the
+/// command ends).
+template <const GrammarNode* Next>
+constexpr GrammarNode kSparePolicy[] = {
+    {0, put<"SparePolicy", "Double">, Next, "DOUBLE"},
+    {0, put<"SparePolicy", "None">, Next, "NONE"},
+    {kLast, put<"SparePolicy", "Single">, Next, "SINGLE"},
+};
+
+/// DISKGROUP_DISKTYPE= of ADD DISK_GROUP and ADD SYSTEM: the disk type into `Property`, then `Next`.
+template <Literal Property, const GrammarNode* Next>
+constexpr GrammarNode kDiskType[] = {
+    {0, put<Property, "Near-Online">, Next, "NEARONLINE"},
+    {kLast, put<Property, "Online">, Next, "ONLINE"},
 };
 
 /// SET CABINET, CONTROLLER, DISK and FOLDER: a comment or a new name.
@@ -266,23 +283,12 @@ constexpr GrammarNode kAddCopyName[] = {
 // ADD DISK_GROUP name { COMMENT= | DEVICE_COUNT= | OCCUPANCY_ALARM= | DISKGROUP_DISKTYPE= | SPARE_POLICY= }*
 extern const GrammarNode kAddDiskGroupOptions[];
 
-constexpr GrammarNode kAddDiskGroupDiskType[] = {
-    {0, put<"diskgrpdisktype", "Near-Online">, kAddDiskGroupOptions, "NEARONLINE"},
-    {kLast, put<"diskgrpdisktype", "Online">, kAddDiskGroupOptions, "ONLINE"},
-};
-
-constexpr GrammarNode kAddDiskGroupSparePolicy[] = {
-    {0, put<"SparePolicy", "Double">, kAddDiskGroupOptions, "DOUBLE"},
-    {0, put<"SparePolicy", "None">, kAddDiskGroupOptions, "NONE"},
-    {kLast, put<"SparePolicy", "Single">, kAddDiskGroupOptions, "SINGLE"},
-};
-
 constexpr GrammarNode kAddDiskGroupOptions[] = {
     {kEqualsQuoted, check_comment, kAddDiskGroupOptions, "COMMENT"},
     {kEqualsDecimal, put_number<"DeviceCount">, kAddDiskGroupOptions, "DEVICE_COUNT"},
     {kEqualsDecimal, record_occupancy_alarm, kAddDiskGroupOptions, "OCCUPANCY_ALARM"},
-    {kEquals, nullptr, kAddDiskGroupDiskType, "DISKGROUP_DISKTYPE"},
-    {kEquals | kLast, nullptr, kAddDiskGroupSparePolicy, "SPARE_POLICY"},
+    {kEquals, nullptr, kDiskType<"diskgrpdisktype", kAddDiskGroupOptions>, "DISKGROUP_DISKTYPE"},
+    {kEquals | kLast, nullptr, kSparePolicy<kAddDiskGroupOptions>, "SPARE_POLICY"},
 };
 
 constexpr GrammarNode kAddDiskGroupName[] = {
@@ -441,23 +447,12 @@ constexpr GrammarNode kAddSnapshotName[] = {
 // ADD SYSTEM name { COMMENT= | CONSOLE_LUN_ID= | DEVICE_COUNT= | DISKGROUP_DISKTYPE= | SPARE_POLICY= }*
 extern const GrammarNode kAddSystemOptions[];
 
-constexpr GrammarNode kAddSystemDiskType[] = {
-    {0, put<"scdisktype", "Near-Online">, kAddSystemOptions, "NEARONLINE"},
-    {kLast, put<"scdisktype", "Online">, kAddSystemOptions, "ONLINE"},
-};
-
-constexpr GrammarNode kAddSystemSparePolicy[] = {
-    {0, put<"SparePolicy", "Double">, kAddSystemOptions, "DOUBLE"},
-    {0, put<"SparePolicy", "None">, kAddSystemOptions, "NONE"},
-    {kLast, put<"SparePolicy", "Single">, kAddSystemOptions, "SINGLE"},
-};
-
 constexpr GrammarNode kAddSystemOptions[] = {
     {kEqualsQuoted, check_comment, kAddSystemOptions, "COMMENT"},
     {kEqualsDecimal, check_os_unit_id, kAddSystemOptions, "CONSOLE_LUN_ID"},
     {kEqualsDecimal, put_number<"DeviceCount">, kAddSystemOptions, "DEVICE_COUNT"},
-    {kEquals, nullptr, kAddSystemDiskType, "DISKGROUP_DISKTYPE"},
-    {kEquals | kLast, nullptr, kAddSystemSparePolicy, "SPARE_POLICY"},
+    {kEquals, nullptr, kDiskType<"scdisktype", kAddSystemOptions>, "DISKGROUP_DISKTYPE"},
+    {kEquals | kLast, nullptr, kSparePolicy<kAddSystemOptions>, "SPARE_POLICY"},
 };
 
 constexpr GrammarNode kAddSystemName[] = {
@@ -687,9 +682,9 @@ constexpr GrammarNode kFindSystem[] = {
 };
 
 constexpr GrammarNode kFind[] = {
-    {0, choose<for_kind<find_objects_display, K::Hosts>>, kFindHost, "HOST"},
-    {0, choose<for_kind<find_objects_display, K::Vdisks>>, kFindVdisk, "VDISK"},
-    {kLast, choose<for_kind<find_objects_display, K::Systems>>, kFindSystem, "SYSTEM"},
+    {0, choose<for_kind<show_found_objects, K::Hosts>>, kFindHost, "HOST"},
+    {0, choose<for_kind<show_found_objects, K::Vdisks>>, kFindVdisk, "VDISK"},
+    {kLast, choose<for_kind<show_found_objects, K::Systems>>, kFindSystem, "SYSTEM"},
 };
 
 // ---- LOCATE -------------------------------------------------------------------------------------------
@@ -710,35 +705,29 @@ constexpr GrammarNode kLocate[] = {
 // ---- LS -----------------------------------------------------------------------------------------------
 
 constexpr GrammarNode kLs[] = {
-    {kHidden, choose<for_kind<list_objects_display, K::Systems>>, kListSelector<ObjectKind::Systems>, "CELL"},
-    {0, choose<for_kind<list_objects_display, K::Cabinet>>, kListSelector<ObjectKind::Cabinet>, "CABINET"},
-    {0, choose<for_kind<list_objects_display, K::Container>>, kListSelector<ObjectKind::Container>,
-     "CONTAINER"},
-    {0, choose<for_kind<list_objects_display, K::Controller>>, kListSelector<ObjectKind::Controller>,
-     "CONTROLLER"},
-    {0, choose<for_kind<list_objects_display, K::Disks>>, kListSelector<ObjectKind::Disks>, "DISK"},
+    {kHidden, choose<for_kind<ls_objects, K::Systems>>, kListSelector<ObjectKind::Systems>, "CELL"},
+    {0, choose<for_kind<ls_objects, K::Cabinet>>, kListSelector<ObjectKind::Cabinet>, "CABINET"},
+    {0, choose<for_kind<ls_objects, K::Container>>, kListSelector<ObjectKind::Container>, "CONTAINER"},
+    {0, choose<for_kind<ls_objects, K::Controller>>, kListSelector<ObjectKind::Controller>, "CONTROLLER"},
+    {0, choose<for_kind<ls_objects, K::Disks>>, kListSelector<ObjectKind::Disks>, "DISK"},
     {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::DiskEvents>>, kListSelector<>, "DISK_EVENT"},
-    {0, choose<for_kind<list_objects_display, K::DiskGroups>>, kListSelector<ObjectKind::DiskGroups>,
-     "DISK_GROUP"},
-    {0, choose<for_kind<list_objects_display, K::DiskShelf>>, kListSelector<ObjectKind::DiskShelf>,
-     "DISKSHELF"},
-    {0, choose<for_kind<list_objects_display, K::DrGroups>>, kDrGroupListSelector, "DR_GROUP"},
-    {0, choose<for_kind<list_objects_display, K::Folders>>, kListSelector<ObjectKind::Folders>, "FOLDER"},
-    {kHidden, choose<for_kind<list_objects_display, K::DiskGroups>>, kListSelector<ObjectKind::DiskGroups>,
-     "GROUP"},
-    {0, choose<for_kind<list_objects_display, K::Hosts>>, kListSelector<ObjectKind::Hosts>, "HOST"},
-    {0, choose<for_kind<list_objects_display, K::Luns>>, kListSelector<ObjectKind::Luns>, "LUN"},
+    {0, choose<for_kind<ls_objects, K::DiskGroups>>, kListSelector<ObjectKind::DiskGroups>, "DISK_GROUP"},
+    {0, choose<for_kind<ls_objects, K::DiskShelf>>, kListSelector<ObjectKind::DiskShelf>, "DISKSHELF"},
+    {0, choose<for_kind<ls_objects, K::DrGroups>>, kDrGroupListSelector, "DR_GROUP"},
+    {0, choose<for_kind<ls_objects, K::Folders>>, kListSelector<ObjectKind::Folders>, "FOLDER"},
+    {kHidden, choose<for_kind<ls_objects, K::DiskGroups>>, kListSelector<ObjectKind::DiskGroups>, "GROUP"},
+    {0, choose<for_kind<ls_objects, K::Hosts>>, kListSelector<ObjectKind::Hosts>, "HOST"},
+    {0, choose<for_kind<ls_objects, K::Luns>>, kListSelector<ObjectKind::Luns>, "LUN"},
     {kHidden | NODE_EXACT, choose<for_kind<show_objects, K::ManagementEvents>>, nullptr, "MANAGEMENT_EVENT"},
     {0, choose<show_manager>, kShowSelector<>, "MANAGER"},
     {kHidden, choose<for_kind<show_objects, K::Monitors>>, kShowSelector<>, "MONITOR"},
     {0, choose<show_options>, nullptr, "OPTIONS"},
     {kHidden, choose<for_kind<show_objects, K::Power>>, kShowSelector<>, "POWER"},
-    {0, choose<for_kind<list_objects_display, K::Snapshot>>, kListSelector<ObjectKind::Snapshot>, "SNAPSHOT"},
-    {kHidden, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>,
-     "STORAGE"},
-    {0, choose<for_kind<list_objects_display, K::Systems>>, kListSelector<ObjectKind::Systems>, "SYSTEM"},
+    {0, choose<for_kind<ls_objects, K::Snapshot>>, kListSelector<ObjectKind::Snapshot>, "SNAPSHOT"},
+    {kHidden, choose<for_kind<ls_objects, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>, "STORAGE"},
+    {0, choose<for_kind<ls_objects, K::Systems>>, kListSelector<ObjectKind::Systems>, "SYSTEM"},
     {0, choose<show_time>, nullptr, "TIME"},
-    {0, choose<for_kind<list_objects_display, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>, "VDISK"},
+    {0, choose<for_kind<ls_objects, K::Vdisks>>, kListSelector<ObjectKind::Vdisks>, "VDISK"},
     {kLast, choose<for_kind<show_objects, K::WorldWideNames>>, nullptr, "WORLD_WIDE_NAME"},
 };
 
@@ -823,19 +812,13 @@ constexpr GrammarNode kSetDiskGroupDisk[] = {
      ObjectKind::Disks},
 };
 
-constexpr GrammarNode kSetDiskGroupSparePolicy[] = {
-    {0, put<"SparePolicy", "Double">, nullptr, "DOUBLE"},
-    {0, put<"SparePolicy", "None">, nullptr, "NONE"},
-    {kLast, put<"SparePolicy", "Single">, nullptr, "SINGLE"},
-};
-
 constexpr GrammarNode kSetDiskGroupOptions[] = {
     {kEqualsDecimal | NODE_NEEDS_VALUE, then<put_number<"AddDiskCount">, changes<K::Disks>>, nullptr, "ADD"},
     {kEqualsQuoted, check_comment, nullptr, "COMMENT"},
     {kEqualsName, nullptr, kSetDiskGroupDisk, "DELETE"},
     {kEqualsName, nullptr, kNewName<changes_disk_groups>, "NAME"},
     {kEqualsDecimal, record_occupancy_alarm, nullptr, "OCCUPANCY_ALARM"},
-    {kEquals | kLast, nullptr, kSetDiskGroupSparePolicy, "SPARE_POLICY"},
+    {kEquals | kLast, nullptr, kSparePolicy<nullptr>, "SPARE_POLICY"},
 };
 
 constexpr GrammarNode kSetDiskGroupName[] = {

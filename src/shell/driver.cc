@@ -322,7 +322,7 @@ void drop_changed_lists(CommandContext& ctx) {
 
 }  // namespace
 
-void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, LineShown shown) {
+void run_command(CommandContext& ctx, const char* line, CommandPause pause, LineShown shown) {
   if (is_blank_or_comment(line)) return;
   SessionState& session = ctx.state();
   JsonLines* const json = session.program.json_lines;
@@ -348,7 +348,8 @@ void run_command(CommandContext& ctx, const char* line, const uint32_t* delay, L
     const CommandOperation action = session.command_area.action;
     failed = action(ctx) != 0 || (session.command_area.command_flags & CMD_FAILURE) != 0;
     drop_changed_lists(ctx);
-    if (delay != nullptr && *delay != 0) sleep_seconds(session.program, *delay);
+    const uint32_t delay = session.program.command_delay_seconds;
+    if (pause == CommandPause::kCommandDelay && delay != 0) sleep_seconds(session.program, delay);
   } else {
     failed = report_match_status(ctx, status);
   }
@@ -406,7 +407,7 @@ void run_script_loop(CommandContext& ctx, std::FILE* script) {
         apply_failure_rule(session);
       } else {
         echo_script_line(session, line);
-        run_command(ctx, line, &session.program.command_delay_seconds);
+        run_command(ctx, line, CommandPause::kCommandDelay);
       }
       if (std::feof(script)) break;
     }
@@ -448,9 +449,9 @@ void run_interactive_loop(CommandContext& ctx) {
     // A capture file records the command along with its output, and its carets point into that copy.
     if (program.output_stream != program.standard_output) {
       std::fprintf(program.output_stream, "\n%s%s\n", "> ", shown_command_line(session, line).c_str());
-      run_command(ctx, line, nullptr);
+      run_command(ctx, line, CommandPause::kNone);
     } else {
-      run_command(ctx, line, nullptr, typed ? LineShown::kAsTyped : LineShown::kMasked);
+      run_command(ctx, line, CommandPause::kNone, typed ? LineShown::kAsTyped : LineShown::kMasked);
     }
     if (InterruptionRaised() && !program.json_lines) print_command_interrupted(program.output_stream);
   }
@@ -462,7 +463,7 @@ void run_argument_loop(CommandContext& ctx, const std::vector<std::string>& argu
     const char* line = argument.c_str() + command_characters::byte_order_mark_length(argument);
     std::fprintf(session.program.output_stream, "\n%s%c %s\n", prompt_name(session).c_str(), '>',
                  shown_command_line(session, line).c_str());
-    run_command(ctx, line, nullptr);
+    run_command(ctx, line, CommandPause::kNone);
     if (loop_must_end(session)) break;
   }
 }

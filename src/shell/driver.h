@@ -23,8 +23,17 @@ enum class LineShown {
   kAsTyped,
 };
 
-/// Runs one command line; `delay` is none or the script pause in seconds.
-void run_command(CommandContext& ctx, const char* line, const uint32_t* delay,
+/// What follows a command that ran.
+enum class CommandPause {
+  /// Nothing: the prompt and the program's arguments go on at once.
+  kNone,
+  /// The script pause: COMMAND_DELAY as it stands once the command has run, so that a script's SET OPTIONS
+  /// COMMAND_DELAY=n is followed by the pause it sets.
+  kCommandDelay,
+};
+
+/// Runs one command line, then pauses as `pause` says when it matched.
+void run_command(CommandContext& ctx, const char* line, CommandPause pause,
                  LineShown shown = LineShown::kMasked);
 
 /// Matches one command line as run_command does, with the match-time checks, but runs no action: a line

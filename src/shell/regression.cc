@@ -212,7 +212,7 @@ unsigned compare_with_reference(CommandContext& ctx, std::FILE* reference, WorkF
       // The terminal shows the command as the capture stored it; a hand-edited password stays hidden.
       std::fprintf(terminal, "\n%s> %s\n", prompt_name(session).c_str(),
                    shown_command_line(session, *command).c_str());
-      run_command(ctx, command->c_str(), &program.command_delay_seconds);
+      run_command(ctx, command->c_str(), CommandPause::kCommandDelay);
     }
     command = compare_block(reader, work, terminal, differences);
   }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/configuration.h"
+#include "capture/validation.h"
 #include "session/session.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"

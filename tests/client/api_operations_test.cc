@@ -8,7 +8,6 @@
 
 #include "client/bridge_namespaces.h"
 #include "client/emclientapi.h"
-#include "client/exchange.h"
 #include "client/library.h"
 #include "client/transport.h"
 #include "loopback_server.h"

@@ -208,7 +208,7 @@ TEST_F(DiskGroupAction, DeleteSendsTheGroupsId) {
 
 TEST_F(DiskGroupAction, ListGoesThroughTheBridgeAndShowThroughTheObjectInterface) {
   replies_ = {bridge_list(kGroups), object_list(kGroups)};
-  EXPECT_FALSE(act(for_kind<list_objects_display, ObjectKind::DiskGroups>));
+  EXPECT_FALSE(act(for_kind<ls_objects, ObjectKind::DiskGroups>));
   next_command();
   EXPECT_FALSE(act(for_kind<show_objects, ObjectKind::DiskGroups>));
   EXPECT_EQ((std::vector<std::string>{bridge_list_request("diskgroup"), list_request("DiskGroup")}), sent_);

@@ -535,8 +535,8 @@ TEST_F(DrGroupAction, ListAndShowNameTheGroupsOfTheCell) {
     std::string request;
     std::string answer;
   };
-  for (const Case& c : {Case{"LS", for_kind<list_objects_display, K::DrGroups>,
-                             bridge_list_request("drmgroup"), bridge_list(kDrGroups)},
+  for (const Case& c : {Case{"LS", for_kind<ls_objects, K::DrGroups>, bridge_list_request("drmgroup"),
+                             bridge_list(kDrGroups)},
                         Case{"SHOW", for_kind<show_objects, K::DrGroups>, list_request("drmgroup"),
                              object_list(kDrGroups)}}) {
     SCOPED_TRACE(c.title);

@@ -154,7 +154,7 @@ TEST_F(FolderAction, ListAndShowReadTheFolders) {
   const std::string names =
       "\nFolders available on this Cell:\n  \\Hosts\\\n  \\Hosts\\Lab\\\n  \\Virtual Disks\\";
   replies_ = {bridge_list_with_status(kFolders), object_list(kFolders)};
-  EXPECT_FALSE(act(for_kind<list_objects_display, ObjectKind::Folders>));
+  EXPECT_FALSE(act(for_kind<ls_objects, ObjectKind::Folders>));
   next_command();
   EXPECT_FALSE(act(for_kind<show_objects, ObjectKind::Folders>));
   EXPECT_EQ((std::vector<std::string>{bridge_list_request("folder"), list_request("Folder")}), sent_);

@@ -35,14 +35,13 @@ TEST_F(UnitAction, ListsAndShowsReadTheirKind) {
   const std::string bridge = bridge_list_with_status(hardware);
   const std::string soap = object_list(hardware);
   const std::vector<Case> cases = {
-      {"LS DISK", for_kind<list_objects_display, K::Disks>, bridge, bridge_list_request("disk"), "Disks"},
+      {"LS DISK", for_kind<ls_objects, K::Disks>, bridge, bridge_list_request("disk"), "Disks"},
       {"SHOW DISK", for_kind<show_objects, K::Disks>, soap, list_request("Disk"), "Disks"},
-      {"LS CONTROLLER", for_kind<list_objects_display, K::Controller>, bridge,
-       bridge_list_request("controller"), "controller"},
-      {"LS DISKSHELF", for_kind<list_objects_display, K::DiskShelf>, bridge, bridge_list_request("diskshelf"),
+      {"LS CONTROLLER", for_kind<ls_objects, K::Controller>, bridge, bridge_list_request("controller"),
+       "controller"},
+      {"LS DISKSHELF", for_kind<ls_objects, K::DiskShelf>, bridge, bridge_list_request("diskshelf"),
        "diskshelf"},
-      {"LS CABINET", for_kind<list_objects_display, K::Cabinet>, bridge, bridge_list_request("cabinet"),
-       "cabinet"},
+      {"LS CABINET", for_kind<ls_objects, K::Cabinet>, bridge, bridge_list_request("cabinet"), "cabinet"},
       // The monitors, the power supplies and the events are read through the object interface alone:
       // LS and SHOW of them are one action.
       {"SHOW MONITOR", for_kind<show_objects, K::Monitors>, soap, list_request("Monitor"), "Monitors"},

@@ -342,13 +342,13 @@ TEST_F(HostAction, ListsAndShowsReadTheirKind) {
   const std::string hosts = "\nHosts available on this Cell:\n  \\Hosts\\db01\n  \\Hosts\\Lab\\web01";
   const std::string luns = "\nLUNs available on this Cell:\n  \\Hosts\\db01\\1\n  \\Hosts\\Lab\\web01\\1";
   const std::vector<Case> cases = {
-      {"LS HOST", for_kind<list_objects_display, K::Hosts>, bridge_list_with_status(kHosts),
+      {"LS HOST", for_kind<ls_objects, K::Hosts>, bridge_list_with_status(kHosts),
        bridge_list_request("host"), hosts},
       {"SHOW HOST", for_kind<show_objects, K::Hosts>, object_list(kHosts), list_request("StorageClient"),
        hosts},
-      {"LS HOST of none", for_kind<list_objects_display, K::Hosts>, bridge_list_with_status({}),
+      {"LS HOST of none", for_kind<ls_objects, K::Hosts>, bridge_list_with_status({}),
        bridge_list_request("host"), "\nHosts available on this Cell:\n  No Hosts found"},
-      {"LS LUN", for_kind<list_objects_display, K::Luns>, bridge_list_with_status(kLuns),
+      {"LS LUN", for_kind<ls_objects, K::Luns>, bridge_list_with_status(kLuns),
        bridge_list_request("presentedunit"), luns},
       {"SHOW LUN", for_kind<show_objects, K::Luns>, object_list(kLuns), list_request("PresentedUnit"), luns},
       // LS and SHOW WORLD_WIDE_NAME are one action.
@@ -371,7 +371,7 @@ TEST_F(HostAction, FindHostSearchesByAdapterWithoutASystem) {
   deselect_system();
   pend({{"findfcadapterportwwn", "5000-1FE1-0015-0A60"}});
   replies_ = {bridge_list_with_status({})};
-  EXPECT_FALSE(act(for_kind<find_objects_display, K::Hosts>));
+  EXPECT_FALSE(act(for_kind<show_found_objects, K::Hosts>));
   EXPECT_EQ(
       std::vector<std::string>{bridge_request(
           "findobject", true, {{"objecttype", "host"}, {"findfcadapterportwwn", "5000-1FE1-0015-0A60"}})},

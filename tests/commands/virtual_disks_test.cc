@@ -449,12 +449,12 @@ TEST_F(VdiskAction, ListsShowsAndFindReadTheirKind) {
     std::string output;
   };
   const Case cases[] = {
-      {"LS VDISK", for_kind<list_objects_display, K::Vdisks>, bridge_list({}),
-       bridge_list_request("virtualdisk"), "\nVdisks available on this Cell:\n  No Vdisks found"},
-      {"LS CONTAINER", for_kind<list_objects_display, K::Container>, bridge_list({}),
-       bridge_list_request("container"), "\ncontainer available on this Cell:\n  No container found"},
-      {"LS SNAPSHOT", for_kind<list_objects_display, K::Snapshot>, bridge_list({}),
-       bridge_list_request("snapshot"), "\nsnapshot available on this Cell:\n  No snapshot found"},
+      {"LS VDISK", for_kind<ls_objects, K::Vdisks>, bridge_list({}), bridge_list_request("virtualdisk"),
+       "\nVdisks available on this Cell:\n  No Vdisks found"},
+      {"LS CONTAINER", for_kind<ls_objects, K::Container>, bridge_list({}), bridge_list_request("container"),
+       "\ncontainer available on this Cell:\n  No container found"},
+      {"LS SNAPSHOT", for_kind<ls_objects, K::Snapshot>, bridge_list({}), bridge_list_request("snapshot"),
+       "\nsnapshot available on this Cell:\n  No snapshot found"},
       {"SHOW VDISK", for_kind<show_objects, K::Vdisks>, object_list({}), list_request("Storage"),
        "\nVdisks available on this Cell:\n  No Vdisks found"},
   };
@@ -471,7 +471,7 @@ TEST_F(VdiskAction, ListsShowsAndFindReadTheirKind) {
   next_command();
   pend({{"findlunwwid", kWwn1}});
   replies_ = {bridge_list({})};
-  EXPECT_FALSE(act(for_kind<find_objects_display, K::Vdisks>));
+  EXPECT_FALSE(act(for_kind<show_found_objects, K::Vdisks>));
   EXPECT_EQ(std::vector<std::string>{bridge_request("findobject", true,
                                                     {{"objecttype", "virtualdisk"}, {"findlunwwid", kWwn1}})},
             sent_);

@@ -99,7 +99,7 @@ TEST_F(CacheTest, ElementWithoutIdIsReportedWithTheTokenList) {
       "<ArrayOfString xsd:type=\"u:string[2,2]\">"
       "<Name>h1</Name><ID>1</ID><Name>h2</Name><Comment>no id</Comment>"
       "</ArrayOfString>"};
-  EXPECT_EQ(1, said(list_objects(access(), system(), ObjectKind::Hosts, std::string())).status);
+  EXPECT_EQ(1, said(list_into_cache(access(), system(), ObjectKind::Hosts, std::string())).status);
   EXPECT_EQ(
       "\nError: Name \"Name\" and/or Id \"ID\" not found in token list"
       "\n  Member [0]:"
@@ -361,7 +361,7 @@ TEST_F(CacheTest, BridgeLookupReportsANameNotListedUnlessQuiet) {
 TEST_F(CacheTest, FailedListLeavesTheCacheAlone) {
   cache_add(cache(), ObjectKind::Hosts, "h1", "1");
   answers = {"<SOAP:Envelope><SOAP:Body><NotSuccessMsg>locked</NotSuccessMsg></SOAP:Body></SOAP:Envelope>"};
-  EXPECT_EQ(1, said(list_objects(access(), system(), ObjectKind::Hosts, std::string())).status);
+  EXPECT_EQ(1, said(list_into_cache(access(), system(), ObjectKind::Hosts, std::string())).status);
   EXPECT_EQ("\nError: locked", output());
   EXPECT_EQ((std::vector<std::string>{"h1=1"}), cached(ObjectKind::Hosts));
 }
@@ -373,7 +373,7 @@ TEST_F(CacheDeathTest, EmptyNameFromTheServerEndsTheRun) {
   input.give("\n");
   session.program.standard_input = input.get();
   answers = {object_list({{"", "id-7"}})};
-  EXPECT_EXIT(list_objects(access(), system(), ObjectKind::Hosts, std::string()),
+  EXPECT_EXIT(list_into_cache(access(), system(), ObjectKind::Hosts, std::string()),
               ::testing::ExitedWithCode(1), "");
   const std::string text = output();
   const std::string head =
@@ -450,13 +450,13 @@ TEST_F(CacheTest, AListIsHeldForWhatItWasReadFor) {
                                 ObjectKind::Hosts));
   answers = {bridge_list_with_status({}), bridge_list_with_status({{"sys", "sys-id"}}),
              bridge_list_with_status({{"v", "1"}})};
-  ASSERT_EQ(0, said(list_objects_bridge(access(), selected, ObjectKind::Container, std::string())).status);
+  ASSERT_EQ(0, said(list_into_cache_bridge(access(), selected, ObjectKind::Container, std::string())).status);
   EXPECT_TRUE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::Container),
                                ObjectKind::Container));
   EXPECT_FALSE(cache_holds_list(
       cache(), list_scope(session.request_target(), std::string_view("other-id"), ObjectKind::Container),
       ObjectKind::Container));
-  ASSERT_EQ(0, said(list_objects_bridge(access(), selected, ObjectKind::Systems, std::string())).status);
+  ASSERT_EQ(0, said(list_into_cache_bridge(access(), selected, ObjectKind::Systems, std::string())).status);
   EXPECT_TRUE(cache_holds_list(
       cache(), list_scope(session.request_target(), std::string_view("other-id"), ObjectKind::Systems),
       ObjectKind::Systems));
@@ -465,7 +465,7 @@ TEST_F(CacheTest, AListIsHeldForWhatItWasReadFor) {
                                 ObjectKind::Systems));
 
   // Virtual disks are listed with their family: the containers' list is gone.
-  ASSERT_EQ(0, said(list_objects_bridge(access(), selected, ObjectKind::Vdisks, std::string())).status);
+  ASSERT_EQ(0, said(list_into_cache_bridge(access(), selected, ObjectKind::Vdisks, std::string())).status);
   EXPECT_FALSE(cache_holds_list(
       cache(), list_scope(session.request_target(), selected, ObjectKind::Container), ObjectKind::Container));
   EXPECT_TRUE(cache_holds_list(cache(), list_scope(session.request_target(), selected, ObjectKind::Vdisks),

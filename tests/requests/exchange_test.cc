@@ -1,4 +1,4 @@
-#include "requests/exchange.h"
+#include "requests/send_request.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // messages and progress dots, the overwrite question, and the files that failed or unnecessary steps
 // leave behind (none).
 
-#include "capture/configuration.h"
+#include "capture/driver.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +249,7 @@ class CaptureDriverTest : public ::testing::Test {
   /// Runs one command line; true when it failed.
   bool run(const std::string& line) {
     session_.flags &= ~static_cast<uint32_t>(STOPPED_BY_ERROR);
-    run_command(ctx_, line.c_str(), nullptr);
+    run_command(ctx_, line.c_str(), CommandPause::kNone);
     return (session_.flags & STOPPED_BY_ERROR) != 0;
   }
   std::string path(const std::string& name) const { return (folder_ / name).string(); }

@@ -598,14 +598,15 @@ TEST_F(EmitterTest, UnexpectedWriteCacheStopsWithTheChoices) {
 
 TEST_F(EmitterTest, WorldWideLunNameByMode) {
   struct Case {
-    uint32_t mode;
+    CaptureWwnMode mode;
     std::string wwlunid;
     bool set_line;
   };
   const std::string own = "6005-08B4-0001-4D8A-0000-5000-1234-0001";
   const std::string chosen = "6005-08B4-0001-4D8A-0000-5000-9999-0042";
   const Case cases[] = {
-      {0, chosen, false}, {1, own, false}, {1, chosen, true}, {2, own, true}, {2, "", false},
+      {WWN_NONE, chosen, false}, {WWN_SAVE_DIFFERENT, own, false}, {WWN_SAVE_DIFFERENT, chosen, true},
+      {WWN_SAVE_ALL, own, true}, {WWN_SAVE_ALL, "", false},
   };
   for (const Case& c : cases) {
     CapturedStream lines;
@@ -673,7 +674,7 @@ TEST_F(EmitterTest, EveryKindIsCreatedBeforeTheLinesThatNameIt) {
   NameCensus census;
   census.snapshots = {"\\Virtual Disks\\db01\\snap1"};
   state_.names.decide(census);
-  state_.wwn_mode = 2;  // SAVE_ALL_WORLD_WIDE_LUN_NAME
+  state_.wwn_mode = WWN_SAVE_ALL;
   const auto host = [&](const std::string& name, const std::string& first,
                         const std::string& second) -> const AnswerToken& {
     return soap(
@@ -1198,7 +1199,7 @@ TEST_F(EmitterTest, ACopysOwnSettingsAreNotedBeforeItsMemberLine) {
   CapturedStream lines;
   CaptureLineWriter writer(lines.get(), messages_.get());
   CaptureSource source = source_for(messages_.get());
-  EmitterState state(source, writer, prover_, 1);  // SAVE_DIFFERENT_WORLD_WIDE_LUN_NAME
+  EmitterState state(source, writer, prover_, WWN_SAVE_DIFFERENT);
   ASSERT_EQ(0, emit_dr_group(knowing_porto(state), selected_system(session_),
                              bridge(dr_group({{"\\Virtual Disks\\db01\\ACTIVE", "v-db01"}}))));
 

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "capture/configuration.h"
+#include "capture/driver.h"
+#include "capture/validation.h"
 #include "client/emclientapi.h"
 #include "commands/debug_commands.h"
 #include "commands/disk_groups.h"
@@ -37,10 +38,10 @@ namespace {
 using A = CommandArea;
 using K = ObjectKind;
 using Properties = std::vector<std::pair<std::string, std::string>>;
-using Texts = std::vector<std::pair<Text A::*, std::string>>;
+using Texts = std::vector<std::pair<OptionalText A::*, std::string>>;
 
 /// Every text of the command area that a callback may store, with its name for the failure report.
-const std::vector<std::pair<const char*, Text A::*>> kAreaTexts = {
+const std::vector<std::pair<const char*, OptionalText A::*>> kAreaTexts = {
     {"object_name", &A::object_name},
     {"new_name", &A::new_name},
     {"host_name", &A::host_name},
@@ -121,7 +122,7 @@ void expect_forms(const std::vector<Form>& forms) {
     EXPECT_EQ(form.action, area.action);
     EXPECT_EQ(form.properties, harness.pending());
     for (const auto& [name, field] : kAreaTexts) {
-      Text expected;
+      OptionalText expected;
       for (const auto& [stored, value] : form.texts) {
         if (stored == field) expected = value;
       }
@@ -905,24 +906,24 @@ TEST(FlowAndMaintenance, CommandsWithoutOptions) {
 TEST(Find, EachKindWithItsSearchParameterAndXml) {
   expect_forms({
       {.line = "FIND HOST ADAPTER_WWN=1000-0000-c920-0001",
-       .action = for_kind<find_objects_display, K::Hosts>,
+       .action = for_kind<show_found_objects, K::Hosts>,
        .properties = {{"findfcadapterportwwn", "1000-0000-c920-0001"}}},
       {.line = "FIND HOST ADAPTER_WWN=1000-0000-c920-0001 XML",
-       .action = for_kind<find_objects_display, K::Hosts>,
+       .action = for_kind<show_found_objects, K::Hosts>,
        .properties = {{"findfcadapterportwwn", "1000-0000-c920-0001"}},
        .command_flags = CMD_XML},
       {.line = "FIND VDISK LUNWWID=6005-08b4-0001-0002-0003-0004-0005-0006",
-       .action = for_kind<find_objects_display, K::Vdisks>,
+       .action = for_kind<show_found_objects, K::Vdisks>,
        .properties = {{"findlunwwid", "6005-08b4-0001-0002-0003-0004-0005-0006"}}},
       {.line = "FIND VDISK LUNWWID=6005 XML",
-       .action = for_kind<find_objects_display, K::Vdisks>,
+       .action = for_kind<show_found_objects, K::Vdisks>,
        .properties = {{"findlunwwid", "6005"}},
        .command_flags = CMD_XML},
       {.line = "FIND SYSTEM SYSTEM_WWN=5000-1fe1-5000-a1b0",
-       .action = for_kind<find_objects_display, K::Systems>,
+       .action = for_kind<show_found_objects, K::Systems>,
        .properties = {{"findnodewwname", "5000-1fe1-5000-a1b0"}}},
       {.line = "FIND S SYSTEM_WWN=5000 X",
-       .action = for_kind<find_objects_display, K::Systems>,
+       .action = for_kind<show_found_objects, K::Systems>,
        .properties = {{"findnodewwname", "5000"}},
        .command_flags = CMD_XML},
   });
@@ -947,29 +948,29 @@ TEST(Locate, DiskLightOnOrOff) {
 
 TEST(ListAndShow, EveryKeywordChoosesItsAction) {
   const std::vector<std::pair<std::string, CommandOperation>> listed = {
-      {"LS CELL", for_kind<list_objects_display, K::Systems>},
-      {"LS CABINET", for_kind<list_objects_display, K::Cabinet>},
-      {"LS CONTAINER", for_kind<list_objects_display, K::Container>},
-      {"LS CONTROLLER", for_kind<list_objects_display, K::Controller>},
-      {"LS DISK", for_kind<list_objects_display, K::Disks>},
+      {"LS CELL", for_kind<ls_objects, K::Systems>},
+      {"LS CABINET", for_kind<ls_objects, K::Cabinet>},
+      {"LS CONTAINER", for_kind<ls_objects, K::Container>},
+      {"LS CONTROLLER", for_kind<ls_objects, K::Controller>},
+      {"LS DISK", for_kind<ls_objects, K::Disks>},
       {"LS DISK_EVENT", for_kind<show_objects, K::DiskEvents>},
-      {"LS DISK_GROUP", for_kind<list_objects_display, K::DiskGroups>},
-      {"LS DISKSHELF", for_kind<list_objects_display, K::DiskShelf>},
-      {"LS DR_GROUP", for_kind<list_objects_display, K::DrGroups>},
-      {"LS FOLDER", for_kind<list_objects_display, K::Folders>},
-      {"LS GROUP", for_kind<list_objects_display, K::DiskGroups>},
-      {"LS HOST", for_kind<list_objects_display, K::Hosts>},
-      {"LS LUN", for_kind<list_objects_display, K::Luns>},
+      {"LS DISK_GROUP", for_kind<ls_objects, K::DiskGroups>},
+      {"LS DISKSHELF", for_kind<ls_objects, K::DiskShelf>},
+      {"LS DR_GROUP", for_kind<ls_objects, K::DrGroups>},
+      {"LS FOLDER", for_kind<ls_objects, K::Folders>},
+      {"LS GROUP", for_kind<ls_objects, K::DiskGroups>},
+      {"LS HOST", for_kind<ls_objects, K::Hosts>},
+      {"LS LUN", for_kind<ls_objects, K::Luns>},
       {"LS MANAGEMENT_EVENT", for_kind<show_objects, K::ManagementEvents>},
       {"LS MANAGER", show_manager},
       {"LS MONITOR", for_kind<show_objects, K::Monitors>},
       {"LS OPTIONS", show_options},
       {"LS POWER", for_kind<show_objects, K::Power>},
-      {"LS SNAPSHOT", for_kind<list_objects_display, K::Snapshot>},
-      {"LS STORAGE", for_kind<list_objects_display, K::Vdisks>},
-      {"LS SYSTEM", for_kind<list_objects_display, K::Systems>},
+      {"LS SNAPSHOT", for_kind<ls_objects, K::Snapshot>},
+      {"LS STORAGE", for_kind<ls_objects, K::Vdisks>},
+      {"LS SYSTEM", for_kind<ls_objects, K::Systems>},
       {"LS TIME", show_time},
-      {"LS VDISK", for_kind<list_objects_display, K::Vdisks>},
+      {"LS VDISK", for_kind<ls_objects, K::Vdisks>},
       {"LS WORLD_WIDE_NAME", for_kind<show_objects, K::WorldWideNames>},
       {"SHOW CELL", for_kind<show_objects, K::Systems>},
       {"SHOW DISK", for_kind<show_objects, K::Disks>},
@@ -999,25 +1000,21 @@ TEST(ListAndShow, EveryKeywordChoosesItsAction) {
 
 TEST(ListAndShow, SelectorsFullNoFullNameAndXml) {
   expect_forms({
-      {.line = "ls vdisk", .action = for_kind<list_objects_display, K::Vdisks>},
-      {.line = "LS VD", .action = for_kind<list_objects_display, K::Vdisks>},
-      {.line = "LS VDISK FULL",
-       .action = for_kind<list_objects_display, K::Vdisks>,
-       .command_flags = CMD_FULL},
+      {.line = "ls vdisk", .action = for_kind<ls_objects, K::Vdisks>},
+      {.line = "LS VD", .action = for_kind<ls_objects, K::Vdisks>},
+      {.line = "LS VDISK FULL", .action = for_kind<ls_objects, K::Vdisks>, .command_flags = CMD_FULL},
       {.line = "LS VDISK FULL XML",
-       .action = for_kind<list_objects_display, K::Vdisks>,
+       .action = for_kind<ls_objects, K::Vdisks>,
        .command_flags = CMD_FULL | CMD_XML},
-      {.line = "LS VDISK NOFULL XML",
-       .action = for_kind<list_objects_display, K::Vdisks>,
-       .command_flags = CMD_XML},
+      {.line = "LS VDISK NOFULL XML", .action = for_kind<ls_objects, K::Vdisks>, .command_flags = CMD_XML},
       {.line = "LS VDISK vd1 XML",
-       .action = for_kind<list_objects_display, K::Vdisks>,
+       .action = for_kind<ls_objects, K::Vdisks>,
        .texts = {{&A::object_name, "vd1"}},
        .command_flags = CMD_XML},
       // A name that abbreviates a keyword of the selector is the keyword.
-      {.line = "LS VDISK F", .action = for_kind<list_objects_display, K::Vdisks>, .command_flags = CMD_FULL},
+      {.line = "LS VDISK F", .action = for_kind<ls_objects, K::Vdisks>, .command_flags = CMD_FULL},
       {.line = "LS DR_GROUP d XML",
-       .action = for_kind<list_objects_display, K::DrGroups>,
+       .action = for_kind<ls_objects, K::DrGroups>,
        .texts = {{&A::object_name, "d"}},
        .command_flags = CMD_XML},
       {.line = "LS MANAGER FULL", .action = show_manager, .command_flags = CMD_FULL},
@@ -1030,7 +1027,7 @@ TEST(ListAndShow, SelectorsFullNoFullNameAndXml) {
        .command_flags = CMD_FULL},
       {.line = "SHOW MONITOR NOFULL", .action = for_kind<show_objects, K::Monitors>},
       {.line = "LS T", .action = show_time},
-      {.line = "LS DISK_", .action = for_kind<list_objects_display, K::DiskGroups>},
+      {.line = "LS DISK_", .action = for_kind<ls_objects, K::DiskGroups>},
   });
   expect_refusals({
       {"L VD", MATCH_AMBIGUOUS},

@@ -49,7 +49,7 @@ class ScriptedCommandTest : public action_test::ActionTest {
   /// Runs one line; true when the command failed.
   bool run(const std::string& line) {
     session_.flags &= ~static_cast<uint32_t>(STOPPED_BY_ERROR);
-    run_command(ctx_, line.c_str(), nullptr);
+    run_command(ctx_, line.c_str(), CommandPause::kNone);
     return (session_.flags & STOPPED_BY_ERROR) != 0;
   }
   /// Everything the commands printed.

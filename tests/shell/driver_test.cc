@@ -16,6 +16,7 @@
 #include "session/session.h"
 #include "shell/builtin_commands.h"
 #include "shell/driver.h"
+#include "shell/option_recorders.h"
 #include "test_support/captured_stream.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/scripted_client.h"
@@ -159,7 +160,10 @@ const GrammarNode kPasswordTable[] = {
 const GrammarNode kUserNameTable[] = {
     {NODE_LAST | NODE_VALUE, store_user_name, kManagerOptions, "Username for SAN access"}};
 const GrammarNode kSetTable[] = {{NODE_LAST, stage_options, kOptionsTable, "OPTIONS"}};
-const GrammarNode kOptionsTable[] = {{NODE_LAST | kEqualsDecimal, stage_retries, kOptionsTable, "RETRIES"}};
+const GrammarNode kOptionsTable[] = {
+    {kEqualsDecimal, stage_command_delay, kOptionsTable, "COMMAND_DELAY"},
+    {NODE_LAST | kEqualsDecimal, stage_retries, kOptionsTable, "RETRIES"},
+};
 
 class DriverTest : public ::testing::Test {
  protected:
@@ -172,7 +176,7 @@ class DriverTest : public ::testing::Test {
     session_.program.client = &client_.link;
     ctx_.session = &session_;
   }
-  void run(const std::string& line) { run_command(ctx_, line.c_str(), nullptr); }
+  void run(const std::string& line) { run_command(ctx_, line.c_str(), CommandPause::kNone); }
   std::string output() { return output_.text(); }
   bool stopped() const { return (session_.flags & STOPPED_BY_ERROR) != 0; }
 
@@ -283,17 +287,26 @@ TEST_F(DriverTest, ARequestThatOverflowsItsAreaEndsTheRunOnTheFatalPath) {
 }
 
 TEST_F(DriverTest, DelayFollowsEveryMatchedCommandOnly) {
-  const uint32_t delay = 3;
-  const uint32_t no_delay = 0;
-  run_command(ctx_, "LOCATE", &delay);
-  run_command(ctx_, "FAIL", &delay);
-  run_command(ctx_, "FLAG", &delay);
-  run_command(ctx_, "NOSUCH", &delay);
-  run_command(ctx_, "STATUS=1", &delay);
-  run_command(ctx_, "! comment", &delay);
-  run_command(ctx_, "LOCATE", &no_delay);
-  run_command(ctx_, "LOCATE", nullptr);
+  session_.program.command_delay_seconds = 3;
+  run_command(ctx_, "LOCATE", CommandPause::kCommandDelay);
+  run_command(ctx_, "FAIL", CommandPause::kCommandDelay);
+  run_command(ctx_, "FLAG", CommandPause::kCommandDelay);
+  run_command(ctx_, "NOSUCH", CommandPause::kCommandDelay);
+  run_command(ctx_, "STATUS=1", CommandPause::kCommandDelay);
+  run_command(ctx_, "! comment", CommandPause::kCommandDelay);
+  run_command(ctx_, "LOCATE", CommandPause::kNone);
+  session_.program.command_delay_seconds = 0;
+  run_command(ctx_, "LOCATE", CommandPause::kCommandDelay);
   EXPECT_EQ((std::vector<uint32_t>{3000, 3000, 3000}), sleeps_);
+}
+
+// The pause is read once the line has run: a SET OPTIONS COMMAND_DELAY=n line is followed by its own n.
+TEST_F(DriverTest, ScriptPauseIsTheDelayAsItStandsAfterEachLine) {
+  session_.program.command_delay_seconds = 7;
+  const std::string path = scratch_.write(
+      "s.tlx", "LOCATE\nSET OPTIONS COMMAND_DELAY=2\nLOCATE\nSET OPTIONS COMMAND_DELAY=0\nLOCATE\n");
+  run("FILE " + path);
+  EXPECT_EQ((std::vector<uint32_t>{7000, 2000, 2000}), sleeps_);
 }
 
 TEST_F(DriverTest, ScriptEchoesEachLineAndAnEmptyOneAfterTheLastLineEnd) {
@@ -786,7 +799,7 @@ TEST_F(ManagerTest, OverlongAddressIsRefusedAndChangesNothing) {
 
 TEST_F(ManagerTest, ShowManagerNamesAddressAndUserButNeverThePassword) {
   struct Case {
-    Text user, password;
+    OptionalText user, password;
     std::string expected;
   };
   const Case cases[] = {

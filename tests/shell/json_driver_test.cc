@@ -71,7 +71,7 @@ class JsonDriverTest : public ::testing::Test {
     session_.program.before_fatal_stop = [this] { json_.end_fatally(session_); };
     ctx_.session = &session_;
   }
-  void run(const std::string& line) { run_command(ctx_, line.c_str(), nullptr); }
+  void run(const std::string& line) { run_command(ctx_, line.c_str(), CommandPause::kNone); }
   /// Runs the line, its objects written to the file `objects` and its messages to standard error, until
   /// the fatal stop ends the process.
   void run_to_fatal_stop(const std::string& line, const std::string& objects) {

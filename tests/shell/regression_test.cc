@@ -82,7 +82,7 @@ class RegressionTest : public ::testing::Test {
   }
 
   std::string path(const std::string& name) const { return directory_ + "/" + name; }
-  void run(const std::string& line) { run_command(ctx_, line.c_str(), nullptr); }
+  void run(const std::string& line) { run_command(ctx_, line.c_str(), CommandPause::kNone); }
   void prompt(const std::string& input) {
     CapturedStream in(input);
     session_.program.standard_input = in.get();
@@ -166,7 +166,7 @@ TEST_F(RegressionTest, ReplayOfAnUnchangedCaptureFindsNoDifference) {
   session_.program.input_mode = INPUT_INTERACTIVE;
   session_.command_area.list_label = "outer";
   terminal_.take();
-  run_command(ctx_, ("REGRESSION TEST " + path("ref.txt")).c_str(), &session_.program.command_delay_seconds);
+  run_command(ctx_, ("REGRESSION TEST " + path("ref.txt")).c_str(), CommandPause::kCommandDelay);
 
   EXPECT_EQ(kReplayOfSession + kNoDifferences, terminal_.take());
   EXPECT_EQ(0, session_.program.regression_differences);

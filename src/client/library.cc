@@ -1,5 +1,3 @@
-#include "client/exchange.h"
-
 #include "client/library.h"
 
 #include <algorithm>

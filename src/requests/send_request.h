@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "requests/client_link.h"
+#include "requests/outcome.h"
 
 namespace tolvix {
 
@@ -37,17 +38,11 @@ struct ExchangeSettings {
   ClientLink* client = nullptr;
 };
 
-/// What one exchange gave back.
-struct ExchangeResult {
-  /// 0, or 1 with the message the caller prints.
-  int status = 0;
-  /// The client library's code when its call failed, else 0.
-  int client_error = 0;
+/// What one exchange gave back. A failed exchange says the library's error text, or that the server is
+/// down.
+struct ExchangeResult : RequestOutcome {
   /// The answer text: the last one should the retries run out; empty after a failed call.
   std::string answer;
-  /// What a failed exchange says: the library's error text, or that the server is down. Empty for an
-  /// exchange given up for Ctrl-C: the command reports the interruption.
-  std::string message;
 };
 
 /// Sends the finished request text, retrying as the settings say, and returns what came back. The retry

@@ -1,12 +1,10 @@
-#include "requests/exchange.h"
+#include "requests/send_request.h"
 
 #include <cstdint>
 #include <cstdio>
 
 #include "client/debug_log.h"
 #include "client/errors.h"
-#include "client/interruption.h"
-#include "requests/message_text.h"
 
 namespace tolvix {
 
@@ -15,18 +13,8 @@ namespace {
 /// Six tries a minute for the RETRIES option's minutes.
 constexpr uint32_t kTriesPerMinute = 6;
 constexpr uint32_t kRetryWaitMilliseconds = 10000;
-/// vexa_flags that switch the client library's full trace on.
-constexpr std::string_view kFullTraceFlags = "111";
 /// An answer holding this is the server's web page: it is down, stopped or restarting.
 constexpr std::string_view kServerPageMark = "<!DOCTYPE";
-
-void set_client_trace(ClientLink& client, std::string_view vexa_flags) {
-  if (vexa_flags == kFullTraceFlags) {
-    client.set_trace_level(2);
-  } else if (!vexa_flags.empty()) {
-    client.set_trace_level(1);
-  }
-}
 
 /// Progress on standard output, whatever the output stream, then the pause before the next try.
 void announce_retry(const ExchangeSettings& settings, int32_t status, bool first_retry) {
@@ -48,7 +36,7 @@ ExchangeResult exchange_with_retry(const ExchangeSettings& settings, const std::
   int32_t status = 0;
   ExchangeResult result;
   ClientLink& client = *settings.client;
-  set_client_trace(client, settings.client_trace_flags);
+  client.set_trace_for_flags(settings.client_trace_flags);
   for (;;) {
     if (remaining != all_retries) announce_retry(settings, status, remaining + 1 == all_retries);
     result.answer.clear();
@@ -57,9 +45,7 @@ ExchangeResult exchange_with_retry(const ExchangeSettings& settings, const std::
       result.answer.clear();
       result.status = 1;
       result.client_error = code;
-      // An exchange given up for Ctrl-C leaves the word to the command, which reports the interruption.
-      if (GivenUpForInterruption(static_cast<EMClientAPIError>(code))) return result;
-      result.message = message_text("\nError: %s", client.error_text(code).c_str());
+      result.message = client.failure_message(code);
       return result;
     }
     status = client.retry_status(result.answer);

@@ -1,4 +1,4 @@
-#include "client/exchange.h"
+#include "client/library.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include "client/debug_log.h"
 #include "client/emclientapi.h"
 #include "client/interruption.h"
-#include "client/library.h"
 #include "client_test_support.h"
 #include "loopback_server.h"
 

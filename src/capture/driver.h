@@ -1,32 +1,17 @@
 #pragma once
-// CAPTURE CONFIGURATION and CAPTURE VALIDATE: the capture options and the two capture actions.
+// CAPTURE CONFIGURATION: its options, and the driver that runs the capture steps into their step files.
 
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
 
+#include "capture/emitters.h"
+#include "capture/step_file.h"
 #include "language/grammar_node.h"
 #include "session/session.h"
 
 namespace tolvix {
-
-/// The capture steps, in the order they run; START_AT selects where to begin.
-enum CaptureStep : uint32_t {
-  STEP_1A = 0,
-  STEP_1B = 1,
-  STEP_1C = 2,
-  STEP_2 = 3,
-  STEP_3 = 4,
-};
-constexpr uint32_t kCaptureStepCount = 5;
-
-/// Which world wide LUN names the captured commands keep.
-enum CaptureWwnMode : uint32_t {
-  WWN_NONE = 0,
-  WWN_SAVE_DIFFERENT = 1,
-  WWN_SAVE_ALL = 2,
-};
 
 /// The capture output file name as typed.
 int record_capture_file_name(CommandContext& ctx);
@@ -45,11 +30,6 @@ int record_capture_wwn_mode(CommandContext& ctx) {
   return 0;
 }
 
-/// "Step1A" ... "Step3".
-std::string_view capture_step_name(uint32_t step);
-/// The step file of `file_name`: its last path component split at its first "." into stem and extension,
-/// joined by "_" and the step name: config.txt gives config_Step1A.txt, a.b/x gives a.b/x_Step1A.
-std::string step_file_name(std::string_view file_name, uint32_t step);
 /// The capture date: the local time as in "Mon Dec 21 10:40:18 2026".
 std::string capture_date_text(std::time_t when);
 
@@ -59,7 +39,5 @@ int capture_configuration(CommandContext& ctx, const GrammarNode* language);
 /// CAPTURE CONFIGURATION with the capture date given, so that the headers can be compared whole.
 int capture_configuration_dated(CommandContext& ctx, const GrammarNode* language,
                                 std::string_view capture_date);
-/// CAPTURE VALIDATE file: checks a step script against its checksum.
-int validate_capture(CommandContext& ctx);
 
 }  // namespace tolvix
