@@ -27,14 +27,7 @@ tolvix="$(cd "$build_dir" && pwd)/tolvix"
 sim="$(cd "$build_dir" && pwd)/helmgate-sim"
 
 work=$(mktemp -d)
-sim_pid=""
-stop_sim() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-    sim_pid=""
-  fi
-}
+. bench/bench_sim.sh
 trap 'stop_sim; rm -rf "$work"' EXIT
 
 # Starts the server with `vdisks` virtual disks in "Scale" and waits (at most 20 s) for its ready line.

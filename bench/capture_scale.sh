@@ -31,14 +31,7 @@ sim="$(cd "$build_dir" && pwd)/helmgate-sim"
 ticks_per_second=$(getconf CLK_TCK)
 
 work=$(mktemp -d)
-sim_pid=""
-stop_sim() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-    sim_pid=""
-  fi
-}
+. bench/bench_sim.sh
 trap 'stop_sim; rm -rf "$work"' EXIT
 
 # Starts the server with the generated system of `counts` and waits (at most 60 s) for its ready line.

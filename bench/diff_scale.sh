@@ -29,14 +29,7 @@ tolvix="$(cd "$build_dir" && pwd)/tolvix"
 sim="$(cd "$build_dir" && pwd)/helmgate-sim"
 
 work=$(mktemp -d)
-sim_pid=""
-stop_sim() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-    sim_pid=""
-  fi
-}
+. bench/bench_sim.sh
 trap 'stop_sim; rm -rf "$work"' EXIT
 
 # Captures the generated system of `counts` into $work/scale_Step*.txt.
