@@ -1,8 +1,9 @@
 // The client library's whole exchange over a real socket, against a peer that sends the input's bytes and
 // closes: connect, send, the receives in pieces, the framing (interim answers, lengths, chunks, an end at the
 // close), the judgement of the answer, the resend on a passing condition and the unwrapping of the payload.
-// The same bytes arriving split at any point must read as when they arrive whole, unless they hold a NUL
-// byte: the library's texts end there, so a NUL cuts the rest of the piece it arrives in.
+// The same bytes arriving split at any point must read as when they arrive whole, when they are one answer
+// and nothing more: bytes past an answer's end that arrive in its last piece stay in it, and a NUL byte cuts
+// the rest of the piece it arrives in, as the library's texts end there.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "client/emclientapi.h"
 #include "client/errors.h"
+#include "client/http_answer.h"
 #include "client/library.h"
 #include "support/fake_peer.h"
 #include "support/fuzz_support.h"
@@ -48,6 +50,20 @@ Outcome exchange(std::string_view answer, size_t split) {
   return outcome;
 }
 
+/// True when the bytes hold one answer that ends at their last byte (or with the close), with no NUL byte.
+bool one_answer_exactly(std::string_view answer) {
+  if (answer.find('\0') != answer.npos) return false;
+  std::string bytes(answer);
+  AnswerFraming framing;
+  const AnswerProgress progress = framing.Follow(bytes);
+  // Incomplete, it ends with the close however it arrives; no HTTP at all is judged at its start.
+  if (progress != AnswerProgress::kComplete) return true;
+  if (framing.Chunked()) return true;
+  const size_t body = framing.BodyStart().value_or(0);
+  if (framing.Length()) return body + *framing.Length() == answer.size();
+  return framing.EndsAtClose() || body == answer.size();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome whole = exchange(answer, 0);
   if (whole.code != EMClientAPIError::EMCLIENTAPI_SUCCESS && !whole.payload.empty())
     fuzz::report_fault("a failed exchange handed over a payload");
-  if (answer.find('\0') != answer.npos) return 0;
+  if (!one_answer_exactly(answer)) return 0;
   const Outcome split_up = exchange(answer, split);
   if (split_up.code != whole.code || split_up.payload != whole.payload ||
       split_up.connections != whole.connections) {
