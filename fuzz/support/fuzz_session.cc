@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "client/debug_log.h"
 #include "shell/driver.h"
@@ -110,6 +111,10 @@ FuzzSession::FuzzSession() {
   context_.session = &state_;
 }
 
+FuzzSession::FuzzSession(CommandSender server) : FuzzSession() {
+  server_ = std::move(server);
+}
+
 FuzzSession::~FuzzSession() {
   // A regression capture left open writes to a file of the scratch directory; it ends with the input.
   if (state_.flags & REGRESSION_CAPTURE) run_command(context_, "REGRESSION CAPTURE EXIT", nullptr);
@@ -117,6 +122,7 @@ FuzzSession::~FuzzSession() {
 }
 
 int FuzzSession::answer(const char* request, std::string& text) {
+  if (server_) return server_(request, text);
   size_t choice = requests_of_command_++;
   for (const char* c = request; *c != '\0'; ++c)
     choice += static_cast<unsigned char>(*c);

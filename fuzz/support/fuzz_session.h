@@ -23,6 +23,8 @@ using namespace tolvix;
 class FuzzSession {
  public:
   FuzzSession();
+  /// The same, with `server` in place of the fixed table: it answers every request.
+  explicit FuzzSession(CommandSender server);
   ~FuzzSession();
   FuzzSession(const FuzzSession&) = delete;
   FuzzSession& operator=(const FuzzSession&) = delete;
@@ -47,6 +49,7 @@ class FuzzSession {
   SessionState state_;
   CommandContext context_;
   uint32_t requests_of_command_ = 0;
+  CommandSender server_;
 };
 
 }  // namespace fuzz
