@@ -119,6 +119,15 @@ FuzzSession::~FuzzSession() {
   // A regression capture left open writes to a file of the scratch directory; it ends with the input.
   if (state_.flags & REGRESSION_CAPTURE) run_command(context_, "REGRESSION CAPTURE EXIT", nullptr);
   if (state_.flags & REGRESSION_CAPTURE) report_fault("REGRESSION CAPTURE EXIT left the capture running");
+  if (standard_input_stream_ != nullptr) std::fclose(standard_input_stream_);
+}
+
+void FuzzSession::set_standard_input(const std::string& text) {
+  if (standard_input_stream_ != nullptr) std::fclose(standard_input_stream_);
+  standard_input_ = text;
+  standard_input_stream_ = fmemopen(standard_input_.data(), standard_input_.size(), "r");
+  if (standard_input_stream_ == nullptr) report_fault("cannot make standard input");
+  state_.program.standard_input = standard_input_stream_;
 }
 
 int FuzzSession::answer(const char* request, std::string& text) {

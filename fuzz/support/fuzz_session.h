@@ -30,6 +30,8 @@ class FuzzSession {
   FuzzSession& operator=(const FuzzSession&) = delete;
 
   SessionState& state() { return state_; }
+  /// What the commands read on standard input (confirmations), in place of nothing.
+  void set_standard_input(const std::string& text);
   CommandContext& context() { return context_; }
 
   /// Runs one line as the prompt does (refused when it fills the line buffer, trimmed, echoed into a
@@ -50,6 +52,8 @@ class FuzzSession {
   CommandContext context_;
   uint32_t requests_of_command_ = 0;
   CommandSender server_;
+  std::string standard_input_;
+  std::FILE* standard_input_stream_ = nullptr;
 };
 
 }  // namespace fuzz
