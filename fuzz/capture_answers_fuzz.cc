@@ -53,7 +53,11 @@ void change(sim::System& s, std::string_view line) {
   if (line.size() < 2) return;
   const uint8_t which = static_cast<uint8_t>(line[1]);
   const std::string_view text = line.substr(2);
-  switch (static_cast<uint8_t>(line[0]) % 20) {
+  const uint8_t what = static_cast<uint8_t>(line[0]) % 20;
+  // A nameless object ends the program by design; a name's text is never empty.
+  const bool names = what == 0 || what == 2 || what == 4 || what == 6 || what == 11;
+  if (names && text.empty()) return;
+  switch (what) {
     case 0:
       s.name = text;
       break;

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -72,11 +73,13 @@ std::string read_file(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const size_t history_end = bytes.find('\0');
-  const std::string_view history = bytes.substr(0, history_end);
-  if (history.size() > kMostHistoryBytes || history.find(kMarker.substr(0, 4)) != history.npos) return 0;
-  const std::string_view keys =
-      history_end == bytes.npos ? std::string_view() : bytes.substr(history_end + 1);
-  if (keys.find(kMarker.substr(0, 4)) != keys.npos) return 0;
+  if (std::min(history_end, size) > kMostHistoryBytes) return 0;
+  // Neither the history nor the keys can give the marker: they hold no 'Z', and no editing key makes one of
+  // a 'z' while leaving the rest of the marker as it is.
+  std::string history(bytes.substr(0, history_end));
+  std::string keys(history_end == bytes.npos ? std::string_view() : bytes.substr(history_end + 1));
+  std::erase(history, 'Z');
+  std::erase(keys, 'Z');
 
   fuzz::ScratchDirectory scratch;
   std::vector<char> home(4096);
@@ -103,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     program.standard_output = out;
     const std::unique_ptr<LineReader> reader = make_line_reader(program, command_grammar_root());
     // The planted line first, then the input's keys.
-    std::string typed = kPlanted + std::string(keys) + "\r";
+    std::string typed = kPlanted + keys + "\r";
     if (write(master, typed.data(), typed.size()) < 0) fuzz::report_fault("cannot type");
     char line[kMaxLineLength + 1];
     for (size_t read = 0; read <= kMostLines; ++read) {
