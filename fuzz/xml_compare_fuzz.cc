@@ -1,7 +1,8 @@
 // The program's own XML reader against pugixml, on the texts it is built for: where both accept a text
 // that holds no references other than "&amp;", "&lt;" and "&gt;", no CDATA section and no element with both
-// text and child elements, both must read the same tree (element names, nesting, and the texts of the
-// elements without children). A root element with content is accepted only when its own end tag closes it.
+// text and child elements, and the program's reader met no problem in it, both must read the same tree
+// (element names, nesting, and the texts of the elements without children). A root element with content is
+// accepted only when its own end tag closes it.
 
 #include <pugixml.hpp>
 
@@ -18,7 +19,9 @@ using namespace tolvix;
 
 namespace {
 
-constexpr unsigned kPugiOptions = pugi::parse_default & ~pugi::parse_eol;
+// Line ends as they stand, and the blanks of an element whose only content they are, as the reader keeps
+// them.
+constexpr unsigned kPugiOptions = (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_eol;
 
 /// True when every '&' starts one of the three references the reader knows, and no CDATA section begins.
 bool plain_references(std::string_view text) {
@@ -122,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (read && (root->childCount() > 0 || !root->value().empty()) &&
       !closed_by_own_end_tag(text, root->name()))
     fuzz::report_fault("a root element without its end tag was accepted", copy);
-  if (!read || !expected) return 0;
+  // By the reader's rules a child element that fails (a name or an attribute it cannot read) is dropped and
+  // the reading goes on: the trees are compared where the reader met no problem at all.
+  if (!read || !expected || !reader.m_lastError.empty()) return 0;
 
   if (content_of(document).elements != 1) return 0;
   std::string difference;
