@@ -36,6 +36,8 @@ constexpr std::string_view kMarker = "Zq7Mk9Hidden";
 constexpr char kPlanted[] = "SELECT MANAGER 10.0.0.1 USERNAME=admin PASSWORD=Zq7Mk9Hidden\r";
 constexpr size_t kMostLines = 4;
 constexpr size_t kMostHistoryBytes = 2048;
+/// Keys enough for a few lines, well within what the terminal's input buffer takes at once.
+constexpr size_t kMostKeys = 1024;
 
 /// Reads whatever the editor writes to the terminal, so that it never waits for room, and presses return
 /// every few milliseconds, so that the editor never waits for a line end that the input's keys took into
@@ -74,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const size_t history_end = bytes.find('\0');
   if (std::min(history_end, size) > kMostHistoryBytes) return 0;
+  if (history_end != bytes.npos && size - history_end - 1 > kMostKeys) return 0;
   // Neither the history nor the keys can give the marker: they hold no 'Z', and no editing key makes one of
   // a 'z' while leaving the rest of the marker as it is.
   std::string history(bytes.substr(0, history_end));
