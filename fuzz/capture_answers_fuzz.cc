@@ -3,6 +3,7 @@
 // capture's emitters and name cleaning turn those texts into command lines; every step file it leaves must
 // then be whole (its checksum validates) and pass the script check line by line, as a replay reads it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -54,9 +55,14 @@ void change(sim::System& s, std::string_view line) {
   const uint8_t which = static_cast<uint8_t>(line[1]);
   const std::string_view text = line.substr(2);
   const uint8_t what = static_cast<uint8_t>(line[0]) % 20;
-  // A nameless object ends the program by design; a name's text is never empty.
-  const bool names = what == 0 || what == 2 || what == 4 || what == 6 || what == 11;
-  if (names && text.empty()) return;
+  // A nameless object ends the program by design: the last component of a name's text always shows a
+  // character.
+  const bool names = what == 0 || what == 2 || what == 4 || what == 6 || what == 11 || what == 14;
+  const std::string_view shown = text.substr(text.rfind('\\') == text.npos ? 0 : text.rfind('\\') + 1);
+  const bool shows = std::any_of(shown.begin(), shown.end(), [](char c) { return c > ' ' && c < 0x7f; });
+  if (names && !shows) return;
+  // A disk's label is one component of its name.
+  if (what == 14 && text.find('\\') != text.npos) return;
   switch (what) {
     case 0:
       s.name = text;
@@ -115,7 +121,7 @@ void change(sim::System& s, std::string_view line) {
       if (auto* c = chosen(s.controllers, which)) c->comments = text;
       break;
     case 17:
-      if (auto* l = chosen(s.luns, which)) l->number = number_of(text);
+      if (auto* l = chosen(s.luns, which)) l->number = std::max(1, number_of(text));
       break;
     case 18:
       s.console_lun_id = number_of(text);
