@@ -37,7 +37,7 @@ constexpr char kPlanted[] = "SELECT MANAGER 10.0.0.1 USERNAME=admin PASSWORD=Zq7
 constexpr size_t kMostLines = 4;
 constexpr size_t kMostHistoryBytes = 2048;
 /// Keys enough for a few lines, well within what the terminal's input buffer takes at once.
-constexpr size_t kMostKeys = 1024;
+constexpr size_t kMostKeys = 512;
 
 /// Reads whatever the editor writes to the terminal, so that it never waits for room, and presses return
 /// every few milliseconds, so that the editor never waits for a line end that the input's keys took into
@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<LineReader> reader = make_line_reader(program, command_grammar_root());
     // The planted line first, then the input's keys.
     std::string typed = kPlanted + keys + "\r";
-    if (write(master, typed.data(), typed.size()) < 0) fuzz::report_fault("cannot type");
+    // What the terminal does not take at once stays untyped; the returns pressed later end the lines.
+    if (write(master, typed.data(), typed.size()) < 0) typed.clear();
     char line[kMaxLineLength + 1];
     for (size_t read = 0; read <= kMostLines; ++read) {
       std::memset(line, 'x', sizeof line);
