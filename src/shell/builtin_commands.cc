@@ -1,5 +1,7 @@
 #include "shell/builtin_commands.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -161,12 +163,32 @@ OwnedFile open_script(std::FILE* out, std::string_view name, unsigned depth) {
   return script;
 }
 
+namespace {
+
+/// True when `script` is the file a running REGRESSION CAPTURE writes to.
+bool is_regression_capture_file(const RunSettings& program, std::FILE* script) {
+  std::FILE* capture = program.regression_capture_file.get();
+  struct stat script_status {};
+  struct stat capture_status {};
+  return capture != nullptr && fstat(fileno(script), &script_status) == 0 &&
+         fstat(fileno(capture), &capture_status) == 0 && script_status.st_dev == capture_status.st_dev &&
+         script_status.st_ino == capture_status.st_ino;
+}
+
+}  // namespace
+
 int run_script_file(CommandContext& ctx) {
   SessionState& session = ctx.state();
   // A script that is refused or cannot be opened fails the FILE command: a mistyped name in a job that
   // halts on errors must stop it, not pass for a script run.
   OwnedFile script = open_script(ctx.out(), ctx.value(), session.program.script_depth);
   if (!script) return 1;
+  if (is_regression_capture_file(session.program, script.get())) {
+    // Each line it ran would write more lines for it to run: the script would never end.
+    std::fprintf(ctx.out(), "\nError: %.*s is the regression capture file being written",
+                 static_cast<int>(ctx.value().size()), ctx.value().data());
+    return 1;
+  }
   ScriptLevel level(session.program);
   const ScriptRunLists run_lists(session.object_cache);
   const InputMode input_mode = session.program.input_mode;

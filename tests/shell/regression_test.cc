@@ -158,6 +158,16 @@ TEST_F(RegressionTest, CaptureFromAScriptEchoesOnBothSides) {
             read_file("ref.txt"));
 }
 
+// Running the capture's own file would run every line it writes in turn, without end.
+TEST_F(RegressionTest, CaptureFileIsNoScriptWhileItIsWritten) {
+  run("REGRESSION CAPTURE " + path("ref.txt"));
+  run("LS MANAGER");
+  run("FILE " + path("ref.txt"));
+  run("REGRESSION CAPTURE EXIT");
+  EXPECT_EQ(kNoManager + "\nError: " + path("ref.txt") + " is the regression capture file being written",
+            read_file("ref.txt"));
+}
+
 TEST_F(RegressionTest, ReplayOfAnUnchangedCaptureFindsNoDifference) {
   capture_at_prompt("ref.txt", kSession);
   run("SELECT MANAGER 127.0.9.1 USERNAME=admin PASSWORD=current");
