@@ -208,20 +208,24 @@ void replicate(Manager& m, System& s, Vdisk& source, System& d, std::uint64_t n,
   m.drgroups.emplace(g.id, g);
 }
 
-/// LUN i presents disk i to host i, each host using numbers from 1 up.
+/// LUN i presents disk i to host i, each host using numbers from 1 up. Where the counts share a factor that
+/// walk reaches only some of the host and disk pairs; the LUNs still due then take the others in order.
 void present(Manager& m, System& s, const std::vector<std::string>& hosts,
              const std::vector<std::string>& vdisks, std::uint64_t luns) {
   std::vector<int> next_number(hosts.size(), 1);
   std::set<std::pair<std::uint64_t, std::uint64_t>> used;
-  for (std::uint64_t i = 0, k = 0; i < luns; ++k) {
-    std::uint64_t host = k % hosts.size();
-    std::uint64_t vdisk = (k / hosts.size() + k) % vdisks.size();
-    if (!used.insert({host, vdisk}).second || next_number[host] > kMaxLunNumber) continue;
+  std::uint64_t placed = 0;
+  auto place = [&](std::uint64_t host, std::uint64_t vdisk) {
+    if (!used.insert({host, vdisk}).second || next_number[host] > kMaxLunNumber) return;
     Lun l{m.new_id('L'), next_number[host]++, hosts[host], vdisks[vdisk]};
     s.luns.emplace(l.id, l);
-    ++i;
-    if (k > luns * 4 + hosts.size() * vdisks.size()) break;
-  }
+    ++placed;
+  };
+  const std::uint64_t walk = luns * 4 + hosts.size() * vdisks.size();
+  for (std::uint64_t k = 0; placed < luns && k <= walk; ++k)
+    place(k % hosts.size(), (k / hosts.size() + k) % vdisks.size());
+  for (std::uint64_t pair = 0; placed < luns && pair < hosts.size() * vdisks.size(); ++pair)
+    place(pair / vdisks.size(), pair % vdisks.size());
 }
 
 void generate_scale(const Counts& c, Manager& m) {

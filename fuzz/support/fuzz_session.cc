@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "client/debug_log.h"
 #include "shell/driver.h"
@@ -110,14 +111,28 @@ FuzzSession::FuzzSession() {
   context_.session = &state_;
 }
 
+FuzzSession::FuzzSession(CommandSender server) : FuzzSession() {
+  server_ = std::move(server);
+}
+
 FuzzSession::~FuzzSession() {
   // A regression capture left open writes to a file of the scratch directory; it ends with the input.
   if (state_.flags & REGRESSION_CAPTURE)
     run_command(context_, "REGRESSION CAPTURE EXIT", CommandPause::kNone);
   if (state_.flags & REGRESSION_CAPTURE) report_fault("REGRESSION CAPTURE EXIT left the capture running");
+  if (standard_input_stream_ != nullptr) std::fclose(standard_input_stream_);
+}
+
+void FuzzSession::set_standard_input(const std::string& text) {
+  if (standard_input_stream_ != nullptr) std::fclose(standard_input_stream_);
+  standard_input_ = text;
+  standard_input_stream_ = fmemopen(standard_input_.data(), standard_input_.size(), "r");
+  if (standard_input_stream_ == nullptr) report_fault("cannot make standard input");
+  state_.program.standard_input = standard_input_stream_;
 }
 
 int FuzzSession::answer(const char* request, std::string& text) {
+  if (server_) return server_(request, text);
   size_t choice = requests_of_command_++;
   for (const char* c = request; *c != '\0'; ++c)
     choice += static_cast<unsigned char>(*c);

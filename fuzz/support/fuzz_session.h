@@ -23,11 +23,15 @@ using namespace tolvix;
 class FuzzSession {
  public:
   FuzzSession();
+  /// The same, with `server` in place of the fixed table: it answers every request.
+  explicit FuzzSession(CommandSender server);
   ~FuzzSession();
   FuzzSession(const FuzzSession&) = delete;
   FuzzSession& operator=(const FuzzSession&) = delete;
 
   SessionState& state() { return state_; }
+  /// What the commands read on standard input (confirmations), in place of nothing.
+  void set_standard_input(const std::string& text);
   CommandContext& context() { return context_; }
 
   /// Runs one line as the prompt does (refused when it fills the line buffer, trimmed, echoed into a
@@ -47,6 +51,9 @@ class FuzzSession {
   SessionState state_;
   CommandContext context_;
   uint32_t requests_of_command_ = 0;
+  CommandSender server_;
+  std::string standard_input_;
+  std::FILE* standard_input_stream_ = nullptr;
 };
 
 }  // namespace fuzz

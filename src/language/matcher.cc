@@ -533,22 +533,24 @@ bool abbreviates(std::string_view word, const char* keyword) {
 /// Notes the value after a password keyword's '=' and moves past it. A quoted or parenthesised value is
 /// taken whole, an unclosed one to the end of the line; a plain one runs to the next blank, '=' included,
 /// since a password may hold one. A bare '?' asks for help and is no value; an empty pair holds nothing.
-void skip_worded_value(CommandContext& words, std::vector<Span>& spans) {
+/// Returns where the value noted begins, or nullptr when none was.
+const char* skip_worded_value(CommandContext& words, std::vector<Span>& spans) {
   skip_blanks(words);
-  if (words.remaining == 0) return;
+  if (words.remaining == 0) return nullptr;
   const char* const begin = words.cursor;
   const char* const end = line_end(words);
-  if (*begin == kHelpRequest && (words.remaining == 1 || begin[1] == kBlank)) return;
+  if (*begin == kHelpRequest && (words.remaining == 1 || begin[1] == kBlank)) return nullptr;
   Token token;
   const char* stop = end;
   if (scan_token(words, token) == MATCH_OK) {
     stop = token.span_begin == token.text ? std::find(begin, end, kBlank) : token.span_end;
   } else if (!token.unclosed) {
     move_to(words, token.span_end);
-    return;
+    return nullptr;
   }
   spans.emplace_back(static_cast<size_t>(begin - words.line_start), static_cast<size_t>(stop - begin));
   move_to(words, stop);
+  return begin;
 }
 
 }  // namespace
@@ -589,6 +591,9 @@ std::vector<std::pair<size_t, size_t>> worded_password_spans(std::string_view li
   size_t word_count = 0;
   bool select_first = false;
   bool select_manager = false;
+  // A value is read once more as a word: it may be a PASSWORD word with a value of its own, parted from its
+  // '=' by a control character ("P= PAS<TAB>=secret"); it counts as no word of its own.
+  bool value_again = false;
   for (;;) {
     skip_blanks(words);
     if (words.remaining == 0) break;
@@ -600,20 +605,26 @@ std::vector<std::pair<size_t, size_t>> worded_password_spans(std::string_view li
     const bool scanned = scan_token(words, token) == MATCH_OK;
     // An unclosed quote or parenthesis takes the rest of the line; an empty pair is a word of no text.
     if (!scanned && token.unclosed) break;
-    ++word_count;
+    const bool counted = !value_again;
+    value_again = false;
+    if (counted) ++word_count;
     if (!scanned) {
       move_to(words, token.span_end);
       continue;
     }
     // A keyword may be quoted, as the matcher reads it.
-    if (word_count == 1) select_first = abbreviates(token.view(), kSelectKeyword);
-    if (word_count == 2) select_manager = select_first && abbreviates(token.view(), kManagerKeyword);
+    if (counted && word_count == 1) select_first = abbreviates(token.view(), kSelectKeyword);
+    if (counted && word_count == 2)
+      select_manager = select_first && abbreviates(token.view(), kManagerKeyword);
     if (!abbreviates(token.view(), kPasswordKeyword)) continue;
     if (token.length < kUnmistakablePasswordLength && !select_manager) continue;
     skip_blanks(words);
     if (words.remaining > 0 && *words.cursor == kEquals) {
       advance(words, 1);
-      skip_worded_value(words, spans);
+      if (const char* value = skip_worded_value(words, spans)) {
+        move_to(words, value);
+        value_again = true;
+      }
     }
   }
   return spans;

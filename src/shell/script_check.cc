@@ -1,5 +1,7 @@
 #include "shell/script_check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "requests/composer.h"
 #include "shell/builtin_commands.h"
@@ -93,16 +96,39 @@ class ScriptCheck {
   void report(std::string_view message);
 
  private:
+  bool check_lines(const std::string& name, std::FILE* script, unsigned depth);
   bool check_line(const std::string& name, size_t number, const char* line, unsigned depth);
   void report_line(const std::string& prefix, std::string_view message);
+
+  /// True when `script` is one of the scripts whose check is under way: following it again would go round
+  /// to the nesting limit, each FILE line of the circle doubling the work on every turn.
+  bool in_circle(std::FILE* script) const;
 
   CommandContext& ctx_;
   /// Told of every command line of a script named to the check that passes.
   PassedCommand passed_;
+  /// The device and file of every script whose check is under way, the outermost first.
+  std::vector<std::pair<dev_t, ino_t>> open_files_;
   std::FILE* out() const { return ctx_.state().program.standard_output; }
 };
 
+bool ScriptCheck::in_circle(std::FILE* script) const {
+  struct stat status {};
+  if (fstat(fileno(script), &status) != 0) return false;
+  return std::find(open_files_.begin(), open_files_.end(), std::make_pair(status.st_dev, status.st_ino)) !=
+         open_files_.end();
+}
+
 bool ScriptCheck::check_file(const std::string& name, std::FILE* script, unsigned depth) {
+  struct stat status {};
+  const bool known = fstat(fileno(script), &status) == 0;
+  if (known) open_files_.emplace_back(status.st_dev, status.st_ino);
+  const bool passed = check_lines(name, script, depth);
+  if (known) open_files_.pop_back();
+  return passed;
+}
+
+bool ScriptCheck::check_lines(const std::string& name, std::FILE* script, unsigned depth) {
   bool passed = true;
   for (size_t number = 1; !std::feof(script); ++number) {
     char buffer[kMaxLineLength + 1];
@@ -151,6 +177,11 @@ bool ScriptCheck::check_line(const std::string& name, size_t number, const char*
       if (ctx.area().action != run_script_file) return false;
       followed_name.assign(ctx.value());
       followed = open_script(ctx.out(), followed_name, depth);
+      if (followed && in_circle(followed.get())) {
+        // The run would follow the circle until the nesting limit refuses the FILE line: it fails here.
+        followed.reset();
+        open_script(ctx.out(), followed_name, kMaxScriptDepth);
+      }
       return !followed;
     });
     ctx_.echo_indent = 0;

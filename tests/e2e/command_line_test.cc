@@ -184,6 +184,16 @@ TEST_F(CommandLine, CheckFollowsFilesToTheNestingLimitAndFailsUnreadableScripts)
       "loop.tlx:1: NoSystemSelected> FILE loop.tlx\n\nError: Script files nested too deeply, limit 64 "
       "levels\n",
       loop.output);
+  // A circle of scripts fails where it closes, however many FILE lines lead round it.
+  folder_.write("twice.tlx", "FILE other.tlx\nFILE twice.tlx\n");
+  folder_.write("other.tlx", "FILE twice.tlx\nFILE twice.tlx\n");
+  const FullRun circle = run_in(folder_, {"--check", "twice.tlx"});
+  EXPECT_EQ(1, circle.exit_code);
+  const std::string too_deep = "\n\nError: Script files nested too deeply, limit 64 levels\n";
+  EXPECT_EQ("other.tlx:1: NoSystemSelected> FILE twice.tlx" + too_deep +
+                "other.tlx:2: NoSystemSelected> FILE twice.tlx" + too_deep +
+                "twice.tlx:2: NoSystemSelected> FILE twice.tlx" + too_deep,
+            circle.output);
 
   folder_.write("fine.tlx", "EXIT\n");
   const FullRun missing = run_in(folder_, {"--check", "absent.tlx", "fine.tlx"});

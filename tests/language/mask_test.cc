@@ -148,6 +148,9 @@ const std::vector<MaskCase> kMaskCases = {
     {"SELECT MANAGER\v10.0.0.5\rP=Sup3rSecret\x7fUSERNAME=u",
      "SELECT MANAGER\v10.0.0.5\rP=********\x7fUSERNAME=u"},
     {"ECHO\tPAS\t=\tSup3rSecret\ttail", "ECHO\tPAS\t=\t********\ttail"},
+    // A value may itself be a PASSWORD word with a value of its own, a control character before its '='.
+    {"sel man x USERNAME=u p=\x02paSS\x03=\x7fsecret", "sel man x USERNAME=u p=********=\x7f********"},
+    {"ECHO PAS=PASS\t=secret tail", "ECHO PAS=********\t=******** tail"},
     // A byte-order mark inside a line is no byte-order mark.
     {"ECHO \xEF\xBB\xBFSELECT MANAGER x P=secret", "ECHO \xEF\xBB\xBFSELECT MANAGER x P=secret"},
 };

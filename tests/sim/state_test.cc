@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "credentials.h"
 #include "generate.h"
@@ -195,6 +196,13 @@ TEST(Generate, ScaleSystemHoldsTheRequestedObjects) {
   EXPECT_EQ(500u, lab.list("Scale", "presentedunit").objects.size());
   EXPECT_EQ(7u, lab.list("Scale", "folder").objects.size());
   EXPECT_FALSE(sim::generate_system("vdisks=1", lab.manager(), error)) << "a second Scale";
+  // Counts that share a factor: every LUN asked for, each presenting another host and disk pair.
+  Lab shared;
+  ASSERT_TRUE(sim::generate_system("vdisks=27,hosts=2,luns=30", shared.manager(), error)) << error;
+  std::set<std::pair<std::string, std::string>> pairs;
+  for (const auto& [id, lun] : shared.manager().systems.at(shared.system_id("Scale")).luns)
+    pairs.insert({lun.host_id, lun.vdisk_id});
+  EXPECT_EQ(30u, pairs.size());
   sim::Manager other;
   EXPECT_FALSE(sim::generate_system("luns=5", other, error));
   EXPECT_FALSE(sim::generate_system("widgets=5", other, error));
