@@ -43,6 +43,12 @@ struct Counts {
   bool operator==(const Counts&) const = default;
 };
 
+/// Where the comparison's warnings go: nowhere, or standard error when TOLVIX_FUZZ_OUTPUT is set.
+std::FILE* messages() {
+  static std::FILE* const stream = std::getenv("TOLVIX_FUZZ_OUTPUT") ? stderr : fuzz::discarding_stream();
+  return stream;
+}
+
 Comparison compare(const std::string& old_name, const std::string& new_name, bool json_output) {
   ClientLibrary library;
   ClientLink client(library, [](const char* request, std::string&) -> int {
@@ -51,7 +57,7 @@ Comparison compare(const std::string& old_name, const std::string& new_name, boo
   char* text = nullptr;
   size_t size = 0;
   std::FILE* out = open_memstream(&text, &size);
-  JsonLines json(out, fuzz::discarding_stream());
+  JsonLines json(out, messages());
   SessionState state;
   state.program.output_stream = json_output ? fuzz::discarding_stream() : out;
   state.program.standard_output = json_output ? fuzz::discarding_stream() : out;
@@ -64,7 +70,7 @@ Comparison compare(const std::string& old_name, const std::string& new_name, boo
   state.vexa_flags = std::string();
   CommandContext ctx;
   ctx.session = &state;
-  Comparison comparison{diff_captures(ctx, old_name, new_name), {}};
+  Comparison comparison{diff_captures(ctx, old_name, new_name, messages()), {}};
   std::fclose(out);
   comparison.output.assign(text, size);
   std::free(text);
