@@ -97,8 +97,9 @@ std::vector<std::string> step_files_of(const std::string& name) {
 class CaptureDiff {
  public:
   // The lines are read as objects with the language the check reads them with.
-  explicit CaptureDiff(CommandContext& ctx)
+  CaptureDiff(CommandContext& ctx, std::FILE* messages)
       : ctx_(ctx),
+        messages_(messages),
         reader_(ctx.state().program.grammar_root != nullptr ? ctx.state().program.grammar_root
                                                             : command_grammar_root()) {}
 
@@ -109,6 +110,7 @@ class CaptureDiff {
 
  private:
   CommandContext& ctx_;
+  std::FILE* messages_;
   StepObjectReader reader_;
 };
 
@@ -118,14 +120,14 @@ bool CaptureDiff::validate(const std::vector<std::string>& files) {
     if (validate_capture_script(file, verdict.stream()) == 0) continue;
     const std::string text = verdict.text();
     if (text == kModifiedVerdict) {
-      std::fprintf(stderr, "tolvix: warning: %s was modified after its capture\n", file.c_str());
+      std::fprintf(messages_, "tolvix: warning: %s was modified after its capture\n", file.c_str());
     } else if (text == kNotCaptureVerdict) {
-      std::fprintf(stderr, "tolvix: warning: %s is not a capture step file\n", file.c_str());
+      std::fprintf(messages_, "tolvix: warning: %s is not a capture step file\n", file.c_str());
     } else {
       const std::string_view message = std::string_view(text).starts_with(kErrorLead)
                                            ? std::string_view(text).substr(kErrorLead.size())
                                            : std::string_view(text);
-      std::fprintf(stderr, "tolvix: %.*s\n", static_cast<int>(message.size()), message.data());
+      std::fprintf(messages_, "tolvix: %.*s\n", static_cast<int>(message.size()), message.data());
       return false;
     }
   }
@@ -138,10 +140,10 @@ bool CaptureDiff::read_capture(const std::vector<std::string>& files, CapturedCo
     const bool passed = check_script_commands(ctx_, file, [&](size_t number, const char* line) {
       const StepLineEffect effect = reader_.read_line(line, configuration);
       if (effect == StepLineEffect::kNotFollowed) {
-        std::fprintf(stderr, "tolvix: warning: %s:%zu: not compared: no capture writes such a line\n",
+        std::fprintf(messages_, "tolvix: warning: %s:%zu: not compared: no capture writes such a line\n",
                      file.c_str(), number);
       } else if (effect == StepLineEffect::kUnreadable) {
-        std::fprintf(stderr, "tolvix: %s:%zu: the line cannot be read as objects\n", file.c_str(), number);
+        std::fprintf(messages_, "tolvix: %s:%zu: the line cannot be read as objects\n", file.c_str(), number);
         readable = false;
       }
     });
@@ -152,7 +154,8 @@ bool CaptureDiff::read_capture(const std::vector<std::string>& files, CapturedCo
 
 }  // namespace
 
-int diff_captures(CommandContext& ctx, const std::string& old_name, const std::string& new_name) {
+int diff_captures(CommandContext& ctx, const std::string& old_name, const std::string& new_name,
+                  std::FILE* messages) {
   constexpr int kNoDifferences = 0;
   constexpr int kDifferences = 1;
   constexpr int kTrouble = 2;
@@ -161,12 +164,12 @@ int diff_captures(CommandContext& ctx, const std::string& old_name, const std::s
   bool found = true;
   for (const auto& [name, files] : {std::pair{&old_name, &old_files}, std::pair{&new_name, &new_files}}) {
     if (!files->empty()) continue;
-    std::fprintf(stderr, "tolvix: no step files for %s\n", name->c_str());
+    std::fprintf(messages, "tolvix: no step files for %s\n", name->c_str());
     found = false;
   }
   if (!found) return kTrouble;
 
-  CaptureDiff diff(ctx);
+  CaptureDiff diff(ctx, messages);
   if (!diff.validate(old_files) || !diff.validate(new_files)) return kTrouble;
   CapturedConfiguration old_capture;
   CapturedConfiguration new_capture;

@@ -1,6 +1,7 @@
 #pragma once
 // tolvix --diff OLD NEW: what changed between two captures, object by object, without a server.
 
+#include <cstdio>
 #include <string>
 
 #include "session/session.h"
@@ -14,7 +15,9 @@ namespace tolvix {
 /// the command language as --check reads it; unreadable lines are reported as --check reports them. The
 /// report goes to standard output, as one JSON object when the run writes JSON. As diff(1): 0 no differences,
 /// 1 differences, 2 trouble (no step files, a file that cannot be read, an unreadable line), when no report
-/// is written. The session's checking_only must be set.
-int diff_captures(CommandContext& ctx, const std::string& old_name, const std::string& new_name);
+/// is written. Warnings and trouble go to `messages` (standard error). The session's checking_only must be
+/// set.
+int diff_captures(CommandContext& ctx, const std::string& old_name, const std::string& new_name,
+                  std::FILE* messages);
 
 }  // namespace tolvix

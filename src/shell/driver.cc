@@ -516,7 +516,7 @@ int run_program(int argc, char** argv) {
       session->program.checking_only = true;
       session->program.input_mode = INPUT_SCRIPT;
       if (command_line.mode == CommandLine::Mode::kCheck) return check_scripts(ctx, arguments);
-      return diff_captures(ctx, arguments[0], arguments[1]);
+      return diff_captures(ctx, arguments[0], arguments[1], stderr);
     }
     // Answers from the management server may take as long as the server needs: the library waits for
     // them without a time-out.

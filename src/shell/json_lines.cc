@@ -67,18 +67,21 @@ Json to_json(const ResultValue& value, const std::string& path, std::vector<std:
 /// Named members, a name that repeats holding its values as a list in their order.
 Json members_to_json(const ResultValue& value, const std::string& path, std::vector<std::string>& latin1) {
   Json object = Json::object();
+  // A name is a member's name in the output, bytes and all: it goes by the same rule, unlisted. Names
+  // that the rule makes one (Latin-1 "Caf\xE9" and UTF-8 "Caf\xC3\xA9") are one member, so neither is lost.
+  std::vector<std::string> keys;
+  for (const ResultMember& item : value.items)
+    keys.push_back(utf8_or_latin1(item.name).text);
   std::vector<std::string_view> done;
   for (size_t index = 0; index < value.items.size(); ++index) {
-    const std::string& name = value.items[index].name;
-    if (std::find(done.begin(), done.end(), name) != done.end()) continue;
-    done.push_back(name);
+    const std::string& key = keys[index];
+    if (std::find(done.begin(), done.end(), key) != done.end()) continue;
+    done.push_back(key);
     std::vector<const ResultValue*> same;
     for (size_t other = index; other < value.items.size(); ++other) {
-      if (value.items[other].name == name) same.push_back(&value.items[other].value);
+      if (keys[other] == key) same.push_back(&value.items[other].value);
     }
-    const std::string key_path = member_path(path, name);
-    // A name is a member's name in the output, bytes and all: it goes by the same rule, unlisted.
-    const std::string key = utf8_or_latin1(name).text;
+    const std::string key_path = member_path(path, value.items[index].name);
     if (same.size() == 1) {
       object[key] = to_json(*same.front(), key_path, latin1);
       continue;
@@ -135,7 +138,7 @@ CommandMessages read_messages(std::string_view printed) {
     }
     std::string text(line.substr(error ? kErrorWord.size() : kWarningWord.size()));
     while (index + 1 < lines.size() && lines[index + 1].starts_with(kContinuationIndent) &&
-           !blank(lines[index + 1])) {
+           !blank(lines[index + 1]) && !caret_in(lines[index + 1])) {
       text += "\n";
       text += lines[++index].substr(kContinuationIndent.size());
     }

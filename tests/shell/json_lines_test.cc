@@ -43,6 +43,11 @@ TEST(CommandMessagesTest, PrintedTextIsSortedIntoLastErrorWarningsAndLines) {
        std::nullopt,
        {"one", "two"},
        {"Generating file a", "    done"}},
+      {"a caret line after an error is no continuation of it",
+       "\nError: first\n                  ^\nError: second",
+       "second",
+       {},
+       {"Error: first"}},
       {"an indented line after a plain one is no continuation",
        "\nOptions:\n       X",
        std::nullopt,
@@ -110,6 +115,14 @@ TEST(JsonLineTest, TextsThatAreNotUtf8AreLatin1AndListedByTheirPaths) {
       "\"latin1\":[\"objects[0].properties.Comment\",\"objects[0].properties.Port[0]\","
       "\"objects[0].properties[\\\"Controller A\\\"]\",\"text[1]\"]}\n",
       json_line(object));
+}
+
+TEST(JsonLineTest, NamesTheByteRuleMakesOneAreOneMemberWithBothValues) {
+  ResultValue object;
+  ResultValue& properties = object.add("properties", ResultValue::members());
+  properties.add("Caf\xC3\xA9", text("utf-8"));
+  properties.add("Caf\xE9", text("latin-1"));
+  EXPECT_EQ("{\"properties\":{\"Caf\xC3\xA9\":[\"utf-8\",\"latin-1\"]},\"latin1\":[]}\n", json_line(object));
 }
 
 TEST(JsonLineTest, ControlCharactersAreEscapedSoTheObjectStaysOneLine) {
