@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "capture/checksum.h"
-#include "capture/configuration.h"
+#include "capture/step_file.h"
 #include "session/session.h"
 #include "shell/script_check.h"
 #include "support/fuzz_session.h"
