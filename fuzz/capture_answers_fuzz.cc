@@ -61,6 +61,9 @@ void change(sim::System& s, std::string_view line) {
   const std::string_view shown = text.substr(text.rfind('\\') == text.npos ? 0 : text.rfind('\\') + 1);
   const bool shows = std::any_of(shown.begin(), shown.end(), [](char c) { return c > ' ' && c < 0x7f; });
   if (names && !shows) return;
+  // A server writes names into its answers as they stand, so none holds markup (the sim's state loader
+  // refuses such a name): one that did would break the answer and leave a nameless object.
+  if (names && text.find_first_of("<>&") != text.npos) return;
   // A disk's label is one component of its name.
   if (what == 14 && text.find('\\') != text.npos) return;
   switch (what) {
