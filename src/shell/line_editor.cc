@@ -11,9 +11,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/owned_file.h"
 #include "base/temporary_file.h"
 #include "language/completion.h"
 #include "language/matcher.h"
+#include "shell/history_file.h"
 
 namespace tolvix {
 
@@ -109,7 +111,7 @@ class EditingLineReader : public LineReader {
     HistEvent event;
     history(history_.get(), &event, H_SETSIZE, kHistoryLines);
     history(history_.get(), &event, H_SETUNIQUE, 1);
-    if (!history_path_.empty()) history(history_.get(), &event, H_LOAD, history_path_.c_str());
+    if (!history_path_.empty()) load_history();
 
     editor_.reset(el_init(kProgramName, program.standard_input, program.standard_output, stderr));
     if (!editor_) return;
@@ -195,6 +197,15 @@ class EditingLineReader : public LineReader {
     HistEvent event;
     history(history_.get(), &event, H_ENTER, masked.c_str());
     save_history();
+  }
+
+  /// The lines of the history file, oldest first, as the library would have loaded them.
+  void load_history() {
+    const OwnedFile file(std::fopen(history_path_.c_str(), "r"));
+    if (!file) return;
+    HistEvent event;
+    for (const std::string& line : read_history_lines(file.get()))
+      history(history_.get(), &event, H_ENTER, line.c_str());
   }
 
   /// The history goes to a new file of mode 0600 that then takes the old one's place: a reader of the file
