@@ -18,11 +18,14 @@ namespace {
 
 constexpr size_t kMostArguments = 12;
 
-/// A PAUSE sleeps for real in the argument loop: an argument with a word starting "PA" is passed by.
+/// A PAUSE sleeps for real in the argument loop: an argument with a word that may abbreviate it ("P",
+/// "PA", ... in any case, or "P" before a character that is no letter) is passed by.
 bool could_pause(std::string_view argument) {
-  for (size_t at = 0; at + 1 < argument.size(); ++at) {
+  for (size_t at = 0; at < argument.size(); ++at) {
     const bool word_start = at == 0 || static_cast<unsigned char>(argument[at - 1]) <= ' ';
-    if (word_start && (argument[at] | 0x20) == 'p' && (argument[at + 1] | 0x20) == 'a') return true;
+    if (!word_start || (argument[at] | 0x20) != 'p') continue;
+    const char next = at + 1 < argument.size() ? static_cast<char>(argument[at + 1] | 0x20) : ' ';
+    if (next == 'a' || next < 'a' || next > 'z') return true;
   }
   return false;
 }
