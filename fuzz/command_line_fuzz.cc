@@ -5,6 +5,7 @@
 
 #include <sys/prctl.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,11 +19,13 @@ namespace {
 
 constexpr size_t kMostArguments = 12;
 
-/// A PAUSE sleeps for real in the argument loop: an argument with a word that may abbreviate it ("P",
-/// "PA", ... in any case, or "P" before a character that is no letter) is passed by.
+/// A PAUSE sleeps for real in the argument loop: an argument with a word that may abbreviate it is passed
+/// by: "P" or "PA..." in any case, after the line's start or any character that is no letter, digit or '_'
+/// (a blank, a quote), and before a character that is no letter or after "PA".
 bool could_pause(std::string_view argument) {
+  const auto in_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
   for (size_t at = 0; at < argument.size(); ++at) {
-    const bool word_start = at == 0 || static_cast<unsigned char>(argument[at - 1]) <= ' ';
+    const bool word_start = at == 0 || !in_word(argument[at - 1]);
     if (!word_start || (argument[at] | 0x20) != 'p') continue;
     const char next = at + 1 < argument.size() ? static_cast<char>(argument[at + 1] | 0x20) : ' ';
     if (next == 'a' || next < 'a' || next > 'z') return true;
