@@ -20,8 +20,9 @@ using namespace tolvix;
 namespace {
 
 // Line ends as they stand, and the blanks of an element whose only content they are, as the reader keeps
-// them.
-constexpr unsigned kPugiOptions = (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_eol;
+// them; comments as nodes, so that a leaf holding one is known.
+constexpr unsigned kPugiOptions =
+    (pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_comments) & ~pugi::parse_eol;
 
 /// True when every '&' starts one of the three references the reader knows, and no CDATA section begins.
 bool plain_references(std::string_view text) {
@@ -37,6 +38,7 @@ bool plain_references(std::string_view text) {
 struct Content {
   size_t elements = 0;
   bool text = false;
+  bool comment = false;
 };
 
 bool blank(std::string_view text) {
@@ -48,6 +50,7 @@ Content content_of(const pugi::xml_node& node) {
   for (const pugi::xml_node& child : node.children()) {
     if (child.type() == pugi::node_element) ++content.elements;
     if (child.type() == pugi::node_pcdata && !blank(child.value())) content.text = true;
+    if (child.type() == pugi::node_comment) content.comment = true;
   }
   return content;
 }
@@ -69,6 +72,9 @@ bool same_tree(const xnode& root, const pugi::xml_node& expected, std::string& d
       return false;
     }
     if (content.elements == 0) {
+      // A comment in a leaf is read as a child that creates nothing, and by the reader's rules a child
+      // empties the text before it: a leaf with a comment is mixed content, which the reader does not keep.
+      if (content.comment) continue;
       // A leaf's text: the only kind of content it may have, whether blank or not.
       std::string text;
       for (const pugi::xml_node& child : element.children()) {
