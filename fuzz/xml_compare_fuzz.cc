@@ -34,6 +34,17 @@ bool plain_references(std::string_view text) {
   return true;
 }
 
+/// False when a leading declaration is followed by anything but blanks and a "<": by the reader's rules the
+/// one character after the declaration and its blanks is taken to be the root's "<", whatever it is.
+bool root_follows_declaration(std::string_view text) {
+  const size_t start = text.find('<');
+  if (start == text.npos || text.substr(start + 1, 1) != "?") return true;
+  const size_t end = text.find("?>", start + 2);
+  if (end == text.npos) return true;
+  const size_t next = text.find_first_not_of(" \t\r\n", end + 2);
+  return next == text.npos || text[next] == '<';
+}
+
 /// How many elements a pugixml node holds, and whether it also holds text that is not only blanks.
 struct Content {
   size_t elements = 0;
@@ -116,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Both read up to the first NUL, as the answers come.
   text = text.substr(0, text.find('\0'));
   if (!plain_references(text)) return 0;
+  if (!root_follows_declaration(text)) return 0;
 
   XMLP reader;
   const bool read = reader.parse(text);

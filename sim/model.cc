@@ -438,10 +438,29 @@ struct FileDescriptor {
 
 }  // namespace
 
+namespace {
+
+/// Every number of a state is a whole number: one written with a fraction or an exponent would be read into
+/// an integer field, beyond its range as like as not.
+bool whole_numbers_only(const Json& j) {
+  if (j.is_number_float()) return false;
+  if (j.is_structured()) {
+    for (const Json& item : j)
+      if (!whole_numbers_only(item)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool load_state(const std::string& text, Manager& manager, std::string& error) {
   manager = Manager{};
   try {
     Json doc = Json::parse(text);
+    if (!whole_numbers_only(doc)) {
+      error = "a number that is not a whole number";
+      return false;
+    }
     return StateReader(error).read(doc, manager);
   } catch (const std::exception& e) {
     error = e.what();

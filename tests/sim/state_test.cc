@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 
 #include "credentials.h"
@@ -102,6 +103,24 @@ TEST(State, RoundTripKeepsEveryObject) {
   std::string error;
   ASSERT_TRUE(sim::load_state(saved, reloaded, error)) << error;
   EXPECT_EQ(saved, sim::save_state(reloaded));
+}
+
+// A state's numbers are whole: one with a fraction or an exponent (beyond any integer field's range, here) is
+// refused with its reason instead of being read into a field.
+TEST(State, NumbersThatAreNotWholeAreRefused) {
+  Lab lab;
+  const std::string saved = sim::save_state(lab.manager());
+  const std::regex first_size("\"allocated_gb\": [0-9]+");
+  ASSERT_TRUE(std::regex_search(saved, first_size));
+  for (const char* number : {"1.5e40", "2.5", "-1e300"}) {
+    const std::string state =
+        std::regex_replace(saved, first_size, std::string("\"allocated_gb\": ") + number,
+                           std::regex_constants::format_first_only);
+    sim::Manager reloaded;
+    std::string error;
+    EXPECT_FALSE(sim::load_state(state, reloaded, error)) << number;
+    EXPECT_EQ("a number that is not a whole number", error) << number;
+  }
 }
 
 // The state names the envelopes of the answers the program's table-driven reader reads; every such answer,
